@@ -1,0 +1,40 @@
+# The two set-up commands of the README and their helpers.
+BUILD_DIR ?= build
+ASAN_DIR ?= build-asan
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+ifeq ($(CI),true)
+CMAKE_FLAGS += -DGLINTMOOR_WERROR=ON
+endif
+
+.PHONY: run test test-asan deps configure build content bench clean
+
+run: build content
+	cd $(BUILD_DIR) && ./glintmoor
+
+test: build content
+	scripts/run-tests.sh $(BUILD_DIR)
+
+test-asan: deps
+	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGLINTMOOR_SANITIZE=ON -DGLINTMOOR_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(ASAN_DIR) -j $(JOBS)
+	scripts/make-content.sh $(ASAN_DIR)
+	scripts/run-tests.sh $(ASAN_DIR)
+
+deps:
+	scripts/install-deps.sh
+
+configure: deps
+	cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS)
+
+build: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+content: build
+	scripts/make-content.sh $(BUILD_DIR)
+
+bench: build
+	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
+
+clean:
+	rm -rf $(BUILD_DIR) $(ASAN_DIR)

@@ -1,0 +1,20 @@
+// The engine's own CPU time for one idle pass and frame choice with no content.
+#include "application.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void BM_IdlePass(benchmark::State& state) {
+    Application app;
+    for (auto _ : state) {
+        app.idle();
+        app.draw();
+    }
+    app.shutdownEngine();
+}
+BENCHMARK(BM_IdlePass);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,79 @@
+// The engine's base application: starts every engine service in a fixed order,
+// runs the per-frame idle pass and the frame-drawing choice, suspends and
+// resumes, and shuts the services down in a fixed order. The game derives
+// GameApplication from it and fills in the virtual operations.
+#pragma once
+
+#include "win32.h"
+
+#include <string>
+
+namespace KX {
+class LogSystem;
+class TimerManager;
+} // namespace KX
+
+// What the window code fills in about the one top-level window.
+struct AppWindow {
+    int clientWidth = 0;
+    int clientHeight = 0;
+    int hideSystemCursor = 0;
+    HWND window = nullptr;
+    HDC deviceContext = nullptr;
+    HINSTANCE instance = nullptr;
+    DWORD windowedStyle = WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+};
+
+class Application {
+public:
+    Application();
+    virtual ~Application();
+
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    virtual void update() {}
+    virtual void render() {}
+    virtual void init() {}
+    virtual void release() {}
+    virtual void updateLoading() {}
+    virtual void renderLoading();
+    virtual void onEndFrame(int, int) {}
+    virtual void drawCursor(float) {}
+
+    void startDevice();
+    void idle();
+    void draw();
+    void suspend();
+    void resume();
+    void shutdownEngine();
+
+    // True while loading jobs run: the loading frame replaces the game.
+    bool isLoading() const;
+    // True while the video player has queued entries.
+    bool isVideoPlaying() const;
+
+    // The frame-rate line of the default loading frame for a frame time.
+    static std::string loadingFrameRateText(float frameTime);
+
+    const std::wstring& getTitle() const { return mTitle; }
+    void setTitle(const std::wstring& title) { mTitle = title; }
+    bool isActive() const { return mActive; }
+    bool isInitialised() const { return mInitialised; }
+    void setInitialised(bool value) { mInitialised = value; }
+    bool shouldQuit() const { return mQuit; }
+    void setQuit(bool value) { mQuit = value; }
+    AppWindow* getWindow() const { return mWindow; }
+
+protected:
+    void startEngine();
+
+    std::wstring mTitle;
+    bool mActive = false;
+    bool mInitialised = false;
+    bool mQuit = false;
+    AppWindow* mWindow = nullptr;
+
+    KX::LogSystem* mLogSystem = nullptr;
+    KX::TimerManager* mTimerManager = nullptr;
+};

@@ -1,0 +1,28 @@
+#include "timer_manager.h"
+
+namespace KX {
+
+TimerManager::TimerManager() {
+    LARGE_INTEGER value;
+    QueryPerformanceFrequency(&value);
+    mFrequency = value.QuadPart > 0 ? value.QuadPart : 1;
+    QueryPerformanceCounter(&value);
+    mPreviousCount = value.QuadPart;
+    mSavedAffinityMask = SetThreadAffinityMask(GetCurrentThread(), 1);
+}
+
+TimerManager::~TimerManager() {
+    if (mSavedAffinityMask != 0) {
+        SetThreadAffinityMask(GetCurrentThread(), mSavedAffinityMask);
+    }
+}
+
+void TimerManager::update() {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    float seconds = float(double(now.QuadPart - mPreviousCount) / double(mFrequency));
+    mFrameTime = seconds < 0.0f ? 0.0f : seconds;
+    mPreviousCount = now.QuadPart;
+}
+
+} // namespace KX

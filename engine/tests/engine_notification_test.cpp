@@ -1,0 +1,37 @@
+#include "engine_notification_dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct Recorder : KX::NotificationListenerInterface {
+    Recorder(std::vector<std::pair<int, int>>* log, int id) : mLog(log), mId(id) {}
+    void notify(const KX::EngineEvent* event) override { mLog->push_back({mId, event->code}); }
+    std::vector<std::pair<int, int>>* mLog;
+    int mId;
+};
+
+TEST(EngineNotifications, DeliveredInSubscriptionOrderWithoutDuplicates) {
+    KX::EngineNotificationDispatcher dispatcher;
+    std::vector<std::pair<int, int>> log;
+    Recorder a(&log, 1);
+    Recorder b(&log, 2);
+    Recorder c(&log, 3);
+    dispatcher.subscribe(&b);
+    dispatcher.subscribe(&a);
+    dispatcher.subscribe(&b);
+    dispatcher.subscribe(&c);
+    Recorder unknown(&log, 9);
+    dispatcher.unsubscribe(&unknown);
+    KX::sendEngineEvent(KX::kEngineEventSuspend);
+    EXPECT_EQ(log, (std::vector<std::pair<int, int>>{{2, 3}, {1, 3}, {3, 3}}));
+
+    log.clear();
+    dispatcher.unsubscribe(&a);
+    KX::sendEngineEvent(KX::kEngineEventDeviceRestored);
+    EXPECT_EQ(log, (std::vector<std::pair<int, int>>{{2, 1}, {3, 1}}));
+}
+
+} // namespace

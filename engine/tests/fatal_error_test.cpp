@@ -1,0 +1,125 @@
+#include "fatal_error.h"
+#include "log_system.h"
+#include "singleton.h"
+#include "test_support.h"
+#include "timer_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+TEST(FatalError, ReportTextHasTheFixedLayout) {
+    EXPECT_EQ(KX::formatAssertReport("KX", "Singleton not initialized: class KX::LogSystem", "singleton", 40),
+              "Name:\n  KX\n\nDescription:\n  Singleton not initialized: class KX::LogSystem\n\n"
+              "File:\n  singleton\n\nLine:\n  40");
+    EXPECT_EQ(KX::formatAssertHeader("KX"), "Name:\n  KX");
+}
+
+TEST(FatalError, FormatStringCutsLongOutput) {
+    std::string longText(2000, 'x');
+    std::string formatted = KX::formatString("%s", longText.c_str());
+    EXPECT_EQ(formatted.size(), 1095u);
+    EXPECT_EQ(KX::formatString("%d-%s", 12, "ab"), "12-ab");
+}
+
+TEST(FatalError, FormatToBufferIsBounded) {
+    std::vector<char> buffer(KX::kFormatBufferSize + 16, '#');
+    std::string longText(5000, 'y');
+    KX::formatToBuffer(buffer.data(), "%s", longText.c_str());
+    EXPECT_EQ(std::string(buffer.data()).size(), size_t(KX::kFormatBufferSize - 1));
+    EXPECT_EQ(buffer[KX::kFormatBufferSize], '#') << "nothing written past the buffer";
+}
+
+TEST(FatalError, AssertLogsTheReportBeforeAsking) {
+    KXTest::LogCapture log;
+    setenv("GLINTMOOR_FATAL", "ok", 1);
+    KX::assertFailed("KX", "broken", "file.cpp", 12);
+    EXPECT_TRUE(log.contains("ERROR: Assert occured\n " + KX::formatAssertReport("KX", "broken", "file.cpp", 12)));
+}
+
+using FatalErrorDeathTest = ::testing::Test;
+
+TEST_F(FatalErrorDeathTest, CancelEndsTheProcessWith255) {
+    EXPECT_EXIT(
+        {
+            setenv("GLINTMOOR_FATAL", "cancel", 1);
+            KX::assertFailed("KX", "stop here", "file.cpp", 1);
+            exit(0);
+        },
+        ::testing::ExitedWithCode(255), "An error was occured");
+}
+
+TEST_F(FatalErrorDeathTest, OkGoesThroughTheCrashHandlerWhichWritesTheDump) {
+    KXTest::TempDir dir;
+    std::filesystem::path dump = dir.file("KX.dmp");
+    EXPECT_DEATH(
+        {
+            setenv("GLINTMOOR_FATAL", "ok", 1);
+            // The handler's printed line goes to standard output; let the test see it.
+            dup2(2, 1);
+            if (chdir(dir.path().c_str()) != 0) {
+                exit(3);
+            }
+            KX::LogSystem logSystem;
+            KX::installCrashHandler();
+            KX_FATAL("stop here");
+        },
+        "KX dump created\\.");
+    std::string text = KXTest::readFile(dump);
+    EXPECT_NE(text.find("KX crash dump"), std::string::npos);
+    EXPECT_NE(text.find("backtrace"), std::string::npos);
+}
+
+TEST_F(FatalErrorDeathTest, UnwritableFolderStillShowsTheDumpBox) {
+    EXPECT_DEATH(
+        {
+            setenv("GLINTMOOR_FATAL", "ok", 1);
+            dup2(2, 1);
+            if (chdir("/proc") != 0) {
+                exit(3);
+            }
+            KX::installCrashHandler();
+            KX_FATAL("stop here");
+        },
+        "CreateFile failed\\. Error: [0-9]+ (.|\n)*\\[Dump\\] Unhandled exception at 0x");
+}
+
+TEST_F(FatalErrorDeathTest, MissingSingletonNamesItsClass) {
+    EXPECT_EXIT(
+        {
+            setenv("GLINTMOOR_FATAL", "cancel", 1);
+            KX::TimerManager::checkInstance();
+            exit(0);
+        },
+        ::testing::ExitedWithCode(255), "Singleton not initialized: KX::TimerManager");
+}
+
+TEST(Singleton, SlotFollowsTheObjectsLife) {
+    EXPECT_EQ(KX::TimerManager::instance(), nullptr);
+    {
+        KX::TimerManager timer;
+        EXPECT_EQ(KX::TimerManager::checkInstance(), &timer);
+    }
+    EXPECT_EQ(KX::TimerManager::instance(), nullptr);
+}
+
+TEST(LogSystem, SinksHearLinesAndRemovedSinksDoNot) {
+    KXTest::LogCapture first;
+    {
+        KXTest::LogCapture second;
+        KX::writeLog("Init %s...", "FileSystem");
+        EXPECT_TRUE(second.contains("Init FileSystem..."));
+    }
+    KX::writeLog("after");
+    EXPECT_TRUE(first.contains("Init FileSystem..."));
+    EXPECT_TRUE(first.contains("after"));
+    std::string longLine(3000, 'z');
+    KX::writeLog("%s", longLine.c_str());
+    EXPECT_TRUE(first.contains(std::string(1095, 'z')));
+}
+
+} // namespace

@@ -1,0 +1,101 @@
+#include "test_support.h"
+
+#include "kx_platform.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <unistd.h>
+
+namespace KXTest {
+
+void CapturedLines::add(const std::string& line) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mLines.push_back(line);
+}
+
+std::vector<std::string> CapturedLines::lines() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mLines;
+}
+
+bool CapturedLines::contains(const std::string& line) const { return indexOf(line) >= 0; }
+
+int CapturedLines::indexOf(const std::string& line) const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    auto it = std::find(mLines.begin(), mLines.end(), line);
+    return it == mLines.end() ? -1 : int(it - mLines.begin());
+}
+
+void CapturedLines::clear() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mLines.clear();
+}
+
+LogCapture::LogCapture() {
+    if (!KX::LogSystem::instance()) {
+        mOwnedLogSystem = new KX::LogSystem;
+    }
+    mSink = new CaptureLogSink(mLines);
+    KX::LogSystem::instance()->addSink(mSink);
+}
+
+LogCapture::~LogCapture() {
+    if (KX::LogSystem::instance()) {
+        KX::LogSystem::instance()->removeSink(mSink);
+    }
+    delete mOwnedLogSystem;
+}
+
+TestClockScope::TestClockScope() {
+    KXP::setTestClockCounts(0);
+    KXP::setTestClock(true);
+}
+
+TestClockScope::~TestClockScope() { KXP::setTestClock(false); }
+
+void TestClockScope::advance(double seconds) { KXP::advanceTestClock(seconds); }
+
+TempDir::TempDir() {
+    std::random_device device;
+    std::ostringstream name;
+    name << "glintmoor-test-" << getpid() << "-" << device();
+    mPath = std::filesystem::temp_directory_path() / name.str();
+    std::filesystem::create_directories(mPath);
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(mPath, ignored);
+}
+
+void TempDir::write(const std::string& name, const std::string& bytes) const {
+    std::filesystem::path target = mPath / name;
+    std::filesystem::create_directories(target.parent_path());
+    std::ofstream out(target, std::ios::binary);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::string();
+    }
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::filesystem::path buildDir() {
+    const char* dir = getenv("GLINTMOOR_BUILD_DIR");
+    return dir ? std::filesystem::path(dir) : std::filesystem::current_path();
+}
+
+std::filesystem::path sourceDir() {
+    const char* dir = getenv("GLINTMOOR_SOURCE_DIR");
+    return dir ? std::filesystem::path(dir) : std::filesystem::current_path();
+}
+
+} // namespace KXTest

@@ -1,0 +1,84 @@
+// Helpers shared by the engine's and the game's tests.
+#pragma once
+
+#include "log_system.h"
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace KXTest {
+
+// The lines a capture sink has heard; shared so it outlives the sink.
+class CapturedLines {
+public:
+    void add(const std::string& line);
+    std::vector<std::string> lines() const;
+    bool contains(const std::string& line) const;
+    // Index of the first line equal to text, or -1.
+    int indexOf(const std::string& line) const;
+    void clear();
+
+private:
+    mutable std::mutex mMutex;
+    std::vector<std::string> mLines;
+};
+
+// A sink that records every line into a CapturedLines.
+class CaptureLogSink : public KX::ILogSink {
+public:
+    explicit CaptureLogSink(std::shared_ptr<CapturedLines> lines) : mLines(std::move(lines)) {}
+    void write(const std::string& line) override { mLines->add(line); }
+
+private:
+    std::shared_ptr<CapturedLines> mLines;
+};
+
+// Makes sure a log system exists for the scope and records what it hears.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+
+    std::vector<std::string> lines() const { return mLines->lines(); }
+    bool contains(const std::string& line) const { return mLines->contains(line); }
+    int indexOf(const std::string& line) const { return mLines->indexOf(line); }
+    void clear() { mLines->clear(); }
+
+private:
+    std::shared_ptr<CapturedLines> mLines = std::make_shared<CapturedLines>();
+    CaptureLogSink* mSink = nullptr;
+    KX::LogSystem* mOwnedLogSystem = nullptr;
+};
+
+// Runs the performance counter on a hand-stepped clock for the scope.
+class TestClockScope {
+public:
+    TestClockScope();
+    ~TestClockScope();
+    void advance(double seconds);
+};
+
+// A fresh folder under the system's temporary folder, removed with its contents.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::filesystem::path& path() const { return mPath; }
+    std::filesystem::path file(const std::string& name) const { return mPath / name; }
+    void write(const std::string& name, const std::string& bytes) const;
+
+private:
+    std::filesystem::path mPath;
+};
+
+// Reads a whole file; empty when it cannot be read.
+std::string readFile(const std::filesystem::path& path);
+
+// The build folder and the source folder the tests were configured from.
+std::filesystem::path buildDir();
+std::filesystem::path sourceDir();
+
+} // namespace KXTest

@@ -1,0 +1,24 @@
+// The game on top of the engine frame.
+#pragma once
+
+#include "application.h"
+#include "singleton.h"
+
+#include <string>
+
+class GameApplication : public Application, public KX::Singleton<GameApplication> {
+public:
+    GameApplication();
+    ~GameApplication() override;
+
+    void init() override;
+    void update() override;
+    void render() override;
+    void release() override;
+
+    const std::string& getCommandLine() const { return mCommandLine; }
+    void setCommandLine(const std::string& commandLine) { mCommandLine = commandLine; }
+
+private:
+    std::string mCommandLine;
+};

@@ -1,0 +1,37 @@
+// Services of our platform layer that have no Win32 counterpart: the hooks
+// tests use to drive it, and access to the SDL objects behind a handle.
+#pragma once
+
+#include "win32.h"
+
+#include <cstdint>
+
+struct SDL_Window;
+
+namespace KXP {
+
+// Replaces the performance counter with a counter the caller steps by hand
+// (frequency 1,000,000 counts a second). Pass false to return to the real clock.
+void setTestClock(bool enabled);
+void setTestClockCounts(int64_t counts);
+void advanceTestClock(double seconds);
+
+// The SDL window behind a window handle, for the render system and input.
+SDL_Window* sdlWindow(HWND window);
+HWND windowFromSdl(SDL_Window* window);
+
+// How a message box is answered without showing it: the environment variable
+// GLINTMOOR_FATAL ("ok" or "cancel") wins; otherwise a real box is shown when
+// a display is available, and OK is assumed when none is.
+int automaticMessageBoxAnswer();
+
+// The crash handler: installed once for SIGSEGV, SIGBUS, SIGILL, SIGFPE and
+// SIGABRT. The callback runs on the faulting thread with the signal number and
+// the faulting address; the process then ends with the signal's default action.
+typedef void (*CrashCallback)(int signal, void* address, void* context);
+void installCrashHandler(CrashCallback callback);
+
+// Makes sure SDL's video subsystem is up (idempotent); false when no display is available.
+bool ensureVideo();
+
+} // namespace KXP

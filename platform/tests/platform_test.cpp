@@ -1,0 +1,140 @@
+#include "kx_crt_rand.h"
+#include "kx_platform.h"
+#include "win32.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+TEST(CrtRand, MatchesTheClassicRuntimeSequence) {
+    KX::crtSrand(1);
+    std::vector<int> got;
+    for (int i = 0; i < 5; ++i) {
+        got.push_back(KX::crtRand());
+    }
+    EXPECT_EQ(got, (std::vector<int>{41, 18467, 6334, 26500, 19169}));
+
+    KX::crtSrand(1);
+    EXPECT_EQ(KX::crtRand(), 41) << "reseeding restarts the sequence";
+}
+
+TEST(PerformanceCounter, TestClockStepsExactly) {
+    KXP::setTestClockCounts(0);
+    KXP::setTestClock(true);
+    LARGE_INTEGER frequency;
+    LARGE_INTEGER before;
+    LARGE_INTEGER after;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&before);
+    KXP::advanceTestClock(0.25);
+    QueryPerformanceCounter(&after);
+    KXP::setTestClock(false);
+    EXPECT_EQ(after.QuadPart - before.QuadPart, frequency.QuadPart / 4);
+}
+
+TEST(PerformanceCounter, RealClockIsMonotonic) {
+    LARGE_INTEGER a;
+    LARGE_INTEGER b;
+    QueryPerformanceCounter(&a);
+    Sleep(2);
+    QueryPerformanceCounter(&b);
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    EXPECT_GE(b.QuadPart - a.QuadPart, frequency.QuadPart / 1000);
+}
+
+TEST(ThreadAffinity, ReturnsThePreviousMaskAndRestores) {
+    DWORD_PTR original = SetThreadAffinityMask(GetCurrentThread(), 1);
+    ASSERT_NE(original, 0u);
+    DWORD_PTR pinned = SetThreadAffinityMask(GetCurrentThread(), original);
+    EXPECT_EQ(pinned, 1u);
+}
+
+struct RecordedMessage {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+std::vector<RecordedMessage> gRecorded;
+
+LRESULT recordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    gRecorded.push_back({message, wParam, lParam});
+    if (message == WM_DESTROY) {
+        PostQuitMessage(7);
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!KXP::ensureVideo()) {
+            GTEST_SKIP() << "no display";
+        }
+        gRecorded.clear();
+        WNDCLASSEXW cls = {};
+        cls.cbSize = sizeof(cls);
+        cls.lpfnWndProc = recordingProc;
+        cls.lpszClassName = L"GlintmoorTest";
+        ASSERT_NE(RegisterClassExW(&cls), 0);
+        window = CreateWindowExW(0, L"GlintmoorTest", L"test", WS_CAPTION, 0, 0, 64, 48, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+        ASSERT_NE(window, nullptr);
+    }
+    HWND window = nullptr;
+};
+
+TEST_F(WindowTest, PostedMessagesReachTheProcedureInOrder) {
+    PostMessageW(window, WM_USER + 1, 10, 20);
+    PostMessageW(window, WM_USER + 2, 30, 40);
+    MSG msg;
+    std::vector<UINT> seen;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+        seen.push_back(msg.message);
+    }
+    std::vector<UINT> delivered;
+    for (const RecordedMessage& r : gRecorded) {
+        if (r.message >= WM_USER) {
+            delivered.push_back(r.message);
+        }
+    }
+    EXPECT_EQ(delivered, (std::vector<UINT>{WM_USER + 1, WM_USER + 2}));
+    EXPECT_EQ(gRecorded.back().wParam, 30u);
+    EXPECT_EQ(gRecorded.back().lParam, 40);
+    DestroyWindow(window);
+}
+
+TEST_F(WindowTest, CloseDestroysTheWindowAndPostsQuit) {
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    MSG msg = {};
+    bool quit = false;
+    for (int i = 0; i < 100 && !quit; ++i) {
+        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                quit = true;
+            } else {
+                DispatchMessageW(&msg);
+            }
+        }
+    }
+    ASSERT_TRUE(quit);
+    EXPECT_EQ(msg.wParam, 7u);
+    bool sawDestroy = false;
+    for (const RecordedMessage& r : gRecorded) {
+        sawDestroy = sawDestroy || r.message == WM_DESTROY;
+    }
+    EXPECT_TRUE(sawDestroy);
+}
+
+TEST(MessageBox, AnswersFromTheEnvironmentUnderTest) {
+    setenv("GLINTMOOR_FATAL", "cancel", 1);
+    EXPECT_EQ(MessageBoxA(nullptr, "text", "caption", MB_OKCANCEL), IDCANCEL);
+    setenv("GLINTMOOR_FATAL", "ok", 1);
+    EXPECT_EQ(MessageBoxA(nullptr, "text", "caption", MB_OKCANCEL), IDOK);
+}
+
+} // namespace
