@@ -27,12 +27,7 @@ KX::Color grey(float w) { return KX::Color(w, w, w, w); }
 float lerpValue(float x0, float x1, float t) { return x0 * (1.0f - t) + x1 * t; }
 
 KX::Vector2<float> lerpValue(const KX::Vector2<float>& x0, const KX::Vector2<float>& x1, float t) {
-    float u = 1.0f - t;
-    float ax = x0.x * u;
-    float bx = x1.x * t;
-    float ay = x0.y * u;
-    float by = x1.y * t;
-    return KX::Vector2<float>(ax + bx, ay + by);
+    return lerpVector2(x0, x1, t);
 }
 
 KX::Color lerpValue(const KX::Color& x0, const KX::Color& x1, float t) {
@@ -154,6 +149,15 @@ static_assert(sizeof(SceneNodeAnimation::Key<bool>) == 16, "bool key record");
 } // namespace
 
 // ---------------------------------------------------------------- containers
+
+KX::Vector2<float> lerpVector2(const KX::Vector2<float>& a, const KX::Vector2<float>& b, float t) {
+    float u = 1.0f - t;
+    float ax = a.x * u;
+    float bx = b.x * t;
+    float ay = a.y * u;
+    float by = b.y * t;
+    return KX::Vector2<float>(ax + bx, ay + by);
+}
 
 template <class T>
 SceneNodeAnimation::Container<T>::Container(const std::string& name) : IContainer(name, valueTypeOf<T>()) {}

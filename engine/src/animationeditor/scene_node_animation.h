@@ -142,4 +142,7 @@ private:
     void unbind(const std::string& name, T* target, ValueType type);
 };
 
+// Per-component linear blend of two points, each product rounded to float.
+KX::Vector2<float> lerpVector2(const KX::Vector2<float>& a, const KX::Vector2<float>& b, float t);
+
 } // namespace AE

@@ -176,6 +176,28 @@ TEST(Markers, ListenerAddedDuringTheCallIsNotCalledForThatFinish) {
     EXPECT_EQ(m->mListeners.size(), 2u);
 }
 
+TEST(Markers, StopMarkersReachesChildrenAndCanRewind) {
+    Scene s;
+    ISceneNode* node = keyedNode(48, s.root.get());
+    Marker* top = s.add("top");
+    top->addItem(node, 0, 24, false, true);
+    Marker* inner = new Marker("inner");
+    node->addMarker(inner);
+    inner->addItem(node, 0, 12, false, false);
+    top->play(true);
+    inner->play(true);
+    s.root->update(0.2f);
+    s.root->stopMarkers(true, false);
+    EXPECT_EQ(top->mState, Marker::Paused);
+    EXPECT_EQ(inner->mState, Marker::Paused);
+    EXPECT_FALSE(node->mPlaying);
+
+    s.root->stopMarkers(false, true);
+    EXPECT_EQ(top->mState, Marker::Stopped) << "rewinding restarts the clock first";
+    EXPECT_EQ(node->mAnimation->mTime, 0.0f);
+    EXPECT_FALSE(node->mPlaying);
+}
+
 TEST(Markers, LookupByName) {
     KXTest::LogCapture log;
     Scene s;
