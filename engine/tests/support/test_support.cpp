@@ -1,6 +1,9 @@
 #include "test_support.h"
 
+#include "file_system.h"
 #include "kx_platform.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,6 +13,25 @@
 #include <unistd.h>
 
 namespace KXTest {
+
+namespace {
+
+// Test programs live in sub-folders of the build folder, so the program-folder
+// rule would name a content folder that does not exist; they use the content
+// that make-content.sh built instead. Tests that need other content set
+// KX::contentDirectory themselves.
+class BuiltContentEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        if (KX::contentDirectory.empty()) {
+            KX::contentDirectory = buildDir().string() + "/media/";
+        }
+    }
+};
+
+testing::Environment* const gBuiltContent = testing::AddGlobalTestEnvironment(new BuiltContentEnvironment);
+
+} // namespace
 
 void CapturedLines::add(const std::string& line) {
     std::lock_guard<std::mutex> lock(mMutex);
