@@ -332,7 +332,7 @@ bool LuaScript::getRectFromScript(Rect* out, const char* scriptName, const char*
     *out = Rect();
     if (tRectIndirection >= kMaxRectIndirection) {
         if (LogSystem::instance()) {
-            writeLog("ERROR: Rectangle '%s' of script '%s' refers on too deeply", key ? key : "",
+            writeLog("ERROR: Rectangle '%s' of script '%s' nests named rectangles too deeply", key ? key : "",
                      scriptName ? scriptName : "");
         }
         return false;
