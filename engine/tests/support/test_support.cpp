@@ -16,15 +16,13 @@ namespace KXTest {
 
 namespace {
 
-// Test programs live in sub-folders of the build folder, so the program-folder
-// rule would name a content folder that does not exist; they use the content
-// that make-content.sh built instead. Tests that need other content set
+// Every test starts with the built content; tests that need other content set
 // KX::contentDirectory themselves.
 class BuiltContentEnvironment : public testing::Environment {
 public:
     void SetUp() override {
         if (KX::contentDirectory.empty()) {
-            KX::contentDirectory = buildDir().string() + "/media/";
+            KX::contentDirectory = builtContentDirectory();
         }
     }
 };
@@ -118,6 +116,18 @@ std::filesystem::path buildDir() {
 std::filesystem::path sourceDir() {
     const char* dir = getenv("GLINTMOOR_SOURCE_DIR");
     return dir ? std::filesystem::path(dir) : std::filesystem::current_path();
+}
+
+std::string builtContentDirectory() {
+    if (getenv("GLINTMOOR_BUILD_DIR")) {
+        return buildDir().string() + "/media/";
+    }
+    std::error_code error;
+    std::filesystem::path program = std::filesystem::canonical("/proc/self/exe", error);
+    if (error) {
+        return buildDir().string() + "/media/";
+    }
+    return program.parent_path().parent_path().string() + "/media/";
 }
 
 } // namespace KXTest
