@@ -11,6 +11,9 @@ if [ -d "$root/content/media" ]; then
   cp -a "$root/content/media/." "$media/"
 fi
 
+# Demo images: gems, tiles, cursor and logo in every image format the engine reads.
+"$build_dir/content/tools/imagegen/imagegen" "$media"
+
 # The archives come last, after every generator has added its files: the same
 # content as the loose files, except the configuration, which stays loose so it
 # can be edited without repacking.

@@ -4,5 +4,6 @@ directories = {
     common = {
         { "/packages/default.lua" },
         { "/packages/en.lua" },
+        { "/packages/textures.lua" },
     },
 }

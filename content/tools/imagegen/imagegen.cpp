@@ -1,0 +1,178 @@
+// Usage: imagegen <media folder>. Writes the demo images into <media>/textures/.
+#include "image_fixtures.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Rgb {
+    float r, g, b;
+};
+
+struct GemColour {
+    const char* name;
+    Rgb colour;
+};
+
+const GemColour kGems[] = {
+    {"blue", {0.15f, 0.35f, 1.0f}},   {"green", {0.1f, 0.8f, 0.25f}}, {"orange", {1.0f, 0.55f, 0.1f}},
+    {"purple", {0.6f, 0.2f, 0.9f}},   {"red", {0.95f, 0.12f, 0.15f}}, {"white", {0.92f, 0.92f, 0.95f}},
+    {"yellow", {1.0f, 0.88f, 0.15f}},
+};
+
+uint8_t toByte(float value) {
+    value = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+    return uint8_t(value * 255.0f + 0.5f);
+}
+
+class Canvas {
+public:
+    Canvas(uint32_t width, uint32_t height) : mWidth(width), mHeight(height), mPixels(size_t(width) * height * 4) {}
+
+    void set(uint32_t x, uint32_t y, Rgb c, float alpha) {
+        uint8_t* p = &mPixels[(size_t(y) * mWidth + x) * 4];
+        p[0] = toByte(c.r);
+        p[1] = toByte(c.g);
+        p[2] = toByte(c.b);
+        p[3] = toByte(alpha);
+    }
+
+    uint32_t width() const { return mWidth; }
+    uint32_t height() const { return mHeight; }
+    const std::vector<uint8_t>& rgba() const { return mPixels; }
+    std::vector<uint8_t> channel(int index) const {
+        std::vector<uint8_t> out;
+        for (size_t i = index; i < mPixels.size(); i += 4) {
+            out.push_back(mPixels[i]);
+        }
+        return out;
+    }
+    std::vector<uint8_t> rgb() const {
+        std::vector<uint8_t> out;
+        for (size_t i = 0; i < mPixels.size(); i += 4) {
+            out.insert(out.end(), {mPixels[i], mPixels[i + 1], mPixels[i + 2]});
+        }
+        return out;
+    }
+
+private:
+    uint32_t mWidth;
+    uint32_t mHeight;
+    std::vector<uint8_t> mPixels;
+};
+
+// A faceted round gem lit from the top left, with a soft edge and a highlight.
+void drawGem(Canvas& canvas, uint32_t left, uint32_t size, Rgb colour) {
+    float centre = size * 0.5f;
+    float radius = size * 0.42f;
+    for (uint32_t y = 0; y < size; ++y) {
+        for (uint32_t x = 0; x < size; ++x) {
+            float dx = (x + 0.5f - centre) / radius;
+            float dy = (y + 0.5f - centre) / radius;
+            // An octagon-ish outline: the larger of the round and the diamond distance.
+            float round = std::sqrt(dx * dx + dy * dy);
+            float diamond = (std::fabs(dx) + std::fabs(dy)) * 0.78f;
+            float d = round > diamond ? round : diamond;
+            float alpha = (1.0f - d) * radius * 0.8f;
+            alpha = alpha < 0.0f ? 0.0f : (alpha > 1.0f ? 1.0f : alpha);
+            float light = 0.75f - 0.35f * (dx + dy) * 0.5f;
+            float facet = (std::fabs(dx) < 0.35f && std::fabs(dy) < 0.35f) ? 0.15f : 0.0f;
+            float shine = std::exp(-((dx + 0.35f) * (dx + 0.35f) + (dy + 0.4f) * (dy + 0.4f)) * 18.0f);
+            Rgb c = {colour.r * (light + facet) + shine, colour.g * (light + facet) + shine,
+                     colour.b * (light + facet) + shine};
+            canvas.set(left + x, y, c, alpha);
+        }
+    }
+}
+
+bool writeFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    if (!out) {
+        std::fprintf(stderr, "imagegen: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: imagegen <media folder>\n");
+        return 2;
+    }
+    std::filesystem::path folder = std::filesystem::path(argv[1]) / "textures";
+    std::filesystem::create_directories(folder);
+    bool ok = true;
+
+    // One gem per colour as PNG and as KXT (layout 2), and all seven in one DXT5 atlas.
+    const uint32_t gemSize = 64;
+    Canvas atlas(gemSize * 7, gemSize);
+    for (uint32_t i = 0; i < 7; ++i) {
+        Canvas gem(gemSize, gemSize);
+        drawGem(gem, 0, gemSize, kGems[i].colour);
+        drawGem(atlas, i * gemSize, gemSize, kGems[i].colour);
+        std::string base = std::string("token_") + kGems[i].name;
+        ok = writeFile(folder / (base + ".png"), KXTest::encodePng(gemSize, gemSize, 4, gem.rgba())) && ok;
+        ok = writeFile(folder / (base + ".kxt"), KXTest::encodeKxtTiled32(gemSize, gemSize, gem.rgba())) && ok;
+    }
+    ok = writeFile(folder / "tokens_atlas.dds", KXTest::encodeDdsDxt5(atlas.width(), atlas.height(), atlas.rgba())) && ok;
+
+    // Board tiles: a light and a dark cell with a bevel, palettised (KXT layout 3) and as PNG.
+    const uint32_t tile = 64;
+    std::vector<uint8_t> palette(1024, 0);
+    for (int shade = 0; shade < 256; ++shade) {
+        palette[shade * 4] = uint8_t(40 + shade * 120 / 255);
+        palette[shade * 4 + 1] = uint8_t(50 + shade * 130 / 255);
+        palette[shade * 4 + 2] = uint8_t(80 + shade * 150 / 255);
+        palette[shade * 4 + 3] = 220;
+    }
+    std::vector<uint8_t> indices(size_t(tile) * 2 * tile);
+    Canvas tiles(tile * 2, tile);
+    for (uint32_t y = 0; y < tile; ++y) {
+        for (uint32_t x = 0; x < tile * 2; ++x) {
+            uint32_t cx = x % tile;
+            bool dark = x >= tile;
+            int edge = (cx < 3 || y < 3) ? 60 : ((cx > tile - 4 || y > tile - 4) ? -60 : 0);
+            int shade = (dark ? 90 : 180) + edge;
+            indices[size_t(y) * tile * 2 + x] = uint8_t(shade);
+            const uint8_t* p = &palette[shade * 4];
+            tiles.set(x, y, {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f}, p[3] / 255.0f);
+        }
+    }
+    ok = writeFile(folder / "tiles.kxt", KXTest::encodeKxtTiledPalette(tile * 2, tile, palette, indices)) && ok;
+    ok = writeFile(folder / "tiles.png", KXTest::encodePng(tiles.width(), tiles.height(), 4, tiles.rgba())) && ok;
+
+    // The cursor: a white arrow with a dark outline.
+    Canvas cursor(32, 32);
+    for (uint32_t y = 0; y < 32; ++y) {
+        for (uint32_t x = 0; x < 32; ++x) {
+            bool inside = x <= y * 0.6f && y < 24 && x < 16;
+            bool outline = inside && (x == 0 || x + 1 > y * 0.6f || y == 23);
+            cursor.set(x, y, outline ? Rgb{0.1f, 0.1f, 0.15f} : Rgb{1.0f, 1.0f, 1.0f}, inside ? 1.0f : 0.0f);
+        }
+    }
+    ok = writeFile(folder / "cursor.png", KXTest::encodePng(32, 32, 4, cursor.rgba())) && ok;
+
+    // The logo: a gem on a banner with a soft alpha edge, as a colour JPEG and its grey alpha JPEG.
+    Canvas logo(256, 128);
+    for (uint32_t y = 0; y < 128; ++y) {
+        for (uint32_t x = 0; x < 256; ++x) {
+            float u = x / 255.0f;
+            float v = y / 127.0f;
+            float band = std::sin(u * 12.0f + v * 3.0f) * 0.08f;
+            float edge = std::fmin(std::fmin(u, 1.0f - u), std::fmin(v, 1.0f - v)) * 10.0f;
+            logo.set(x, y, {0.2f + 0.5f * u + band, 0.1f + 0.3f * v, 0.45f + 0.3f * (1.0f - u)}, edge);
+        }
+    }
+    drawGem(logo, 96, 64, kGems[0].colour);
+    ok = writeFile(folder / "logo_image.jpg", KXTest::encodeJpeg(256, 128, 3, logo.rgb())) && ok;
+    ok = writeFile(folder / "logo_a_image.jpg", KXTest::encodeJpeg(256, 128, 1, logo.channel(3))) && ok;
+    return ok ? 0 : 1;
+}
