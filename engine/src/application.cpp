@@ -3,6 +3,7 @@
 #include "engine_notification_dispatcher.h"
 #include "fatal_error.h"
 #include "log_system.h"
+#include "render_system_dx8.h"
 #include "string_helpers.h"
 #include "timer_manager.h"
 
@@ -35,7 +36,8 @@ void Application::startEngine() {
     // [step 8] "Init FileSystem..."
     // [step 9] "Init TextManager..."
     // [step 10] "Init ConfigManager..."
-    // [step 11] "Init RenderSystem..."
+    writeLog("Init RenderSystem...");
+    mRenderSystem = new RenderSystem(this);
     // [step 12] "Init SoundManager..."
     // [step 13] "Init ParticleSystem..."
     // [step 14] "Init InputManager..."
@@ -52,7 +54,36 @@ void Application::startEngine() {
     resume();
 }
 
-void Application::startDevice() {}
+namespace {
+
+const char* const kDistortionShaderText = "ps.1.4;\n"
+                                          "def c0, 0.15f, 0.15f, 1.0f, 1.0f;\n"
+                                          "def c1, 0.498039f, 0.498039f, 0.0f, 0.0f;\n"
+                                          "texcrd r2.xyz, t0;\n"
+                                          "texld r1, t0;\n"
+                                          "mov r2.w, r2.x;\n"
+                                          "sub r1, r1, c1;\n"
+                                          "mul r1, r1, c0;\n"
+                                          "add r1, r1, r2;\n"
+                                          "phase\n"
+                                          "texld r0, r1;";
+
+} // namespace
+
+const char* Application::distortionShaderText() { return kDistortionShaderText; }
+
+void Application::startDevice() {
+    KX::RenderSystem* renderSystem = KX::RenderSystem::checkInstance();
+    renderSystem->init();
+    KX::ShaderProgram* program = renderSystem->getDistortionProgram();
+    if (program) {
+        renderSystem->releaseShaderProgram(program);
+        if (renderSystem->createPixelShader(program, kDistortionShaderText) == 0) {
+            program->ready = true;
+        }
+    }
+    // [device 3] the input manager creates its keyboard and mouse devices
+}
 
 bool Application::isLoading() const { return false; }
 
@@ -113,13 +144,17 @@ void Application::shutdownEngine() {
     release();
     mInitialised = false;
     // [shutdown 4] system font
-    // [shutdown 5] render system releases its batch buffers
+    if (mRenderSystem) {
+        mRenderSystem->releaseBuffers();
+    }
 
     // Reverse dependency order: nothing deleted here is used by what follows.
     // [shutdown 6] video player, video surface streamer, UI manager, UI font
     // manager, particle system, sprite manager, fast-sprite manager, texture
-    // manager, sound manager, render system, input manager, configuration
-    // manager, file system, text manager
+    // manager, sound manager
+    delete mRenderSystem;
+    mRenderSystem = nullptr;
+    // [shutdown 6] input manager, configuration manager, file system, text manager
     delete mTimerManager;
     mTimerManager = nullptr;
     // [shutdown 6] job manager, object factory

@@ -10,6 +10,7 @@
 
 namespace KX {
 class LogSystem;
+class RenderSystem;
 class TimerManager;
 } // namespace KX
 
@@ -42,6 +43,8 @@ public:
     virtual void drawCursor(float) {}
 
     void startDevice();
+    // The pixel shader that displaces the composite by the distortion layer.
+    static const char* distortionShaderText();
     void idle();
     void draw();
     void suspend();
@@ -76,4 +79,5 @@ protected:
 
     KX::LogSystem* mLogSystem = nullptr;
     KX::TimerManager* mTimerManager = nullptr;
+    KX::RenderSystem* mRenderSystem = nullptr;
 };
