@@ -263,7 +263,6 @@ TEST_F(RenderFixture, BatchesUntilTheBufferIsFullOrTheStateChanges) {
     rs->setCamera(camera);
     EXPECT_EQ(rs->getVerticesInBatch(), 0u);
     rs->setCamera(KX::CameraState());
-    EXPECT_EQ(backBuffer(0, 0), backBuffer(0, 0)); // the device still answers
     rs->endFrame();
     EXPECT_EQ(backBuffer(30, 40), 0xFF0000u) << "the line was drawn";
     texture->release();
