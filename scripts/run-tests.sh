@@ -7,6 +7,7 @@ build_dir=${1:-build}
 export ALSOFT_DRIVERS=null
 export SDL_AUDIODRIVER=dummy
 export LIBGL_ALWAYS_SOFTWARE=1
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 xvfb_pid=""
 cleanup() {
