@@ -50,12 +50,11 @@ int updateVertexLayout() {
 
 int getVertexOffset(int elementBit) {
     updateVertexLayout();
-    for (int i = 0; i < 32; ++i) {
-        if (static_cast<uint32_t>(elementBit) == (1u << i)) {
-            return gOffsets[i];
-        }
+    uint32_t bit = static_cast<uint32_t>(elementBit);
+    if (bit == 0 || (bit & (bit - 1)) != 0) {
+        return 0; // not a single element
     }
-    return 0;
+    return gOffsets[__builtin_ctz(bit)];
 }
 
 int getVertexStride() { return updateVertexLayout(); }

@@ -30,12 +30,25 @@ struct ShaderRecord {
     std::vector<DWORD> declaration;
 };
 
+// Programs are chosen by the shaders bound and, without a pixel shader, by the
+// texture-stage combiner states, which are compiled in as constants.
+struct ProgramKey {
+    DWORD vertexShader;
+    DWORD pixelShader;
+    uint64_t combiner[2];
+    bool operator<(const ProgramKey& o) const {
+        if (vertexShader != o.vertexShader) return vertexShader < o.vertexShader;
+        if (pixelShader != o.pixelShader) return pixelShader < o.pixelShader;
+        if (combiner[0] != o.combiner[0]) return combiner[0] < o.combiner[0];
+        return combiner[1] < o.combiner[1];
+    }
+};
+
 struct Program {
     GLuint name = 0;
     GLint transform = -1;
     GLint target = -1;
     GLint texInfo = -1;
-    GLint colorOp = -1, colorArg1 = -1, colorArg2 = -1, alphaOp = -1, alphaArg1 = -1, alphaArg2 = -1;
     GLint alphaTest = -1;
     GLint textureFactor = -1;
     GLint vsConst = -1;
@@ -125,13 +138,7 @@ void kxOutput(vec4 c) {
 }
 )";
 
-const char* kFixedFragmentMain = R"(uniform int uColorOp[2];
-uniform int uColorArg1[2];
-uniform int uColorArg2[2];
-uniform int uAlphaOp[2];
-uniform int uAlphaArg1[2];
-uniform int uAlphaArg2[2];
-uniform vec4 uTextureFactor;
+const char* kFixedFragmentMain = R"(uniform vec4 uTextureFactor;
 vec4 kxArg(int a, vec4 tex, vec4 current) {
     a = a & 15;
     if (a == 0) return vColor;
@@ -279,7 +286,7 @@ struct KXGLDeviceState {
     std::map<DWORD, ShaderRecord> shaders;
     DWORD nextPixelShader = 1;
     DWORD nextVertexShader = kFirstVertexShaderHandle;
-    std::map<std::pair<DWORD, DWORD>, Program> programs;
+    std::map<ProgramKey, Program> programs;
     bool inScene = false;
 };
 
@@ -1083,7 +1090,23 @@ namespace {
 Program* findProgram(KXGLDeviceState* gl) {
     DWORD vs = gl->vertexShader >= kFirstVertexShaderHandle ? gl->vertexShader : 0;
     DWORD ps = gl->pixelShader;
-    auto key = std::make_pair(vs, ps);
+    ProgramKey key{vs, ps, {0, 0}};
+    std::string combiner;
+    if (!ps) {
+        // Stage values: op, arg1, arg2, alpha op, alpha arg1, alpha arg2.
+        static const D3DTEXTURESTAGESTATETYPE kinds[6] = {D3DTSS_COLOROP, D3DTSS_COLORARG1, D3DTSS_COLORARG2,
+                                                          D3DTSS_ALPHAOP, D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2};
+        static const char* names[6] = {"uColorOp", "uColorArg1", "uColorArg2",
+                                       "uAlphaOp", "uAlphaArg1", "uAlphaArg2"};
+        for (int k = 0; k < 6; ++k) {
+            DWORD a = gl->stageStates[0][kinds[k]] & 0xFF;
+            DWORD b = gl->stageStates[1][kinds[k]] & 0xFF;
+            key.combiner[0] |= uint64_t(a) << (8 * k);
+            key.combiner[1] |= uint64_t(b) << (8 * k);
+            combiner += "const int " + std::string(names[k]) + "[2] = int[2](" + std::to_string(a) + ", " +
+                        std::to_string(b) + ");\n";
+        }
+    }
     auto found = gl->programs.find(key);
     if (found != gl->programs.end()) {
         return found->second.name ? &found->second : nullptr;
@@ -1098,7 +1121,7 @@ Program* findProgram(KXGLDeviceState* gl) {
     if (ps) {
         fragmentSource += kShaderFragmentPrologue + gl->shaders[ps].glsl + kShaderFragmentMain;
     } else {
-        fragmentSource += kFixedFragmentMain;
+        fragmentSource += combiner + kFixedFragmentMain;
     }
     Program program;
     GLuint vertex = compileShader(GL_VERTEX_SHADER, vertexSource);
@@ -1122,12 +1145,6 @@ Program* findProgram(KXGLDeviceState* gl) {
         program.transform = glGetUniformLocation(p, "uTransform");
         program.target = glGetUniformLocation(p, "uTarget");
         program.texInfo = glGetUniformLocation(p, "uTexInfo");
-        program.colorOp = glGetUniformLocation(p, "uColorOp");
-        program.colorArg1 = glGetUniformLocation(p, "uColorArg1");
-        program.colorArg2 = glGetUniformLocation(p, "uColorArg2");
-        program.alphaOp = glGetUniformLocation(p, "uAlphaOp");
-        program.alphaArg1 = glGetUniformLocation(p, "uAlphaArg1");
-        program.alphaArg2 = glGetUniformLocation(p, "uAlphaArg2");
         program.alphaTest = glGetUniformLocation(p, "uAlphaTest");
         program.textureFactor = glGetUniformLocation(p, "uTextureFactor");
         program.vsConst = glGetUniformLocation(p, "kxVsConst");
@@ -1185,22 +1202,6 @@ bool prepareDraw(KXGLDeviceState* gl, UINT vertexEnd) {
     }
     glActiveTexture(GL_TEXTURE0);
     glUniform2fv(program->texInfo, kStages, texInfo);
-    int ops[6][2];
-    for (int stage = 0; stage < 2; ++stage) {
-        const DWORD* s = gl->stageStates[stage];
-        ops[0][stage] = int(s[D3DTSS_COLOROP]);
-        ops[1][stage] = int(s[D3DTSS_COLORARG1]);
-        ops[2][stage] = int(s[D3DTSS_COLORARG2]);
-        ops[3][stage] = int(s[D3DTSS_ALPHAOP]);
-        ops[4][stage] = int(s[D3DTSS_ALPHAARG1]);
-        ops[5][stage] = int(s[D3DTSS_ALPHAARG2]);
-    }
-    glUniform1iv(program->colorOp, 2, ops[0]);
-    glUniform1iv(program->colorArg1, 2, ops[1]);
-    glUniform1iv(program->colorArg2, 2, ops[2]);
-    glUniform1iv(program->alphaOp, 2, ops[3]);
-    glUniform1iv(program->alphaArg1, 2, ops[4]);
-    glUniform1iv(program->alphaArg2, 2, ops[5]);
     DWORD factor = gl->renderStates[D3DRS_TEXTUREFACTOR];
     glUniform4f(program->textureFactor, float((factor >> 16) & 0xFF) / 255.0f, float((factor >> 8) & 0xFF) / 255.0f,
                 float(factor & 0xFF) / 255.0f, float(factor >> 24) / 255.0f);
@@ -1367,7 +1368,7 @@ HRESULT IDirect3DDevice8::DeleteVertexShader(DWORD handle) {
         return D3DERR_INVALIDCALL;
     }
     for (auto it = gl->programs.begin(); it != gl->programs.end();) {
-        if (it->first.first == handle) {
+        if (it->first.vertexShader == handle) {
             glDeleteProgram(it->second.name);
             it = gl->programs.erase(it);
         } else {
@@ -1418,7 +1419,7 @@ HRESULT IDirect3DDevice8::DeletePixelShader(DWORD handle) {
         return D3DERR_INVALIDCALL;
     }
     for (auto it = gl->programs.begin(); it != gl->programs.end();) {
-        if (it->first.second == handle) {
+        if (it->first.pixelShader == handle) {
             glDeleteProgram(it->second.name);
             it = gl->programs.erase(it);
         } else {
