@@ -293,6 +293,48 @@ TEST_F(RenderFixture, CameraMovesRotatesAndTransformsGeometry) {
     rs->endFrame();
 }
 
+TEST_F(RenderFixture, BrightnessFadesEverythingDrawnAndAreaIsMeasured) {
+    start(64, 48, 64, 48);
+    rs->setStatisticsEnabled(true);
+    rs->beginFrame();
+    KX::RenderData white;
+    makeQuad(white, 0, 0, 64, 48, 0xFFFFFFFF);
+    rs->draw(&white);
+    KX::RenderData small;
+    makeQuad(small, 0, 0, 4, 2, 0xFFFFFFFF);
+    rs->draw(&small);
+    EXPECT_FLOAT_EQ(rs->getDrawnArea(), 64.0f * 48.0f + 8.0f);
+    rs->setBrightness(0.25f);
+    rs->endFrame();
+    EXPECT_FLOAT_EQ(rs->getDrawnArea(), 0.0f) << "cleared at frame end";
+    EXPECT_TRUE(near(backBuffer(30, 30), 0x404040)) << std::hex << backBuffer(30, 30);
+
+    rs->setBrightness(1.0f);
+    rs->beginFrame();
+    rs->draw(&white);
+    rs->endFrame();
+    EXPECT_EQ(backBuffer(30, 30), 0xFFFFFFu);
+}
+
+TEST_F(RenderFixture, GeometryLargerThanTheVertexBufferIsRefused) {
+    start(64, 48, 64, 48);
+    rs->beginFrame();
+    KX::RenderData huge;
+    huge.allocateVertices(4004);
+    for (uint32_t i = 0; i < 4004; ++i) {
+        huge.setDiffuse(i, 0xFFFFFFFF);
+    }
+    EXPECT_EQ(rs->draw(&huge), 0);
+    EXPECT_EQ(rs->getVerticesInBatch(), 0u);
+    KX::RenderData full;
+    full.allocateVertices(4000);
+    for (uint32_t i = 0; i < 4000; ++i) {
+        full.setDiffuse(i, 0xFFFFFFFF);
+    }
+    EXPECT_EQ(rs->draw(&full), 1000) << "exactly 4000 vertices still fit";
+    rs->endFrame();
+}
+
 TEST_F(RenderFixture, DistortionShaderDisplacesTheComposite) {
     start(64, 48, 64, 48);
     ASSERT_TRUE(rs->getDistortionProgram()->ready);
@@ -347,6 +389,25 @@ TEST_F(RenderFixture, ShaderTextIsAssembledOrRefusedWithTheLine) {
     EXPECT_FALSE(rs->releaseShaderProgram(&program));
     EXPECT_FALSE(program.vertexShader.valid);
     EXPECT_TRUE(rs->releaseShaderProgram(nullptr));
+}
+
+TEST_F(RenderFixture, VertexShaderDeclarationFollowsTheVertexFormat) {
+    start(64, 48, 64, 48);
+    const char* text = "vs.1.1\nm4x4 oPos, v0, c0\nmov oD0, v2\nmov oT0, v3\n";
+    KX::ShaderProgram program;
+    KX::setVertexFormatFlags(23);
+    EXPECT_EQ(rs->createVertexShader(&program, text), 0) << "four input registers";
+    KX::setVertexFormatFlags(21);
+    rs->releaseShaderProgram(&program);
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("GLINTMOOR_FATAL", "cancel", 1);
+            KX::setVertexFormatFlags(22);
+            rs->createVertexShader(&program, text);
+        },
+        ::testing::ExitedWithCode(255), "Unknown vertex shader declaration!");
 }
 
 TEST_F(RenderFixture, LostDeviceSkipsFramesUntilResetThenRestores) {
