@@ -12,6 +12,7 @@ namespace KX {
 class ConfigManager;
 class FileSystem;
 class LogSystem;
+class RenderSystem;
 class TimerManager;
 } // namespace KX
 
@@ -44,6 +45,8 @@ public:
     virtual void drawCursor(float) {}
 
     void startDevice();
+    // The pixel shader that displaces the composite by the distortion layer.
+    static const char* distortionShaderText();
     void idle();
     void draw();
     void suspend();
@@ -80,4 +83,5 @@ protected:
     KX::TimerManager* mTimerManager = nullptr;
     KX::FileSystem* mFileSystem = nullptr;
     KX::ConfigManager* mConfigManager = nullptr;
+    KX::RenderSystem* mRenderSystem = nullptr;
 };
