@@ -3,6 +3,7 @@
 #include "application.h"
 #include "render_system_dx8.h"
 #include "texture_dx8.h"
+#include "texture_manager.h"
 
 #include "kx_platform.h"
 
@@ -36,14 +37,13 @@ void BM_SpriteFrame(benchmark::State& state) {
     rs->setVirtualResolution(640, 480);
     app.startDevice();
 
-    IDirect3DTexture8* handle = nullptr;
-    rs->getDevice()->device->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &handle);
-    auto* texture = new KX::Texture("sprite", handle, 0);
+    KX::TextureManager* textures = KX::TextureManager::checkInstance();
+    KX::Texture* texture = textures->createEmptyTexture(16, 16, KX::TF_A8R8G8B8);
+    textures->createPendingTextures();
     const int quads = static_cast<int>(state.range(0));
     KX::RenderData sprite;
     sprite.allocateVertices(4);
     sprite.addTexture(texture);
-    texture->release();
 
     for (auto _ : state) {
         rs->beginFrame();

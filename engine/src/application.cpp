@@ -7,6 +7,7 @@
 #include "log_system.h"
 #include "render_system_dx8.h"
 #include "string_helpers.h"
+#include "texture_manager.h"
 #include "timer_manager.h"
 
 Application::Application() {
@@ -48,7 +49,8 @@ void Application::startEngine() {
     // [step 13] "Init ParticleSystem..."
     // [step 14] "Init InputManager..."
     // [step 15] "Init SpriteManager..."
-    // [step 16] "Init TextureManager..."
+    writeLog("Init TextureManager...");
+    mTextureManager = new TextureManager;
     // [step 17] "Init UIManager..."
     // [step 18] "Init UIFontManager..."
     // [step 19] "Init VideoSurfaceStreame..."
@@ -156,8 +158,10 @@ void Application::shutdownEngine() {
 
     // Reverse dependency order: nothing deleted here is used by what follows.
     // [shutdown 6] video player, video surface streamer, UI manager, UI font
-    // manager, particle system, sprite manager, fast-sprite manager, texture
-    // manager, sound manager
+    // manager, particle system, sprite manager, fast-sprite manager
+    delete mTextureManager;
+    mTextureManager = nullptr;
+    // [shutdown 6] sound manager
     delete mRenderSystem;
     mRenderSystem = nullptr;
     // [shutdown 6] input manager

@@ -13,6 +13,7 @@ class ConfigManager;
 class FileSystem;
 class LogSystem;
 class RenderSystem;
+class TextureManager;
 class TimerManager;
 } // namespace KX
 
@@ -84,4 +85,5 @@ protected:
     KX::FileSystem* mFileSystem = nullptr;
     KX::ConfigManager* mConfigManager = nullptr;
     KX::RenderSystem* mRenderSystem = nullptr;
+    KX::TextureManager* mTextureManager = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "render_data.h"
 
 #include "texture_dx8.h"
+#include "texture_manager.h"
 
 #include <cstring>
 
@@ -136,9 +137,11 @@ uint32_t RenderData::getDiffuse(uint32_t index) const {
 }
 
 void RenderData::releaseTextures() {
+    // After the texture manager's shut-down every texture is gone already.
+    TextureManager* manager = TextureManager::instance();
     for (Texture* texture : textures) {
-        if (texture) {
-            texture->release();
+        if (texture && manager) {
+            manager->release(texture);
         }
     }
     textures.clear();

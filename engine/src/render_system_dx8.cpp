@@ -5,6 +5,7 @@
 #include "fatal_error.h"
 #include "log_system.h"
 #include "texture_dx8.h"
+#include "texture_manager.h"
 
 #include "kx_d3dx8.h"
 
@@ -228,14 +229,18 @@ void RenderSystem::releaseDefaultPool() {
             *surface = nullptr;
         }
     }
-    if (d->mainTexture) {
-        d->mainTexture->release();
-        d->mainTexture = nullptr;
+    // The render textures leave the texture manager whatever their counts; at
+    // shut-down the manager has already destroyed them.
+    if (TextureManager* textures = TextureManager::instance()) {
+        if (d->mainTexture) {
+            textures->removeTexture(d->mainTexture);
+        }
+        if (mDistortionTexture) {
+            textures->removeTexture(mDistortionTexture);
+        }
     }
-    if (mDistortionTexture) {
-        mDistortionTexture->release();
-        mDistortionTexture = nullptr;
-    }
+    d->mainTexture = nullptr;
+    mDistortionTexture = nullptr;
     if (d->device) {
         d->device->SetStreamSource(0, nullptr, static_cast<UINT>(getVertexStride()));
         d->device->SetIndices(nullptr, 0);
@@ -322,12 +327,18 @@ void RenderSystem::reset() {
     }
     mFrameOpen = false;
     releaseDefaultPool();
+    TextureManager* textures = TextureManager::checkInstance();
+    textures->destroyDeferredTextures();
+    textures->onDeviceLost();
 
     AppWindow* window = mApplication->getWindow();
     d->presentParameters.BackBufferWidth = static_cast<UINT>(window->clientWidth);
     d->presentParameters.BackBufferHeight = static_cast<UINT>(window->clientHeight);
     writeLog("RenderSystem::reset, mWndWidth %i, mWndHeight %i", window->clientWidth, window->clientHeight);
     HRESULT hr = d->device->Reset(&d->presentParameters);
+    if (SUCCEEDED(hr)) {
+        textures->onDeviceReset();
+    }
     if (FAILED(hr)) {
         writeLog("Failed to reset dx8 device");
         if (hr == D3DERR_OUTOFVIDEOMEMORY) {
@@ -342,24 +353,18 @@ void RenderSystem::reset() {
         renderFatal("Failed to reset DX8 device.", 158);
     }
 
-    // The render textures: the virtual screen, clamped to the window per axis.
+    // The render textures: the virtual screen, clamped to the window per axis
+    // (the texture manager sizes them from the viewport the reset left).
     int vw = getVirtualWidth();
     int vh = getVirtualHeight();
-    UINT tw = static_cast<UINT>(vw < window->clientWidth ? vw : window->clientWidth);
-    UINT th = static_cast<UINT>(vh < window->clientHeight ? vh : window->clientHeight);
-    tw = tw ? tw : 1;
-    th = th ? th : 1;
     Texture** targets[2] = {&d->mainTexture, &mDistortionTexture};
     RenderData** sprites[2] = {&d->mainSprite, &mDistortionSprite};
     for (int i = 0; i < 2; ++i) {
-        IDirect3DTexture8* handle = nullptr;
-        d->device->CreateTexture(tw, th, 1, D3DUSAGE_RENDERTARGET, d->presentParameters.BackBufferFormat,
-                                 D3DPOOL_DEFAULT, &handle);
-        *targets[i] = new Texture(formatString("rendertexture%i", mRenderTextureCount++), handle,
-                                  D3DUSAGE_RENDERTARGET);
+        *targets[i] = textures->createRenderTexture();
         RenderData* sprite = new RenderData;
         sprite->addTexture(*targets[i]);
-        setQuad(*sprite, 0.0f, 0.0f, float(tw), float(th), 0xFFFFFFFFu);
+        setQuad(*sprite, 0.0f, 0.0f, float((*targets[i])->getWidth()), float((*targets[i])->getHeight()),
+                0xFFFFFFFFu);
         *sprites[i] = sprite;
     }
     d->device->CreateDepthStencilSurface(static_cast<UINT>(vw > 0 ? vw : 1), static_cast<UINT>(vh > 0 ? vh : 1),
@@ -538,7 +543,8 @@ void RenderSystem::endFrame() {
     }
     d->device->EndScene();
     mDrawnArea = 0.0f;
-    // Pending texture creations and video uploads run here once their owners exist.
+    TextureManager::checkInstance()->createPendingTextures();
+    // Video uploads run here once the streamer exists.
     resetBatchState();
     mTrianglesThisFrame = 0;
     mDrawCallsThisFrame = 0;

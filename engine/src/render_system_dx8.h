@@ -174,7 +174,6 @@ private:
     int mVirtualWidth = 0;
     int mVirtualHeight = 0;
     bool mFrameOpen = false;
-    int mRenderTextureCount = 0;
 };
 
 } // namespace KX

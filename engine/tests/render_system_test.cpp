@@ -3,6 +3,7 @@
 #include "render_system_dx8.h"
 #include "test_support.h"
 #include "texture_dx8.h"
+#include "texture_manager.h"
 
 #include "kx_d3d8.h"
 #include "kx_platform.h"
@@ -203,13 +204,11 @@ TEST_F(RenderFixture, BlendModesColourWritesAndStencilMasksActAsDirect3DWould) {
 
 TEST_F(RenderFixture, BatchesUntilTheBufferIsFullOrTheStateChanges) {
     start(64, 48, 64, 48);
-    IDirect3DTexture8* handle = nullptr;
-    ASSERT_EQ(rs->getDevice()->device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &handle), D3D_OK);
-    auto* texture = new KX::Texture("white", handle, 0);
-    D3DLOCKED_RECT locked;
-    ASSERT_EQ(handle->LockRect(0, &locked, nullptr, 0), D3D_OK);
-    memset(locked.pBits, 0xFF, 64);
-    handle->UnlockRect(0);
+    KX::TextureManager* textures = KX::TextureManager::checkInstance();
+    KX::Texture* texture = textures->createEmptyTexture(4, 4, KX::TF_A8R8G8B8);
+    textures->createPendingTextures();
+    const std::vector<uint8_t> white(64, 0xFF);
+    ASSERT_EQ(texture->updatePixels(4, 4, white.data(), 0), 0);
 
     rs->beginFrame();
     KX::RenderData quad;
@@ -241,11 +240,10 @@ TEST_F(RenderFixture, BatchesUntilTheBufferIsFullOrTheStateChanges) {
     EXPECT_EQ(rs->getDrawCallsThisFrame(), 5u);
 
     // A texture not yet on the device is skipped.
-    auto* pending = new KX::Texture("pending", nullptr, 0);
+    KX::Texture* pending = textures->createEmptyTexture(4, 4, KX::TF_A8R8G8B8);
     KX::RenderData waiting;
     makeQuad(waiting, 0, 0, 4, 4, 0xFFFFFFFF);
     waiting.addTexture(pending);
-    pending->release();
     EXPECT_EQ(rs->draw(&waiting), 0);
 
     // Each line flushes itself.
@@ -265,7 +263,6 @@ TEST_F(RenderFixture, BatchesUntilTheBufferIsFullOrTheStateChanges) {
     rs->setCamera(KX::CameraState());
     rs->endFrame();
     EXPECT_EQ(backBuffer(30, 40), 0xFF0000u) << "the line was drawn";
-    texture->release();
 }
 
 TEST_F(RenderFixture, CameraMovesRotatesAndTransformsGeometry) {
@@ -501,26 +498,28 @@ TEST(VertexLayout, FormatsGiveTheirStrideOffsetsAndFvf) {
 }
 
 TEST(RenderDataCopy, OwnsItsVerticesAndHoldsItsOwnTextureReferences) {
-    auto* texture = new KX::Texture("t", nullptr, 0);
+    KXTest::LogCapture log;
+    KX::TextureManager textures;
+    KX::Texture* texture = textures.createEmptyTexture(1, 1, KX::TF_A8R8G8B8);
     {
         KX::RenderData source;
         makeQuad(source, 0, 0, 1, 1, 0xFF112233);
         source.addTexture(texture);
         source.textures.push_back(nullptr);
         source.blendMode = 2;
-        EXPECT_EQ(texture->getRefCount(), 2);
+        EXPECT_EQ(texture->getRefCount(), 1);
         KX::RenderData copy(source);
-        EXPECT_EQ(texture->getRefCount(), 3);
+        EXPECT_EQ(texture->getRefCount(), 2);
         copy.setDiffuse(0, 0xFFFFFFFF);
         EXPECT_EQ(source.getDiffuse(0), 0xFF112233u);
         EXPECT_EQ(copy.blendMode, 2);
         KX::RenderData extra;
         extra.addTexturesFrom(copy);
         EXPECT_EQ(extra.textures.size(), 1u) << "null entries are not copied";
-        EXPECT_EQ(texture->getRefCount(), 4);
+        EXPECT_EQ(texture->getRefCount(), 3);
     }
-    EXPECT_EQ(texture->getRefCount(), 1);
-    texture->release();
+    EXPECT_EQ(textures.getTotalBytes(), 0u) << "the last reference let it go";
+    EXPECT_EQ(textures.getDeferredCount(), 1u);
 }
 
 } // namespace

@@ -52,10 +52,18 @@ enum D3DFORMAT {
     D3DFMT_R8G8B8 = 20,
     D3DFMT_A8R8G8B8 = 21,
     D3DFMT_X8R8G8B8 = 22,
+    D3DFMT_L8 = 50,
+    D3DFMT_A8L8 = 51,
     D3DFMT_D24S8 = 75,
     D3DFMT_D16 = 80,
     D3DFMT_INDEX16 = 101,
+    // Block-compressed formats are named by their FourCC codes.
+    D3DFMT_DXT1 = 0x31545844,
+    D3DFMT_DXT3 = 0x33545844,
+    D3DFMT_DXT5 = 0x35545844,
 };
+
+enum D3DBACKBUFFER_TYPE { D3DBACKBUFFER_TYPE_MONO = 0 };
 
 enum D3DPOOL { D3DPOOL_DEFAULT = 0, D3DPOOL_MANAGED = 1, D3DPOOL_SYSTEMMEM = 2 };
 enum D3DRESOURCETYPE { D3DRTYPE_SURFACE = 1, D3DRTYPE_TEXTURE = 3 };
@@ -246,6 +254,15 @@ struct D3DSURFACE_DESC {
     UINT Height;
 };
 
+struct D3DVIEWPORT8 {
+    DWORD X;
+    DWORD Y;
+    DWORD Width;
+    DWORD Height;
+    float MinZ;
+    float MaxZ;
+};
+
 struct D3DLOCKED_RECT {
     int Pitch;
     void* pBits;
@@ -369,6 +386,9 @@ public:
     HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                               IDirect3DIndexBuffer8** buffer);
 
+    HRESULT GetBackBuffer(UINT backBuffer, D3DBACKBUFFER_TYPE type, IDirect3DSurface8** surface);
+    // The viewport always covers the whole current render target.
+    HRESULT GetViewport(D3DVIEWPORT8* viewport);
     HRESULT GetRenderTarget(IDirect3DSurface8** surface);
     HRESULT GetDepthStencilSurface(IDirect3DSurface8** surface);
     HRESULT SetRenderTarget(IDirect3DSurface8* target, IDirect3DSurface8* depthStencil);

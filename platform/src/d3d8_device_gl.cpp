@@ -4,6 +4,8 @@
 #include <GL/glcorearb.h>
 
 #include "kx_d3d8.h"
+
+#include "d3d8_texture_formats.h"
 #include "kx_platform.h"
 #include "shader_image.h"
 
@@ -375,9 +377,12 @@ HRESULT IDirect3DTexture8::LockRect(UINT level, D3DLOCKED_RECT* locked, const RE
     }
     UINT w = width >> level ? width >> level : 1;
     UINT h = height >> level ? height >> level : 1;
-    lockBits = new unsigned char[size_t(w) * h * 4]();
+    int pitch = 0;
+    size_t size = 0;
+    KXP::lockedLayout(format, w, h, pitch, size);
+    lockBits = new unsigned char[size]();
     lockLevel = level;
-    locked->Pitch = static_cast<int>(w * 4);
+    locked->Pitch = pitch;
     locked->pBits = lockBits;
     return D3D_OK;
 }
@@ -390,8 +395,15 @@ HRESULT IDirect3DTexture8::UnlockRect(UINT level) {
     GLsizei h = static_cast<GLsizei>(height >> level ? height >> level : 1);
     glBindTexture(GL_TEXTURE_2D, name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    // Luminance and block-compressed levels are stored as BGRA like the rest.
+    unsigned char* converted = nullptr;
+    if (format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8) {
+        converted = new unsigned char[size_t(w) * h * 4];
+        KXP::convertToBgra(format, lockBits, UINT(w), UINT(h), converted);
+    }
     glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                    lockBits);
+                    converted ? converted : lockBits);
+    delete[] converted;
     glBindTexture(GL_TEXTURE_2D, 0);
     delete[] lockBits;
     lockBits = nullptr;
@@ -805,7 +817,8 @@ HRESULT IDirect3DDevice8::CreateTexture(UINT width, UINT height, UINT levels, DW
     }
     *texture = nullptr;
     if (width == 0 || height == 0 || width > 4096 || height > 4096 ||
-        (format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8)) {
+        !KXP::isTextureFormatSupported(format) ||
+        ((usage & D3DUSAGE_RENDERTARGET) && format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8)) {
         return D3DERR_INVALIDCALL;
     }
     if (levels == 0) {
@@ -857,6 +870,30 @@ HRESULT IDirect3DDevice8::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT 
         return D3DERR_INVALIDCALL;
     }
     *buffer = new IDirect3DIndexBuffer8(length, format);
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice8::GetBackBuffer(UINT backBuffer, D3DBACKBUFFER_TYPE type, IDirect3DSurface8** surface) {
+    if (!surface || backBuffer != 0 || type != D3DBACKBUFFER_TYPE_MONO) {
+        return D3DERR_INVALIDCALL;
+    }
+    *surface = gl->backBuffer;
+    if (gl->backBuffer) {
+        gl->backBuffer->AddRef();
+    }
+    return gl->backBuffer ? D3D_OK : D3DERR_NOTAVAILABLE;
+}
+
+HRESULT IDirect3DDevice8::GetViewport(D3DVIEWPORT8* viewport) {
+    if (!viewport || !gl->target) {
+        return D3DERR_INVALIDCALL;
+    }
+    viewport->X = 0;
+    viewport->Y = 0;
+    viewport->Width = gl->target->width;
+    viewport->Height = gl->target->height;
+    viewport->MinZ = 0.0f;
+    viewport->MaxZ = 1.0f;
     return D3D_OK;
 }
 
