@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <thread>
 
@@ -207,6 +208,27 @@ TEST_F(TextureFixture, TexturesRequestedOnAnotherThreadAreCreatedOnTheMainThread
     EXPECT_EQ(fromJob->getHandle(), nullptr) << "no device work on the job thread";
     frame();
     EXPECT_TRUE(fromJob->isReady());
+}
+
+TEST_F(TextureFixture, ThreadsAskingForOneNameAtOnceShareOneTexture) {
+    // Large enough that both threads are still decoding when either registers.
+    std::string file = KXTest::encodePng(1024, 1024, 4, std::vector<uint8_t>(1024 * 1024 * 4, 200));
+    add("shared_png", file);
+    KX::Texture* got[2] = {};
+    std::atomic<int> waiting{2};
+    auto load = [&](int side) {
+        --waiting;
+        while (waiting.load() > 0) {
+        }
+        got[side] = tm->getTexture("shared_png", "default");
+    };
+    std::thread a(load, 0);
+    std::thread b(load, 1);
+    a.join();
+    b.join();
+    EXPECT_EQ(got[0], got[1]);
+    EXPECT_EQ(tm->findTexture("shared_png", "default"), got[0]);
+    EXPECT_EQ(tm->getPendingCount(), 1u) << "the name is created once";
 }
 
 TEST_F(TextureFixture, EveryFileFormatUploadsWithItsColours) {
