@@ -290,8 +290,12 @@ TEST_F(TextureFixture, EmptyTextureIsFilledByItsOwner) {
     frame({&a, &b});
     EXPECT_TRUE(near(mainTexture(4, 4), 0x00FF00)) << std::hex << mainTexture(4, 4);
     EXPECT_TRUE(near(mainTexture(24, 4), 0x808080)) << std::hex << mainTexture(24, 4);
-    EXPECT_TRUE(log->contains("Creating empty texture... (emptytexture0)") ||
-                log->contains("Creating empty texture... (emptytexture1)"));
+    // The names count up over the whole process.
+    int announced = 0;
+    for (const std::string& line : log->lines()) {
+        announced += line.rfind("Creating empty texture... (emptytexture", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(announced, 2);
 }
 
 TEST_F(TextureFixture, ATextureTheDeviceRefusesLeavesThePendingList) {
