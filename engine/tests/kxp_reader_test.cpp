@@ -188,7 +188,8 @@ TEST(KXPReader, ANameWithoutItsTerminatorStaysInsideItsEntry) {
     KX::KXPReader reader(dir.file("t.kxp").string());
     ASSERT_NE(reader.getTable(), nullptr);
     EXPECT_EQ(reader.open(longName), nullptr);
-    EXPECT_EQ(reader.open(longName.substr(0, 127)) != nullptr, true) << "the name ends where its field ends";
+    EXPECT_TRUE(std::unique_ptr<KX::File>(reader.open(longName.substr(0, 127))))
+        << "the name ends where its field ends";
     std::unique_ptr<KX::File> ok(reader.open("/ok"));
     ASSERT_TRUE(ok);
     EXPECT_EQ(readAll(ok.get()), "ok");
