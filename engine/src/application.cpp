@@ -3,10 +3,14 @@
 #include "engine_notification_dispatcher.h"
 #include "fatal_error.h"
 #include "log_system.h"
+#include "sound_system/sound_device_oal.h"
+#include "sound_system/sound_manager.h"
 #include "string_helpers.h"
 #include "timer_manager.h"
 
 Application::Application() {
+    // Services started below ask whether the application is active.
+    sInstance = this;
     SetErrorMode(SEM_NOGPFAULTERRORBOX);
     KX::installCrashHandler();
     mWindow = new AppWindow;
@@ -14,7 +18,12 @@ Application::Application() {
     startEngine();
 }
 
-Application::~Application() { delete mWindow; }
+Application::~Application() {
+    delete mWindow;
+    if (sInstance == this) {
+        sInstance = nullptr;
+    }
+}
 
 void Application::startEngine() {
     using namespace KX;
@@ -36,7 +45,8 @@ void Application::startEngine() {
     // [step 9] "Init TextManager..."
     // [step 10] "Init ConfigManager..."
     // [step 11] "Init RenderSystem..."
-    // [step 12] "Init SoundManager..."
+    writeLog("Init SoundManager...");
+    mSoundManager = new SoundManager;
     // [step 13] "Init ParticleSystem..."
     // [step 14] "Init InputManager..."
     // [step 15] "Init SpriteManager..."
@@ -63,6 +73,10 @@ void Application::idle() {
         return;
     }
     KX::TimerManager::checkInstance()->update();
+    // [idle 3] mouse, [idle 4] keyboard, [idle 5] particle system
+    if (mSoundManager) {
+        mSoundManager->update();
+    }
 
     if (isLoading()) {
         updateLoading();
@@ -94,11 +108,24 @@ std::string Application::loadingFrameRateText(float frameTime) {
 
 void Application::renderLoading() {}
 
+// Inactive means silent: the listener gain follows the active flag, so no
+// voice has to be stopped or restarted.
+static void applySoundActiveGain(KX::SoundManager* soundManager) {
+    if (!soundManager) {
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> lock(soundManager->getMutex());
+    if (soundManager->isEnabled()) {
+        KX::SoundDeviceOAL::applyActiveGain();
+    }
+}
+
 void Application::suspend() {
     if (mActive) {
         KX::sendEngineEvent(KX::kEngineEventSuspend);
     }
     mActive = false;
+    applySoundActiveGain(mSoundManager);
 }
 
 void Application::resume() {
@@ -106,6 +133,7 @@ void Application::resume() {
         KX::sendEngineEvent(KX::kEngineEventResume);
     }
     mActive = true;
+    applySoundActiveGain(mSoundManager);
 }
 
 void Application::shutdownEngine() {
@@ -118,8 +146,11 @@ void Application::shutdownEngine() {
     // Reverse dependency order: nothing deleted here is used by what follows.
     // [shutdown 6] video player, video surface streamer, UI manager, UI font
     // manager, particle system, sprite manager, fast-sprite manager, texture
-    // manager, sound manager, render system, input manager, configuration
-    // manager, file system, text manager
+    // manager
+    delete mSoundManager;
+    mSoundManager = nullptr;
+    // [shutdown 6] render system, input manager, configuration manager, file
+    // system, text manager
     delete mTimerManager;
     mTimerManager = nullptr;
     // [shutdown 6] job manager, object factory

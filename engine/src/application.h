@@ -10,6 +10,7 @@
 
 namespace KX {
 class LogSystem;
+class SoundManager;
 class TimerManager;
 } // namespace KX
 
@@ -65,6 +66,9 @@ public:
     void setQuit(bool value) { mQuit = value; }
     AppWindow* getWindow() const { return mWindow; }
 
+    // The one application object while it exists, else null.
+    static Application* current() { return sInstance; }
+
 protected:
     void startEngine();
 
@@ -76,4 +80,8 @@ protected:
 
     KX::LogSystem* mLogSystem = nullptr;
     KX::TimerManager* mTimerManager = nullptr;
+    KX::SoundManager* mSoundManager = nullptr;
+
+private:
+    static inline Application* sInstance = nullptr;
 };
