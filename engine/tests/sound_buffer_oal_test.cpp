@@ -93,14 +93,20 @@ TEST_F(SoundBufferTest, BrokenFilesGiveSilentResources) {
     std::vector<char> good = tone(20000, 2);
     std::vector<char> garbage(4000, 'x');
     std::vector<char> truncated(good.begin(), good.begin() + 200);
+    std::vector<char> scrambled = good;
+    for (size_t i = scrambled.size() / 3; i < scrambled.size(); i += 7) {
+        scrambled[i] = char(scrambled[i] ^ 0x5a);
+    }
+    // Intact headers but a broken page in the middle of the audio.
     std::vector<char> damaged = good;
-    for (size_t i = damaged.size() / 3; i < damaged.size(); i += 7) {
+    for (size_t i = damaged.size() / 2; i < damaged.size() / 2 + 16; ++i) {
         damaged[i] = char(damaged[i] ^ 0x5a);
     }
     struct Case {
         const char* name;
         std::vector<char> bytes;
-    } cases[] = {{"garbage", garbage}, {"truncated", truncated}, {"empty", {}}, {"damaged", damaged}};
+    } cases[] = {{"garbage", garbage}, {"truncated", truncated}, {"empty", {}}, {"scrambled", scrambled},
+                 {"damaged", damaged}};
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         KX::SoundResource* resource = load(c.name, c.bytes);
