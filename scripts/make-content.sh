@@ -10,3 +10,6 @@ mkdir -p "$media"
 if [ -d "$root/content/media" ]; then
   cp -a "$root/content/media/." "$media/"
 fi
+
+# Demo sounds and music, synthesised and encoded to Ogg Vorbis.
+"$build_dir/content/tools/soundgen/soundgen" "$media/sounds"
