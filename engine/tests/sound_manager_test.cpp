@@ -10,7 +10,9 @@
 #include <AL/al.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -258,6 +260,37 @@ TEST_F(SoundManagerTest, MusicFadeSilencesHoldsAndReturns) {
         frame(0.1);
     }
     EXPECT_EQ(manager.getGroupVolume(1), 0.8f);
+}
+
+TEST_F(SoundManagerTest, LoadingThreadsRaceForOneName) {
+    int music = manager.playSoundId(load("music", 1));
+    std::vector<char> bytes = tone(20000);
+    std::atomic<int> winners{0};
+    std::atomic<int> winningId{0};
+    std::vector<std::thread> loaders;
+    for (int t = 0; t < 4; ++t) {
+        loaders.emplace_back([&] {
+            KX::SoundDesc desc;
+            desc.name = "shared_sound";
+            int id = manager.loadSoundFromMemory(desc, bytes);
+            if (id != 0) {
+                ++winners;
+                winningId = id;
+            }
+        });
+    }
+    // The main thread keeps playing and updating meanwhile.
+    for (int i = 0; i < 20; ++i) {
+        frame(0.016);
+        EXPECT_TRUE(manager.isPlaying(music));
+    }
+    for (std::thread& loader : loaders) {
+        loader.join();
+    }
+    EXPECT_EQ(winners.load(), 1);
+    EXPECT_EQ(manager.findSound("shared_sound"), winningId.load());
+    EXPECT_EQ(manager.getResource(winningId)->getRefCount(), 1);
+    EXPECT_NE(manager.playSound("shared_sound"), 0);
 }
 
 struct SilentApp : Application {};
