@@ -123,6 +123,15 @@ TEST_F(SoundBufferTest, BrokenFilesGiveSilentResources) {
         }
         EXPECT_EQ(manager.getVoice(handle), nullptr);
     }
+    // A broken looping sound has nothing to loop: its voice ends as well.
+    load("broken_loop", garbage, true);
+    int handle = manager.playSound("broken_loop");
+    ASSERT_NE(handle, 0);
+    EXPECT_FALSE(manager.isPlaying(handle));
+    for (int i = 0; i < 7; ++i) {
+        manager.update();
+    }
+    EXPECT_EQ(manager.getVoice(handle), nullptr);
 }
 
 TEST_F(SoundBufferTest, MemoryCallbacks) {

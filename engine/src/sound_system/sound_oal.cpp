@@ -173,7 +173,12 @@ bool SoundOAL::isPlaying() const {
     if (!mHasSource || mStopped) {
         return false;
     }
-    if (mResource && mResource->isLooping()) {
+    // A sound that could not be decoded has nothing to play, looping or not;
+    // otherwise a broken looping file would hold its channel for ever.
+    if (!mResource || mResource->getChunkCount() == 0) {
+        return false;
+    }
+    if (mResource->isLooping()) {
         return true;
     }
     ALint state = 0;
