@@ -153,6 +153,14 @@ TEST_F(SoundManagerTest, AtMostFiveEffectsSoundRankedByPriority) {
     // Music is never ranked.
     int music = load("music", 1, 0);
     EXPECT_NE(manager.playSoundId(music), 0);
+
+    // A larger budget keeps more effects, all of them audible.
+    manager.setRankingBudget(16);
+    int more = manager.playSoundId(normal);
+    ASSERT_NE(more, 0);
+    EXPECT_FLOAT_EQ(sourceGain(manager, top), 1.0f);
+    EXPECT_FLOAT_EQ(sourceGain(manager, more), 1.0f - 1.0f / 16.0f);
+    EXPECT_FLOAT_EQ(sourceGain(manager, handles[1]), 1.0f - 5.0f / 16.0f);
 }
 
 TEST_F(SoundManagerTest, ReleasingAPlayingSoundStopsItsVoicesAtOnce) {

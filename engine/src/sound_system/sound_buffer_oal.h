@@ -103,6 +103,8 @@ public:
     int getGroup() const { return mGroup; }
     float getVolume() const { return mVolume; }
     bool isLooping() const { return mLoop; }
+    // Scene nodes decide looping per node after starting a channel.
+    void setLooping(bool loop) { mLoop = loop; }
     unsigned int getPriority() const { return mPriority; }
     int getRefCount() const { return mRefCount; }
     void setRefCount(int count) { mRefCount = count; }

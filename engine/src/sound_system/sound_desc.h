@@ -15,4 +15,7 @@ struct SoundDesc {
     unsigned int priority = 0;
 };
 
+// The name the scene graph and game code know the description by.
+typedef SoundDesc SoundInfo;
+
 } // namespace KX

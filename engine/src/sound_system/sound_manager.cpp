@@ -277,6 +277,8 @@ void SoundManager::rankVoice(SoundOAL* voice) {
         last->release();
         mRanking.pop_back();
     }
+    // Evenly spaced steps down from full volume over the whole budget, so that
+    // every voice the budget keeps is still heard.
     for (size_t rank = 0; rank < mRanking.size(); ++rank) {
         mRanking[rank]->applyGain(1.0f - float(rank) * (1.0f / float(mRankingBudget)));
     }
@@ -425,6 +427,17 @@ void SoundManager::update() {
     }
     float dt = TimerManager::checkInstance()->getFrameTime();
     stepFade(std::min(dt, kMaxFrameTime));
+}
+
+void SoundManager::setRankingBudget(int voices) {
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    // At least one effect must be able to sound, and no more than there are channels.
+    mRankingBudget = std::clamp(voices, 1, kChannelCount - 1);
+}
+
+int SoundManager::getRankingBudget() {
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    return mRankingBudget;
 }
 
 SoundOAL* SoundManager::getVoice(int handle) {

@@ -46,6 +46,8 @@ public:
     // Stores a sound decoded from a whole file in memory under desc.name.
     int loadSoundFromMemory(const SoundDesc& desc, std::vector<char> bytes);
     int acquireSound(const std::string& name);
+    // The same by a description's name; its other fields are ignored.
+    int acquireSound(const SoundDesc& desc) { return acquireSound(desc.name); }
     void releaseSound(int id);
     void unloadSound(int id);
 
@@ -64,6 +66,10 @@ public:
 
     void startFade(float fadeOut, float silence, float fadeIn);
     void update();
+
+    // How many ranked effects may sound at once (5 unless the game sets it).
+    void setRankingBudget(int voices);
+    int getRankingBudget();
 
     bool isEnabled() const { return mEnabled; }
     std::recursive_mutex& getMutex() { return mMutex; }
