@@ -9,6 +9,8 @@
 #include <string>
 
 namespace KX {
+class ConfigManager;
+class FileSystem;
 class LogSystem;
 class SoundManager;
 class TimerManager;
@@ -80,6 +82,8 @@ protected:
 
     KX::LogSystem* mLogSystem = nullptr;
     KX::TimerManager* mTimerManager = nullptr;
+    KX::FileSystem* mFileSystem = nullptr;
+    KX::ConfigManager* mConfigManager = nullptr;
     KX::SoundManager* mSoundManager = nullptr;
 
 private:

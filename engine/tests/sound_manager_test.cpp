@@ -1,4 +1,6 @@
 #include "application.h"
+#include "file_system.h"
+#include "zip_reader.h"
 #include "ogg_vorbis_encoder.h"
 #include "sound_system/sound_buffer_oal.h"
 #include "sound_system/sound_device_oal.h"
@@ -299,6 +301,54 @@ TEST_F(SoundManagerTest, LoadingThreadsRaceForOneName) {
     EXPECT_EQ(manager.findSound("shared_sound"), winningId.load());
     EXPECT_EQ(manager.getResource(winningId)->getRefCount(), 1);
     EXPECT_NE(manager.playSound("shared_sound"), 0);
+}
+
+TEST_F(SoundManagerTest, LoadsAndPlaysByNameThroughTheFileSystem) {
+    KXTest::TempDir content;
+    std::string savedContent = KX::contentDirectory;
+    std::string savedZip = KX::zipArchivePath;
+    KX::contentDirectory = content.path().string() + "/";
+    KX::zipArchivePath.clear();
+    {
+        std::vector<char> stereo = tone(20000, 2);
+        content.write("sounds/tone.ogg", std::string(stereo.begin(), stereo.end()));
+        content.write("sounds/broken.ogg", std::string(3000, '\x7f'));
+        KX::FileSystem files;
+        files.registerFile("default", "tone_ogg", "/sounds/tone.ogg");
+        files.registerFile("default", "broken_ogg", "/sounds/broken.ogg");
+        files.registerFile("default", "gone_ogg", "/sounds/gone.ogg");
+
+        KX::SoundDesc desc;
+        desc.name = "tone_ogg";
+        desc.group = 1;
+        desc.loop = true;
+        int id = manager.loadSound(desc);
+        ASSERT_NE(id, 0);
+        KX::SoundResource* resource = manager.getResource(id);
+        EXPECT_EQ(resource->getDecoder().getChannels(), 2);
+        EXPECT_EQ(resource->getChunkCount(), 3);
+        int handle = manager.playSound("tone_ogg");
+        EXPECT_TRUE(manager.isPlaying(handle));
+        EXPECT_GT(peak(4096), 1000);
+
+        for (const char* name : {"broken_ogg", "gone_ogg", "never_registered_ogg"}) {
+            SCOPED_TRACE(name);
+            int silent = manager.playSound(name);
+            ASSERT_NE(silent, 0) << "a voice starts and queues nothing";
+            EXPECT_FALSE(manager.isPlaying(silent));
+            ASSERT_NE(manager.getResource(manager.findSound(name)), nullptr);
+            EXPECT_EQ(manager.getResource(manager.findSound(name))->getChunkCount(), 0);
+        }
+        EXPECT_TRUE(log.contains("WARNING. Sound is not Ogg Vorbis broken_ogg"));
+        EXPECT_TRUE(log.contains("WARNING. Sound not found gone_ogg"));
+        EXPECT_TRUE(log.contains("WARNING. Sound not found never_registered_ogg"));
+        for (int i = 0; i < 7; ++i) {
+            frame(0.016);
+        }
+        EXPECT_TRUE(manager.isPlaying(handle)) << "the good sound plays on";
+    }
+    KX::contentDirectory = savedContent;
+    KX::zipArchivePath = savedZip;
 }
 
 struct SilentApp : Application {};

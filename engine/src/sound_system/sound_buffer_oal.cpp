@@ -3,10 +3,8 @@
 #include "log_system.h"
 #include "sound_system/sound_device_oal.h"
 
-#if __has_include("file_system.h")
+#include "file.h"
 #include "file_system.h"
-#define KX_SOUND_HAS_FILE_SYSTEM 1
-#endif
 
 #include <AL/al.h>
 #include <AL/alext.h>
@@ -129,13 +127,13 @@ void OggVorbisStream::clear() {
 
 bool OggVorbisStream::open(const std::string& name) {
     clear();
-#ifdef KX_SOUND_HAS_FILE_SYSTEM
     File* file = FileSystem::checkInstance()->openFile("default", name);
     if (!file) {
         writeLog("WARNING. Sound not found %s", name.c_str());
         return false;
     }
-    std::vector<char> bytes(size_t(std::max<int64_t>(0, int64_t(file->size()))));
+    int size = file->size();
+    std::vector<char> bytes(size_t(size > 0 ? size : 0));
     size_t got = 0;
     while (got < bytes.size()) {
         int read = int(file->read(bytes.data() + got, int(bytes.size() - got)));
@@ -146,11 +144,11 @@ bool OggVorbisStream::open(const std::string& name) {
     }
     delete file;
     bytes.resize(got);
-    return openMemory(std::move(bytes));
-#else
-    writeLog("WARNING. Sound not found %s", name.c_str());
-    return false;
-#endif
+    if (!openMemory(std::move(bytes))) {
+        writeLog("WARNING. Sound is not Ogg Vorbis %s", name.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool OggVorbisStream::openMemory(std::vector<char> bytes) {
