@@ -359,10 +359,14 @@ TEST(SoundManagerApplication, SuspendSilencesEverythingWithoutStopping) {
     KX::SoundManager* manager = KX::SoundManager::instance();
     ASSERT_NE(manager, nullptr);
     ASSERT_TRUE(manager->isEnabled()) << "the null output opens like a real device";
+    // The built demo music, found through the content index.
     KX::SoundDesc desc;
-    desc.name = "loop_sound";
+    desc.name = "music_main_sound";
+    desc.group = 1;
     desc.loop = true;
-    int id = manager->loadSoundFromMemory(desc, tone(20000));
+    int id = manager->loadSound(desc);
+    ASSERT_NE(id, 0);
+    ASSERT_GT(manager->getResource(id)->getChunkCount(), 2);
     int handle = manager->playSoundId(id);
     ASSERT_NE(handle, 0);
 
@@ -398,6 +402,25 @@ TEST(SoundManagerApplication, SuspendSilencesEverythingWithoutStopping) {
 
     app.shutdownEngine();
     EXPECT_EQ(KX::SoundManager::instance(), nullptr);
+}
+
+TEST(SoundManagerApplication, DemoEffectsDecode) {
+    SilentApp app;
+    KX::SoundManager* manager = KX::SoundManager::checkInstance();
+    for (const char* name : {"button_clicked_sound", "hint_sound", "gem_out_sound", "bonus_bynamite_sound",
+                             "booster_bomb_sound", "end_level_sound"}) {
+        SCOPED_TRACE(name);
+        int handle = manager->playSound(name);
+        ASSERT_NE(handle, 0);
+        EXPECT_TRUE(manager->isPlaying(handle));
+        KX::SoundResource* resource = manager->getResource(manager->findSound(name));
+        ASSERT_NE(resource, nullptr);
+        EXPECT_GT(resource->getChunkCount(), 0);
+        EXPECT_TRUE(resource->getChunk(0).loaded);
+        // Six effects at once would exceed the budget of five.
+        manager->releaseSound(manager->findSound(name));
+    }
+    app.shutdownEngine();
 }
 
 } // namespace
