@@ -351,6 +351,34 @@ TEST_F(SoundManagerTest, LoadsAndPlaysByNameThroughTheFileSystem) {
     KX::zipArchivePath = savedZip;
 }
 
+// Runs in a fresh process, so OpenAL meets the impossible driver list first.
+int runWithoutAudioDevice() {
+    setenv("ALSOFT_DRIVERS", "no_such_driver", 1);
+    KXTest::LogCapture log;
+    KXTest::TestClockScope clock;
+    KX::TimerManager timer;
+    KX::SoundManager manager;
+    int failures = 0;
+    failures += manager.isEnabled() ? 1 : 0;
+    failures += log.contains("ERROR: Failed to create AL Device") ? 0 : 1;
+    KX::SoundDesc desc;
+    desc.name = "anything";
+    failures += manager.loadSoundFromMemory(desc, tone(3000)) == 0 ? 0 : 1;
+    failures += manager.playSound("anything") == 0 ? 0 : 1;
+    failures += manager.acquireSound("anything") == 0 ? 0 : 1;
+    failures += manager.getGroupVolume(0) == 0.0f ? 0 : 1;
+    failures += manager.stopSound(1) == 1 ? 0 : 1;
+    manager.setMusicVolume(0.5f);
+    manager.startFade(1.0f, 1.0f, 1.0f);
+    manager.update();
+    return failures;
+}
+
+TEST(SoundManagerWithoutDevice, StaysSilentAndRefusesEverything) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(runWithoutAudioDevice()), testing::ExitedWithCode(0), "");
+}
+
 struct SilentApp : Application {};
 
 TEST(SoundManagerApplication, SuspendSilencesEverythingWithoutStopping) {
