@@ -5,6 +5,7 @@
 #include "fatal_error.h"
 #include "file_system.h"
 #include "log_system.h"
+#include "render_system_dx8.h"
 #include "sound_system/sound_device_oal.h"
 #include "sound_system/sound_manager.h"
 #include "string_helpers.h"
@@ -50,7 +51,8 @@ void Application::startEngine() {
     // The engine's one vertex layout: position, diffuse colour, one texture coordinate set.
     mConfigManager = new ConfigManager(21);
     mConfigManager->load();
-    // [step 11] "Init RenderSystem..."
+    writeLog("Init RenderSystem...");
+    mRenderSystem = new RenderSystem(this);
     writeLog("Init SoundManager...");
     mSoundManager = new SoundManager;
     // [step 13] "Init ParticleSystem..."
@@ -68,7 +70,36 @@ void Application::startEngine() {
     resume();
 }
 
-void Application::startDevice() {}
+namespace {
+
+const char* const kDistortionShaderText = "ps.1.4;\n"
+                                          "def c0, 0.15f, 0.15f, 1.0f, 1.0f;\n"
+                                          "def c1, 0.498039f, 0.498039f, 0.0f, 0.0f;\n"
+                                          "texcrd r2.xyz, t0;\n"
+                                          "texld r1, t0;\n"
+                                          "mov r2.w, r2.x;\n"
+                                          "sub r1, r1, c1;\n"
+                                          "mul r1, r1, c0;\n"
+                                          "add r1, r1, r2;\n"
+                                          "phase\n"
+                                          "texld r0, r1;";
+
+} // namespace
+
+const char* Application::distortionShaderText() { return kDistortionShaderText; }
+
+void Application::startDevice() {
+    KX::RenderSystem* renderSystem = KX::RenderSystem::checkInstance();
+    renderSystem->init();
+    KX::ShaderProgram* program = renderSystem->getDistortionProgram();
+    if (program) {
+        renderSystem->releaseShaderProgram(program);
+        if (renderSystem->createPixelShader(program, kDistortionShaderText) == 0) {
+            program->ready = true;
+        }
+    }
+    // [device 3] the input manager creates its keyboard and mouse devices
+}
 
 bool Application::isLoading() const { return false; }
 
@@ -147,7 +178,9 @@ void Application::shutdownEngine() {
     release();
     mInitialised = false;
     // [shutdown 4] system font
-    // [shutdown 5] render system releases its batch buffers
+    if (mRenderSystem) {
+        mRenderSystem->releaseBuffers();
+    }
 
     // Reverse dependency order: nothing deleted here is used by what follows.
     // [shutdown 6] video player, video surface streamer, UI manager, UI font
@@ -155,7 +188,9 @@ void Application::shutdownEngine() {
     // manager
     delete mSoundManager;
     mSoundManager = nullptr;
-    // [shutdown 6] render system, input manager
+    delete mRenderSystem;
+    mRenderSystem = nullptr;
+    // [shutdown 6] input manager
     delete mConfigManager;
     mConfigManager = nullptr;
     delete mFileSystem;

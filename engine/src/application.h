@@ -12,6 +12,7 @@ namespace KX {
 class ConfigManager;
 class FileSystem;
 class LogSystem;
+class RenderSystem;
 class SoundManager;
 class TimerManager;
 } // namespace KX
@@ -45,6 +46,8 @@ public:
     virtual void drawCursor(float) {}
 
     void startDevice();
+    // The pixel shader that displaces the composite by the distortion layer.
+    static const char* distortionShaderText();
     void idle();
     void draw();
     void suspend();
@@ -84,6 +87,7 @@ protected:
     KX::TimerManager* mTimerManager = nullptr;
     KX::FileSystem* mFileSystem = nullptr;
     KX::ConfigManager* mConfigManager = nullptr;
+    KX::RenderSystem* mRenderSystem = nullptr;
     KX::SoundManager* mSoundManager = nullptr;
 
 private:
