@@ -6,10 +6,14 @@
 #include "file_system.h"
 #include "log_system.h"
 #include "render_system_dx8.h"
+#include "sound_system/sound_device_oal.h"
+#include "sound_system/sound_manager.h"
 #include "string_helpers.h"
 #include "timer_manager.h"
 
 Application::Application() {
+    // Services started below ask whether the application is active.
+    sInstance = this;
     SetErrorMode(SEM_NOGPFAULTERRORBOX);
     KX::installCrashHandler();
     mWindow = new AppWindow;
@@ -17,7 +21,12 @@ Application::Application() {
     startEngine();
 }
 
-Application::~Application() { delete mWindow; }
+Application::~Application() {
+    delete mWindow;
+    if (sInstance == this) {
+        sInstance = nullptr;
+    }
+}
 
 void Application::startEngine() {
     using namespace KX;
@@ -44,7 +53,8 @@ void Application::startEngine() {
     mConfigManager->load();
     writeLog("Init RenderSystem...");
     mRenderSystem = new RenderSystem(this);
-    // [step 12] "Init SoundManager..."
+    writeLog("Init SoundManager...");
+    mSoundManager = new SoundManager;
     // [step 13] "Init ParticleSystem..."
     // [step 14] "Init InputManager..."
     // [step 15] "Init SpriteManager..."
@@ -100,6 +110,10 @@ void Application::idle() {
         return;
     }
     KX::TimerManager::checkInstance()->update();
+    // [idle 3] mouse, [idle 4] keyboard, [idle 5] particle system
+    if (mSoundManager) {
+        mSoundManager->update();
+    }
 
     if (isLoading()) {
         updateLoading();
@@ -131,11 +145,24 @@ std::string Application::loadingFrameRateText(float frameTime) {
 
 void Application::renderLoading() {}
 
+// Inactive means silent: the listener gain follows the active flag, so no
+// voice has to be stopped or restarted.
+static void applySoundActiveGain(KX::SoundManager* soundManager) {
+    if (!soundManager) {
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> lock(soundManager->getMutex());
+    if (soundManager->isEnabled()) {
+        KX::SoundDeviceOAL::applyActiveGain();
+    }
+}
+
 void Application::suspend() {
     if (mActive) {
         KX::sendEngineEvent(KX::kEngineEventSuspend);
     }
     mActive = false;
+    applySoundActiveGain(mSoundManager);
 }
 
 void Application::resume() {
@@ -143,6 +170,7 @@ void Application::resume() {
         KX::sendEngineEvent(KX::kEngineEventResume);
     }
     mActive = true;
+    applySoundActiveGain(mSoundManager);
 }
 
 void Application::shutdownEngine() {
@@ -157,7 +185,9 @@ void Application::shutdownEngine() {
     // Reverse dependency order: nothing deleted here is used by what follows.
     // [shutdown 6] video player, video surface streamer, UI manager, UI font
     // manager, particle system, sprite manager, fast-sprite manager, texture
-    // manager, sound manager
+    // manager
+    delete mSoundManager;
+    mSoundManager = nullptr;
     delete mRenderSystem;
     mRenderSystem = nullptr;
     // [shutdown 6] input manager

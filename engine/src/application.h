@@ -13,6 +13,7 @@ class ConfigManager;
 class FileSystem;
 class LogSystem;
 class RenderSystem;
+class SoundManager;
 class TimerManager;
 } // namespace KX
 
@@ -70,6 +71,9 @@ public:
     void setQuit(bool value) { mQuit = value; }
     AppWindow* getWindow() const { return mWindow; }
 
+    // The one application object while it exists, else null.
+    static Application* current() { return sInstance; }
+
 protected:
     void startEngine();
 
@@ -84,4 +88,8 @@ protected:
     KX::FileSystem* mFileSystem = nullptr;
     KX::ConfigManager* mConfigManager = nullptr;
     KX::RenderSystem* mRenderSystem = nullptr;
+    KX::SoundManager* mSoundManager = nullptr;
+
+private:
+    static inline Application* sInstance = nullptr;
 };
