@@ -14,6 +14,9 @@ fi
 # Demo images: gems, tiles, cursor and logo in every image format the engine reads.
 "$build_dir/content/tools/imagegen/imagegen" "$media"
 
+# Demo sounds and music, synthesised and encoded to Ogg Vorbis.
+"$build_dir/content/tools/soundgen/soundgen" "$media/sounds"
+
 # The archives come last, after every generator has added its files: the same
 # content as the loose files, except the configuration, which stays loose so it
 # can be edited without repacking.

@@ -6,11 +6,15 @@
 #include "file_system.h"
 #include "log_system.h"
 #include "render_system_dx8.h"
+#include "sound_system/sound_device_oal.h"
+#include "sound_system/sound_manager.h"
 #include "string_helpers.h"
 #include "texture_manager.h"
 #include "timer_manager.h"
 
 Application::Application() {
+    // Services started below ask whether the application is active.
+    sInstance = this;
     SetErrorMode(SEM_NOGPFAULTERRORBOX);
     KX::installCrashHandler();
     mWindow = new AppWindow;
@@ -18,7 +22,12 @@ Application::Application() {
     startEngine();
 }
 
-Application::~Application() { delete mWindow; }
+Application::~Application() {
+    delete mWindow;
+    if (sInstance == this) {
+        sInstance = nullptr;
+    }
+}
 
 void Application::startEngine() {
     using namespace KX;
@@ -45,7 +54,8 @@ void Application::startEngine() {
     mConfigManager->load();
     writeLog("Init RenderSystem...");
     mRenderSystem = new RenderSystem(this);
-    // [step 12] "Init SoundManager..."
+    writeLog("Init SoundManager...");
+    mSoundManager = new SoundManager;
     // [step 13] "Init ParticleSystem..."
     // [step 14] "Init InputManager..."
     // [step 15] "Init SpriteManager..."
@@ -102,6 +112,10 @@ void Application::idle() {
         return;
     }
     KX::TimerManager::checkInstance()->update();
+    // [idle 3] mouse, [idle 4] keyboard, [idle 5] particle system
+    if (mSoundManager) {
+        mSoundManager->update();
+    }
 
     if (isLoading()) {
         updateLoading();
@@ -133,11 +147,24 @@ std::string Application::loadingFrameRateText(float frameTime) {
 
 void Application::renderLoading() {}
 
+// Inactive means silent: the listener gain follows the active flag, so no
+// voice has to be stopped or restarted.
+static void applySoundActiveGain(KX::SoundManager* soundManager) {
+    if (!soundManager) {
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> lock(soundManager->getMutex());
+    if (soundManager->isEnabled()) {
+        KX::SoundDeviceOAL::applyActiveGain();
+    }
+}
+
 void Application::suspend() {
     if (mActive) {
         KX::sendEngineEvent(KX::kEngineEventSuspend);
     }
     mActive = false;
+    applySoundActiveGain(mSoundManager);
 }
 
 void Application::resume() {
@@ -145,6 +172,7 @@ void Application::resume() {
         KX::sendEngineEvent(KX::kEngineEventResume);
     }
     mActive = true;
+    applySoundActiveGain(mSoundManager);
 }
 
 void Application::shutdownEngine() {
@@ -161,7 +189,8 @@ void Application::shutdownEngine() {
     // manager, particle system, sprite manager, fast-sprite manager
     delete mTextureManager;
     mTextureManager = nullptr;
-    // [shutdown 6] sound manager
+    delete mSoundManager;
+    mSoundManager = nullptr;
     delete mRenderSystem;
     mRenderSystem = nullptr;
     // [shutdown 6] input manager

@@ -14,6 +14,7 @@ class FileSystem;
 class LogSystem;
 class RenderSystem;
 class TextureManager;
+class SoundManager;
 class TimerManager;
 } // namespace KX
 
@@ -71,6 +72,9 @@ public:
     void setQuit(bool value) { mQuit = value; }
     AppWindow* getWindow() const { return mWindow; }
 
+    // The one application object while it exists, else null.
+    static Application* current() { return sInstance; }
+
 protected:
     void startEngine();
 
@@ -86,4 +90,8 @@ protected:
     KX::ConfigManager* mConfigManager = nullptr;
     KX::RenderSystem* mRenderSystem = nullptr;
     KX::TextureManager* mTextureManager = nullptr;
+    KX::SoundManager* mSoundManager = nullptr;
+
+private:
+    static inline Application* sInstance = nullptr;
 };
