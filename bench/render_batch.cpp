@@ -1,8 +1,10 @@
 // Cost of a frame of 2D sprites through the batch: 1000 textured quads per
 // frame into the virtual screen, composited into the window (GL via Mesa).
 #include "application.h"
+#include "file_system.h"
 #include "render_system_dx8.h"
 #include "texture_dx8.h"
+#include "test_support.h"
 #include "texture_manager.h"
 
 #include "kx_platform.h"
@@ -22,6 +24,7 @@ void BM_SpriteFrame(benchmark::State& state) {
         state.SkipWithError("no display");
         return;
     }
+    KX::contentDirectory = KXTest::builtContentDirectory();
     Application app;
     WNDCLASSEXW windowClass = {};
     windowClass.cbSize = sizeof(windowClass);
