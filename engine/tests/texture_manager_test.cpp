@@ -341,7 +341,7 @@ TEST_F(TextureFixture, AddTextureOwnsTheImageEvenWhenTheNameIsTaken) {
 
 using TextureFixtureDeathTest = TextureFixture;
 
-TEST_F(TextureFixtureDeathTest, AFileNoDecoderKnowsIsFatal) {
+TEST_F(TextureFixtureDeathTest, UnknownFilesAndFormatsAreFatal) {
     add("notes_txt", "just some text");
     EXPECT_EXIT(
         {
@@ -350,6 +350,14 @@ TEST_F(TextureFixtureDeathTest, AFileNoDecoderKnowsIsFatal) {
             exit(0);
         },
         ::testing::ExitedWithCode(255), "Failed to load image");
+    EXPECT_EXIT(
+        {
+            setenv("GLINTMOOR_FATAL", "cancel", 1);
+            tm->createEmptyTexture(4, 4, 7);
+            tm->createPendingTextures();
+            exit(0);
+        },
+        ::testing::ExitedWithCode(255), "Unknow texture format");
 }
 
 } // namespace
