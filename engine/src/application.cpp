@@ -1,7 +1,9 @@
 #include "application.h"
 
+#include "config_manager.h"
 #include "engine_notification_dispatcher.h"
 #include "fatal_error.h"
+#include "file_system.h"
 #include "log_system.h"
 #include "string_helpers.h"
 #include "timer_manager.h"
@@ -32,9 +34,13 @@ void Application::startEngine() {
     // [step 6] "Init JobManager..."
     writeLog("Init TimerManager...");
     mTimerManager = new TimerManager;
-    // [step 8] "Init FileSystem..."
+    writeLog("Init FileSystem...");
+    mFileSystem = new FileSystem;
     // [step 9] "Init TextManager..."
-    // [step 10] "Init ConfigManager..."
+    writeLog("Init ConfigManager...");
+    // The engine's one vertex layout: position, diffuse colour, one texture coordinate set.
+    mConfigManager = new ConfigManager(21);
+    mConfigManager->load();
     // [step 11] "Init RenderSystem..."
     // [step 12] "Init SoundManager..."
     // [step 13] "Init ParticleSystem..."
@@ -46,7 +52,7 @@ void Application::startEngine() {
     // [step 19] "Init VideoSurfaceStreame..."
     // [step 20] "Init VideoPlayer..."
     // [step 21] XML cache
-    // [after 21] the file system builds its name index
+    mFileSystem->loadFilesLocationInfo();
 
     mInitialised = true;
     resume();
@@ -118,8 +124,12 @@ void Application::shutdownEngine() {
     // Reverse dependency order: nothing deleted here is used by what follows.
     // [shutdown 6] video player, video surface streamer, UI manager, UI font
     // manager, particle system, sprite manager, fast-sprite manager, texture
-    // manager, sound manager, render system, input manager, configuration
-    // manager, file system, text manager
+    // manager, sound manager, render system, input manager
+    delete mConfigManager;
+    mConfigManager = nullptr;
+    delete mFileSystem;
+    mFileSystem = nullptr;
+    // [shutdown 6] text manager
     delete mTimerManager;
     mTimerManager = nullptr;
     // [shutdown 6] job manager, object factory

@@ -9,6 +9,8 @@
 #include <string>
 
 namespace KX {
+class ConfigManager;
+class FileSystem;
 class LogSystem;
 class TimerManager;
 } // namespace KX
@@ -76,4 +78,6 @@ protected:
 
     KX::LogSystem* mLogSystem = nullptr;
     KX::TimerManager* mTimerManager = nullptr;
+    KX::FileSystem* mFileSystem = nullptr;
+    KX::ConfigManager* mConfigManager = nullptr;
 };

@@ -1,6 +1,9 @@
 #include "test_support.h"
 
+#include "file_system.h"
 #include "kx_platform.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,6 +13,23 @@
 #include <unistd.h>
 
 namespace KXTest {
+
+namespace {
+
+// Every test starts with the built content; tests that need other content set
+// KX::contentDirectory themselves.
+class BuiltContentEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        if (KX::contentDirectory.empty()) {
+            KX::contentDirectory = builtContentDirectory();
+        }
+    }
+};
+
+testing::Environment* const gBuiltContent = testing::AddGlobalTestEnvironment(new BuiltContentEnvironment);
+
+} // namespace
 
 void CapturedLines::add(const std::string& line) {
     std::lock_guard<std::mutex> lock(mMutex);
@@ -96,6 +116,18 @@ std::filesystem::path buildDir() {
 std::filesystem::path sourceDir() {
     const char* dir = getenv("GLINTMOOR_SOURCE_DIR");
     return dir ? std::filesystem::path(dir) : std::filesystem::current_path();
+}
+
+std::string builtContentDirectory() {
+    if (getenv("GLINTMOOR_BUILD_DIR")) {
+        return buildDir().string() + "/media/";
+    }
+    std::error_code error;
+    std::filesystem::path program = std::filesystem::canonical("/proc/self/exe", error);
+    if (error) {
+        return buildDir().string() + "/media/";
+    }
+    return program.parent_path().parent_path().string() + "/media/";
 }
 
 } // namespace KXTest

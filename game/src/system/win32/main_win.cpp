@@ -1,6 +1,8 @@
 // The process: one window, the message loop and the engine frames.
 #include "game/shell/game_application.h"
 
+#include "file_system.h"
+
 #include "win32.h"
 
 namespace {
@@ -75,8 +77,12 @@ void runMainLoop() {
 } // namespace
 
 int WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
+    KX::initContentDirectory();
     GameApplication* game = new GameApplication;
     gApplication = game;
+    // The per-user folder exists from the first start on, before anything is saved.
+    char userFolder[KX::FileSystem::kUserDataFolderBufferSize];
+    KX::FileSystem::checkInstance()->getUserDataFolder(userFolder);
     if (commandLine) {
         game->setCommandLine(commandLine);
     }

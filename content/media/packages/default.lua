@@ -1,0 +1,5 @@
+-- Files of the package "default": logical name and path under the content folder.
+name = "default"
+filelist = {
+    { name = "filelist_lua", filename = "/filelist.lua" },
+}
