@@ -5,8 +5,11 @@
 #include "fatal_error.h"
 #include "file_system.h"
 #include "log_system.h"
+#include "object_factory.h"
 #include "string_helpers.h"
 #include "timer_manager.h"
+#include "ui/text_manager.h"
+#include "xml_cached_files_manager.h"
 
 Application::Application() {
     SetErrorMode(SEM_NOGPFAULTERRORBOX);
@@ -14,6 +17,7 @@ Application::Application() {
     mWindow = new AppWindow;
     mWindow->hideSystemCursor = 0;
     startEngine();
+    KX::TextManager::checkInstance()->reload();
 }
 
 Application::~Application() { delete mWindow; }
@@ -27,7 +31,7 @@ void Application::startEngine() {
     if (!EngineNotificationDispatcher::instance()) {
         new EngineNotificationDispatcher;
     }
-    // [step 2] object factory
+    mObjectFactory = new ObjectFactory;
     mLogSystem = new LogSystem;
     // [step 4] "Init EngineAllocators ..."
     // [step 5] "Init LexBindedFunctionManager..."
@@ -36,7 +40,8 @@ void Application::startEngine() {
     mTimerManager = new TimerManager;
     writeLog("Init FileSystem...");
     mFileSystem = new FileSystem;
-    // [step 9] "Init TextManager..."
+    writeLog("Init TextManager...");
+    new TextManager;
     writeLog("Init ConfigManager...");
     // The engine's one vertex layout: position, diffuse colour, one texture coordinate set.
     mConfigManager = new ConfigManager(21);
@@ -51,7 +56,7 @@ void Application::startEngine() {
     // [step 18] "Init UIFontManager..."
     // [step 19] "Init VideoSurfaceStreame..."
     // [step 20] "Init VideoPlayer..."
-    // [step 21] XML cache
+    mXmlCache = new XmlCachedFilesManager;
     mFileSystem->loadFilesLocationInfo();
 
     mInitialised = true;
@@ -129,12 +134,17 @@ void Application::shutdownEngine() {
     mConfigManager = nullptr;
     delete mFileSystem;
     mFileSystem = nullptr;
-    // [shutdown 6] text manager
+    delete KX::TextManager::checkInstance();
     delete mTimerManager;
     mTimerManager = nullptr;
-    // [shutdown 6] job manager, object factory
+    // [shutdown 6] job manager
+    delete mObjectFactory;
+    mObjectFactory = nullptr;
     delete mLogSystem;
     mLogSystem = nullptr;
-    // [shutdown 6] name-binding manager, XML cache, engine allocators
+    // [shutdown 6] name-binding manager
+    delete mXmlCache;
+    mXmlCache = nullptr;
+    // [shutdown 6] engine allocators
     delete KX::EngineNotificationDispatcher::instance();
 }

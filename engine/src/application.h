@@ -12,7 +12,9 @@ namespace KX {
 class ConfigManager;
 class FileSystem;
 class LogSystem;
+class ObjectFactory;
 class TimerManager;
+class XmlCachedFilesManager;
 } // namespace KX
 
 // What the window code fills in about the one top-level window.
@@ -80,4 +82,6 @@ protected:
     KX::TimerManager* mTimerManager = nullptr;
     KX::FileSystem* mFileSystem = nullptr;
     KX::ConfigManager* mConfigManager = nullptr;
+    KX::ObjectFactory* mObjectFactory = nullptr;
+    KX::XmlCachedFilesManager* mXmlCache = nullptr;
 };
