@@ -1,9 +1,12 @@
 #include "ui/text_manager.h"
 
+#include "application.h"
 #include "config_manager.h"
 #include "file_system.h"
+#include "object_factory.h"
 #include "string_helpers.h"
 #include "test_support.h"
+#include "xml_cached_files_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +122,25 @@ TEST_F(TextPackagesTest, NumberedFilesLoadWithoutTheFirstFile) {
     EXPECT_TRUE(log.contains("Failed to load locale: strings_xml"));
     EXPECT_EQ(1, texts.loadFile("strings9_xml", "fr"));
     EXPECT_EQ(0, texts.loadFile("strings0_xml", "fr"));
+}
+
+TEST(TextManagerStartUp, TheEngineLoadsTheCurrentLanguage) {
+    auto lines = std::make_shared<KXTest::CapturedLines>();
+    KX::LogSystem::attachOnCreate(new KXTest::CaptureLogSink(lines));
+    Application* app = new Application;
+    EXPECT_GT(lines->indexOf("Init TextManager..."), lines->indexOf("Init FileSystem..."));
+    EXPECT_LT(lines->indexOf("Init TextManager..."), lines->indexOf("Init ConfigManager..."));
+    EXPECT_EQ(L"Glintmoor", KX::TextManager::checkInstance()->getText("GAME_TITLE"));
+    char buffer[KX::kNumberWithSeparatorBufferSize];
+    KX::formatNumberWithSeparator(buffer, -1234567);
+    EXPECT_STREQ("-1,234,567", buffer);
+    EXPECT_NE(nullptr, KX::ObjectFactory::instance());
+    EXPECT_NE(nullptr, KX::XmlCachedFilesManager::instance());
+    app->shutdownEngine();
+    delete app;
+    EXPECT_EQ(nullptr, KX::TextManager::instance());
+    EXPECT_EQ(nullptr, KX::ObjectFactory::instance());
+    EXPECT_EQ(nullptr, KX::XmlCachedFilesManager::instance());
 }
 
 TEST(TextManagerDeath, BrokenFilesAreFatal) {
