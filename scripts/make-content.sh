@@ -11,6 +11,9 @@ if [ -d "$root/content/media" ]; then
   cp -a "$root/content/media/." "$media/"
 fi
 
+# Demo sounds and music, synthesised and encoded to Ogg Vorbis.
+"$build_dir/content/tools/soundgen/soundgen" "$media/sounds"
+
 # The archives come last, after every generator has added its files: the same
 # content as the loose files, except the configuration, which stays loose so it
 # can be edited without repacking.

@@ -6,12 +6,17 @@
 #include "file_system.h"
 #include "log_system.h"
 #include "object_factory.h"
+#include "render_system_dx8.h"
+#include "sound_system/sound_device_oal.h"
+#include "sound_system/sound_manager.h"
 #include "string_helpers.h"
 #include "timer_manager.h"
 #include "ui/text_manager.h"
 #include "xml_cached_files_manager.h"
 
 Application::Application() {
+    // Services started below ask whether the application is active.
+    sInstance = this;
     SetErrorMode(SEM_NOGPFAULTERRORBOX);
     KX::installCrashHandler();
     mWindow = new AppWindow;
@@ -20,7 +25,12 @@ Application::Application() {
     KX::TextManager::checkInstance()->reload();
 }
 
-Application::~Application() { delete mWindow; }
+Application::~Application() {
+    delete mWindow;
+    if (sInstance == this) {
+        sInstance = nullptr;
+    }
+}
 
 void Application::startEngine() {
     using namespace KX;
@@ -46,8 +56,10 @@ void Application::startEngine() {
     // The engine's one vertex layout: position, diffuse colour, one texture coordinate set.
     mConfigManager = new ConfigManager(21);
     mConfigManager->load();
-    // [step 11] "Init RenderSystem..."
-    // [step 12] "Init SoundManager..."
+    writeLog("Init RenderSystem...");
+    mRenderSystem = new RenderSystem(this);
+    writeLog("Init SoundManager...");
+    mSoundManager = new SoundManager;
     // [step 13] "Init ParticleSystem..."
     // [step 14] "Init InputManager..."
     // [step 15] "Init SpriteManager..."
@@ -63,7 +75,36 @@ void Application::startEngine() {
     resume();
 }
 
-void Application::startDevice() {}
+namespace {
+
+const char* const kDistortionShaderText = "ps.1.4;\n"
+                                          "def c0, 0.15f, 0.15f, 1.0f, 1.0f;\n"
+                                          "def c1, 0.498039f, 0.498039f, 0.0f, 0.0f;\n"
+                                          "texcrd r2.xyz, t0;\n"
+                                          "texld r1, t0;\n"
+                                          "mov r2.w, r2.x;\n"
+                                          "sub r1, r1, c1;\n"
+                                          "mul r1, r1, c0;\n"
+                                          "add r1, r1, r2;\n"
+                                          "phase\n"
+                                          "texld r0, r1;";
+
+} // namespace
+
+const char* Application::distortionShaderText() { return kDistortionShaderText; }
+
+void Application::startDevice() {
+    KX::RenderSystem* renderSystem = KX::RenderSystem::checkInstance();
+    renderSystem->init();
+    KX::ShaderProgram* program = renderSystem->getDistortionProgram();
+    if (program) {
+        renderSystem->releaseShaderProgram(program);
+        if (renderSystem->createPixelShader(program, kDistortionShaderText) == 0) {
+            program->ready = true;
+        }
+    }
+    // [device 3] the input manager creates its keyboard and mouse devices
+}
 
 bool Application::isLoading() const { return false; }
 
@@ -74,6 +115,10 @@ void Application::idle() {
         return;
     }
     KX::TimerManager::checkInstance()->update();
+    // [idle 3] mouse, [idle 4] keyboard, [idle 5] particle system
+    if (mSoundManager) {
+        mSoundManager->update();
+    }
 
     if (isLoading()) {
         updateLoading();
@@ -105,11 +150,24 @@ std::string Application::loadingFrameRateText(float frameTime) {
 
 void Application::renderLoading() {}
 
+// Inactive means silent: the listener gain follows the active flag, so no
+// voice has to be stopped or restarted.
+static void applySoundActiveGain(KX::SoundManager* soundManager) {
+    if (!soundManager) {
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> lock(soundManager->getMutex());
+    if (soundManager->isEnabled()) {
+        KX::SoundDeviceOAL::applyActiveGain();
+    }
+}
+
 void Application::suspend() {
     if (mActive) {
         KX::sendEngineEvent(KX::kEngineEventSuspend);
     }
     mActive = false;
+    applySoundActiveGain(mSoundManager);
 }
 
 void Application::resume() {
@@ -117,6 +175,7 @@ void Application::resume() {
         KX::sendEngineEvent(KX::kEngineEventResume);
     }
     mActive = true;
+    applySoundActiveGain(mSoundManager);
 }
 
 void Application::shutdownEngine() {
@@ -124,12 +183,19 @@ void Application::shutdownEngine() {
     release();
     mInitialised = false;
     // [shutdown 4] system font
-    // [shutdown 5] render system releases its batch buffers
+    if (mRenderSystem) {
+        mRenderSystem->releaseBuffers();
+    }
 
     // Reverse dependency order: nothing deleted here is used by what follows.
     // [shutdown 6] video player, video surface streamer, UI manager, UI font
     // manager, particle system, sprite manager, fast-sprite manager, texture
-    // manager, sound manager, render system, input manager
+    // manager
+    delete mSoundManager;
+    mSoundManager = nullptr;
+    delete mRenderSystem;
+    mRenderSystem = nullptr;
+    // [shutdown 6] input manager
     delete mConfigManager;
     mConfigManager = nullptr;
     delete mFileSystem;

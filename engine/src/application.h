@@ -13,6 +13,8 @@ class ConfigManager;
 class FileSystem;
 class LogSystem;
 class ObjectFactory;
+class RenderSystem;
+class SoundManager;
 class TimerManager;
 class XmlCachedFilesManager;
 } // namespace KX
@@ -46,6 +48,8 @@ public:
     virtual void drawCursor(float) {}
 
     void startDevice();
+    // The pixel shader that displaces the composite by the distortion layer.
+    static const char* distortionShaderText();
     void idle();
     void draw();
     void suspend();
@@ -69,6 +73,9 @@ public:
     void setQuit(bool value) { mQuit = value; }
     AppWindow* getWindow() const { return mWindow; }
 
+    // The one application object while it exists, else null.
+    static Application* current() { return sInstance; }
+
 protected:
     void startEngine();
 
@@ -84,4 +91,9 @@ protected:
     KX::ConfigManager* mConfigManager = nullptr;
     KX::ObjectFactory* mObjectFactory = nullptr;
     KX::XmlCachedFilesManager* mXmlCache = nullptr;
+    KX::RenderSystem* mRenderSystem = nullptr;
+    KX::SoundManager* mSoundManager = nullptr;
+
+private:
+    static inline Application* sInstance = nullptr;
 };

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -134,6 +137,39 @@ TEST(KXPReader, FilesReadAndSeekInsideTheirOwnEntry) {
     EXPECT_EQ(std::string(buffer, 6), "ABC234");
 }
 
+// Files of one archive share its file handle; reads on several threads must
+// still each get their own entry's bytes.
+TEST(KXPReader, ThreadsReadTheirOwnEntriesThroughTheSharedHandle) {
+    KXTest::LogCapture log;
+    KXTest::TempDir dir;
+    KX::KXPWriter writer;
+    for (int i = 0; i < 4; ++i) {
+        writer.addEntry("/e" + std::to_string(i), std::string(5000, char('A' + i)));
+    }
+    ASSERT_TRUE(writer.write(dir.file("t.kxp").string()));
+    KX::KXPReader reader(dir.file("t.kxp").string());
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&reader, &wrong, t] {
+            for (int round = 0; round < 200; ++round) {
+                std::unique_ptr<KX::File> file(reader.open("/e" + std::to_string(t)));
+                char chunk[97];
+                int got = 0;
+                while ((got = file->read(chunk, sizeof(chunk))) > 0) {
+                    for (int i = 0; i < got; ++i) {
+                        wrong += chunk[i] != char('A' + t);
+                    }
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
+}
+
 TEST(KXPReader, BrokenArchivesGiveNoFilesAndNoStrayReads) {
     KXTest::LogCapture log;
     KXTest::TempDir dir;
@@ -188,7 +224,8 @@ TEST(KXPReader, ANameWithoutItsTerminatorStaysInsideItsEntry) {
     KX::KXPReader reader(dir.file("t.kxp").string());
     ASSERT_NE(reader.getTable(), nullptr);
     EXPECT_EQ(reader.open(longName), nullptr);
-    EXPECT_EQ(reader.open(longName.substr(0, 127)) != nullptr, true) << "the name ends where its field ends";
+    EXPECT_TRUE(std::unique_ptr<KX::File>(reader.open(longName.substr(0, 127))))
+        << "the name ends where its field ends";
     std::unique_ptr<KX::File> ok(reader.open("/ok"));
     ASSERT_TRUE(ok);
     EXPECT_EQ(readAll(ok.get()), "ok");

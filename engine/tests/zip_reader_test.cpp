@@ -1,5 +1,6 @@
 #include "file.h"
 #include "file_system.h"
+#include "kxp_writer.h"
 #include "test_support.h"
 #include "zip_reader.h"
 #include "zipped_file.h"
@@ -167,21 +168,28 @@ TEST_F(ZipReaderTest, BrokenArchivesGiveNoFiles) {
     }
 }
 
-TEST_F(ZipReaderTest, TheFileSystemAsksTheZipAfterThePackageArchive) {
-    writeZip(content.file("data.zip").string(), {{"only_zip.txt", "zip"}, {"both.txt", "from zip"}});
-    content.write("both.txt", "loose");
+TEST_F(ZipReaderTest, TheFileSystemAsksThePackageArchiveThenTheZipThenLooseFiles) {
+    KX::KXPWriter packed;
+    packed.addEntry("/all.txt", "from kxp");
+    ASSERT_TRUE(packed.write(content.file("data.kxp").string()));
+    writeZip(content.file("data.zip").string(),
+             {{"all.txt", "zip"}, {"only_zip.txt", "zip only"}, {"zip_and_loose.txt", "from zip"}});
+    content.write("all.txt", "loose");
+    content.write("zip_and_loose.txt", "loose");
     content.write("only_loose.txt", "loose only");
     KX::FileSystem fs;
-    fs.registerFile("default", "z", "/only_zip.txt");
-    fs.registerFile("default", "both", "/both.txt");
-    fs.registerFile("default", "l", "/only_loose.txt");
-    std::unique_ptr<KX::File> z(fs.openFile("default", "z"));
-    std::unique_ptr<KX::File> both(fs.openFile("default", "both"));
-    std::unique_ptr<KX::File> l(fs.openFile("default", "l"));
-    ASSERT_TRUE(z && both && l);
-    EXPECT_EQ(readAll(z.get()), "zip");
-    EXPECT_EQ(readAll(both.get()), "from zip");
-    EXPECT_EQ(readAll(l.get()), "loose only");
+    const std::pair<const char*, const char*> expected[] = {
+        {"/all.txt", "from kxp"},
+        {"/only_zip.txt", "zip only"},
+        {"/zip_and_loose.txt", "from zip"},
+        {"/only_loose.txt", "loose only"},
+    };
+    for (const auto& e : expected) {
+        fs.registerFile("default", e.first, e.first);
+        std::unique_ptr<KX::File> file(fs.openFile("default", e.first));
+        ASSERT_TRUE(file) << e.first;
+        EXPECT_EQ(readAll(file.get()), e.second);
+    }
 }
 
 } // namespace

@@ -110,24 +110,16 @@ std::string readFile(const std::filesystem::path& path) {
 
 std::filesystem::path buildDir() {
     const char* dir = getenv("GLINTMOOR_BUILD_DIR");
-    return dir ? std::filesystem::path(dir) : std::filesystem::current_path();
+    return dir ? std::filesystem::path(dir) : std::filesystem::path(GLINTMOOR_DEFAULT_BUILD_DIR);
 }
 
 std::filesystem::path sourceDir() {
     const char* dir = getenv("GLINTMOOR_SOURCE_DIR");
-    return dir ? std::filesystem::path(dir) : std::filesystem::current_path();
+    return dir ? std::filesystem::path(dir) : std::filesystem::path(GLINTMOOR_DEFAULT_SOURCE_DIR);
 }
 
 std::string builtContentDirectory() {
-    if (getenv("GLINTMOOR_BUILD_DIR")) {
-        return buildDir().string() + "/media/";
-    }
-    std::error_code error;
-    std::filesystem::path program = std::filesystem::canonical("/proc/self/exe", error);
-    if (error) {
-        return buildDir().string() + "/media/";
-    }
-    return program.parent_path().parent_path().string() + "/media/";
+    return buildDir().string() + "/media/";
 }
 
 } // namespace KXTest

@@ -1,6 +1,7 @@
 // The process: one window, the message loop and the engine frames.
 #include "game/shell/game_application.h"
 
+#include "config_manager.h"
 #include "file_system.h"
 
 #include "win32.h"
@@ -46,8 +47,10 @@ void createMainWindow() {
     windowClass.lpszClassName = L"Glintmoor";
     RegisterClassExW(&windowClass);
 
-    record->clientWidth = 1024;
-    record->clientHeight = 768;
+    // The client area is the configured virtual resolution.
+    const KX::ConfigManager::Platform* platform = KX::ConfigManager::checkInstance()->mCurrentPlatform;
+    record->clientWidth = platform->width;
+    record->clientHeight = platform->height;
     record->window = CreateWindowExW(0, L"Glintmoor", gApplication->getTitle().c_str(), record->windowedStyle,
                                      CW_USEDEFAULT, CW_USEDEFAULT, record->clientWidth, record->clientHeight,
                                      nullptr, nullptr, record->instance, nullptr);
