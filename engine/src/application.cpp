@@ -5,12 +5,15 @@
 #include "fatal_error.h"
 #include "file_system.h"
 #include "log_system.h"
+#include "object_factory.h"
 #include "render_system_dx8.h"
 #include "sound_system/sound_device_oal.h"
 #include "sound_system/sound_manager.h"
 #include "string_helpers.h"
 #include "texture_manager.h"
 #include "timer_manager.h"
+#include "ui/text_manager.h"
+#include "xml_cached_files_manager.h"
 
 Application::Application() {
     // Services started below ask whether the application is active.
@@ -20,6 +23,7 @@ Application::Application() {
     mWindow = new AppWindow;
     mWindow->hideSystemCursor = 0;
     startEngine();
+    KX::TextManager::checkInstance()->reload();
 }
 
 Application::~Application() {
@@ -38,7 +42,7 @@ void Application::startEngine() {
     if (!EngineNotificationDispatcher::instance()) {
         new EngineNotificationDispatcher;
     }
-    // [step 2] object factory
+    mObjectFactory = new ObjectFactory;
     mLogSystem = new LogSystem;
     // [step 4] "Init EngineAllocators ..."
     // [step 5] "Init LexBindedFunctionManager..."
@@ -47,7 +51,8 @@ void Application::startEngine() {
     mTimerManager = new TimerManager;
     writeLog("Init FileSystem...");
     mFileSystem = new FileSystem;
-    // [step 9] "Init TextManager..."
+    writeLog("Init TextManager...");
+    new TextManager;
     writeLog("Init ConfigManager...");
     // The engine's one vertex layout: position, diffuse colour, one texture coordinate set.
     mConfigManager = new ConfigManager(21);
@@ -65,7 +70,7 @@ void Application::startEngine() {
     // [step 18] "Init UIFontManager..."
     // [step 19] "Init VideoSurfaceStreame..."
     // [step 20] "Init VideoPlayer..."
-    // [step 21] XML cache
+    mXmlCache = new XmlCachedFilesManager;
     mFileSystem->loadFilesLocationInfo();
 
     mInitialised = true;
@@ -198,12 +203,17 @@ void Application::shutdownEngine() {
     mConfigManager = nullptr;
     delete mFileSystem;
     mFileSystem = nullptr;
-    // [shutdown 6] text manager
+    delete KX::TextManager::checkInstance();
     delete mTimerManager;
     mTimerManager = nullptr;
-    // [shutdown 6] job manager, object factory
+    // [shutdown 6] job manager
+    delete mObjectFactory;
+    mObjectFactory = nullptr;
     delete mLogSystem;
     mLogSystem = nullptr;
-    // [shutdown 6] name-binding manager, XML cache, engine allocators
+    // [shutdown 6] name-binding manager
+    delete mXmlCache;
+    mXmlCache = nullptr;
+    // [shutdown 6] engine allocators
     delete KX::EngineNotificationDispatcher::instance();
 }

@@ -12,10 +12,12 @@ namespace KX {
 class ConfigManager;
 class FileSystem;
 class LogSystem;
+class ObjectFactory;
 class RenderSystem;
 class TextureManager;
 class SoundManager;
 class TimerManager;
+class XmlCachedFilesManager;
 } // namespace KX
 
 // What the window code fills in about the one top-level window.
@@ -88,6 +90,8 @@ protected:
     KX::TimerManager* mTimerManager = nullptr;
     KX::FileSystem* mFileSystem = nullptr;
     KX::ConfigManager* mConfigManager = nullptr;
+    KX::ObjectFactory* mObjectFactory = nullptr;
+    KX::XmlCachedFilesManager* mXmlCache = nullptr;
     KX::RenderSystem* mRenderSystem = nullptr;
     KX::TextureManager* mTextureManager = nullptr;
     KX::SoundManager* mSoundManager = nullptr;
