@@ -1,12 +1,18 @@
 #include "application.h"
 
+#include "engine_allocators.h"
 #include "engine_notification_dispatcher.h"
 #include "fatal_error.h"
+#include "input_manager.h"
+#include "job_manager.h"
+#include "keyboard_device.h"
 #include "log_system.h"
+#include "mouse_device.h"
 #include "string_helpers.h"
 #include "timer_manager.h"
 
 Application::Application() {
+    sInstance = this;
     SetErrorMode(SEM_NOGPFAULTERRORBOX);
     KX::installCrashHandler();
     mWindow = new AppWindow;
@@ -14,7 +20,12 @@ Application::Application() {
     startEngine();
 }
 
-Application::~Application() { delete mWindow; }
+Application::~Application() {
+    delete mWindow;
+    if (sInstance == this) {
+        sInstance = nullptr;
+    }
+}
 
 void Application::startEngine() {
     using namespace KX;
@@ -27,9 +38,12 @@ void Application::startEngine() {
     }
     // [step 2] object factory
     mLogSystem = new LogSystem;
-    // [step 4] "Init EngineAllocators ..."
+    writeLog("Init EngineAllocators ...");
+    delete EngineAllocators::instance();
+    mEngineAllocators = new EngineAllocators;
     // [step 5] "Init LexBindedFunctionManager..."
-    // [step 6] "Init JobManager..."
+    writeLog("Init JobManager...");
+    mJobManager = new JobManager;
     writeLog("Init TimerManager...");
     mTimerManager = new TimerManager;
     // [step 8] "Init FileSystem..."
@@ -38,7 +52,8 @@ void Application::startEngine() {
     // [step 11] "Init RenderSystem..."
     // [step 12] "Init SoundManager..."
     // [step 13] "Init ParticleSystem..."
-    // [step 14] "Init InputManager..."
+    writeLog("Init InputManager...");
+    mInputManager = new InputManager(this);
     // [step 15] "Init SpriteManager..."
     // [step 16] "Init TextureManager..."
     // [step 17] "Init UIManager..."
@@ -52,9 +67,16 @@ void Application::startEngine() {
     resume();
 }
 
-void Application::startDevice() {}
+void Application::startDevice() {
+    // [device 1] the render system creates the device
+    // [device 2] the distortion pixel shader
+    KX::InputManager::checkInstance()->createDevices();
+}
 
-bool Application::isLoading() const { return false; }
+bool Application::isLoading() const {
+    KX::JobManager* jobs = KX::JobManager::instance();
+    return jobs && jobs->countRunningJobs() != 0;
+}
 
 bool Application::isVideoPlaying() const { return false; }
 
@@ -62,7 +84,20 @@ void Application::idle() {
     if (!mInitialised || !mActive) {
         return;
     }
+    // [idle 1] video player update
     KX::TimerManager::checkInstance()->update();
+    // Mouse and keyboard are sampled once per frame so that every consumer
+    // sees the same presses and releases in it.
+    if (mInputManager) {
+        if (KX::MouseDevice* mouse = mInputManager->getMouse()) {
+            mouse->update();
+        }
+        if (KX::KeyboardDevice* keyboard = mInputManager->getKeyboard()) {
+            keyboard->update();
+        }
+    }
+    // [idle 5] particle system update
+    // [idle 6] sound manager update
 
     if (isLoading()) {
         updateLoading();
@@ -109,7 +144,10 @@ void Application::resume() {
 }
 
 void Application::shutdownEngine() {
-    // [shutdown 1] the job manager joins and deletes all jobs
+    // Jobs may still use any service: they end before anything is released.
+    if (mJobManager) {
+        mJobManager->stopAll();
+    }
     release();
     mInitialised = false;
     // [shutdown 4] system font
@@ -118,13 +156,19 @@ void Application::shutdownEngine() {
     // Reverse dependency order: nothing deleted here is used by what follows.
     // [shutdown 6] video player, video surface streamer, UI manager, UI font
     // manager, particle system, sprite manager, fast-sprite manager, texture
-    // manager, sound manager, render system, input manager, configuration
-    // manager, file system, text manager
+    // manager, sound manager, render system
+    delete mInputManager;
+    mInputManager = nullptr;
+    // [shutdown 6] configuration manager, file system, text manager
     delete mTimerManager;
     mTimerManager = nullptr;
-    // [shutdown 6] job manager, object factory
+    delete mJobManager;
+    mJobManager = nullptr;
+    // [shutdown 6] object factory
     delete mLogSystem;
     mLogSystem = nullptr;
-    // [shutdown 6] name-binding manager, XML cache, engine allocators
+    // [shutdown 6] name-binding manager, XML cache
+    delete mEngineAllocators;
+    mEngineAllocators = nullptr;
     delete KX::EngineNotificationDispatcher::instance();
 }

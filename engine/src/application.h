@@ -9,6 +9,9 @@
 #include <string>
 
 namespace KX {
+class EngineAllocators;
+class InputManager;
+class JobManager;
 class LogSystem;
 class TimerManager;
 } // namespace KX
@@ -65,6 +68,9 @@ public:
     void setQuit(bool value) { mQuit = value; }
     AppWindow* getWindow() const { return mWindow; }
 
+    // The one application object of the process, null when none exists.
+    static Application* getInstance() { return sInstance; }
+
 protected:
     void startEngine();
 
@@ -76,4 +82,10 @@ protected:
 
     KX::LogSystem* mLogSystem = nullptr;
     KX::TimerManager* mTimerManager = nullptr;
+    KX::InputManager* mInputManager = nullptr;
+    KX::JobManager* mJobManager = nullptr;
+    KX::EngineAllocators* mEngineAllocators = nullptr;
+
+private:
+    static inline Application* sInstance = nullptr;
 };
