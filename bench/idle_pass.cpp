@@ -7,6 +7,8 @@ namespace {
 
 void BM_IdlePass(benchmark::State& state) {
     Application app;
+    // Input devices exist as in the game, so the pass samples mouse and keyboard.
+    app.startDevice();
     for (auto _ : state) {
         app.idle();
         app.draw();
