@@ -10,3 +10,22 @@ mkdir -p "$media"
 if [ -d "$root/content/media" ]; then
   cp -a "$root/content/media/." "$media/"
 fi
+
+# Demo sounds and music, synthesised and encoded to Ogg Vorbis.
+"$build_dir/content/tools/soundgen/soundgen" "$media/sounds"
+
+# The archives come last, after every generator has added its files: the same
+# content as the loose files, except the configuration, which stays loose so it
+# can be edited without repacking.
+packer="$build_dir/tools/kxp_pack/kxp_pack"
+list_archive_files() {
+  (cd "$media" && find . -type f ! -name data.kxp ! -name data.zip ! -name config.lua ! -name '*.tmp' \
+     | sed 's|^\./||' | LC_ALL=C sort)
+}
+rm -f "$media/data.kxp" "$media/data.zip"
+if [ -x "$packer" ]; then
+  list_archive_files | "$packer" "$media/data.kxp" "$media" >/dev/null
+else
+  echo "make-content: $packer not built; no data.kxp" >&2
+fi
+list_archive_files | (cd "$media" && zip -q -X data.zip -@)

@@ -7,6 +7,9 @@ build_dir=${1:-build}
 export ALSOFT_DRIVERS=null
 export SDL_AUDIODRIVER=dummy
 export LIBGL_ALWAYS_SOFTWARE=1
+# Only read by sanitizer builds.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 xvfb_pid=""
 cleanup() {

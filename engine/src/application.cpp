@@ -1,17 +1,23 @@
 #include "application.h"
 
+#include "config_manager.h"
 #include "engine_allocators.h"
 #include "engine_notification_dispatcher.h"
 #include "fatal_error.h"
+#include "file_system.h"
 #include "input_manager.h"
 #include "job_manager.h"
 #include "keyboard_device.h"
 #include "log_system.h"
 #include "mouse_device.h"
+#include "render_system_dx8.h"
+#include "sound_system/sound_device_oal.h"
+#include "sound_system/sound_manager.h"
 #include "string_helpers.h"
 #include "timer_manager.h"
 
 Application::Application() {
+    // Services started below ask whether the application is active.
     sInstance = this;
     SetErrorMode(SEM_NOGPFAULTERRORBOX);
     KX::installCrashHandler();
@@ -46,11 +52,17 @@ void Application::startEngine() {
     mJobManager = new JobManager;
     writeLog("Init TimerManager...");
     mTimerManager = new TimerManager;
-    // [step 8] "Init FileSystem..."
+    writeLog("Init FileSystem...");
+    mFileSystem = new FileSystem;
     // [step 9] "Init TextManager..."
-    // [step 10] "Init ConfigManager..."
-    // [step 11] "Init RenderSystem..."
-    // [step 12] "Init SoundManager..."
+    writeLog("Init ConfigManager...");
+    // The engine's one vertex layout: position, diffuse colour, one texture coordinate set.
+    mConfigManager = new ConfigManager(21);
+    mConfigManager->load();
+    writeLog("Init RenderSystem...");
+    mRenderSystem = new RenderSystem(this);
+    writeLog("Init SoundManager...");
+    mSoundManager = new SoundManager;
     // [step 13] "Init ParticleSystem..."
     writeLog("Init InputManager...");
     mInputManager = new InputManager(this);
@@ -61,15 +73,40 @@ void Application::startEngine() {
     // [step 19] "Init VideoSurfaceStreame..."
     // [step 20] "Init VideoPlayer..."
     // [step 21] XML cache
-    // [after 21] the file system builds its name index
+    mFileSystem->loadFilesLocationInfo();
 
     mInitialised = true;
     resume();
 }
 
+namespace {
+
+const char* const kDistortionShaderText = "ps.1.4;\n"
+                                          "def c0, 0.15f, 0.15f, 1.0f, 1.0f;\n"
+                                          "def c1, 0.498039f, 0.498039f, 0.0f, 0.0f;\n"
+                                          "texcrd r2.xyz, t0;\n"
+                                          "texld r1, t0;\n"
+                                          "mov r2.w, r2.x;\n"
+                                          "sub r1, r1, c1;\n"
+                                          "mul r1, r1, c0;\n"
+                                          "add r1, r1, r2;\n"
+                                          "phase\n"
+                                          "texld r0, r1;";
+
+} // namespace
+
+const char* Application::distortionShaderText() { return kDistortionShaderText; }
+
 void Application::startDevice() {
-    // [device 1] the render system creates the device
-    // [device 2] the distortion pixel shader
+    KX::RenderSystem* renderSystem = KX::RenderSystem::checkInstance();
+    renderSystem->init();
+    KX::ShaderProgram* program = renderSystem->getDistortionProgram();
+    if (program) {
+        renderSystem->releaseShaderProgram(program);
+        if (renderSystem->createPixelShader(program, kDistortionShaderText) == 0) {
+            program->ready = true;
+        }
+    }
     KX::InputManager::checkInstance()->createDevices();
 }
 
@@ -96,8 +133,10 @@ void Application::idle() {
             keyboard->update();
         }
     }
-    // [idle 5] particle system update
-    // [idle 6] sound manager update
+    // [idle 5] particle system
+    if (mSoundManager) {
+        mSoundManager->update();
+    }
 
     if (isLoading()) {
         updateLoading();
@@ -129,11 +168,24 @@ std::string Application::loadingFrameRateText(float frameTime) {
 
 void Application::renderLoading() {}
 
+// Inactive means silent: the listener gain follows the active flag, so no
+// voice has to be stopped or restarted.
+static void applySoundActiveGain(KX::SoundManager* soundManager) {
+    if (!soundManager) {
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> lock(soundManager->getMutex());
+    if (soundManager->isEnabled()) {
+        KX::SoundDeviceOAL::applyActiveGain();
+    }
+}
+
 void Application::suspend() {
     if (mActive) {
         KX::sendEngineEvent(KX::kEngineEventSuspend);
     }
     mActive = false;
+    applySoundActiveGain(mSoundManager);
 }
 
 void Application::resume() {
@@ -141,6 +193,7 @@ void Application::resume() {
         KX::sendEngineEvent(KX::kEngineEventResume);
     }
     mActive = true;
+    applySoundActiveGain(mSoundManager);
 }
 
 void Application::shutdownEngine() {
@@ -151,15 +204,25 @@ void Application::shutdownEngine() {
     release();
     mInitialised = false;
     // [shutdown 4] system font
-    // [shutdown 5] render system releases its batch buffers
+    if (mRenderSystem) {
+        mRenderSystem->releaseBuffers();
+    }
 
     // Reverse dependency order: nothing deleted here is used by what follows.
     // [shutdown 6] video player, video surface streamer, UI manager, UI font
     // manager, particle system, sprite manager, fast-sprite manager, texture
-    // manager, sound manager, render system
+    // manager
+    delete mSoundManager;
+    mSoundManager = nullptr;
+    delete mRenderSystem;
+    mRenderSystem = nullptr;
     delete mInputManager;
     mInputManager = nullptr;
-    // [shutdown 6] configuration manager, file system, text manager
+    delete mConfigManager;
+    mConfigManager = nullptr;
+    delete mFileSystem;
+    mFileSystem = nullptr;
+    // [shutdown 6] text manager
     delete mTimerManager;
     mTimerManager = nullptr;
     delete mJobManager;

@@ -9,10 +9,14 @@
 #include <string>
 
 namespace KX {
+class ConfigManager;
 class EngineAllocators;
+class FileSystem;
 class InputManager;
 class JobManager;
 class LogSystem;
+class RenderSystem;
+class SoundManager;
 class TimerManager;
 } // namespace KX
 
@@ -45,6 +49,8 @@ public:
     virtual void drawCursor(float) {}
 
     void startDevice();
+    // The pixel shader that displaces the composite by the distortion layer.
+    static const char* distortionShaderText();
     void idle();
     void draw();
     void suspend();
@@ -68,8 +74,8 @@ public:
     void setQuit(bool value) { mQuit = value; }
     AppWindow* getWindow() const { return mWindow; }
 
-    // The one application object of the process, null when none exists.
-    static Application* getInstance() { return sInstance; }
+    // The one application object while it exists, else null.
+    static Application* current() { return sInstance; }
 
 protected:
     void startEngine();
@@ -82,6 +88,10 @@ protected:
 
     KX::LogSystem* mLogSystem = nullptr;
     KX::TimerManager* mTimerManager = nullptr;
+    KX::FileSystem* mFileSystem = nullptr;
+    KX::ConfigManager* mConfigManager = nullptr;
+    KX::RenderSystem* mRenderSystem = nullptr;
+    KX::SoundManager* mSoundManager = nullptr;
     KX::InputManager* mInputManager = nullptr;
     KX::JobManager* mJobManager = nullptr;
     KX::EngineAllocators* mEngineAllocators = nullptr;

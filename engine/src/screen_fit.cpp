@@ -1,6 +1,7 @@
 #include "screen_fit.h"
 
 #include "application.h"
+#include "config_manager.h"
 
 #include <utility>
 
@@ -64,16 +65,25 @@ void computeScreenFit(const Vector2<float>& resolution, const Vector2<float>& wi
 }
 
 ScreenFitSettings currentScreenFitSettings() {
-    // Until the configuration manager supplies the current platform's values,
-    // the virtual screen is 1024x768 letterboxed (the defaults of
-    // ScreenFitSettings). This is the one place that decides it.
-    return ScreenFitSettings();
+    ScreenFitSettings settings;
+    const ConfigManager* config = ConfigManager::instance();
+    const ConfigManager::Platform* platform = config ? config->mCurrentPlatform : nullptr;
+    if (!platform) {
+        // No configuration read (yet): 1024x768 letterboxed, the defaults above.
+        return settings;
+    }
+    settings.width = platform->width;
+    settings.height = platform->height;
+    settings.fitType = platform->fitType;
+    settings.workspaceZoom = platform->workspaceZoom;
+    settings.minimalAspect = platform->minimalAspect;
+    return settings;
 }
 
 namespace {
 
 Vector2<float> clientSize() {
-    Application* application = Application::getInstance();
+    Application* application = Application::current();
     if (!application || !application->getWindow()) {
         return Vector2<float>(0.0f, 0.0f);
     }

@@ -1,6 +1,7 @@
 #include "engine_notification_dispatcher.h"
 #include "game/shell/game_application.h"
 #include "kx_platform.h"
+#include "screen_fit.h"
 #include "system/win32/main_window.h"
 #include "test_support.h"
 
@@ -137,6 +138,8 @@ protected:
     }
 
     HWND window() const { return mGame->getWindow()->window; }
+    // The test display is large enough for the configured resolution.
+    static KX::ScreenFitSettings configured() { return KX::currentScreenFitSettings(); }
     Uint32 windowId() const { return SDL_GetWindowID(KXP::sdlWindow(window())); }
 
     void passes(int count) {
@@ -180,13 +183,13 @@ protected:
 
 TEST_F(MainWindowTest, OpensCentredAtTheConfiguredClientSize) {
     AppWindow* record = mGame->getWindow();
-    EXPECT_EQ(record->clientWidth, 1024);
-    EXPECT_EQ(record->clientHeight, 768);
+    EXPECT_EQ(record->clientWidth, configured().width);
+    EXPECT_EQ(record->clientHeight, configured().height);
     int w = 0;
     int h = 0;
     SDL_GetWindowSize(KXP::sdlWindow(window()), &w, &h);
-    EXPECT_EQ(w, 1024);
-    EXPECT_EQ(h, 768);
+    EXPECT_EQ(w, configured().width);
+    EXPECT_EQ(h, configured().height);
     IntPair position;
     computeWindowGeometry(&position, nullptr, nullptr);
     RECT outer = {};
@@ -242,8 +245,8 @@ TEST_F(MainWindowTest, AltEnterTogglesFullScreenOnTheNextPass) {
     settle();
     EXPECT_FALSE(mainWindowState().fullscreenFlag);
     EXPECT_TRUE(mLines->contains("resetWindow, window"));
-    EXPECT_TRUE(mLines->contains("Render target size: (1024, 768)"));
-    EXPECT_EQ(record->clientWidth, 1024);
+    EXPECT_TRUE(mLines->contains(KX::formatString("Render target size: (%i, %i)", configured().width, configured().height)));
+    EXPECT_EQ(record->clientWidth, configured().width);
     EXPECT_FALSE(SDL_GetWindowFlags(KXP::sdlWindow(window())) & SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
@@ -271,7 +274,7 @@ TEST_F(MainWindowTest, RefusesSuspendQueriesThatAllowUserInteraction) {
     SendMessageW(window(), WM_GETMINMAXINFO, 0, LPARAM(&info));
     EXPECT_EQ(info.ptMinTrackSize.x, 640);
     EXPECT_EQ(info.ptMinTrackSize.y, 480);
-    EXPECT_EQ(info.ptMaxTrackSize.x, 1024 + 8);
+    EXPECT_EQ(info.ptMaxTrackSize.x, configured().width + 8);
 }
 
 TEST_F(MainWindowTest, ClosingTheWindowEndsTheLoop) {

@@ -11,6 +11,7 @@ typedef unsigned char BYTE;
 typedef unsigned short WORD;
 typedef uint32_t DWORD;
 typedef uint32_t UINT;
+typedef uint32_t ULONG;
 typedef int32_t LONG;
 typedef intptr_t LONG_PTR;
 typedef uintptr_t UINT_PTR;
@@ -22,6 +23,8 @@ typedef void* HANDLE;
 typedef const char* LPCSTR;
 typedef const wchar_t* LPCWSTR;
 typedef char* LPSTR;
+typedef wchar_t* LPWSTR;
+typedef int32_t HRESULT;
 
 #ifndef TRUE
 #define TRUE 1
@@ -302,6 +305,28 @@ UINT SetErrorMode(UINT mode);
 DWORD GetLastError();
 void SetLastError(DWORD error);
 [[noreturn]] void ExitProcess(UINT exitCode);
+
+// Files and folders. Paths are UTF-8 on the narrow side, one wchar_t per code
+// point on the wide side; the short form of a path is the path itself.
+#define MAX_PATH 260
+#define S_OK 0
+#define E_FAIL ((HRESULT)0x80004005)
+#define CSIDL_APPDATA 0x001a
+#define SHGFP_TYPE_CURRENT 0
+#ifndef ERROR_ALREADY_EXISTS
+#define ERROR_ALREADY_EXISTS 183L
+#endif
+#ifndef ERROR_PATH_NOT_FOUND
+#define ERROR_PATH_NOT_FOUND 3L
+#endif
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size);
+BOOL PathRemoveFileSpecW(LPWSTR path);
+DWORD GetShortPathNameW(LPCWSTR longPath, LPWSTR shortPath, DWORD bufferLength);
+// CSIDL_APPDATA is the roaming data folder: $XDG_DATA_HOME, else ~/.local/share.
+HRESULT SHGetFolderPathW(HWND owner, int folder, HANDLE token, DWORD flags, LPWSTR path);
+BOOL CreateDirectoryA(LPCSTR path, void* securityAttributes);
+// The OEM code page is UTF-8 as well: a plain copy.
+BOOL CharToOemA(LPCSTR source, LPSTR destination);
 
 // Time and threads.
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count);

@@ -1,6 +1,9 @@
 #include "test_support.h"
 
+#include "file_system.h"
 #include "kx_platform.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,6 +13,23 @@
 #include <unistd.h>
 
 namespace KXTest {
+
+namespace {
+
+// Every test starts with the built content; tests that need other content set
+// KX::contentDirectory themselves.
+class BuiltContentEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        if (KX::contentDirectory.empty()) {
+            KX::contentDirectory = builtContentDirectory();
+        }
+    }
+};
+
+testing::Environment* const gBuiltContent = testing::AddGlobalTestEnvironment(new BuiltContentEnvironment);
+
+} // namespace
 
 void CapturedLines::add(const std::string& line) {
     std::lock_guard<std::mutex> lock(mMutex);
@@ -90,12 +110,16 @@ std::string readFile(const std::filesystem::path& path) {
 
 std::filesystem::path buildDir() {
     const char* dir = getenv("GLINTMOOR_BUILD_DIR");
-    return dir ? std::filesystem::path(dir) : std::filesystem::current_path();
+    return dir ? std::filesystem::path(dir) : std::filesystem::path(GLINTMOOR_DEFAULT_BUILD_DIR);
 }
 
 std::filesystem::path sourceDir() {
     const char* dir = getenv("GLINTMOOR_SOURCE_DIR");
-    return dir ? std::filesystem::path(dir) : std::filesystem::current_path();
+    return dir ? std::filesystem::path(dir) : std::filesystem::path(GLINTMOOR_DEFAULT_SOURCE_DIR);
+}
+
+std::string builtContentDirectory() {
+    return buildDir().string() + "/media/";
 }
 
 } // namespace KXTest

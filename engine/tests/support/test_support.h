@@ -81,4 +81,9 @@ std::string readFile(const std::filesystem::path& path);
 std::filesystem::path buildDir();
 std::filesystem::path sourceDir();
 
+// The content folder make-content.sh built, with its trailing "/". Test and
+// benchmark programs sit one folder below the build folder, so the program's
+// own rule (its folder + "/media/") would miss it.
+std::string builtContentDirectory();
+
 } // namespace KXTest

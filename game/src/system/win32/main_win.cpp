@@ -3,6 +3,8 @@
 #include "game/shell/game_application.h"
 #include "system/win32/main_window.h"
 
+#include "file_system.h"
+
 #include "win32.h"
 
 int WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
@@ -11,11 +13,14 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     }
     timeBeginPeriod(1);
     pthread_win32_process_attach_np();
-    // [content] the file system's content folder is set up here
+    KX::initContentDirectory();
 
     MainWindowState& state = mainWindowState();
     GameApplication* game = new GameApplication;
     state.application = game;
+    // The per-user folder exists from the first start on, before anything is saved.
+    char userFolder[KX::FileSystem::kUserDataFolderBufferSize];
+    KX::FileSystem::checkInstance()->getUserDataFolder(userFolder);
     if (commandLine) {
         game->setCommandLine(commandLine);
     }

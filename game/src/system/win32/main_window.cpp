@@ -3,6 +3,7 @@
 #include "application.h"
 #include "job_manager.h"
 #include "log_system.h"
+#include "render_system_dx8.h"
 #include "screen_fit.h"
 
 namespace {
@@ -227,7 +228,7 @@ void resetWindow(bool resetDevice, bool centre) {
     }
 
     if (resetDevice && gState.application && gState.application->isInitialised()) {
-        // [reset] the render system recreates its device resources for the new size
+        KX::RenderSystem::checkInstance()->reset();
     }
 
     EXECUTION_STATE state = fullscreen ? (ES_CONTINUOUS | ES_DISPLAY_REQUIRED) : ES_CONTINUOUS;

@@ -1,0 +1,69 @@
+// The sound work done on the main thread: decoding one chunk of a sound the
+// first time a voice needs it, and the manager's per-frame pass over voices.
+#include "ogg_vorbis_encoder.h"
+#include "sound_system/sound_buffer_oal.h"
+#include "sound_system/sound_device_oal.h"
+#include "sound_system/sound_manager.h"
+#include "test_support.h"
+#include "timer_manager.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+std::vector<char> stereoTone(int frames) {
+    std::string bytes = KXTest::encodeOggVorbis(KXTest::makeTone(frames, 2, 44100, 440.0f), 2, 44100);
+    return std::vector<char>(bytes.begin(), bytes.end());
+}
+
+// One 8192-sample stereo chunk: seek, decode to 16-bit PCM, upload to a buffer.
+void BM_DecodeChunk(benchmark::State& state) {
+    KXTest::LogCapture log;
+    KX::SoundManager manager(KX::SoundManager::Output::Loopback);
+    KX::SoundDesc desc;
+    desc.name = "bench_music";
+    KX::SoundResource* resource = manager.getResource(manager.loadSoundFromMemory(desc, stereoTone(44100 * 4)));
+    int chunk = 0;
+    for (auto _ : state) {
+        resource->useChunk(chunk);
+        resource->releaseChunk(chunk);
+        chunk = (chunk + 1) % resource->getChunkCount();
+    }
+    state.counters["bytes_per_chunk"] = double(8192 * 2 * 2);
+    state.SetItemsProcessed(state.iterations() * 8192);
+}
+BENCHMARK(BM_DecodeChunk);
+
+// A frame's update with 5 ranked effects and a streaming music track, mixing
+// the 735 frames a 60 Hz frame holds so the queues really turn over.
+void BM_UpdatePass(benchmark::State& state) {
+    KXTest::LogCapture log;
+    KXTest::TestClockScope clock;
+    KX::TimerManager timer;
+    KX::SoundManager manager(KX::SoundManager::Output::Loopback);
+    KX::SoundDesc music;
+    music.name = "bench_music";
+    music.group = 1;
+    music.loop = true;
+    manager.playSoundId(manager.loadSoundFromMemory(music, stereoTone(44100 * 4)));
+    KX::SoundDesc effect;
+    effect.name = "bench_effect";
+    effect.loop = true;
+    effect.priority = 1;
+    int id = manager.loadSoundFromMemory(effect, stereoTone(20000));
+    for (int i = 0; i < 5; ++i) {
+        manager.playSoundId(id);
+    }
+    std::vector<short> mix(735 * 2);
+    for (auto _ : state) {
+        manager.getDevice()->renderSamples(mix.data(), 735);
+        clock.advance(1.0 / 60.0);
+        timer.update();
+        manager.update();
+    }
+}
+BENCHMARK(BM_UpdatePass);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,8 @@
+-- The package scripts of each content folder; later scripts replace earlier
+-- entries of the same package and name.
+directories = {
+    common = {
+        { "/packages/default.lua" },
+        { "/packages/en.lua" },
+    },
+}

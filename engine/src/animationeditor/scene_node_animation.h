@@ -1,0 +1,148 @@
+// The keyframe track every scene node owns: named parameter containers bound
+// to node members, the sorted list of key frames, and the track's clock.
+#pragma once
+
+#include "color.h"
+#include "vector2.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace KX {
+class IBinaryStream;
+}
+
+namespace AE {
+
+class SceneNodeAnimation {
+public:
+    // Which Container<T> an IContainer is; keeps key lookups by name from
+    // reading a container as the wrong type.
+    enum class ValueType { Float, Vector2, Color, Int, Bool };
+
+    template <class T>
+    struct Key {
+        T mValue = T();
+        T mBezier = T();
+        float mBezierCoeff = 0.5f;
+        int32_t mFrame = 0;
+        bool mBezierEnabled = false;
+    };
+
+    class IContainer {
+    public:
+        IContainer(const std::string& name, ValueType type) : mName(name), mValueType(type) {}
+        virtual ~IContainer() = default;
+        virtual void evaluate(unsigned keyIndex, unsigned nextKeyIndex, float t) = 0;
+        virtual void addKey(int32_t frame, bool deferSort) = 0;
+        virtual void clearKeys() = 0;
+        virtual void removeKey(unsigned index) = 0;
+        virtual IContainer* clone() const = 0;
+        virtual bool moveKey(int32_t oldFrame, int32_t newFrame) = 0;
+        virtual void sortKeys() = 0;
+        virtual void writeState(KX::IBinaryStream& stream) const = 0;
+        virtual bool readState(KX::IBinaryStream& stream) = 0;
+        virtual size_t keyCount() const = 0;
+
+        std::string mName;
+        bool mInterpolate = true;
+        bool mEnabled = true;
+        bool mFirstLoad = true;
+        ValueType mValueType;
+    };
+
+    template <class T>
+    class Container : public IContainer {
+    public:
+        explicit Container(const std::string& name);
+        void evaluate(unsigned keyIndex, unsigned nextKeyIndex, float t) override;
+        void addKey(int32_t frame, bool deferSort) override;
+        void clearKeys() override;
+        void removeKey(unsigned index) override;
+        IContainer* clone() const override;
+        bool moveKey(int32_t oldFrame, int32_t newFrame) override;
+        void sortKeys() override;
+        void writeState(KX::IBinaryStream& stream) const override;
+        bool readState(KX::IBinaryStream& stream) override;
+        size_t keyCount() const override { return mKeys.size(); }
+
+        // The value of the segment from key i to key j at factor t.
+        T valueAt(unsigned i, unsigned j, float t) const;
+
+        std::vector<T*> mTargets;
+        std::vector<Key<T>> mKeys;
+    };
+
+    explicit SceneNodeAnimation(bool withLerpTrack);
+    SceneNodeAnimation(const SceneNodeAnimation& source);
+    SceneNodeAnimation& operator=(const SceneNodeAnimation&) = delete;
+    ~SceneNodeAnimation();
+
+    void advance(float dt);
+    void setTime(float t);
+    int findKeyIndex() const;
+    bool addKeyFrame(int32_t frame);
+    void removeKeyAt(unsigned index);
+    bool moveKeyFrame(int32_t oldFrame, int32_t newFrame);
+    bool isLooping() const;
+
+    // Index of the frame in the key-frame list, -1 when it carries no key.
+    int keyIndexOfFrame(int32_t frame) const;
+    bool hasKeyFrame(int32_t frame) const { return keyIndexOfFrame(frame) >= 0; }
+
+    void writeState(KX::IBinaryStream& stream) const;
+    // False (and the track left without keys) when the record is short or
+    // does not fit this track's containers.
+    bool readState(KX::IBinaryStream& stream);
+
+    void bindParameter(const std::string& name, float* target);
+    void bindParameter(const std::string& name, KX::Vector2<float>* target);
+    void bindParameter(const std::string& name, KX::Color* target);
+    void bindParameter(const std::string& name, int* target, bool interpolate);
+    void bindParameter(const std::string& name, bool* target);
+
+    void unbindParameter(const std::string& name, float* target);
+    void unbindParameter(const std::string& name, KX::Vector2<float>* target);
+    void unbindParameter(const std::string& name, int* target);
+
+    float& getFloatKey(const std::string& name, unsigned index);
+    float& getFloatKeyBezier(const std::string& name, unsigned index);
+    float& getFloatKeyBezierCoeff(const std::string& name, unsigned index);
+    bool& getFloatKeyBezierEnabled(const std::string& name, unsigned index);
+    KX::Vector2<float>& getVector2Key(const std::string& name, unsigned index);
+    KX::Color& getColorKey(const std::string& name, unsigned index);
+    int& getIntKey(const std::string& name, unsigned index);
+    bool& getBoolKey(const std::string& name, unsigned index);
+    bool& getInterpolationSwitch(const std::string& name);
+
+    IContainer* findContainer(const std::string& name) const;
+
+    std::vector<IContainer*> mContainers;
+    std::vector<int32_t> mKeyFrames;
+    bool mLooped = false;
+    bool mPlaying = true;
+    float mFps = 24.0f;
+    bool mIsLerpTrack = false;
+    float mTime = 0.0f;
+    int32_t mCurrentKeyFrame = 0;
+    float mLength = 0.0f;
+    float mFrameTime = 1.0f / 24.0f;
+    SceneNodeAnimation* mLerpTrack = nullptr;
+    float mLerpCoeff = 1.0f;
+
+private:
+    float interpolationFactor(int cur, bool before);
+    void createLerpTrack();
+    template <class T>
+    Container<T>* containerForBinding(const std::string& name, ValueType type);
+    template <class T>
+    Key<T>& keyAt(const std::string& name, unsigned index, ValueType type, int lineBadIndex, int lineNoName);
+    template <class T>
+    void unbind(const std::string& name, T* target, ValueType type);
+};
+
+// Per-component linear blend of two points, each product rounded to float.
+KX::Vector2<float> lerpVector2(const KX::Vector2<float>& a, const KX::Vector2<float>& b, float t);
+
+} // namespace AE

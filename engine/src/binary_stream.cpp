@@ -1,0 +1,44 @@
+#include "binary_stream.h"
+
+#include <cstring>
+
+namespace KX {
+
+bool MemoryBinaryStream::write(const void* bytes, size_t count) {
+    const uint8_t* p = static_cast<const uint8_t*>(bytes);
+    mBytes.insert(mBytes.end(), p, p + count);
+    return true;
+}
+
+bool MemoryBinaryStream::read(void* bytes, size_t count) {
+    size_t available = mBytes.size() - mReadPos;
+    size_t n = count < available ? count : available;
+    if (n > 0) {
+        std::memcpy(bytes, mBytes.data() + mReadPos, n);
+    }
+    if (n < count) {
+        std::memset(static_cast<uint8_t*>(bytes) + n, 0, count - n);
+    }
+    mReadPos += n;
+    return n == count;
+}
+
+void writeCString(IBinaryStream& stream, const std::string& text) {
+    stream.write(text.c_str(), text.size() + 1);
+}
+
+bool readCString(IBinaryStream& stream, std::string& text) {
+    text.clear();
+    for (;;) {
+        char c = 0;
+        if (!stream.read(&c, 1)) {
+            return false;
+        }
+        if (c == 0) {
+            return true;
+        }
+        text.push_back(c);
+    }
+}
+
+} // namespace KX

@@ -1,0 +1,57 @@
+// A named play list stored with a scene node: each entry plays a frame span of
+// a node of the owner's subtree; listeners hear when the whole list finished.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace AE {
+
+class ISceneNode;
+class Marker;
+
+class MarkerListener {
+public:
+    virtual ~MarkerListener() = default;
+    virtual void onMarkerFinished(Marker* marker) { (void)marker; }
+};
+
+struct MarkerPlayItem {
+    ISceneNode* mNode = nullptr;
+    int mFrom = -1;
+    int mTo = -1;
+    bool mRecursive = false;
+    bool mLooped = false;
+    float mTimer = 0.0f; // -1 once the entry has finished
+};
+
+class Marker {
+public:
+    enum State { Playing = 0, Finished = 1, Stopped = 2, Paused = 3 };
+
+    explicit Marker(const std::string& name) : mName(name) {}
+    ~Marker();
+    Marker(const Marker&) = delete;
+    Marker& operator=(const Marker&) = delete;
+
+    void play(bool restart);
+    void stop(bool all);
+    void finish();
+    void setTime(float t);
+    float getDuration() const;
+    float getSpanTime() const;
+    void addListener(MarkerListener* listener);
+    void removeListener(MarkerListener* listener);
+    void update(float dt);
+    void removeNode(ISceneNode* node);
+    void addItem(ISceneNode* node, int from, int to, bool recursive, bool looped);
+
+    std::vector<MarkerPlayItem*> mItems;
+    std::string mName;
+    float mElapsed = 0.0f;
+    int mState = Stopped;
+    bool mUpdating = false;
+    std::vector<MarkerListener*> mListeners;
+};
+
+} // namespace AE

@@ -1,0 +1,333 @@
+#include "sound_system/sound_buffer_oal.h"
+
+#include "log_system.h"
+#include "sound_system/sound_device_oal.h"
+
+#include "file.h"
+#include "file_system.h"
+
+#include <AL/al.h>
+#include <AL/alext.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace KX {
+
+namespace {
+
+const char* const kSourceName = "..\\..\\src\\sound_system\\sound_buffer_oal";
+
+// The decoder hands out at most this much per read call.
+constexpr int kWorkAreaBytes = 32768;
+
+// The OpenAL buffer format for a channel count; 0 when OpenAL has none.
+ALenum formatForChannels(int channels) {
+    switch (channels) {
+    case 1:
+        return AL_FORMAT_MONO16;
+    case 2:
+        return AL_FORMAT_STEREO16;
+    case 4:
+        return alGetEnumValue("AL_FORMAT_QUAD16");
+    case 6:
+        return alGetEnumValue("AL_FORMAT_51CHN16");
+    default:
+        return 0;
+    }
+}
+
+// Vorbis orders 5.1 as FL, FC, FR, RL, RR, LFE; OpenAL wants FL, FR, FC, LFE, RL, RR.
+void reorderFiveOne(char* bytes, int byteCount) {
+    int frames = byteCount / 12;
+    int16_t* samples = reinterpret_cast<int16_t*>(bytes);
+    for (int i = 0; i < frames; ++i) {
+        int16_t* f = samples + i * 6;
+        int16_t fl = f[0], fc = f[1], fr = f[2], rl = f[3], rr = f[4], lfe = f[5];
+        f[0] = fl;
+        f[1] = fr;
+        f[2] = fc;
+        f[3] = lfe;
+        f[4] = rl;
+        f[5] = rr;
+    }
+}
+
+} // namespace
+
+size_t oggMemoryRead(void* destination, size_t elementSize, size_t count, void* source) {
+    OggMemorySource* memory = static_cast<OggMemorySource*>(source);
+    if (!destination || !memory || !memory->data || elementSize == 0) {
+        return 0;
+    }
+    int64_t bytes = int64_t(elementSize * count);
+    if (memory->position + bytes <= 0) {
+        return 0;
+    }
+    if (memory->position + bytes > memory->size) {
+        count = size_t(memory->size - memory->position) / elementSize;
+        bytes = int64_t(count * elementSize);
+    }
+    std::memcpy(destination, memory->data + memory->position, size_t(bytes));
+    memory->position += bytes;
+    return count;
+}
+
+int oggMemorySeek(void* source, ogg_int64_t offset, int whence) {
+    OggMemorySource* memory = static_cast<OggMemorySource*>(source);
+    if (!memory) {
+        return -1;
+    }
+    int64_t target = 0;
+    switch (whence) {
+    case SEEK_SET:
+        target = offset;
+        break;
+    case SEEK_CUR:
+        target = memory->position + offset;
+        break;
+    case SEEK_END:
+        // One before the size: the decoder only uses the end to find where to
+        // scan back from, and reads on to the real end from there.
+        target = memory->size - 1 + offset;
+        break;
+    default:
+        return -1;
+    }
+    if (target < 0 || target >= memory->size) {
+        return -1;
+    }
+    memory->position = target;
+    return 0;
+}
+
+int oggMemoryClose(void* source) { return source ? 0 : -1; }
+
+long oggMemoryTell(void* source) {
+    OggMemorySource* memory = static_cast<OggMemorySource*>(source);
+    return memory ? long(memory->position) : -1;
+}
+
+OggVorbisStream::~OggVorbisStream() { clear(); }
+
+void OggVorbisStream::clear() {
+    if (mOpen) {
+        ov_clear(&mFile);
+        mOpen = false;
+    }
+    mFile = {};
+    mBytes.clear();
+    mBytes.shrink_to_fit();
+    mSource = {};
+    mChannels = 0;
+    mSampleRate = 0;
+    mTotalSamples = 0;
+}
+
+bool OggVorbisStream::open(const std::string& name) {
+    clear();
+    File* file = FileSystem::checkInstance()->openFile("default", name);
+    if (!file) {
+        writeLog("WARNING. Sound not found %s", name.c_str());
+        return false;
+    }
+    int size = file->size();
+    std::vector<char> bytes(size_t(size > 0 ? size : 0));
+    size_t got = 0;
+    while (got < bytes.size()) {
+        int read = int(file->read(bytes.data() + got, int(bytes.size() - got)));
+        if (read <= 0) {
+            break;
+        }
+        got += size_t(read);
+    }
+    delete file;
+    bytes.resize(got);
+    if (!openMemory(std::move(bytes))) {
+        writeLog("WARNING. Sound is not Ogg Vorbis %s", name.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool OggVorbisStream::openMemory(std::vector<char> bytes) {
+    clear();
+    mBytes = std::move(bytes);
+    mSource.data = mBytes.data();
+    mSource.size = int64_t(mBytes.size());
+    mSource.position = 0;
+
+    ov_callbacks callbacks;
+    callbacks.read_func = oggMemoryRead;
+    callbacks.seek_func = oggMemorySeek;
+    callbacks.close_func = oggMemoryClose;
+    callbacks.tell_func = oggMemoryTell;
+    if (ov_open_callbacks(&mSource, &mFile, nullptr, 0, callbacks) != 0) {
+        // ov_open_callbacks has already freed what it set up.
+        mFile = {};
+        mBytes.clear();
+        mSource = {};
+        return false;
+    }
+    mOpen = true;
+    vorbis_info* info = ov_info(&mFile, -1);
+    if (info) {
+        mChannels = info->channels;
+        mSampleRate = int(info->rate);
+    }
+    mTotalSamples = 0;
+    long streams = ov_streams(&mFile);
+    for (long i = 0; i < streams; ++i) {
+        ogg_int64_t samples = ov_pcm_total(&mFile, int(i));
+        if (samples > 0) {
+            mTotalSamples += samples;
+        }
+    }
+    return true;
+}
+
+int OggVorbisStream::decode(int64_t firstSample, int sampleCount, std::vector<char>& out) {
+    out.clear();
+    if (!mOpen || mChannels <= 0 || sampleCount <= 0) {
+        return 0;
+    }
+    if (ov_pcm_seek(&mFile, firstSample) != 0) {
+        return 0;
+    }
+    int wanted = sampleCount * mChannels * 2;
+    out.resize(size_t(wanted));
+    int got = 0;
+    while (got < wanted) {
+        int bitstream = 0;
+        int ask = std::min(wanted - got, kWorkAreaBytes);
+        long read = ov_read(&mFile, out.data() + got, ask, 0, 2, 1, &bitstream);
+        if (read <= 0) {
+            break;
+        }
+        // A chained link with another channel layout cannot share this chunk's format.
+        vorbis_info* info = ov_info(&mFile, bitstream);
+        if (!info || info->channels != mChannels) {
+            break;
+        }
+        got += int(read);
+    }
+    out.resize(size_t(got));
+    return got;
+}
+
+SoundResource::SoundResource(const SoundDesc& desc) {
+    copyDesc(desc);
+    if (mDecoder.open(desc.name)) {
+        layOutChunks();
+    }
+}
+
+SoundResource::SoundResource(const SoundDesc& desc, std::vector<char> bytes) {
+    copyDesc(desc);
+    if (mDecoder.openMemory(std::move(bytes))) {
+        layOutChunks();
+    } else {
+        writeLog("WARNING. Sound is not Ogg Vorbis %s", desc.name.c_str());
+    }
+}
+
+SoundResource::~SoundResource() {
+    mDecoder.clear();
+    for (SoundChunk& chunk : mChunks) {
+        if (chunk.loaded) {
+            alDeleteBuffers(1, &chunk.buffer);
+            checkAlError(kSourceName, __LINE__);
+        }
+    }
+}
+
+void SoundResource::copyDesc(const SoundDesc& desc) {
+    mGroup = desc.group;
+    mVolume = desc.volume;
+    mLoop = desc.loop;
+    mPriority = desc.priority;
+    mRefCount = 0;
+}
+
+void SoundResource::layOutChunks() {
+    mChunks.clear();
+    if (!mDecoder.isOpen() || !mDecoder.isSeekable()) {
+        return;
+    }
+    // Only layouts OpenAL can take are laid out; anything else would be
+    // played as noise, so such a sound stays silent instead.
+    if (formatForChannels(mDecoder.getChannels()) == 0) {
+        writeLog("WARNING. Sound has %i channels, which cannot be played", mDecoder.getChannels());
+        return;
+    }
+    int64_t total = mDecoder.getTotalSamples();
+    int64_t count = total / kSoundChunkSamples + (total % kSoundChunkSamples ? 1 : 0);
+    mChunks.resize(size_t(count));
+    for (int64_t i = 0; i < count; ++i) {
+        SoundChunk& chunk = mChunks[size_t(i)];
+        chunk.resource = this;
+        chunk.firstSample = i * kSoundChunkSamples;
+        chunk.sampleCount = int(std::min<int64_t>(kSoundChunkSamples, total - chunk.firstSample));
+    }
+}
+
+bool SoundResource::decodeChunk(SoundChunk& chunk) {
+    std::vector<char> data;
+    int bytes = mDecoder.decode(chunk.firstSample, chunk.sampleCount, data);
+    int channels = mDecoder.getChannels();
+    if (channels == 6) {
+        reorderFiveOne(data.data(), bytes);
+    }
+    alGenBuffers(1, &chunk.buffer);
+    if (checkAlError(kSourceName, __LINE__)) {
+        chunk.buffer = 0;
+        return false;
+    }
+    alBufferData(chunk.buffer, formatForChannels(channels), data.data(), bytes, mDecoder.getSampleRate());
+    checkAlError(kSourceName, __LINE__);
+    chunk.byteSize = bytes;
+    chunk.loaded = true;
+    return true;
+}
+
+bool SoundResource::useChunk(int index) {
+    if (index < 0 || index >= getChunkCount()) {
+        return false;
+    }
+    SoundChunk& chunk = mChunks[size_t(index)];
+    ++chunk.useCount;
+    if (!chunk.loaded) {
+        return decodeChunk(chunk);
+    }
+    return true;
+}
+
+void SoundResource::releaseChunk(int index) {
+    if (index < 0 || index >= getChunkCount()) {
+        return;
+    }
+    SoundChunk& chunk = mChunks[size_t(index)];
+    --chunk.useCount;
+    if (chunk.useCount <= 0) {
+        chunk.useCount = 0;
+        if (chunk.loaded) {
+            alDeleteBuffers(1, &chunk.buffer);
+            checkAlError(kSourceName, __LINE__);
+            chunk.buffer = 0;
+            chunk.byteSize = 0;
+            chunk.loaded = false;
+        }
+    }
+}
+
+int SoundResource::findChunkByBuffer(unsigned int buffer) const {
+    for (size_t i = 0; i < mChunks.size(); ++i) {
+        if (mChunks[i].loaded && mChunks[i].buffer == buffer) {
+            return int(i);
+        }
+    }
+    return -1;
+}
+
+} // namespace KX

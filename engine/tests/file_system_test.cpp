@@ -1,0 +1,251 @@
+#include "config_manager.h"
+#include "file.h"
+#include "file_system.h"
+#include "local_file.h"
+#include "local_reader.h"
+#include "test_support.h"
+#include "zip_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+// A file system over a content folder of the test's own making.
+class FileSystemTest : public testing::Test {
+protected:
+    void SetUp() override {
+        mSavedContent = KX::contentDirectory;
+        mSavedZip = KX::zipArchivePath;
+        KX::contentDirectory = content.path().string() + "/";
+        KX::zipArchivePath.clear();
+    }
+    void TearDown() override {
+        KX::contentDirectory = mSavedContent;
+        KX::zipArchivePath = mSavedZip;
+    }
+
+    std::string readAll(KX::File* file) {
+        std::string out;
+        char chunk[7];
+        int got = 0;
+        while ((got = file->read(chunk, sizeof(chunk))) > 0) {
+            out.append(chunk, size_t(got));
+        }
+        return out;
+    }
+
+    KXTest::LogCapture log;
+    KXTest::TempDir content;
+
+private:
+    std::string mSavedContent;
+    std::string mSavedZip;
+};
+
+TEST_F(FileSystemTest, FindsRegisteredNamesAndFallsBackToDefault) {
+    content.write("gfx/a.txt", "alpha");
+    content.write("gfx/b.txt", "beta");
+    KX::FileSystem fs;
+    fs.registerFile("default", "a_txt", "/gfx/a.txt");
+    fs.registerFile("level1", "b_txt", "/gfx/b.txt");
+    fs.registerFile("level1", "gone_txt", "/gfx/gone.txt");
+
+    std::unique_ptr<KX::File> b(fs.openFile("level1", "b_txt"));
+    ASSERT_TRUE(b);
+    EXPECT_EQ(readAll(b.get()), "beta");
+
+    // Not in the package: "default" answers.
+    std::unique_ptr<KX::File> a(fs.openFile("level1", "a_txt"));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(readAll(a.get()), "alpha");
+
+    log.clear();
+    EXPECT_EQ(fs.openFile("level1", "nothing"), nullptr);
+    EXPECT_EQ(fs.openFile("nowhere", "nothing"), nullptr);
+    EXPECT_TRUE(log.lines().empty()) << "unknown names are not worth a warning";
+
+    EXPECT_EQ(fs.openFile("level1", "gone_txt"), nullptr);
+    EXPECT_TRUE(log.contains("WARNING: Failed to find 'gone_txt' in package 'level1'. Content directory: " +
+                             KX::contentDirectory));
+
+    EXPECT_TRUE(fs.isRegistered("default", "config"));
+    EXPECT_TRUE(fs.isRegistered("default", "filelist.lua"));
+    EXPECT_FALSE(fs.isRegistered("Default", "config")) << "names are exact bytes";
+}
+
+TEST_F(FileSystemTest, LocalizationFollowsTheCurrentLanguage) {
+    content.write("de/title.txt", "Titel");
+    content.write("common/logo.txt", "logo");
+    KX::FileSystem fs;
+    KX::ConfigManager config(21);
+    config.mCurrentLanguage = "de";
+    fs.registerFile("de", "title_txt", "/de/title.txt");
+    fs.registerFile("de", "missing_txt", "/de/missing.txt");
+    fs.registerFile("default", "logo_txt", "/common/logo.txt");
+    fs.registerFile("localization", "logo_txt", "/nowhere.txt");
+
+    std::unique_ptr<KX::File> title(fs.openFile("localization", "title_txt"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(readAll(title.get()), "Titel");
+    std::unique_ptr<KX::File> logo(fs.openFile("localization", "logo_txt"));
+    ASSERT_TRUE(logo) << "a name only in \"default\" comes from there, not from a package called localization";
+    EXPECT_EQ(readAll(logo.get()), "logo");
+
+    EXPECT_EQ(fs.openFile("localization", "missing_txt"), nullptr);
+    EXPECT_TRUE(log.contains("WARNING: Failed to find 'missing_txt' in package 'de'. Content directory: " +
+                             KX::contentDirectory));
+
+    // Only the exact word is redirected.
+    EXPECT_EQ(fs.openFile("Localization", "title_txt"), nullptr);
+    EXPECT_EQ(fs.openFile("localizations", "title_txt"), nullptr);
+}
+
+TEST_F(FileSystemTest, ReadFileGivesTheBytesAndATerminator) {
+    content.write("data/seven.bin", std::string("ab\0cdef", 7));
+    content.write("data/empty.bin", "");
+    KX::FileSystem fs;
+    fs.registerFile("default", "seven", "/data/seven.bin");
+    fs.registerFile("default", "empty", "/data/empty.bin");
+
+    char* buffer = new char[4];
+    ASSERT_EQ(fs.readFile("seven", buffer), 0);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(std::string(buffer, 8), std::string("ab\0cdef\0", 8));
+
+    // The earlier buffer is released before each read, also on failure.
+    EXPECT_EQ(fs.readFile("empty", buffer), 1);
+    EXPECT_EQ(buffer, nullptr);
+    EXPECT_EQ(fs.readFile("unknown", buffer), 1);
+    EXPECT_EQ(buffer, nullptr);
+    EXPECT_EQ(fs.readFile(nullptr, buffer), 1);
+}
+
+TEST_F(FileSystemTest, LooseFilesStayInsideTheirFolders) {
+    content.write("inside.txt", "in");
+    KXTest::TempDir other;
+    other.write("secret.txt", "secret");
+    other.write("media/x.txt", "x");
+    KX::LocalReader reader;
+
+    std::unique_ptr<KX::File> inside(reader.open("/inside.txt"));
+    ASSERT_TRUE(inside);
+    EXPECT_EQ(inside->size(), 2);
+
+    // The content folder first, then the path as given (absolute here).
+    std::unique_ptr<KX::File> absolute(reader.open(other.file("secret.txt").string()));
+    EXPECT_TRUE(absolute);
+
+    std::string climb = "/../" + other.path().filename().string() + "/secret.txt";
+    EXPECT_EQ(reader.open(climb), nullptr);
+    EXPECT_EQ(reader.open("../secret.txt"), nullptr);
+    EXPECT_EQ(reader.open("/a/..\\..\\secret.txt"), nullptr);
+    EXPECT_EQ(reader.open("/"), nullptr) << "a folder is not a file";
+    EXPECT_EQ(reader.open(""), nullptr);
+    // A name that merely contains dots is fine.
+    content.write("a..b.txt", "dots");
+    EXPECT_TRUE(std::unique_ptr<KX::File>(reader.open("/a..b.txt")));
+}
+
+TEST_F(FileSystemTest, LooseFilesReadSeekAndTell) {
+    content.write("f.bin", "0123456789");
+    KX::LocalFile file;
+    ASSERT_TRUE(file.open(content.file("f.bin").string()));
+    EXPECT_EQ(file.size(), 10);
+    char buffer[16] = {};
+    EXPECT_EQ(file.read(buffer, 4), 4);
+    EXPECT_EQ(file.tell(), 4);
+    file.seek(8);
+    EXPECT_EQ(file.read(buffer, 16), 2);
+    EXPECT_EQ(std::string(buffer, 2), "89");
+    EXPECT_EQ(file.read(buffer, 16), 0);
+    EXPECT_EQ(file.read(buffer, -3), 0);
+    file.close();
+    EXPECT_EQ(file.tell(), -1);
+    EXPECT_FALSE(file.open(content.file("none.bin").string()));
+}
+
+class UserFolderTest : public testing::Test {
+protected:
+    void SetUp() override {
+        const char* saved = getenv("XDG_DATA_HOME");
+        mHadSaved = saved != nullptr;
+        if (saved) {
+            mSaved = saved;
+        }
+        setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+    }
+    void TearDown() override {
+        if (mHadSaved) {
+            setenv("XDG_DATA_HOME", mSaved.c_str(), 1);
+        } else {
+            unsetenv("XDG_DATA_HOME");
+        }
+    }
+
+    KXTest::LogCapture log;
+    KXTest::TempDir data;
+
+private:
+    bool mHadSaved = false;
+    std::string mSaved;
+};
+
+TEST_F(UserFolderTest, BuildsAndCreatesThePerUserFolder) {
+    KX::FileSystem fs;
+    char folder[KX::FileSystem::kUserDataFolderBufferSize];
+    ASSERT_EQ(fs.getUserDataFolder(folder), 0);
+    std::string expected = data.path().string() + "/PextonEntertainment/Dunmark/Glintmoor/";
+    EXPECT_EQ(std::string(folder), expected);
+    EXPECT_TRUE(std::filesystem::is_directory(data.path() / "PextonEntertainment" / "Dunmark" / "Glintmoor"));
+    // A second call finds the folders in place.
+    EXPECT_EQ(fs.getUserDataFolder(folder), 0);
+}
+
+TEST_F(UserFolderTest, APathTooLongForTheBufferIsRefusedWithoutOverrun) {
+    std::string deep = data.path().string() + "/" + std::string(200, 'd');
+    std::filesystem::create_directories(deep);
+    setenv("XDG_DATA_HOME", deep.c_str(), 1);
+    KX::FileSystem fs;
+
+    char block[64 + 16];
+    memset(block, 'Z', sizeof(block));
+    EXPECT_EQ(fs.getUserDataFolder(block, 64), 1);
+    EXPECT_EQ(block[0], '\0');
+    for (size_t i = 64; i < sizeof(block); ++i) {
+        ASSERT_EQ(block[i], 'Z') << "written past the buffer at " << i;
+    }
+    std::string folder;
+    EXPECT_EQ(fs.getUserDataFolder(folder), 0);
+    EXPECT_EQ(folder, deep + "/PextonEntertainment/Dunmark/Glintmoor/");
+}
+
+TEST_F(UserFolderTest, NoDataFolderGivesARelativePathAndNoFolders) {
+    unsetenv("XDG_DATA_HOME");
+    const char* home = getenv("HOME");
+    std::string savedHome = home ? home : "";
+    unsetenv("HOME");
+    KX::FileSystem fs;
+    std::string folder;
+    int result = fs.getUserDataFolder(folder);
+    if (!savedHome.empty()) {
+        setenv("HOME", savedHome.c_str(), 1);
+    }
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(folder, "./PextonEntertainment/Dunmark/Glintmoor/");
+}
+
+TEST(ContentDirectory, IsTheProgramFolderFollowedByMedia) {
+    std::string saved = KX::contentDirectory;
+    KX::initContentDirectory();
+    std::string expected = std::filesystem::canonical("/proc/self/exe").parent_path().string() + "/media/";
+    EXPECT_EQ(KX::contentDirectory, expected);
+    KX::contentDirectory = saved;
+}
+
+} // namespace

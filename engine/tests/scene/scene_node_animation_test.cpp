@@ -1,0 +1,283 @@
+#include "animationeditor/scene_node_animation.h"
+
+#include "binary_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+using AE::SceneNodeAnimation;
+
+// A track driving one float, with keys at the given frames and values.
+struct FloatTrack {
+    SceneNodeAnimation track{true};
+    float value = -1.0f;
+
+    FloatTrack(std::initializer_list<std::pair<int, float>> keys) {
+        track.bindParameter("v", &value);
+        for (const auto& k : keys) {
+            track.addKeyFrame(k.first);
+            track.getFloatKey("v", unsigned(track.keyIndexOfFrame(k.first))) = k.second;
+        }
+    }
+    float at(float t) {
+        track.mTime = t;
+        track.advance(0.0f);
+        return value;
+    }
+};
+
+TEST(KeyframeTrack, FactorFollowsTheClockBetweenKeys) {
+    FloatTrack a({{0, 0.0f}, {24, 10.0f}});
+    EXPECT_FLOAT_EQ(a.at(0.5f), 5.0f);
+    EXPECT_FLOAT_EQ(a.at(0.25f), 2.5f);
+    EXPECT_FLOAT_EQ(a.at(2.0f), 10.0f) << "past the last key without looping holds the last value";
+    EXPECT_EQ(a.track.mLength, 1.0f);
+
+    FloatTrack b({{10, 3.0f}, {20, 7.0f}});
+    b.track.mTime = 0.2f;
+    EXPECT_EQ(b.track.findKeyIndex(), -1);
+    EXPECT_FLOAT_EQ(b.at(0.2f), 3.0f) << "before the first key the first value applies";
+    b.track.mTime = 20.0f * b.track.mFrameTime;
+    EXPECT_EQ(b.track.findKeyIndex(), 1) << "a time on a key starts that key's segment";
+
+    FloatTrack one({{10, 4.0f}});
+    EXPECT_FLOAT_EQ(one.at(0.0f), 4.0f);
+}
+
+TEST(KeyframeTrack, LoopingWrapsPastTheLengthOnly) {
+    FloatTrack a({{0, 0.0f}, {24, 10.0f}});
+    a.track.mLooped = true;
+    a.track.mTime = 1.0f;
+    a.track.advance(0.5f);
+    EXPECT_FLOAT_EQ(a.track.mTime, 0.5f);
+    EXPECT_FLOAT_EQ(a.value, 5.0f);
+    a.track.mTime = 1.0f;
+    a.track.advance(0.0f);
+    EXPECT_EQ(a.track.mTime, 1.0f) << "a time equal to the length stays";
+
+    FloatTrack single({{0, 2.0f}});
+    single.track.mLooped = true;
+    single.track.mTime = 0.0f;
+    single.track.advance(0.1f);
+    EXPECT_EQ(single.track.mTime, 0.0f);
+}
+
+TEST(KeyframeTrack, EmptyOrStoppedTracksKeepTheirClock) {
+    SceneNodeAnimation empty(true);
+    float v = 7.0f;
+    empty.bindParameter("v", &v);
+    empty.mTime = 0.3f;
+    empty.advance(0.1f);
+    EXPECT_EQ(empty.mTime, 0.3f);
+    EXPECT_EQ(v, 7.0f);
+
+    FloatTrack a({{0, 0.0f}, {24, 10.0f}});
+    a.track.mPlaying = false;
+    a.track.mTime = 0.5f;
+    a.value = -1.0f;
+    a.track.advance(0.1f);
+    EXPECT_EQ(a.track.mTime, 0.5f);
+    EXPECT_FLOAT_EQ(a.value, 5.0f) << "the values are re-applied at the unchanged time";
+}
+
+TEST(KeyframeTrack, KeyFrameListChanges) {
+    FloatTrack a({{0, 1.0f}, {20, 9.0f}});
+    EXPECT_FALSE(a.track.addKeyFrame(20));
+    EXPECT_TRUE(a.track.addKeyFrame(10));
+    EXPECT_EQ(a.track.mKeyFrames, (std::vector<int32_t>{0, 10, 20}));
+    EXPECT_EQ(a.track.getFloatKey("v", 1), 9.0f) << "a new key copies the highest-frame key";
+
+    FloatTrack m({{5, 1.0f}, {7, 2.0f}, {8, 3.0f}});
+    EXPECT_TRUE(m.track.moveKeyFrame(5, 7));
+    EXPECT_EQ(m.track.mKeyFrames, (std::vector<int32_t>{7, 8, 9}));
+    EXPECT_EQ(m.track.getFloatKey("v", 2), 1.0f) << "the key's value moves with its frame";
+    EXPECT_FALSE(m.track.moveKeyFrame(4, 12));
+
+    m.track.removeKeyAt(0);
+    m.track.removeKeyAt(99);
+    EXPECT_EQ(m.track.mKeyFrames, (std::vector<int32_t>{8, 9}));
+    EXPECT_EQ(m.track.getFloatKey("v", 0), 3.0f);
+}
+
+TEST(KeyframeTrack, LerpTrackScalesTheFactor) {
+    FloatTrack a({{0, 0.0f}, {24, 10.0f}});
+    a.track.mLerpTrack->addKeyFrame(0);
+    a.track.mLerpTrack->getFloatKey("mLerpCoeff", 0) = 0.5f;
+    EXPECT_FLOAT_EQ(a.at(0.5f), 2.5f);
+
+    SceneNodeAnimation copy(a.track);
+    float copied = -1.0f;
+    copy.bindParameter("v", &copied);
+    copy.advance(0.0f);
+    EXPECT_FLOAT_EQ(copied, 2.5f) << "the copy has its own keys and its own lerp coefficient";
+    a.track.getFloatKey("v", 1) = 100.0f;
+    EXPECT_EQ(copy.getFloatKey("v", 1), 10.0f);
+}
+
+template <class T>
+T segment(T x0, T x1, float t, bool interpolate = true) {
+    SceneNodeAnimation::Container<T> c("p");
+    c.mInterpolate = interpolate;
+    c.addKey(0, false);
+    c.addKey(24, false);
+    c.mKeys[0].mValue = x0;
+    c.mKeys[1].mValue = x1;
+    return c.valueAt(0, 1, t);
+}
+
+TEST(AnimatedParameters, LinearBlendPerType) {
+    EXPECT_FLOAT_EQ(segment(0.0f, 10.0f, 0.25f), 2.5f);
+    EXPECT_EQ(segment(5.0f, 5.0f, 0.37f), 5.0f);
+    KX::Vector2<float> v = segment(KX::Vector2<float>(0, 10), KX::Vector2<float>(4, 20), 0.5f);
+    EXPECT_FLOAT_EQ(v.x, 2.0f);
+    EXPECT_FLOAT_EQ(v.y, 15.0f);
+
+    KX::Color grey = segment(KX::Color(0xFF000000u), KX::Color(0xFFFFFFFFu), 0.5f);
+    EXPECT_EQ(grey.r(), 127);
+    EXPECT_EQ(grey.g(), 127);
+    EXPECT_EQ(grey.b(), 127);
+    EXPECT_EQ(grey.a(), 255);
+
+    EXPECT_EQ(segment(0, 10, 0.25f), 2);
+    EXPECT_EQ(segment(0, 10, 0.999f), 9);
+    EXPECT_EQ(segment(-2000, 2000, 0.5f), 0);
+    EXPECT_EQ(segment(3, 7, 0.9f, false), 3) << "a stepped parameter holds the key in effect";
+
+    EXPECT_FALSE(segment(false, true, 0.0f));
+    EXPECT_TRUE(segment(false, true, 0.01f));
+    EXPECT_TRUE(segment(true, false, 0.99f));
+    EXPECT_FALSE(segment(true, false, 1.0f));
+}
+
+TEST(AnimatedParameters, BezierSegmentUsesTheFirstKeysCoefficient) {
+    SceneNodeAnimation::Container<float> c("p");
+    c.addKey(0, false);
+    c.addKey(24, false);
+    c.mKeys[0].mValue = 0.0f;
+    c.mKeys[1].mValue = 10.0f;
+    c.mKeys[0].mBezierEnabled = true;
+    c.mKeys[0].mBezier = 4.0f;
+    c.mKeys[0].mBezierCoeff = 0.5f;
+    EXPECT_FLOAT_EQ(c.valueAt(0, 1, 0.5f), 6.5f);
+    EXPECT_FLOAT_EQ(c.valueAt(0, 1, 0.0f), 0.0f);
+    EXPECT_FLOAT_EQ(c.valueAt(0, 1, 1.0f), 10.0f);
+
+    // Colour control points wrap per channel: 200 plus 100 gives 44.
+    SceneNodeAnimation::Container<KX::Color> col("c");
+    col.addKey(0, false);
+    col.addKey(24, false);
+    col.mKeys[0].mValue = KX::Color::fromBytes(200, 0, 0, 255);
+    col.mKeys[1].mValue = KX::Color::fromBytes(200, 0, 0, 255);
+    col.mKeys[0].mBezierEnabled = true;
+    col.mKeys[0].mBezier = KX::Color::fromBytes(100, 0, 0, 0);
+    col.mKeys[0].mBezierCoeff = 0.5f;
+    // At t = 0 only P0 weighs: the wrap in P1 does not show.
+    EXPECT_EQ(col.valueAt(0, 1, 0.0f).r(), 200);
+    // At t = 0.5 P1 (red 44 after the wrap) pulls red well below 200.
+    EXPECT_LT(col.valueAt(0, 1, 0.5f).r(), 150);
+}
+
+TEST(AnimatedParameters, EmptyContainerAddsAZeroKey) {
+    SceneNodeAnimation::Container<KX::Color> c("c");
+    c.addKey(3, false);
+    EXPECT_EQ(c.mKeys[0].mValue.argb, 0u);
+    EXPECT_EQ(c.mKeys[0].mBezierCoeff, 0.5f);
+    EXPECT_FALSE(c.mKeys[0].mBezierEnabled);
+}
+
+TEST(AnimatedParameters, BindingAndUnbinding) {
+    SceneNodeAnimation track(false);
+    float a = 0.0f, b = 0.0f;
+    track.bindParameter("x", &a);
+    track.bindParameter("x", &b);
+    track.addKeyFrame(0);
+    track.getFloatKey("x", 0) = 3.0f;
+    track.advance(0.0f);
+    EXPECT_EQ(a, 3.0f);
+    EXPECT_EQ(b, 3.0f) << "one container drives both members";
+
+    track.unbindParameter("x", &a);
+    track.unbindParameter("missing", &a);
+    track.getFloatKey("x", 0) = 4.0f;
+    track.advance(0.0f);
+    EXPECT_EQ(a, 3.0f);
+    EXPECT_EQ(b, 4.0f);
+    EXPECT_EQ(track.mContainers.size(), 1u);
+}
+
+using AnimatedParametersDeathTest = ::testing::Test;
+
+TEST_F(AnimatedParametersDeathTest, BadLookupsAreFatal) {
+    SceneNodeAnimation track(false);
+    float f = 0.0f;
+    KX::Vector2<float> v;
+    track.bindParameter("x", &f);
+    track.bindParameter("pivotPoint", &v);
+    track.addKeyFrame(0);
+    EXPECT_EXIT(
+        {
+            setenv("GLINTMOOR_FATAL", "cancel", 1);
+            track.getFloatKey("nope", 0);
+        },
+        ::testing::ExitedWithCode(255), "Failed to find parameter with specified name");
+    EXPECT_EXIT(
+        {
+            setenv("GLINTMOOR_FATAL", "cancel", 1);
+            track.getFloatKey("x", 1);
+        },
+        ::testing::ExitedWithCode(255), "Bad frameIndex specified");
+    EXPECT_EXIT(
+        {
+            setenv("GLINTMOOR_FATAL", "cancel", 1);
+            track.unbindParameter("pivotPoint", &f);
+        },
+        ::testing::ExitedWithCode(255), "Bad type specified");
+    EXPECT_EXIT(
+        {
+            setenv("GLINTMOOR_FATAL", "cancel", 1);
+            track.getFloatKey("pivotPoint", 0);
+        },
+        ::testing::ExitedWithCode(255), "Bad type specified");
+}
+
+TEST(KeyframeTrack, StateRecordRoundTripsAndRejectsBrokenInput) {
+    FloatTrack a({{0, 1.0f}, {12, 2.0f}});
+    a.track.mLooped = true;
+    a.track.mTime = 0.25f;
+    KX::MemoryBinaryStream out;
+    a.track.writeState(out);
+    // One float container of two 20-byte keys, frames, clock fields, lerp track.
+    size_t clock = 1 + 1 + 4 + 1 + 4 + 4 + 4 + 4 + 4;
+    size_t lerpBytes = (4 + 1 + 1) + 4 + clock + 1;
+    EXPECT_EQ(out.bytes().size(), (4 + 2 * 20 + 1 + 1) + (4 + 2 * 4) + clock + 1 + lerpBytes);
+
+    FloatTrack b({});
+    KX::MemoryBinaryStream in(out.bytes());
+    ASSERT_TRUE(b.track.readState(in));
+    EXPECT_EQ(b.track.mKeyFrames, a.track.mKeyFrames);
+    EXPECT_TRUE(b.track.mLooped);
+    EXPECT_FLOAT_EQ(b.at(0.25f), 1.5f);
+
+    // Every cut of the record is refused without leaving a half-read track.
+    for (size_t cut = 0; cut + 1 < out.bytes().size(); cut += 3) {
+        std::vector<uint8_t> bytes(out.bytes().begin(), out.bytes().begin() + long(cut));
+        FloatTrack c({{0, 5.0f}});
+        KX::MemoryBinaryStream broken(bytes);
+        EXPECT_FALSE(c.track.readState(broken)) << cut;
+        EXPECT_TRUE(c.track.mKeyFrames.empty());
+        c.track.advance(0.1f);
+    }
+
+    // A record whose container keys disagree with its frame list is refused.
+    std::vector<uint8_t> bytes = out.bytes();
+    bytes[0] = 1; // the container now claims one key
+    FloatTrack d({});
+    KX::MemoryBinaryStream mismatched(bytes);
+    EXPECT_FALSE(d.track.readState(mismatched));
+    EXPECT_TRUE(d.track.mKeyFrames.empty());
+}
+
+} // namespace

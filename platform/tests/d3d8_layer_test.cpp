@@ -1,0 +1,277 @@
+#include "kx_d3dx8.h"
+#include "kx_platform.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string assembleError(const std::string& text) {
+    ID3DXBuffer* code = nullptr;
+    ID3DXBuffer* errors = nullptr;
+    HRESULT hr = D3DXAssembleShader(text.c_str(), static_cast<UINT>(text.size()), 0, nullptr, &code, &errors);
+    std::string message;
+    if (FAILED(hr)) {
+        EXPECT_EQ(code, nullptr);
+        message = errors ? static_cast<const char*>(errors->GetBufferPointer()) : "(no error text)";
+    }
+    if (code) {
+        code->Release();
+    }
+    if (errors) {
+        errors->Release();
+    }
+    return message;
+}
+
+TEST(ShaderAssembler, AcceptsTheInstructionsOurContentUses) {
+    const char* good[] = {
+        "ps.1.4;\ndef c0, 0.15f, 0.15f, 1.0f, 1.0f;\ntexcrd r2.xyz, t0;\ntexld r1, t0;\nmov r2.w, r2.x;\n"
+        "sub r1, r1, c1;\nmul r1, r1, c0;\nadd r1, r1, r2;\nphase\ntexld r0, r1;",
+        "ps.1.4\nmad_sat r0, v0, c1, -r1.a\nlrp r0.rgb, c0, r0, v0 // comment\n",
+        "vs.1.1\nm4x4 oPos, v0, c0\nmov oD0, v1\nmov oT0.xy, v2\ndp4 r0.x, v0, c4\nrcp r1, r0.x\n",
+    };
+    for (const char* text : good) {
+        EXPECT_EQ(assembleError(text), "") << text;
+    }
+}
+
+TEST(ShaderAssembler, RefusesWhatItDoesNotKnowNamingTheLine) {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"ps.1.4\nfrob r0, r1\n", "line 2: unknown instruction 'frob'"},
+        {"ps.2.0\nmov r0, v0\n", "line 1: unsupported shader version 'ps.2.0' (vs.1.1 and ps.1.4 are known)"},
+        {"", "line 1: missing shader version"},
+        {"ps.1.4\nmov r9, v0\n", "line 2: register 'r9' out of range"},
+        {"ps.1.4\nmov r0, q0\n", "line 2: unknown register 'q0'"},
+        {"ps.1.4\nadd r0, v0\n", "line 2: 'add' takes 3 operands"},
+        {"ps.1.4\nmov r0.xq, v0\n", "line 2: bad write mask 'xq'"},
+        {"ps.1.4\nmov r0, v0_foo\n", "line 2: unknown source modifier '_foo'"},
+        {"ps.1.4\ndef c0, 1, 2, x, 4\n", "line 2: bad number 'x'"},
+        {"vs.1.1\ntexld r0, t0\n", "line 2: unknown instruction 'texld'"},
+        {"vs.1.1\nm4x4 oPos, v0, c94\n", "line 2: matrix registers out of range"},
+        {"ps.1.4\nmov t0, v0\n", "line 2: register 't0' cannot be written"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(assembleError(c.text), c.message) << c.text;
+    }
+}
+
+TEST(D3DXMatrix, OrthoAndRotationMapPointsAsDirect3DDoes) {
+    auto apply = [](const D3DXMATRIX& m, float x, float y, float out[4]) {
+        float in[4] = {x, y, 0.0f, 1.0f};
+        for (int c = 0; c < 4; ++c) {
+            out[c] = 0.0f;
+            for (int r = 0; r < 4; ++r) {
+                out[c] += in[r] * m.m[r][c];
+            }
+        }
+    };
+    D3DXMATRIX ortho;
+    D3DXMatrixOrthoOffCenterLH(&ortho, 0.0f, 64.0f, 0.0f, 48.0f, 0.0f, 128.0f);
+    float p[4];
+    apply(ortho, 0.0f, 0.0f, p);
+    EXPECT_FLOAT_EQ(p[0], -1.0f);
+    EXPECT_FLOAT_EQ(p[1], -1.0f);
+    apply(ortho, 64.0f, 48.0f, p);
+    EXPECT_FLOAT_EQ(p[0], 1.0f);
+    EXPECT_FLOAT_EQ(p[1], 1.0f);
+
+    D3DXMATRIX rotation;
+    D3DXMATRIX translation;
+    D3DXMATRIX both;
+    D3DXMatrixRotationZ(&rotation, 3.14159265f / 2.0f);
+    D3DXMatrixTranslation(&translation, 10.0f, 0.0f, 0.0f);
+    D3DXMatrixMultiply(&both, &rotation, &translation); // rotate first, then move
+    apply(both, 1.0f, 0.0f, p);
+    EXPECT_NEAR(p[0], 10.0f, 1e-6);
+    EXPECT_NEAR(p[1], 1.0f, 1e-6);
+}
+
+LRESULT plainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+struct Vertex {
+    float x, y, z;
+    uint32_t diffuse;
+    float u, v;
+};
+
+// A device on a hidden window, drawing pre-transformed quads in target pixels.
+class LayerDevice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!getenv("DISPLAY") || !KXP::ensureVideo()) {
+            GTEST_SKIP() << "no display";
+        }
+        WNDCLASSEXW windowClass = {};
+        windowClass.cbSize = sizeof(windowClass);
+        windowClass.lpfnWndProc = plainProc;
+        windowClass.lpszClassName = L"LayerTest";
+        RegisterClassExW(&windowClass);
+        window = CreateWindowExW(0, L"LayerTest", L"layer", WS_CAPTION, 0, 0, 16, 16, nullptr, nullptr, nullptr,
+                                 nullptr);
+        d3d = Direct3DCreate8(D3D_SDK_VERSION);
+        ASSERT_NE(d3d, nullptr);
+        D3DPRESENT_PARAMETERS pp = {};
+        pp.BackBufferWidth = 16;
+        pp.BackBufferHeight = 16;
+        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+        pp.Windowed = TRUE;
+        pp.SwapEffect = D3DSWAPEFFECT_COPY;
+        pp.hDeviceWindow = window;
+        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
+                  D3D_OK);
+        ASSERT_EQ(device->CreateVertexBuffer(4 * sizeof(Vertex), D3DUSAGE_DYNAMIC, 0x142, D3DPOOL_DEFAULT, &vb),
+                  D3D_OK);
+        device->SetStreamSource(0, vb, sizeof(Vertex));
+        device->SetVertexShader(0x142);
+        // Target pixels to clip space: x / 8 - 1, 1 - y / 8.
+        D3DXMATRIX projection;
+        D3DXMatrixIdentity(&projection);
+        projection.m[0][0] = 2.0f / 16.0f;
+        projection.m[1][1] = -2.0f / 16.0f;
+        projection.m[3][0] = -1.0f;
+        projection.m[3][1] = 1.0f;
+        D3DXMATRIX identity;
+        device->SetTransform(D3DTS_PROJECTION, &projection);
+        device->SetTransform(D3DTS_VIEW, D3DXMatrixIdentity(&identity));
+        device->SetRenderState(D3DRS_ZENABLE, FALSE);
+        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+        device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    }
+
+    void TearDown() override {
+        if (vb) {
+            vb->Release();
+        }
+        if (device) {
+            device->Release();
+        }
+        if (d3d) {
+            d3d->Release();
+        }
+        if (window) {
+            DestroyWindow(window);
+        }
+    }
+
+    // A quad over whole pixels [x0, x1) × [y0, y1) as a strip of two triangles.
+    void quad(float x0, float y0, float x1, float y1, uint32_t diffuse) {
+        BYTE* bytes = nullptr;
+        ASSERT_EQ(vb->Lock(0, 0, &bytes, D3DLOCK_DISCARD), D3D_OK);
+        // Direct3D pixel centres are integers: edges sit half a pixel before them.
+        Vertex v[4] = {{x0 - 0.5f, y0 - 0.5f, 0, diffuse, 0, 0},
+                       {x1 - 0.5f, y0 - 0.5f, 0, diffuse, 1, 0},
+                       {x0 - 0.5f, y1 - 0.5f, 0, diffuse, 0, 1},
+                       {x1 - 0.5f, y1 - 0.5f, 0, diffuse, 1, 1}};
+        memcpy(bytes, v, sizeof(v));
+        vb->Unlock();
+        EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+    }
+
+    uint32_t pixel(int x, int y) {
+        IDirect3DSurface8* target = nullptr;
+        device->GetRenderTarget(&target);
+        uint32_t value = 0;
+        EXPECT_TRUE(KXP::readSurfacePixels(target, x, y, 1, 1, &value));
+        target->Release();
+        return value & 0xFFFFFF;
+    }
+
+    IDirect3DTexture8* solidTexture(D3DFORMAT format, uint32_t argb) {
+        IDirect3DTexture8* texture = nullptr;
+        EXPECT_EQ(device->CreateTexture(2, 2, 1, 0, format, D3DPOOL_MANAGED, &texture), D3D_OK);
+        D3DLOCKED_RECT locked;
+        EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        auto* texels = static_cast<uint32_t*>(locked.pBits);
+        for (int i = 0; i < 4; ++i) {
+            texels[i] = argb;
+        }
+        texture->UnlockRect(0);
+        return texture;
+    }
+
+    HWND window = nullptr;
+    IDirect3D8* d3d = nullptr;
+    IDirect3DDevice8* device = nullptr;
+    IDirect3DVertexBuffer8* vb = nullptr;
+};
+
+TEST_F(LayerDevice, TexturesAlphaTestAndClearBehaveAsDirect3D) {
+    device->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF202020, 1.0f, 0);
+    EXPECT_EQ(pixel(0, 0), 0x202020u) << "a clear ignores the colour write mask";
+    device->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+
+    // No texture: the vertex colour alone, with exact pixel coverage.
+    quad(0, 0, 4, 4, 0xFF00FF00);
+    EXPECT_EQ(pixel(3, 3), 0x00FF00u);
+    EXPECT_EQ(pixel(4, 3), 0x202020u);
+
+    // A texture without alpha samples opaque even where its bytes say 0.
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    IDirect3DTexture8* opaque = solidTexture(D3DFMT_X8R8G8B8, 0x00FF0000);
+    device->SetTexture(0, opaque);
+    quad(4, 0, 8, 4, 0xFFFFFFFF);
+    EXPECT_EQ(pixel(5, 1), 0xFF0000u);
+
+    // With alpha it is transparent; the alpha test drops it before blending.
+    IDirect3DTexture8* clear = solidTexture(D3DFMT_A8R8G8B8, 0x000000FF);
+    device->SetTexture(0, clear);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    device->SetRenderState(D3DRS_ALPHAREF, 1);
+    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+    quad(8, 0, 12, 4, 0xFFFFFFFF);
+    EXPECT_EQ(pixel(9, 1), 0x202020u);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    quad(8, 0, 12, 4, 0xFFFFFFFF);
+    EXPECT_EQ(pixel(9, 1), 0x0000FFu) << "without the test the texel is written";
+
+    // Vertex colours are read B, G, R, A from memory.
+    device->SetTexture(0, nullptr);
+    quad(0, 8, 4, 12, 0xFF123456);
+    EXPECT_EQ(pixel(1, 9), 0x123456u);
+    opaque->Release();
+    clear->Release();
+}
+
+TEST_F(LayerDevice, RenderTexturesKeepDirect3DRowOrderAndViewport) {
+    IDirect3DTexture8* target = nullptr;
+    ASSERT_EQ(device->CreateTexture(8, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &target),
+              D3D_OK);
+    IDirect3DSurface8* back = nullptr;
+    device->GetRenderTarget(&back);
+    IDirect3DSurface8* surface = nullptr;
+    target->GetSurfaceLevel(0, &surface);
+    device->SetRenderTarget(surface, nullptr);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0), D3DERR_INVALIDCALL)
+        << "no depth-stencil surface bound";
+    quad(0, 0, 16, 8, 0xFFFFFFFF); // the top half of the 8x4 target in its own pixels
+    uint32_t top = 0;
+    uint32_t bottom = 0;
+    KXP::readSurfacePixels(surface, 0, 0, 1, 1, &top);
+    KXP::readSurfacePixels(surface, 0, 3, 1, 1, &bottom);
+    EXPECT_EQ(top & 0xFFFFFF, 0xFFFFFFu) << "row 0 is the top";
+    EXPECT_EQ(bottom & 0xFFFFFF, 0x000000u);
+    surface->Release();
+    device->SetRenderTarget(back, nullptr);
+    back->Release();
+    target->Release();
+}
+
+} // namespace
