@@ -166,7 +166,23 @@ std::string Application::loadingFrameRateText(float frameTime) {
     return KX::formatString("FPS %f", fps);
 }
 
-void Application::renderLoading() {}
+void Application::renderLoading() {
+    KX::RenderSystem* renderSystem = KX::RenderSystem::instance();
+    if (!renderSystem) {
+        return;
+    }
+    renderSystem->beginFrame();
+    const float frameTime = mTimerManager ? mTimerManager->getFrameTime() : 0.0f;
+    const std::string frameRate = loadingFrameRateText(frameTime);
+    // [loading text] frameRate at (0, 0), then "Loading..." at (0, 20), in the
+    // system font at scale 1, opaque white
+    (void)frameRate;
+    renderSystem->endFrame();
+    KX::RenderDeviceDX8* device = renderSystem->getDevice();
+    if (device && device->device && device->device->Present(nullptr, nullptr, nullptr, nullptr) == D3DERR_DEVICELOST) {
+        renderSystem->setDeviceLost(true);
+    }
+}
 
 // Inactive means silent: the listener gain follows the active flag, so no
 // voice has to be stopped or restarted.
