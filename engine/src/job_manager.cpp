@@ -38,9 +38,9 @@ int Job::start() {
     mFinished.store(false, std::memory_order_release);
     mRunning.store(true, std::memory_order_release);
     mStarted = true;
-    if (mThreadCreated) {
-        return 0;
-    }
+    // A job started again after it finished would otherwise be marked running
+    // with no thread left to run it: reap the old worker and start a new one.
+    join();
     int result = createThread(&mThread, threadMain, this);
     if (result == 0) {
         mThreadCreated = true;

@@ -22,8 +22,8 @@ public:
     Job& operator=(const Job&) = delete;
 
     // 1 when already running; otherwise the thread creation result (0 on
-    // success, or when the thread exists already). When no thread can be
-    // started the job ends at once as failed, so nobody waits for it.
+    // success). A finished job's old thread is joined first. When no thread
+    // can be started the job ends at once as failed, so nobody waits for it.
     int start();
 
     // The worker's routine: calls the callable, then marks the job done.

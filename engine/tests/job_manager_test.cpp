@@ -99,6 +99,23 @@ TEST(JobManager, StopAllWaitsForARunningCallable) {
     delete jobs;
 }
 
+TEST(JobManager, AFinishedJobStartedAgainRunsAgain) {
+    KX::JobManager jobs;
+    std::atomic<int> calls{0};
+    struct Counter {
+        std::atomic<int>* calls;
+        void run() { ++*calls; }
+    } counter{&calls};
+    KX::Job* job = jobs.addJob(new KX::Function<Counter>(&counter, &Counter::run));
+    for (int round = 1; round <= 2; ++round) {
+        EXPECT_EQ(job->start(), 0);
+        while (!job->isFinished()) {
+            std::this_thread::yield();
+        }
+        EXPECT_EQ(calls.load(), round);
+    }
+}
+
 int refuseThread(pthread_t*, void* (*)(void*), void*) { return EAGAIN; }
 
 TEST(JobManager, AJobWhoseThreadCannotStartEndsAsFailed) {
