@@ -277,6 +277,24 @@ TEST_F(MainWindowTest, RefusesSuspendQueriesThatAllowUserInteraction) {
     EXPECT_EQ(info.ptMaxTrackSize.x, configured().width + 8);
 }
 
+TEST_F(MainWindowTest, TheSystemCursorHidesOverTheClientAreaWhenTheGameDrawsItsOwn) {
+    auto moveMouse = [this] {
+        SDL_Event event = {};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.windowID = windowId();
+        event.motion.x = 100;
+        event.motion.y = 100;
+        SDL_PushEvent(&event);
+        settle();
+    };
+    mGame->getWindow()->hideSystemCursor = 1;
+    moveMouse();
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    mGame->getWindow()->hideSystemCursor = 0;
+    moveMouse();
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+}
+
 TEST_F(MainWindowTest, ClosingTheWindowEndsTheLoop) {
     SDL_Event event = {};
     event.type = SDL_QUIT;

@@ -204,6 +204,12 @@ void pumpSdlEvents() {
         case SDL_KEYUP:
             translateKeyEvent(event.key);
             break;
+        case SDL_MOUSEMOTION:
+            // Lets the window choose its cursor over the client area.
+            if (HWND window = windowForEvent(event.motion.windowID)) {
+                enqueue(window, WM_SETCURSOR, WPARAM(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+            }
+            break;
         case SDL_QUIT:
             if (HWND window = windowForEvent(0)) {
                 enqueue(window, WM_CLOSE, 0, 0);
