@@ -10,11 +10,14 @@
 #include "keyboard_device.h"
 #include "log_system.h"
 #include "mouse_device.h"
+#include "object_factory.h"
 #include "render_system_dx8.h"
 #include "sound_system/sound_device_oal.h"
 #include "sound_system/sound_manager.h"
 #include "string_helpers.h"
 #include "timer_manager.h"
+#include "ui/text_manager.h"
+#include "xml_cached_files_manager.h"
 
 Application::Application() {
     // Services started below ask whether the application is active.
@@ -24,6 +27,7 @@ Application::Application() {
     mWindow = new AppWindow;
     mWindow->hideSystemCursor = 0;
     startEngine();
+    KX::TextManager::checkInstance()->reload();
 }
 
 Application::~Application() {
@@ -42,7 +46,7 @@ void Application::startEngine() {
     if (!EngineNotificationDispatcher::instance()) {
         new EngineNotificationDispatcher;
     }
-    // [step 2] object factory
+    mObjectFactory = new ObjectFactory;
     mLogSystem = new LogSystem;
     writeLog("Init EngineAllocators ...");
     delete EngineAllocators::instance();
@@ -54,7 +58,8 @@ void Application::startEngine() {
     mTimerManager = new TimerManager;
     writeLog("Init FileSystem...");
     mFileSystem = new FileSystem;
-    // [step 9] "Init TextManager..."
+    writeLog("Init TextManager...");
+    new TextManager;
     writeLog("Init ConfigManager...");
     // The engine's one vertex layout: position, diffuse colour, one texture coordinate set.
     mConfigManager = new ConfigManager(21);
@@ -72,7 +77,7 @@ void Application::startEngine() {
     // [step 18] "Init UIFontManager..."
     // [step 19] "Init VideoSurfaceStreame..."
     // [step 20] "Init VideoPlayer..."
-    // [step 21] XML cache
+    mXmlCache = new XmlCachedFilesManager;
     mFileSystem->loadFilesLocationInfo();
 
     mInitialised = true;
@@ -238,15 +243,18 @@ void Application::shutdownEngine() {
     mConfigManager = nullptr;
     delete mFileSystem;
     mFileSystem = nullptr;
-    // [shutdown 6] text manager
+    delete KX::TextManager::checkInstance();
     delete mTimerManager;
     mTimerManager = nullptr;
     delete mJobManager;
     mJobManager = nullptr;
-    // [shutdown 6] object factory
+    delete mObjectFactory;
+    mObjectFactory = nullptr;
     delete mLogSystem;
     mLogSystem = nullptr;
-    // [shutdown 6] name-binding manager, XML cache
+    // [shutdown 6] name-binding manager
+    delete mXmlCache;
+    mXmlCache = nullptr;
     delete mEngineAllocators;
     mEngineAllocators = nullptr;
     delete KX::EngineNotificationDispatcher::instance();

@@ -15,9 +15,11 @@ class FileSystem;
 class InputManager;
 class JobManager;
 class LogSystem;
+class ObjectFactory;
 class RenderSystem;
 class SoundManager;
 class TimerManager;
+class XmlCachedFilesManager;
 } // namespace KX
 
 // What the window code fills in about the one top-level window.
@@ -90,6 +92,8 @@ protected:
     KX::TimerManager* mTimerManager = nullptr;
     KX::FileSystem* mFileSystem = nullptr;
     KX::ConfigManager* mConfigManager = nullptr;
+    KX::ObjectFactory* mObjectFactory = nullptr;
+    KX::XmlCachedFilesManager* mXmlCache = nullptr;
     KX::RenderSystem* mRenderSystem = nullptr;
     KX::SoundManager* mSoundManager = nullptr;
     KX::InputManager* mInputManager = nullptr;

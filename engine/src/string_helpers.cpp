@@ -1,5 +1,7 @@
 #include "string_helpers.h"
 
+#include "ui/text_manager.h"
+
 #include <cstdio>
 #include <cstring>
 #include <utf8.h>
@@ -62,6 +64,13 @@ int formatNumberWithSeparator(char* buffer, int value, const std::wstring& separ
     }
     buffer[length] = '\0';
     return length;
+}
+
+int formatNumberWithSeparator(char* buffer, int value) {
+    if (!buffer) {
+        return -1;
+    }
+    return formatNumberWithSeparator(buffer, value, TextManager::checkInstance()->getText("SEPARATOR"));
 }
 
 } // namespace KX

@@ -43,4 +43,8 @@ constexpr int kNumberWithSeparatorBufferSize = 16;
 // null buffer. A minus sign stands before the first group, never inside it.
 int formatNumberWithSeparator(char* buffer, int value, const std::wstring& separatorText);
 
+// The same with the separator of the current language (the text "SEPARATOR");
+// the text manager must exist.
+int formatNumberWithSeparator(char* buffer, int value);
+
 } // namespace KX

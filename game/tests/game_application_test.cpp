@@ -12,7 +12,7 @@ TEST(GameApplication, StartsTheEngineAndAnnouncesItself) {
     GameApplication* game = new GameApplication;
     EXPECT_EQ(GameApplication::instance(), game);
     EXPECT_GT(lines->indexOf("Application started"), lines->indexOf("Init TimerManager..."));
-    EXPECT_FALSE(game->getTitle().empty());
+    EXPECT_EQ(L"Glintmoor", game->getTitle());
     game->shutdownEngine();
     delete game;
     EXPECT_EQ(GameApplication::instance(), nullptr);

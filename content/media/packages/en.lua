@@ -2,4 +2,5 @@
 -- the package "localization" while the current language is "en".
 name = "en"
 filelist = {
+    { name = "strings_xml", filename = "/text/en/strings.xml" },
 }

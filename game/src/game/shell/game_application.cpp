@@ -1,11 +1,11 @@
 #include "game_application.h"
 
 #include "log_system.h"
+#include "ui/text_manager.h"
 
 GameApplication::GameApplication() {
     KX::writeLog("Application started");
-    // Replaced by the localised "GAME_TITLE" once the texts are loaded.
-    setTitle(L"Glintmoor");
+    setTitle(KX::TextManager::checkInstance()->getText("GAME_TITLE"));
 }
 
 GameApplication::~GameApplication() = default;

@@ -1,0 +1,275 @@
+#include "xml_data_reader.h"
+
+#include "fatal_error.h"
+#include "file.h"
+#include "file_system.h"
+#include "log_system.h"
+#include "xml_values.h"
+
+#include <cstdio>
+#include <cstring>
+#include <pugixml.hpp>
+
+namespace KX {
+
+namespace {
+
+pugi::xml_node toNode(pugi::xml_node_struct* node) { return pugi::xml_node(node); }
+
+} // namespace
+
+XmlDataReader::XmlDataReader() : mDocument(new pugi::xml_document) {}
+
+XmlDataReader::~XmlDataReader() {
+    // The document points into the block: it goes first.
+    mDocument.reset();
+    delete[] mBlock;
+}
+
+void XmlDataReader::clear() {
+    mDocument->reset();
+    mCursor = nullptr;
+    delete[] mBlock;
+    mBlock = nullptr;
+    mBlockSize = 0;
+}
+
+bool XmlDataReader::load(const std::string& package, const std::string& logicalName) {
+    clear();
+    File* file = FileSystem::checkInstance()->openFile(package, logicalName);
+    if (!file) {
+        return false;
+    }
+    int size = file->size();
+    mBlockSize = size > 0 ? size_t(size) : 0;
+    mBlock = new char[mBlockSize + 1];
+    size_t filled = 0;
+    while (filled < mBlockSize) {
+        int got = file->read(mBlock + filled, int(mBlockSize - filled));
+        if (got <= 0) {
+            break;
+        }
+        filled += size_t(got);
+    }
+    delete file;
+    // Whatever could not be read parses as the end of the text, never as
+    // left-over bytes of an earlier use of the memory.
+    memset(mBlock + filled, 0, mBlockSize + 1 - filled);
+    mBlockSize = filled;
+    return parseBlock(logicalName);
+}
+
+bool XmlDataReader::loadFromMemory(const char* bytes, size_t size, const std::string& name) {
+    clear();
+    mBlock = new char[size + 1];
+    if (size > 0) {
+        memcpy(mBlock, bytes, size);
+    }
+    mBlock[size] = '\0';
+    mBlockSize = size;
+    return parseBlock(name);
+}
+
+bool XmlDataReader::parseBlock(const std::string& name) {
+    pugi::xml_parse_result result = mDocument->load_buffer_inplace(mBlock, mBlockSize);
+    if (!result) {
+        writeLog("Failed to parse XML file: %s", name.c_str());
+        writeLog("Error description: %s", result.description());
+        assertFailed("KX", "", "xml_data_reader", 161);
+        breakpointTrap();
+    }
+    mCursor = mDocument->child("root").internal_object();
+    return true;
+}
+
+void XmlDataReader::rewind() { mCursor = mDocument->child("root").internal_object(); }
+
+pugi::xml_node_struct* XmlDataReader::findChild(const char* name) const {
+    if (!name) {
+        return nullptr;
+    }
+    return toNode(mCursor).child(name).internal_object();
+}
+
+bool XmlDataReader::openElement(const char* name) {
+    pugi::xml_node_struct* child = findChild(name);
+    if (!child) {
+        return false;
+    }
+    mCursor = child;
+    return true;
+}
+
+void XmlDataReader::closeElement() {
+    if (mCursor) {
+        pugi::xml_node parent = toNode(mCursor).parent();
+        mCursor = parent.internal_object();
+    }
+}
+
+std::string XmlDataReader::currentElementName() const { return toNode(mCursor).name(); }
+
+namespace {
+
+const char* attributeText(pugi::xml_node node, const char* name) {
+    pugi::xml_attribute attribute = node.attribute(name);
+    return attribute ? attribute.value() : nullptr;
+}
+
+float floatOf(pugi::xml_node node, const char* name) {
+    const char* text = attributeText(node, name);
+    return text ? parseXmlFloat(text) : 0.0f;
+}
+
+uint32_t channelOf(pugi::xml_node node, const char* name) {
+    const char* text = attributeText(node, name);
+    return text ? (parseXmlUInt(text) & 0xFFu) : 0u;
+}
+
+} // namespace
+
+bool XmlDataReader::getString(const char* name, std::string* out) {
+    if (!out) {
+        return false;
+    }
+    pugi::xml_node child = toNode(findChild(name));
+    if (!child) {
+        out->clear();
+        return false;
+    }
+    const char* text = attributeText(child, "v");
+    *out = text ? text : "";
+    return true;
+}
+
+bool XmlDataReader::getBool(const char* name, bool* out) {
+    if (!out) {
+        return false;
+    }
+    pugi::xml_node child = toNode(findChild(name));
+    if (!child) {
+        *out = false;
+        return false;
+    }
+    *out = parseXmlBool(attributeText(child, "v"));
+    return true;
+}
+
+bool XmlDataReader::getFloat(const char* name, float* out) {
+    if (!out) {
+        return false;
+    }
+    pugi::xml_node child = toNode(findChild(name));
+    if (!child) {
+        *out = 0.0f;
+        return false;
+    }
+    *out = floatOf(child, "v");
+    return true;
+}
+
+bool XmlDataReader::getUInt(const char* name, unsigned* out) {
+    if (!out) {
+        return false;
+    }
+    pugi::xml_node child = toNode(findChild(name));
+    if (!child) {
+        *out = 0;
+        return false;
+    }
+    const char* text = attributeText(child, "v");
+    *out = text ? parseXmlUInt(text) : 0u;
+    return true;
+}
+
+bool XmlDataReader::getRect(const char* name, Rect* out) {
+    if (!out) {
+        return false;
+    }
+    pugi::xml_node child = toNode(findChild(name));
+    if (!child) {
+        *out = Rect();
+        return false;
+    }
+    // Data files store a rectangle top first: top, left, bottom, right.
+    out->top = floatOf(child, "v0");
+    out->left = floatOf(child, "v1");
+    out->bottom = floatOf(child, "v2");
+    out->right = floatOf(child, "v3");
+    return true;
+}
+
+bool XmlDataReader::getVector2(const char* name, Vector2<float>* out) {
+    if (!out) {
+        return false;
+    }
+    pugi::xml_node child = toNode(findChild(name));
+    if (!child) {
+        *out = Vector2<float>(0.0f, 0.0f);
+        return false;
+    }
+    out->x = floatOf(child, "v0");
+    out->y = floatOf(child, "v1");
+    return true;
+}
+
+bool XmlDataReader::getColor(const char* name, Color* out) {
+    if (!out) {
+        return false;
+    }
+    pugi::xml_node child = toNode(findChild(name));
+    if (!child) {
+        *out = Color(0xFFFFFFFFu);
+        return false;
+    }
+    *out = Color::fromBytes(uint8_t(channelOf(child, "r")), uint8_t(channelOf(child, "g")),
+                            uint8_t(channelOf(child, "b")), uint8_t(channelOf(child, "a")));
+    return true;
+}
+
+XmlDataReader::ValueCursor XmlDataReader::beginValues() {
+    ValueCursor cursor;
+    cursor.reader = this;
+    cursor.saved = mCursor;
+    pugi::xml_node_struct* first = findChild("v0");
+    if (first) {
+        mCursor = first;
+        cursor.index = 0;
+    } else {
+        cursor.index = -1;
+    }
+    return cursor;
+}
+
+XmlDataReader::ValueCursor XmlDataReader::endValues() {
+    ValueCursor cursor;
+    cursor.reader = this;
+    cursor.saved = mCursor;
+    cursor.index = -1;
+    return cursor;
+}
+
+void XmlDataReader::nextValue(ValueCursor& cursor) {
+    if (cursor.index < 0) {
+        return;
+    }
+    cursor.index += 1;
+    pugi::xml_node parent = toNode(mCursor).parent();
+    char name[16];
+    snprintf(name, sizeof(name), "v%i", cursor.index);
+    pugi::xml_node next = parent.child(name);
+    if (next) {
+        mCursor = next.internal_object();
+    } else {
+        mCursor = parent.internal_object();
+        cursor.index = -1;
+    }
+}
+
+void XmlDataReader::restoreCursor(ValueCursor& cursor) {
+    if (cursor.index >= 0) {
+        mCursor = cursor.saved;
+    }
+}
+
+} // namespace KX

@@ -1,0 +1,205 @@
+#include "xml_data_reader.h"
+
+#include "file_system.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* kData = R"(<?xml version="1.0"?>
+<root>
+  <name v="gem"/>
+  <noValue/>
+  <flagY v="yes"/><flagN v="no"/><flag0 v="0"/><flag1 v="1"/><flagT v="True"/>
+  <speed v="2.5"/>
+  <mask v="0x10"/><count v="42"/><negative v="-1"/>
+  <area v0="1" v1="2" v2="3" v3="4"/>
+  <halfArea v0="7"/>
+  <offset v0="1.5" v1="-2"/>
+  <tint r="300" g="0x20" b="3"/>
+  <group>
+    <inner v="deep"/>
+    <list><v0><n v="a"/></v0><v1><n v="b"/></v1><v3><n v="d"/></v3></list>
+    <empty><v1/></empty>
+  </group>
+</root>)";
+
+class XmlDataReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(reader.loadFromMemory(kData, strlen(kData), "test_sxml")); }
+    KXTest::LogCapture log;
+    KX::XmlDataReader reader;
+};
+
+TEST_F(XmlDataReaderTest, ReadsScalarsFromTheirVAttribute) {
+    std::string text;
+    EXPECT_TRUE(reader.getString("name", &text));
+    EXPECT_EQ("gem", text);
+    // The element without its attribute: default value, but found.
+    EXPECT_TRUE(reader.getString("noValue", &text));
+    EXPECT_EQ("", text);
+    text = "old";
+    EXPECT_FALSE(reader.getString("absent", &text));
+    EXPECT_EQ("", text);
+
+    float speed = 0;
+    EXPECT_TRUE(reader.getFloat("speed", &speed));
+    EXPECT_FLOAT_EQ(2.5f, speed);
+    EXPECT_FALSE(reader.getFloat("absent", &speed));
+    EXPECT_EQ(0.0f, speed);
+
+    unsigned value = 7;
+    EXPECT_TRUE(reader.getUInt("mask", &value));
+    EXPECT_EQ(16u, value);
+    EXPECT_TRUE(reader.getUInt("count", &value));
+    EXPECT_EQ(42u, value);
+    EXPECT_TRUE(reader.getUInt("negative", &value));
+    EXPECT_EQ(0xFFFFFFFFu, value);
+    EXPECT_TRUE(reader.getUInt("noValue", &value));
+    EXPECT_EQ(0u, value);
+
+    EXPECT_FALSE(reader.getString("name", nullptr));
+    EXPECT_FALSE(reader.getUInt("mask", nullptr));
+}
+
+TEST_F(XmlDataReaderTest, BoolsReadTheFirstCharacter) {
+    struct Case {
+        const char* name;
+        bool expected;
+    } cases[] = {{"flagY", true}, {"flagN", false}, {"flag0", false}, {"flag1", true}, {"flagT", true},
+                 {"noValue", false}};
+    for (const Case& c : cases) {
+        bool value = !c.expected;
+        EXPECT_TRUE(reader.getBool(c.name, &value)) << c.name;
+        EXPECT_EQ(c.expected, value) << c.name;
+    }
+    bool value = true;
+    EXPECT_FALSE(reader.getBool("absent", &value));
+    EXPECT_FALSE(value);
+}
+
+TEST_F(XmlDataReaderTest, RectanglesAreStoredTopFirst) {
+    KX::Rect rect;
+    EXPECT_TRUE(reader.getRect("area", &rect));
+    EXPECT_EQ(2.0f, rect.left);
+    EXPECT_EQ(1.0f, rect.top);
+    EXPECT_EQ(4.0f, rect.right);
+    EXPECT_EQ(3.0f, rect.bottom);
+
+    EXPECT_TRUE(reader.getRect("halfArea", &rect));
+    EXPECT_EQ(KX::Rect(0, 7, 0, 0), rect);
+    EXPECT_FALSE(reader.getRect("absent", &rect));
+    EXPECT_EQ(KX::Rect(), rect);
+}
+
+TEST_F(XmlDataReaderTest, VectorsAndColours) {
+    KX::Vector2<float> offset;
+    EXPECT_TRUE(reader.getVector2("offset", &offset));
+    EXPECT_EQ(KX::Vector2<float>(1.5f, -2.0f), offset);
+    EXPECT_FALSE(reader.getVector2("absent", &offset));
+    EXPECT_EQ(KX::Vector2<float>(0, 0), offset);
+
+    KX::Color tint;
+    EXPECT_TRUE(reader.getColor("tint", &tint));
+    EXPECT_EQ(44, tint.r());
+    EXPECT_EQ(0x20, tint.g());
+    EXPECT_EQ(3, tint.b());
+    EXPECT_EQ(0, tint.a());
+    // A missing colour reads opaque white in data files.
+    EXPECT_FALSE(reader.getColor("absent", &tint));
+    EXPECT_EQ(0xFFFFFFFFu, tint.argb);
+}
+
+TEST_F(XmlDataReaderTest, ElementsAreEnteredAndLeft) {
+    EXPECT_FALSE(reader.openElement("absent"));
+    EXPECT_EQ("root", reader.currentElementName());
+    ASSERT_TRUE(reader.openElement("group"));
+    std::string text;
+    EXPECT_TRUE(reader.getString("inner", &text));
+    EXPECT_EQ("deep", text);
+    reader.closeElement();
+    EXPECT_EQ("root", reader.currentElementName());
+    EXPECT_FALSE(reader.getString("inner", &text));
+}
+
+TEST_F(XmlDataReaderTest, ListWalkStopsAtTheFirstGap) {
+    ASSERT_TRUE(reader.openElement("group"));
+    ASSERT_TRUE(reader.openElement("list"));
+    std::vector<std::string> seen;
+    KX::XmlDataReader::ValueCursor it = reader.beginValues();
+    KX::XmlDataReader::ValueCursor end = reader.endValues();
+    while (it != end) {
+        std::string text;
+        reader.getString("n", &text);
+        seen.push_back(text);
+        reader.nextValue(it);
+    }
+    EXPECT_EQ((std::vector<std::string>{"a", "b"}), seen);
+    EXPECT_EQ("list", reader.currentElementName());
+    reader.closeElement();
+
+    // No "v0": the list is empty and the cursor stays on the group.
+    ASSERT_TRUE(reader.openElement("empty"));
+    KX::XmlDataReader::ValueCursor none = reader.beginValues();
+    EXPECT_TRUE(none == reader.endValues());
+    EXPECT_EQ("empty", reader.currentElementName());
+}
+
+TEST(XmlDataReaderEmpty, EveryGetterGivesItsDefault) {
+    KX::XmlDataReader reader;
+    std::string text = "x";
+    EXPECT_FALSE(reader.getString("name", &text));
+    EXPECT_EQ("", text);
+    KX::Color colour;
+    EXPECT_FALSE(reader.getColor("tint", &colour));
+    EXPECT_EQ(0xFFFFFFFFu, colour.argb);
+    EXPECT_FALSE(reader.openElement("group"));
+    reader.closeElement();
+    EXPECT_TRUE(reader.beginValues() == reader.endValues());
+}
+
+TEST(XmlDataReaderDeath, MalformedDocumentIsFatalAndNamesTheFile) {
+    EXPECT_EXIT(
+        {
+            setenv("GLINTMOOR_FATAL", "cancel", 1);
+            setenv("GLINTMOOR_LOG", "stderr", 1);
+            KXTest::LogCapture log;
+            KX::XmlDataReader reader;
+            const char* broken = "<root><a v='1'></root>";
+            reader.loadFromMemory(broken, strlen(broken), "broken_sxml");
+        },
+        ::testing::ExitedWithCode(255), "Failed to parse XML file: broken_sxml");
+}
+
+} // namespace
+
+namespace {
+
+TEST(XmlDataReaderFiles, LoadsByNameAndStaysEmptyForAMissingFile) {
+    KXTest::LogCapture log;
+    KXTest::TempDir content;
+    std::string saved = KX::contentDirectory;
+    KX::contentDirectory = content.path().string() + "/";
+    content.write("a.xml", "<root><x v='3'/></root>");
+    {
+        KX::FileSystem fs;
+        fs.registerFile("default", "a_sxml", "/a.xml");
+        KX::XmlDataReader reader;
+        ASSERT_TRUE(reader.load("default", "a_sxml"));
+        unsigned x = 0;
+        EXPECT_TRUE(reader.getUInt("x", &x));
+        EXPECT_EQ(3u, x);
+        // A second load replaces the document.
+        EXPECT_FALSE(reader.load("default", "b_sxml"));
+        EXPECT_FALSE(reader.getUInt("x", &x));
+        EXPECT_EQ(0u, x);
+    }
+    KX::contentDirectory = saved;
+}
+
+} // namespace
