@@ -1,6 +1,7 @@
 // The engine's own CPU time for one idle pass and frame choice with no content.
 #include "application.h"
 #include "file_system.h"
+#include "input_manager.h"
 #include "test_support.h"
 
 #include <benchmark/benchmark.h>
@@ -10,6 +11,9 @@ namespace {
 void BM_IdlePass(benchmark::State& state) {
     KX::contentDirectory = KXTest::builtContentDirectory();
     Application app;
+    // Input devices exist as in the game, so the pass samples mouse and
+    // keyboard; no window or render device is needed for that.
+    KX::InputManager::checkInstance()->createDevices();
     for (auto _ : state) {
         app.idle();
         app.draw();

@@ -1,10 +1,15 @@
 #include "application.h"
 
 #include "config_manager.h"
+#include "engine_allocators.h"
 #include "engine_notification_dispatcher.h"
 #include "fatal_error.h"
 #include "file_system.h"
+#include "input_manager.h"
+#include "job_manager.h"
+#include "keyboard_device.h"
 #include "log_system.h"
+#include "mouse_device.h"
 #include "object_factory.h"
 #include "render_system_dx8.h"
 #include "sound_system/sound_device_oal.h"
@@ -44,9 +49,12 @@ void Application::startEngine() {
     }
     mObjectFactory = new ObjectFactory;
     mLogSystem = new LogSystem;
-    // [step 4] "Init EngineAllocators ..."
+    writeLog("Init EngineAllocators ...");
+    delete EngineAllocators::instance();
+    mEngineAllocators = new EngineAllocators;
     // [step 5] "Init LexBindedFunctionManager..."
-    // [step 6] "Init JobManager..."
+    writeLog("Init JobManager...");
+    mJobManager = new JobManager;
     writeLog("Init TimerManager...");
     mTimerManager = new TimerManager;
     writeLog("Init FileSystem...");
@@ -62,7 +70,8 @@ void Application::startEngine() {
     writeLog("Init SoundManager...");
     mSoundManager = new SoundManager;
     // [step 13] "Init ParticleSystem..."
-    // [step 14] "Init InputManager..."
+    writeLog("Init InputManager...");
+    mInputManager = new InputManager(this);
     // [step 15] "Init SpriteManager..."
     writeLog("Init TextureManager...");
     mTextureManager = new TextureManager;
@@ -105,10 +114,13 @@ void Application::startDevice() {
             program->ready = true;
         }
     }
-    // [device 3] the input manager creates its keyboard and mouse devices
+    KX::InputManager::checkInstance()->createDevices();
 }
 
-bool Application::isLoading() const { return false; }
+bool Application::isLoading() const {
+    KX::JobManager* jobs = KX::JobManager::instance();
+    return jobs && jobs->countRunningJobs() != 0;
+}
 
 bool Application::isVideoPlaying() const { return false; }
 
@@ -116,8 +128,19 @@ void Application::idle() {
     if (!mInitialised || !mActive) {
         return;
     }
+    // [idle 1] video player update
     KX::TimerManager::checkInstance()->update();
-    // [idle 3] mouse, [idle 4] keyboard, [idle 5] particle system
+    // Mouse and keyboard are sampled once per frame so that every consumer
+    // sees the same presses and releases in it.
+    if (mInputManager) {
+        if (KX::MouseDevice* mouse = mInputManager->getMouse()) {
+            mouse->update();
+        }
+        if (KX::KeyboardDevice* keyboard = mInputManager->getKeyboard()) {
+            keyboard->update();
+        }
+    }
+    // [idle 5] particle system
     if (mSoundManager) {
         mSoundManager->update();
     }
@@ -150,7 +173,23 @@ std::string Application::loadingFrameRateText(float frameTime) {
     return KX::formatString("FPS %f", fps);
 }
 
-void Application::renderLoading() {}
+void Application::renderLoading() {
+    KX::RenderSystem* renderSystem = KX::RenderSystem::instance();
+    if (!renderSystem) {
+        return;
+    }
+    renderSystem->beginFrame();
+    const float frameTime = mTimerManager ? mTimerManager->getFrameTime() : 0.0f;
+    const std::string frameRate = loadingFrameRateText(frameTime);
+    // [loading text] frameRate at (0, 0), then "Loading..." at (0, 20), in the
+    // system font at scale 1, opaque white
+    (void)frameRate;
+    renderSystem->endFrame();
+    KX::RenderDeviceDX8* device = renderSystem->getDevice();
+    if (device && device->device && device->device->Present(nullptr, nullptr, nullptr, nullptr) == D3DERR_DEVICELOST) {
+        renderSystem->setDeviceLost(true);
+    }
+}
 
 // Inactive means silent: the listener gain follows the active flag, so no
 // voice has to be stopped or restarted.
@@ -181,7 +220,10 @@ void Application::resume() {
 }
 
 void Application::shutdownEngine() {
-    // [shutdown 1] the job manager joins and deletes all jobs
+    // Jobs may still use any service: they end before anything is released.
+    if (mJobManager) {
+        mJobManager->stopAll();
+    }
     release();
     mInitialised = false;
     // [shutdown 4] system font
@@ -198,7 +240,8 @@ void Application::shutdownEngine() {
     mSoundManager = nullptr;
     delete mRenderSystem;
     mRenderSystem = nullptr;
-    // [shutdown 6] input manager
+    delete mInputManager;
+    mInputManager = nullptr;
     delete mConfigManager;
     mConfigManager = nullptr;
     delete mFileSystem;
@@ -206,7 +249,8 @@ void Application::shutdownEngine() {
     delete KX::TextManager::checkInstance();
     delete mTimerManager;
     mTimerManager = nullptr;
-    // [shutdown 6] job manager
+    delete mJobManager;
+    mJobManager = nullptr;
     delete mObjectFactory;
     mObjectFactory = nullptr;
     delete mLogSystem;
@@ -214,6 +258,7 @@ void Application::shutdownEngine() {
     // [shutdown 6] name-binding manager
     delete mXmlCache;
     mXmlCache = nullptr;
-    // [shutdown 6] engine allocators
+    delete mEngineAllocators;
+    mEngineAllocators = nullptr;
     delete KX::EngineNotificationDispatcher::instance();
 }

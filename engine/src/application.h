@@ -10,7 +10,10 @@
 
 namespace KX {
 class ConfigManager;
+class EngineAllocators;
 class FileSystem;
+class InputManager;
+class JobManager;
 class LogSystem;
 class ObjectFactory;
 class RenderSystem;
@@ -95,6 +98,9 @@ protected:
     KX::RenderSystem* mRenderSystem = nullptr;
     KX::TextureManager* mTextureManager = nullptr;
     KX::SoundManager* mSoundManager = nullptr;
+    KX::InputManager* mInputManager = nullptr;
+    KX::JobManager* mJobManager = nullptr;
+    KX::EngineAllocators* mEngineAllocators = nullptr;
 
 private:
     static inline Application* sInstance = nullptr;

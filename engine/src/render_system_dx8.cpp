@@ -4,6 +4,7 @@
 #include "engine_notification_dispatcher.h"
 #include "fatal_error.h"
 #include "log_system.h"
+#include "screen_fit.h"
 #include "texture_dx8.h"
 #include "texture_manager.h"
 
@@ -304,18 +305,16 @@ int RenderSystem::getVirtualHeight() const {
 }
 
 ScreenFit RenderSystem::getScreenFit(float windowWidth, float windowHeight) const {
-    // The largest uniform scale that fits the virtual screen, centred.
+    // The same placement the mouse is mapped back through, for every fit type.
     ScreenFit fit;
     float vw = static_cast<float>(getVirtualWidth());
     float vh = static_cast<float>(getVirtualHeight());
     if (vw <= 0.0f || vh <= 0.0f) {
         return fit;
     }
-    float sx = windowWidth / vw;
-    float sy = windowHeight / vh;
-    fit.scale = sx < sy ? sx : sy;
-    fit.size = Vector2<float>(vw * fit.scale, vh * fit.scale);
-    fit.offset = Vector2<float>((windowWidth - fit.size.x) * 0.5f, (windowHeight - fit.size.y) * 0.5f);
+    ScreenFitSettings settings = currentScreenFitSettings();
+    computeScreenFit(Vector2<float>(vw, vh), Vector2<float>(windowWidth, windowHeight), settings.fitType,
+                     settings.workspaceZoom, settings.minimalAspect, fit.size, fit.offset, fit.scale);
     return fit;
 }
 

@@ -31,6 +31,15 @@ int automaticMessageBoxAnswer();
 typedef void (*CrashCallback)(int signal, void* address, void* context);
 void installCrashHandler(CrashCallback callback);
 
+// The Windows virtual-key code and the DirectInput key code of an SDL
+// scancode; 0 for keys without one.
+int virtualKeyFromScancode(int scancode);
+int directInputKeyFromScancode(int scancode);
+
+// The folder for the single-instance lock and the window's wake-up socket:
+// $XDG_RUNTIME_DIR, or /tmp when it is not set.
+const char* runtimeFolder();
+
 // Makes sure SDL's video subsystem is up (idempotent); false when no display is available.
 bool ensureVideo();
 

@@ -126,6 +126,22 @@ struct WNDCLASSEXW {
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
 
+#define SIZE_RESTORED 0
+#define SIZE_MINIMIZED 1
+#define SIZE_MAXIMIZED 2
+
+// System commands (wParam of WM_SYSCOMMAND).
+#define SC_MINIMIZE 0xF020
+#define SC_MAXIMIZE 0xF030
+#define SC_KEYMENU 0xF100
+#define SC_RESTORE 0xF120
+#define SC_SCREENSAVE 0xF140
+
+#define HTCLIENT 1
+
+#define PBT_APMQUERYSUSPEND 0x0000
+#define BROADCAST_QUERY_DENY 0x424D5144
+
 // Window styles.
 #define WS_OVERLAPPED 0x00000000L
 #define WS_VISIBLE 0x10000000L
@@ -140,7 +156,82 @@ struct WNDCLASSEXW {
 
 #define SW_HIDE 0
 #define SW_SHOW 5
+#define SW_MINIMIZE 6
 #define SW_RESTORE 9
+
+#define GWL_STYLE (-16)
+#define HWND_TOPMOST ((HWND)(intptr_t)-1)
+#define HWND_NOTOPMOST ((HWND)(intptr_t)-2)
+#define SWP_NOSIZE 0x0001
+#define SWP_NOMOVE 0x0002
+#define SWP_SHOWWINDOW 0x0040
+
+// System metrics and parameters.
+#define SM_CXSCREEN 0
+#define SM_CYSCREEN 1
+#define SM_CYCAPTION 4
+#define SM_SWAPBUTTON 23
+#define SM_CXFRAME 32
+#define SM_CYFRAME 33
+#define SPI_GETWORKAREA 0x0030
+#define HORZRES 8
+#define VERTRES 10
+
+// Power and display requests.
+typedef DWORD EXECUTION_STATE;
+#define ES_SYSTEM_REQUIRED ((DWORD)0x00000001)
+#define ES_DISPLAY_REQUIRED ((DWORD)0x00000002)
+#define ES_CONTINUOUS ((DWORD)0x80000000)
+
+// Errors.
+#define ERROR_ACCESS_DENIED 5L
+#define ERROR_ALREADY_EXISTS 183L
+
+// Stock objects, cursors and icons.
+#define BLACK_BRUSH 4
+#define IDC_ARROW ((LPCWSTR)(intptr_t)32512)
+
+// Virtual keys (the ones with names the engine uses; letters and digits are
+// their ASCII upper-case codes).
+#define VK_LBUTTON 0x01
+#define VK_RBUTTON 0x02
+#define VK_CANCEL 0x03
+#define VK_MBUTTON 0x04
+#define VK_BACK 0x08
+#define VK_TAB 0x09
+#define VK_RETURN 0x0D
+#define VK_SHIFT 0x10
+#define VK_CONTROL 0x11
+#define VK_MENU 0x12
+#define VK_PAUSE 0x13
+#define VK_CAPITAL 0x14
+#define VK_ESCAPE 0x1B
+#define VK_SPACE 0x20
+#define VK_PRIOR 0x21
+#define VK_NEXT 0x22
+#define VK_END 0x23
+#define VK_HOME 0x24
+#define VK_LEFT 0x25
+#define VK_UP 0x26
+#define VK_RIGHT 0x27
+#define VK_DOWN 0x28
+#define VK_INSERT 0x2D
+#define VK_DELETE 0x2E
+#define VK_F1 0x70
+#define VK_LSHIFT 0xA0
+#define VK_RSHIFT 0xA1
+#define VK_LCONTROL 0xA2
+#define VK_RCONTROL 0xA3
+#define VK_LMENU 0xA4
+#define VK_RMENU 0xA5
+
+struct MINMAXINFO {
+    POINT ptReserved;
+    POINT ptMaxSize;
+    POINT ptMaxPosition;
+    POINT ptMinTrackSize;
+    POINT ptMaxTrackSize;
+};
 
 // Message boxes.
 #define MB_OK 0x00000000L
@@ -174,7 +265,39 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 HMODULE GetModuleHandleW(LPCWSTR moduleName);
+// GetDC(nullptr) is the screen's device context.
 HDC GetDC(HWND window);
+int GetDeviceCaps(HDC deviceContext, int index);
+HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
+BOOL IsIconic(HWND window);
+BOOL SetForegroundWindow(HWND window);
+LONG SetWindowLongW(HWND window, int index, LONG value);
+BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
+BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
+BOOL GetWindowRect(HWND window, RECT* rect);
+BOOL GetClientRect(HWND window, RECT* rect);
+BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL menu);
+int GetSystemMetrics(int index);
+BOOL SystemParametersInfoW(UINT action, UINT param, void* data, UINT winIni);
+EXECUTION_STATE SetThreadExecutionState(EXECUTION_STATE flags);
+HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
+HCURSOR SetCursor(HCURSOR cursor);
+HICON LoadIconW(HINSTANCE instance, LPCWSTR name);
+void* GetStockObject(int object);
+
+// Keyboard and mouse.
+BOOL GetKeyboardState(BYTE* keyState);
+BOOL GetCursorPos(POINT* point);
+BOOL ScreenToClient(HWND window, POINT* point);
+BOOL SwapMouseButton(BOOL swap);
+
+// Named kernel objects: the single-instance mutex.
+HANDLE CreateMutexW(void* security, BOOL initialOwner, LPCWSTR name);
+BOOL CloseHandle(HANDLE handle);
+
+// The threads library's process attachment (nothing to do with POSIX threads).
+BOOL pthread_win32_process_attach_np();
+BOOL pthread_win32_process_detach_np();
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
 // Process and errors.

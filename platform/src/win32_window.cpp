@@ -2,10 +2,13 @@
 // into the WM_* messages a Win32 window procedure expects and queued; the
 // procedure sees them through DispatchMessageW exactly as on Windows.
 #include "kx_platform.h"
+#include "platform_input.h"
 #include "win32.h"
 
 #include <SDL.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,11 +17,25 @@
 #include <mutex>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 struct Win32Window {
     SDL_Window* sdl = nullptr;
     WNDPROC proc = nullptr;
     DWORD style = 0;
     Win32DeviceContext* dc = nullptr;
+    std::wstring className;
+    bool fullscreen = false;
+    // Where another process asks this window to come forward.
+    int wakeSocket = -1;
+    std::string wakePath;
+    // Set on a stand-in for a window of another process (FindWindowW).
+    std::string remoteWakePath;
 };
 
 struct Win32DeviceContext {
@@ -31,7 +48,13 @@ struct Win32Instance {
 
 namespace {
 
+// The frame Windows would draw around a captioned window; the outer sizes the
+// engine computes include it, the SDL window is the client area alone.
+constexpr int kFrameSize = 4;
+constexpr int kCaptionHeight = 23;
+
 Win32Instance gModule;
+Win32DeviceContext gScreenDc;
 std::map<std::wstring, WNDCLASSEXW> gClasses;
 std::map<uint32_t, HWND> gWindowsBySdlId;
 
@@ -92,6 +115,16 @@ void translateWindowEvent(const SDL_WindowEvent& event) {
         return;
     }
     switch (event.event) {
+    case SDL_WINDOWEVENT_MINIMIZED:
+        enqueue(window, WM_SIZE, SIZE_MINIMIZED, 0);
+        break;
+    case SDL_WINDOWEVENT_MAXIMIZED: {
+        int w = 0;
+        int h = 0;
+        SDL_GetWindowSize(window->sdl, &w, &h);
+        enqueue(window, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(w, h));
+        break;
+    }
     case SDL_WINDOWEVENT_CLOSE:
         enqueue(window, WM_CLOSE, 0, 0);
         break;
@@ -101,6 +134,7 @@ void translateWindowEvent(const SDL_WindowEvent& event) {
         enqueue(window, WM_ACTIVATE, 1, 0);
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
+        KXP::releaseAllInput();
         enqueue(window, WM_ACTIVATE, 0, 0);
         enqueue(window, WM_NCACTIVATE, FALSE, 0);
         enqueue(window, WM_ACTIVATEAPP, FALSE, 0);
@@ -116,14 +150,66 @@ void translateWindowEvent(const SDL_WindowEvent& event) {
     }
 }
 
+// Key data of a key message: repeat count 1, the scancode, the context bit
+// (Alt held) and the transition bits of a release.
+LPARAM keyData(const SDL_KeyboardEvent& key) {
+    DWORD data = 1 | (DWORD(key.keysym.scancode & 0xFF) << 16);
+    if (key.keysym.mod & KMOD_ALT) {
+        data |= 1u << 29;
+    }
+    if (key.type == SDL_KEYUP) {
+        data |= (1u << 30) | (1u << 31);
+    }
+    return LPARAM(data);
+}
+
+void translateKeyEvent(const SDL_KeyboardEvent& key) {
+    HWND window = windowForEvent(key.windowID);
+    int virtualKey = KXP::virtualKeyFromScancode(key.keysym.scancode);
+    if (!window || virtualKey == 0) {
+        return;
+    }
+    // Keys pressed with Alt, and Alt itself, are system keys.
+    bool system = (key.keysym.mod & KMOD_ALT) != 0 || virtualKey == VK_LMENU || virtualKey == VK_RMENU;
+    UINT message = key.type == SDL_KEYDOWN ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+    enqueue(window, message, WPARAM(virtualKey), keyData(key));
+}
+
+// Another process asked a window of ours to come forward.
+void pollWakeRequests() {
+    for (auto& entry : gWindowsBySdlId) {
+        HWND window = entry.second;
+        if (window->wakeSocket < 0) {
+            continue;
+        }
+        char buffer[16];
+        while (recv(window->wakeSocket, buffer, sizeof(buffer), MSG_DONTWAIT) > 0) {
+            SDL_RestoreWindow(window->sdl);
+            SDL_RaiseWindow(window->sdl);
+        }
+    }
+}
+
 // Drains SDL's event queue into ours.
 void pumpSdlEvents() {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         return;
     }
+    pollWakeRequests();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        KXP::recordInputEvent(event);
         switch (event.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            translateKeyEvent(event.key);
+            break;
+        case SDL_MOUSEMOTION:
+            // Lets the window choose its cursor over the client area.
+            if (HWND window = windowForEvent(event.motion.windowID)) {
+                enqueue(window, WM_SETCURSOR, WPARAM(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+            }
+            break;
         case SDL_QUIT:
             if (HWND window = windowForEvent(0)) {
                 enqueue(window, WM_CLOSE, 0, 0);
@@ -182,14 +268,21 @@ HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR windowName, DWORD style, 
     if (cls == gClasses.end() || !KXP::ensureVideo()) {
         return nullptr;
     }
-    int sdlX = x == CW_USEDEFAULT ? int(SDL_WINDOWPOS_CENTERED) : x;
-    int sdlY = y == CW_USEDEFAULT ? int(SDL_WINDOWPOS_CENTERED) : y;
+    RECT frame = {0, 0, 0, 0};
+    AdjustWindowRect(&frame, style, FALSE);
+    int clientWidth = width - (frame.right - frame.left);
+    int clientHeight = height - (frame.bottom - frame.top);
+    int sdlX = x == CW_USEDEFAULT ? int(SDL_WINDOWPOS_CENTERED) : x - frame.left;
+    int sdlY = y == CW_USEDEFAULT ? int(SDL_WINDOWPOS_CENTERED) : y - frame.top;
     Uint32 flags = SDL_WINDOW_OPENGL;
     if (!(style & WS_VISIBLE)) {
         flags |= SDL_WINDOW_HIDDEN;
     }
-    SDL_Window* sdl = SDL_CreateWindow(toUtf8(windowName).c_str(), sdlX, sdlY, width > 0 ? width : 1,
-                                       height > 0 ? height : 1, flags);
+    if (!(style & WS_CAPTION)) {
+        flags |= SDL_WINDOW_BORDERLESS;
+    }
+    SDL_Window* sdl = SDL_CreateWindow(toUtf8(windowName).c_str(), sdlX, sdlY, clientWidth > 0 ? clientWidth : 1,
+                                       clientHeight > 0 ? clientHeight : 1, flags);
     if (!sdl) {
         return nullptr;
     }
@@ -197,13 +290,34 @@ HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR windowName, DWORD style, 
     window->sdl = sdl;
     window->proc = cls->second.lpfnWndProc;
     window->style = style;
+    window->className = cls->first;
     gWindowsBySdlId[SDL_GetWindowID(sdl)] = window;
+
+    // A second start of the program finds us by class through this socket.
+    std::string path = std::string(KXP::runtimeFolder()) + "/" + toUtf8(window->className.c_str()) + ".window";
+    int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address;
+    memset(&address, 0, sizeof(address));
+    address.sun_family = AF_UNIX;
+    if (fd >= 0 && path.size() < sizeof(address.sun_path)) {
+        memcpy(address.sun_path, path.c_str(), path.size());
+        unlink(path.c_str());
+        if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+            window->wakeSocket = fd;
+            window->wakePath = path;
+            fd = -1;
+        }
+    }
+    if (fd >= 0) {
+        close(fd);
+    }
+
     SendMessageW(window, WM_CREATE, 0, 0);
     return window;
 }
 
 BOOL DestroyWindow(HWND window) {
-    if (!window) {
+    if (!window || !window->sdl) {
         return FALSE;
     }
     // As on Windows, the procedure hears WM_DESTROY while the window still exists.
@@ -217,15 +331,49 @@ BOOL DestroyWindow(HWND window) {
             }
         }
     }
+    if (window->wakeSocket >= 0) {
+        close(window->wakeSocket);
+        unlink(window->wakePath.c_str());
+    }
     SDL_DestroyWindow(window->sdl);
     delete window->dc;
     delete window;
     return TRUE;
 }
 
+namespace {
+
+void sendWake(HWND window) {
+    int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return;
+    }
+    sockaddr_un address;
+    memset(&address, 0, sizeof(address));
+    address.sun_family = AF_UNIX;
+    if (window->remoteWakePath.size() < sizeof(address.sun_path)) {
+        memcpy(address.sun_path, window->remoteWakePath.c_str(), window->remoteWakePath.size());
+        sendto(fd, "raise", 5, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    }
+    close(fd);
+}
+
+} // namespace
+
 BOOL ShowWindow(HWND window, int command) {
     if (!window) {
         return FALSE;
+    }
+    if (!window->remoteWakePath.empty()) {
+        sendWake(window);
+        return TRUE;
+    }
+    if (!window->sdl) {
+        return FALSE;
+    }
+    if (command == SW_MINIMIZE) {
+        SDL_MinimizeWindow(window->sdl);
+        return TRUE;
     }
     bool wasVisible = (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_SHOWN) != 0;
     if (command == SW_HIDE) {
@@ -304,9 +452,37 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 void PostQuitMessage(int exitCode) { enqueue(nullptr, WM_QUIT, WPARAM(exitCode), 0); }
 
-LRESULT DefWindowProcW(HWND window, UINT message, WPARAM, LPARAM) {
-    if (message == WM_CLOSE) {
+LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!window || !window->sdl) {
+        return 0;
+    }
+    switch (message) {
+    case WM_CLOSE:
         DestroyWindow(window);
+        break;
+    case WM_SYSKEYDOWN:
+        // Alt+Enter reaches the window as the keyboard's system-menu command.
+        if (wParam == VK_RETURN && (DWORD(lParam) & (1u << 29))) {
+            SendMessageW(window, WM_SYSCOMMAND, SC_KEYMENU, VK_RETURN);
+        }
+        break;
+    case WM_SYSCOMMAND:
+        switch (wParam & 0xFFF0) {
+        case SC_MINIMIZE:
+            SDL_MinimizeWindow(window->sdl);
+            break;
+        case SC_MAXIMIZE:
+            SDL_MaximizeWindow(window->sdl);
+            break;
+        case SC_RESTORE:
+            SDL_RestoreWindow(window->sdl);
+            break;
+        default:
+            break;
+        }
+        break;
+    default:
+        break;
     }
     return 0;
 }
@@ -315,7 +491,8 @@ HMODULE GetModuleHandleW(LPCWSTR) { return &gModule; }
 
 HDC GetDC(HWND window) {
     if (!window) {
-        return nullptr;
+        gScreenDc.window = nullptr;
+        return &gScreenDc;
     }
     if (!window->dc) {
         window->dc = new Win32DeviceContext;
@@ -349,3 +526,314 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
     }
     return pressed;
 }
+
+namespace {
+
+SDL_Rect displayBounds() {
+    SDL_Rect bounds = {0, 0, 0, 0};
+    if (KXP::ensureVideo()) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+            bounds.w = mode.w;
+            bounds.h = mode.h;
+        }
+    }
+    return bounds;
+}
+
+// The tracking limits the window procedure sets; a zero maximum means none.
+void applyTrackingLimits(HWND window, int& width, int& height) {
+    MINMAXINFO info;
+    memset(&info, 0, sizeof(info));
+    SendMessageW(window, WM_GETMINMAXINFO, 0, LPARAM(&info));
+    if (info.ptMaxTrackSize.x > 0 && width > info.ptMaxTrackSize.x) {
+        width = info.ptMaxTrackSize.x;
+    }
+    if (info.ptMaxTrackSize.y > 0 && height > info.ptMaxTrackSize.y) {
+        height = info.ptMaxTrackSize.y;
+    }
+    if (width < info.ptMinTrackSize.x) {
+        width = info.ptMinTrackSize.x;
+    }
+    if (height < info.ptMinTrackSize.y) {
+        height = info.ptMinTrackSize.y;
+    }
+    // The user cannot drag the client area below the minimum either.
+    RECT frame = {0, 0, 0, 0};
+    AdjustWindowRect(&frame, window->style, FALSE);
+    int minClientW = info.ptMinTrackSize.x - (frame.right - frame.left);
+    int minClientH = info.ptMinTrackSize.y - (frame.bottom - frame.top);
+    SDL_SetWindowMinimumSize(window->sdl, minClientW > 1 ? minClientW : 1, minClientH > 1 ? minClientH : 1);
+}
+
+BOOL placeWindow(HWND window, HWND insertAfter, int x, int y, int width, int height, bool move, bool size) {
+    if (!window || !window->sdl) {
+        return FALSE;
+    }
+    RECT frame = {0, 0, 0, 0};
+    AdjustWindowRect(&frame, window->style, FALSE);
+    bool wantFullscreen = !(window->style & WS_CAPTION) && insertAfter == HWND_TOPMOST;
+    if (wantFullscreen != window->fullscreen && (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST)) {
+        SDL_SetWindowFullscreen(window->sdl, wantFullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        window->fullscreen = wantFullscreen;
+    }
+    if (window->fullscreen) {
+        return TRUE;
+    }
+    if (size) {
+        applyTrackingLimits(window, width, height);
+        int clientW = width - (frame.right - frame.left);
+        int clientH = height - (frame.bottom - frame.top);
+        SDL_SetWindowSize(window->sdl, clientW > 1 ? clientW : 1, clientH > 1 ? clientH : 1);
+    }
+    if (move) {
+        SDL_SetWindowPosition(window->sdl, x - frame.left, y - frame.top);
+    }
+    return TRUE;
+}
+
+std::string gRuntimeFolder;
+
+} // namespace
+
+namespace KXP {
+
+const char* runtimeFolder() {
+    const char* folder = getenv("XDG_RUNTIME_DIR");
+    gRuntimeFolder = folder && *folder ? folder : "/tmp";
+    return gRuntimeFolder.c_str();
+}
+
+} // namespace KXP
+
+int GetDeviceCaps(HDC, int index) {
+    SDL_Rect bounds = displayBounds();
+    switch (index) {
+    case HORZRES:
+        return bounds.w;
+    case VERTRES:
+        return bounds.h;
+    default:
+        return 0;
+    }
+}
+
+HWND FindWindowW(LPCWSTR className, LPCWSTR) {
+    std::wstring wanted = className ? className : L"";
+    for (auto& entry : gWindowsBySdlId) {
+        if (entry.second->className == wanted) {
+            return entry.second;
+        }
+    }
+    // A window of another process of ours: reachable only through its socket.
+    std::string path = std::string(KXP::runtimeFolder()) + "/" + toUtf8(wanted.c_str()) + ".window";
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) {
+        return nullptr;
+    }
+    static std::map<std::string, Win32Window> remoteWindows;
+    Win32Window& remote = remoteWindows[path];
+    remote.className = wanted;
+    remote.remoteWakePath = path;
+    return &remote;
+}
+
+BOOL IsIconic(HWND window) {
+    if (!window || !window->sdl) {
+        return FALSE;
+    }
+    return (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_MINIMIZED) ? TRUE : FALSE;
+}
+
+BOOL SetForegroundWindow(HWND window) {
+    if (!window) {
+        return FALSE;
+    }
+    if (!window->remoteWakePath.empty()) {
+        sendWake(window);
+        return TRUE;
+    }
+    if (!window->sdl) {
+        return FALSE;
+    }
+    SDL_RaiseWindow(window->sdl);
+    return TRUE;
+}
+
+LONG SetWindowLongW(HWND window, int index, LONG value) {
+    if (!window || !window->sdl || index != GWL_STYLE) {
+        return 0;
+    }
+    LONG previous = LONG(window->style);
+    window->style = DWORD(value);
+    SDL_SetWindowBordered(window->sdl, (window->style & WS_CAPTION) ? SDL_TRUE : SDL_FALSE);
+    return previous;
+}
+
+BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
+    BOOL placed = placeWindow(window, insertAfter, x, y, width, height, !(flags & SWP_NOMOVE), !(flags & SWP_NOSIZE));
+    if (placed && (flags & SWP_SHOWWINDOW)) {
+        SDL_ShowWindow(window->sdl);
+    }
+    return placed;
+}
+
+BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL) {
+    return placeWindow(window, nullptr, x, y, width, height, true, true);
+}
+
+BOOL GetWindowRect(HWND window, RECT* rect) {
+    if (!window || !window->sdl || !rect) {
+        return FALSE;
+    }
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowPosition(window->sdl, &x, &y);
+    SDL_GetWindowSize(window->sdl, &w, &h);
+    RECT outer = {x, y, x + w, y + h};
+    if (!window->fullscreen) {
+        AdjustWindowRect(&outer, window->style, FALSE);
+    }
+    *rect = outer;
+    return TRUE;
+}
+
+BOOL GetClientRect(HWND window, RECT* rect) {
+    if (!window || !window->sdl || !rect) {
+        return FALSE;
+    }
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(window->sdl, &w, &h);
+    *rect = RECT{0, 0, w, h};
+    return TRUE;
+}
+
+BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL) {
+    if (!rect) {
+        return FALSE;
+    }
+    if (style & WS_CAPTION) {
+        rect->left -= kFrameSize;
+        rect->right += kFrameSize;
+        rect->top -= kFrameSize + kCaptionHeight;
+        rect->bottom += kFrameSize;
+    }
+    return TRUE;
+}
+
+int GetSystemMetrics(int index) {
+    switch (index) {
+    case SM_CXSCREEN:
+        return displayBounds().w;
+    case SM_CYSCREEN:
+        return displayBounds().h;
+    case SM_CXFRAME:
+    case SM_CYFRAME:
+        return kFrameSize;
+    case SM_CYCAPTION:
+        return kCaptionHeight;
+    case SM_SWAPBUTTON:
+        return KXP::mouseButtonsSwapped() ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+BOOL SystemParametersInfoW(UINT action, UINT, void* data, UINT) {
+    if (action != SPI_GETWORKAREA || !data || !KXP::ensureVideo()) {
+        return FALSE;
+    }
+    SDL_Rect usable = {0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+        usable = displayBounds();
+    }
+    RECT* area = static_cast<RECT*>(data);
+    *area = RECT{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
+    return TRUE;
+}
+
+EXECUTION_STATE SetThreadExecutionState(EXECUTION_STATE flags) {
+    static EXECUTION_STATE current = ES_CONTINUOUS;
+    EXECUTION_STATE previous = current;
+    if (flags & ES_CONTINUOUS) {
+        current = flags;
+    }
+    // Keeping the display on is the only part the desktop honours: no screen saver.
+    if (KXP::ensureVideo()) {
+        if (flags & ES_DISPLAY_REQUIRED) {
+            SDL_DisableScreenSaver();
+        } else if (flags & ES_CONTINUOUS) {
+            SDL_EnableScreenSaver();
+        }
+    }
+    return previous;
+}
+
+HCURSOR LoadCursorW(HINSTANCE, LPCWSTR) {
+    static Win32Cursor* arrow = reinterpret_cast<Win32Cursor*>(&gModule);
+    return arrow;
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+    static HCURSOR current = nullptr;
+    HCURSOR previous = current;
+    current = cursor;
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        SDL_ShowCursor(cursor ? SDL_ENABLE : SDL_DISABLE);
+    }
+    return previous;
+}
+
+HICON LoadIconW(HINSTANCE, LPCWSTR) { return nullptr; }
+
+void* GetStockObject(int) { return nullptr; }
+
+// ---- The single-instance mutex: a lock file held for the life of the handle ----
+
+namespace {
+
+struct NamedMutex {
+    int fd = -1;
+};
+
+} // namespace
+
+HANDLE CreateMutexW(void*, BOOL, LPCWSTR name) {
+    SetLastError(0);
+    if (!name) {
+        return new NamedMutex;
+    }
+    std::string path = std::string(KXP::runtimeFolder()) + "/" + toUtf8(name) + ".lock";
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        SetLastError(errno == EACCES || errno == EPERM ? ERROR_ACCESS_DENIED : DWORD(errno));
+        return nullptr;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        // Another holder has it: the mutex already exists. Our handle stays
+        // open as Windows' would.
+        SetLastError(errno == EWOULDBLOCK ? ERROR_ALREADY_EXISTS : ERROR_ACCESS_DENIED);
+    }
+    NamedMutex* mutex = new NamedMutex;
+    mutex->fd = fd;
+    return mutex;
+}
+
+BOOL CloseHandle(HANDLE handle) {
+    NamedMutex* mutex = static_cast<NamedMutex*>(handle);
+    if (!mutex) {
+        return FALSE;
+    }
+    if (mutex->fd >= 0) {
+        close(mutex->fd);
+    }
+    delete mutex;
+    return TRUE;
+}
+
+BOOL pthread_win32_process_attach_np() { return TRUE; }
+
+BOOL pthread_win32_process_detach_np() { return TRUE; }

@@ -74,6 +74,10 @@ protected:
             GTEST_SKIP() << "no display";
         }
         gRecorded.clear();
+        // A quit posted by an earlier test in this process is not ours.
+        MSG stale;
+        while (PeekMessageW(&stale, nullptr, 0, 0, PM_REMOVE)) {
+        }
         WNDCLASSEXW cls = {};
         cls.cbSize = sizeof(cls);
         cls.lpfnWndProc = recordingProc;

@@ -1,0 +1,87 @@
+#include "buddy_allocator.h"
+
+#include "fatal_error.h"
+
+#include <cstring>
+
+namespace KX {
+
+namespace {
+
+constexpr uint8_t kFree = 0;
+constexpr uint8_t kUsed = 255;
+
+} // namespace
+
+BuddyAllocator::BuddyAllocator() : mBase(new uint8_t[kArenaSize]), mOwnsBase(true) {}
+
+BuddyAllocator::BuddyAllocator(uint8_t* arena) : mBase(arena), mOwnsBase(false) {}
+
+BuddyAllocator::~BuddyAllocator() {
+    if (mOwnsBase) {
+        delete[] mBase;
+    }
+}
+
+int BuddyAllocator::blocksFor(size_t size) {
+    size_t run = kArenaSize;
+    while (run / 2 >= size && run > kBlockSize) {
+        run /= 2;
+    }
+    return int(run / kBlockSize);
+}
+
+bool BuddyAllocator::isBlockUsed(int block) const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return block >= 0 && block < kBlockCount && mBlockMap[block] != kFree;
+}
+
+void* BuddyAllocator::alloc(unsigned size) {
+    if (size > kArenaSize) {
+        return nullptr;
+    }
+    const int count = blocksFor(size);
+    std::lock_guard<std::mutex> lock(mMutex);
+    for (int first = 0; first + count <= kBlockCount; first += count) {
+        bool free = true;
+        for (int i = 0; i < count; ++i) {
+            if (mBlockMap[first + i] != kFree) {
+                free = false;
+                break;
+            }
+        }
+        if (free) {
+            memset(mBlockMap + first, kUsed, size_t(count));
+            return mBase + size_t(first) * kBlockSize;
+        }
+    }
+    return nullptr;
+}
+
+void BuddyAllocator::dealloc(void* pointer, unsigned size) {
+    const uint8_t* bytes = static_cast<const uint8_t*>(pointer);
+    if (bytes < mBase || bytes >= mBase + kArenaSize) {
+        assertFailed("KX", "BuddyAllocator::dealloc(), Bad pointer specified", "src\\buddy_allocator", 175);
+        breakpointTrap();
+    }
+    const size_t offset = size_t(bytes - mBase);
+    const int count = blocksFor(size);
+    const int first = int(offset / kBlockSize);
+    // A pointer inside the arena that alloc could not have returned for this
+    // size would clear blocks someone else owns.
+    if (offset % (size_t(count) * kBlockSize) != 0 || size > kArenaSize) {
+        assertFailed("KX", "BuddyAllocator::dealloc(), Bad pointer specified", "src\\buddy_allocator", 175);
+        breakpointTrap();
+    }
+    std::lock_guard<std::mutex> lock(mMutex);
+    for (int i = 0; i < count; ++i) {
+        if (mBlockMap[first + i] != kUsed) {
+            // Freeing twice would let two users share a block later on.
+            assertFailed("KX", "BuddyAllocator::dealloc(), Block is not allocated", "src\\buddy_allocator", 180);
+            breakpointTrap();
+        }
+    }
+    memset(mBlockMap + first, kFree, size_t(count));
+}
+
+} // namespace KX

@@ -1,0 +1,181 @@
+#include "buddy_allocator.h"
+#include "engine_allocators.h"
+#include "linear_allocator.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using KX::BuddyAllocator;
+
+int blockOf(const BuddyAllocator& buddy, const void* p) {
+    return int((static_cast<const uint8_t*>(p) - buddy.base()) / BuddyAllocator::kBlockSize);
+}
+
+TEST(BuddyAllocator, RequestsTakePowerOfTwoRunsAlignedToTheirSize) {
+    struct Case {
+        unsigned size;
+        int blocks;
+    };
+    const Case cases[] = {{0, 1}, {1, 1}, {16384, 1}, {16385, 2}, {32768, 2}, {32769, 4}, {0x100000, 64},
+                          {0x100001, 128}, {0x200000, 128}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(BuddyAllocator::blocksFor(c.size), c.blocks) << c.size;
+    }
+
+    BuddyAllocator buddy;
+    void* one = buddy.alloc(1);
+    void* two = buddy.alloc(16385);
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(blockOf(buddy, one), 0);
+    EXPECT_EQ(blockOf(buddy, two), 2) << "two blocks start on an even index";
+    EXPECT_FALSE(buddy.isBlockUsed(1));
+    EXPECT_TRUE(buddy.isBlockUsed(3));
+}
+
+TEST(BuddyAllocator, TwoBlockRequestSkipsPartlyUsedPairs) {
+    BuddyAllocator buddy;
+    void* b0 = buddy.alloc(100);
+    void* b1 = buddy.alloc(100);
+    void* b2 = buddy.alloc(100);
+    ASSERT_EQ(blockOf(buddy, b2), 2);
+    buddy.dealloc(b1, 100);  // blocks 0 and 2 used
+    void* pair = buddy.alloc(0x8000);
+    ASSERT_NE(pair, nullptr);
+    EXPECT_EQ(blockOf(buddy, pair), 4);
+    buddy.dealloc(pair, 0x8000);
+    buddy.dealloc(b0, 100);
+    buddy.dealloc(b2, 100);
+}
+
+TEST(BuddyAllocator, WholeArenaOnlyWhenEntirelyFreeAndNothingLarger) {
+    BuddyAllocator buddy;
+    EXPECT_EQ(buddy.alloc(0x200001), nullptr);
+    void* small = buddy.alloc(1);
+    EXPECT_EQ(buddy.alloc(0x200000), nullptr);
+    buddy.dealloc(small, 1);
+    void* all = buddy.alloc(0x200000);
+    ASSERT_EQ(all, buddy.base());
+    EXPECT_EQ(buddy.alloc(1), nullptr) << "a full arena refuses";
+    buddy.dealloc(all, 0x200000);
+    EXPECT_NE(buddy.alloc(1), nullptr);
+}
+
+TEST(BuddyAllocator, WorksInACallersArena) {
+    std::vector<uint8_t> arena(BuddyAllocator::kArenaSize);
+    {
+        BuddyAllocator buddy(arena.data());
+        void* p = buddy.alloc(5000);
+        EXPECT_EQ(p, arena.data());
+        buddy.dealloc(p, 5000);
+    }
+    arena[0] = 1;  // still ours after the allocator is gone
+}
+
+using BuddyAllocatorDeathTest = ::testing::Test;
+
+TEST_F(BuddyAllocatorDeathTest, ForeignPointersAndDoubleFreesAreFatal) {
+    BuddyAllocator buddy;
+    void* taken = buddy.alloc(0x8000);
+    char outside = 0;
+    EXPECT_EXIT(
+        {
+            setenv("GLINTMOOR_FATAL", "cancel", 1);
+            buddy.dealloc(const_cast<uint8_t*>(buddy.base()) - 1, 1);
+        },
+        ::testing::ExitedWithCode(255), "BuddyAllocator::dealloc\\(\\), Bad pointer specified");
+    EXPECT_EXIT(
+        {
+            setenv("GLINTMOOR_FATAL", "cancel", 1);
+            buddy.dealloc(&outside, 1);
+        },
+        ::testing::ExitedWithCode(255), "Bad pointer specified");
+    EXPECT_EXIT(
+        {
+            setenv("GLINTMOOR_FATAL", "cancel", 1);
+            // Inside the arena but not where a two-block run can start.
+            buddy.dealloc(static_cast<uint8_t*>(taken) + BuddyAllocator::kBlockSize, 0x8000);
+        },
+        ::testing::ExitedWithCode(255), "Bad pointer specified");
+    buddy.dealloc(taken, 0x8000);
+    EXPECT_EXIT(
+        {
+            setenv("GLINTMOOR_FATAL", "cancel", 1);
+            buddy.dealloc(taken, 0x8000);
+        },
+        ::testing::ExitedWithCode(255), "Block is not allocated");
+}
+
+TEST(BuddyAllocator, ThreadsNeverShareABlock) {
+    BuddyAllocator buddy;
+    std::atomic<bool> overlap{false};
+    auto worker = [&](uint8_t tag) {
+        for (int i = 0; i < 2000; ++i) {
+            unsigned size = (i % 3 == 0) ? 40000 : 1000;
+            uint8_t* p = static_cast<uint8_t*>(buddy.alloc(size));
+            if (!p) {
+                continue;
+            }
+            memset(p, tag, size);
+            for (unsigned k = 0; k < size; k += 997) {
+                if (p[k] != tag) {
+                    overlap = true;
+                }
+            }
+            buddy.dealloc(p, size);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (uint8_t t = 1; t <= 4; ++t) {
+        threads.emplace_back(worker, t);
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    EXPECT_FALSE(overlap.load());
+    for (int b = 0; b < BuddyAllocator::kBlockCount; ++b) {
+        EXPECT_FALSE(buddy.isBlockUsed(b)) << b;
+    }
+}
+
+TEST(LinearAllocator, AlignsAndFillsExactlyToCapacity) {
+    KX::LinearAllocator linear;
+    void* first = linear.allocate(3);
+    void* second = linear.allocate(8);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(first) % KX::LinearAllocator::kAlignment, 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(second) % KX::LinearAllocator::kAlignment, 0u);
+    EXPECT_EQ(static_cast<uint8_t*>(second) - static_cast<uint8_t*>(first), 16);
+
+    size_t mark = linear.mark();
+    size_t remaining = linear.capacity() - KX::LinearAllocator::kAlignment * 2;
+    EXPECT_EQ(linear.allocate(remaining + 1), nullptr);
+    EXPECT_EQ(linear.mark(), mark) << "a failed request takes nothing";
+    void* rest = linear.allocate(remaining);
+    ASSERT_NE(rest, nullptr);
+    EXPECT_EQ(linear.allocate(1), nullptr);
+
+    linear.release(mark);
+    EXPECT_EQ(linear.allocate(remaining), rest) << "release frees everything since the mark";
+}
+
+TEST(EngineAllocators, OwnsBothArenasAsASingleton) {
+    auto* allocators = new KX::EngineAllocators;
+    EXPECT_EQ(KX::EngineAllocators::instance(), allocators);
+    ASSERT_NE(allocators->getLinearAllocator(), nullptr);
+    ASSERT_NE(allocators->getBuddyAllocator(), nullptr);
+    EXPECT_EQ(allocators->getLinearAllocator()->capacity(), 0x80000u);
+    EXPECT_NE(allocators->getBuddyAllocator()->alloc(0x200000), nullptr);
+    delete allocators;
+    EXPECT_EQ(KX::EngineAllocators::instance(), nullptr);
+}
+
+} // namespace

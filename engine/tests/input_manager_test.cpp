@@ -1,0 +1,179 @@
+#include "application.h"
+#include "input_manager.h"
+#include "keyboard_device.h"
+#include "kx_platform.h"
+#include "mouse_device.h"
+#include "test_support.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+// An engine with a real window whose input comes from SDL events, fed through
+// the message pump and sampled by the idle pass as in the game.
+class InputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!KXP::ensureVideo()) {
+            GTEST_SKIP() << "no display";
+        }
+        mApp = new Application;
+        WNDCLASSEXW windowClass = {};
+        windowClass.cbSize = sizeof(windowClass);
+        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.lpszClassName = L"InputTestWindow";
+        RegisterClassExW(&windowClass);
+        AppWindow* record = mApp->getWindow();
+        record->window = CreateWindowExW(0, L"InputTestWindow", L"input", WS_VISIBLE, 40, 30, 320, 240, nullptr,
+                                         nullptr, nullptr, nullptr);
+        ASSERT_NE(record->window, nullptr);
+        mApp->startDevice();
+        mMouse = KX::InputManager::checkInstance()->getMouse();
+        mKeyboard = KX::InputManager::checkInstance()->getKeyboard();
+        ASSERT_NE(mMouse, nullptr);
+        ASSERT_NE(mKeyboard, nullptr);
+        frame();  // settle whatever the window's creation queued
+    }
+    void TearDown() override {
+        if (!mApp) {
+            return;
+        }
+        SwapMouseButton(FALSE);
+        DestroyWindow(mApp->getWindow()->window);
+        mApp->shutdownEngine();
+        delete mApp;
+    }
+
+    Uint32 windowId() const { return SDL_GetWindowID(KXP::sdlWindow(mApp->getWindow()->window)); }
+
+    void button(Uint8 which, bool down, int x, int y) {
+        SDL_Event event = {};
+        event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.windowID = windowId();
+        event.button.button = which;
+        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.button.x = x;
+        event.button.y = y;
+        SDL_PushEvent(&event);
+    }
+    void motion(int x, int y) {
+        SDL_Event event = {};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.windowID = windowId();
+        event.motion.x = x;
+        event.motion.y = y;
+        SDL_PushEvent(&event);
+    }
+    void key(SDL_Scancode scancode, bool down) {
+        SDL_Event event = {};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.windowID = windowId();
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.scancode = scancode;
+        SDL_PushEvent(&event);
+    }
+    // Messages first, then one idle pass: the main loop's order.
+    void frame() {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageW(&msg);
+        }
+        mApp->idle();
+    }
+
+    Application* mApp = nullptr;
+    KX::MouseDevice* mMouse = nullptr;
+    KX::KeyboardDevice* mKeyboard = nullptr;
+};
+
+TEST_F(InputTest, ButtonPressHoldAndReleaseAreSeenOncePerFrame) {
+    button(SDL_BUTTON_LEFT, true, 10, 20);
+    frame();
+    EXPECT_TRUE(mMouse->isLeftPressed());
+    EXPECT_TRUE(mMouse->isLeftDown());
+    EXPECT_FALSE(mMouse->isRightDown());
+    EXPECT_EQ(mMouse->getPressX(), 10);
+    EXPECT_EQ(mMouse->getPressY(), 20);
+
+    motion(50, 60);
+    frame();
+    EXPECT_FALSE(mMouse->isLeftPressed());
+    EXPECT_TRUE(mMouse->isLeftDown());
+    EXPECT_EQ(mMouse->getX(), 50);
+    EXPECT_EQ(mMouse->getY(), 60);
+    EXPECT_EQ(mMouse->getPressX(), 10) << "the press position stays while the button is held";
+
+    button(SDL_BUTTON_LEFT, false, 50, 60);
+    frame();
+    EXPECT_TRUE(mMouse->isLeftReleased());
+    EXPECT_FALSE(mMouse->isLeftDown());
+    frame();
+    EXPECT_FALSE(mMouse->isLeftReleased());
+}
+
+TEST_F(InputTest, SwappedButtonsReportThePhysicalRightAsLeft) {
+    SwapMouseButton(TRUE);
+    button(SDL_BUTTON_RIGHT, true, 5, 5);
+    frame();
+    EXPECT_TRUE(mMouse->isLeftPressed());
+    EXPECT_FALSE(mMouse->isRightDown());
+    button(SDL_BUTTON_RIGHT, false, 5, 5);
+    frame();
+}
+
+TEST_F(InputTest, WheelIsTheMovementSinceTheLastSample) {
+    SDL_Event event = {};
+    event.type = SDL_MOUSEWHEEL;
+    event.wheel.windowID = windowId();
+    event.wheel.y = -2;
+    SDL_PushEvent(&event);
+    frame();
+    EXPECT_EQ(mMouse->getWheel(), -240);
+    frame();
+    EXPECT_EQ(mMouse->getWheel(), 0);
+}
+
+TEST_F(InputTest, KeysUseVirtualKeyCodesAndNeverShowMouseButtons) {
+    key(SDL_SCANCODE_A, true);
+    button(SDL_BUTTON_LEFT, true, 1, 1);
+    frame();
+    EXPECT_TRUE(mKeyboard->isKeyPressed('A'));
+    EXPECT_EQ(mKeyboard->firstPressedKey(), int('A'));
+    for (int k = VK_LBUTTON; k <= VK_CANCEL; ++k) {
+        EXPECT_EQ(mKeyboard->currentStates()[k], 0) << k;
+    }
+    key(SDL_SCANCODE_LSHIFT, true);
+    frame();
+    EXPECT_FALSE(mKeyboard->isKeyPressed('A'));
+    EXPECT_TRUE(mKeyboard->isKeyDown('A'));
+    EXPECT_TRUE(mKeyboard->isKeyPressed(VK_SHIFT)) << "either shift counts as shift";
+    EXPECT_EQ(mKeyboard->firstPressedKey(), VK_SHIFT) << "the lowest pressed code wins";
+    key(SDL_SCANCODE_A, false);
+    key(SDL_SCANCODE_LSHIFT, false);
+    button(SDL_BUTTON_LEFT, false, 1, 1);
+    frame();
+    EXPECT_TRUE(mKeyboard->isKeyReleased('A'));
+    frame();
+    EXPECT_FALSE(mKeyboard->isKeyReleased('A'));
+}
+
+TEST(KeyTable, ScancodesMapToBothKeyCodes) {
+    struct Case {
+        SDL_Scancode scancode;
+        int virtualKey;
+        int dik;
+    };
+    const Case cases[] = {{SDL_SCANCODE_ESCAPE, VK_ESCAPE, 0x01}, {SDL_SCANCODE_RETURN, VK_RETURN, 0x1C},
+                          {SDL_SCANCODE_KP_ENTER, VK_RETURN, 0x9C}, {SDL_SCANCODE_Q, 'Q', 0x10},
+                          {SDL_SCANCODE_0, '0', 0x0B},           {SDL_SCANCODE_LEFT, VK_LEFT, 0xCB},
+                          {SDL_SCANCODE_F12, 0x7B, 0x58},        {SDL_SCANCODE_RALT, VK_RMENU, 0xB8}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(KXP::virtualKeyFromScancode(c.scancode), c.virtualKey) << c.scancode;
+        EXPECT_EQ(KXP::directInputKeyFromScancode(c.scancode), c.dik) << c.scancode;
+    }
+    EXPECT_EQ(KXP::virtualKeyFromScancode(SDL_SCANCODE_UNKNOWN), 0);
+    EXPECT_EQ(KXP::virtualKeyFromScancode(100000), 0);
+}
+
+} // namespace

@@ -1,0 +1,311 @@
+#include "engine_notification_dispatcher.h"
+#include "game/shell/game_application.h"
+#include "kx_platform.h"
+#include "screen_fit.h"
+#include "system/win32/main_window.h"
+#include "test_support.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+const DWORD kWindowedStyle = WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+
+WindowGeometryInput windowed(int width, int height, int fitType, RECT workArea) {
+    WindowGeometryInput input;
+    input.width = width;
+    input.height = height;
+    input.fitType = fitType;
+    input.minimalAspect = 1.33f;
+    input.frame = 4;
+    input.caption = 23;
+    input.workArea = workArea;
+    input.windowedStyle = kWindowedStyle;
+    return input;
+}
+
+TEST(WindowGeometry, AFittingResolutionIsKeptAndCentredInTheWorkArea) {
+    WindowGeometry g = computeWindowGeometryFor(windowed(1024, 768, 0, RECT{0, 0, 1280, 1024}));
+    EXPECT_EQ(g.clientSize.x, 1024);
+    EXPECT_EQ(g.clientSize.y, 768);
+    EXPECT_EQ(g.position.x, 640 - 512);
+    EXPECT_EQ(g.position.y, 512 - 11 - 384) << "the caption shifts it up by half";
+    EXPECT_EQ(g.windowSize.x, 1024 + 8);
+    EXPECT_EQ(g.windowSize.y, 768 + 8 + 23);
+
+    WindowGeometry offset = computeWindowGeometryFor(windowed(1024, 768, 0, RECT{100, 50, 1380, 1074}));
+    EXPECT_EQ(offset.position.x, g.position.x + 100);
+    EXPECT_EQ(offset.position.y, g.position.y + 50);
+}
+
+TEST(WindowGeometry, ALargerResolutionShrinksByFitType) {
+    struct Case {
+        int fitType;
+        RECT work;
+        int w, h;
+    };
+    const Case cases[] = {
+        // Wide work area: the configured aspect bounds the width.
+        {1, RECT{0, 0, 1024, 600}, 1012, 569},
+        // Tall work area: type 1 keeps at least the minimal aspect, type 0 the configured one.
+        {1, RECT{0, 0, 800, 1000}, 792, 595},
+        {0, RECT{0, 0, 800, 1000}, 792, 445},
+    };
+    for (const Case& c : cases) {
+        WindowGeometry g = computeWindowGeometryFor(windowed(1366, 768, c.fitType, c.work));
+        EXPECT_EQ(g.clientSize.x, c.w) << c.fitType;
+        EXPECT_EQ(g.clientSize.y, c.h) << c.fitType;
+        float aspect = float(g.clientSize.x) / float(g.clientSize.y);
+        EXPECT_LE(aspect, 1366.0f / 768.0f + 0.01f);
+        if (c.fitType == 1) {
+            EXPECT_GE(aspect, 1.33f);
+        }
+    }
+}
+
+TEST(WindowGeometry, ZeroResolutionOrTinyWorkAreaStaysFinite) {
+    WindowGeometry zero = computeWindowGeometryFor(windowed(0, 0, 1, RECT{0, 0, 1280, 1024}));
+    EXPECT_EQ(zero.clientSize.x, 640);
+    EXPECT_EQ(zero.clientSize.y, 480);
+    for (int fitType : {0, 1}) {
+        WindowGeometry tiny = computeWindowGeometryFor(windowed(1024, 768, fitType, RECT{0, 0, 5, 5}));
+        EXPECT_GE(tiny.clientSize.x, 0);
+        EXPECT_GE(tiny.clientSize.y, 0);
+        EXPECT_LE(tiny.clientSize.x, 1);
+    }
+    WindowGeometry none = computeWindowGeometryFor(windowed(1024, 768, 1, RECT{0, 0, 0, 0}));
+    EXPECT_LE(none.clientSize.x, 1);
+}
+
+TEST(WindowGeometry, FullScreenCoversTheDesktop) {
+    WindowGeometryInput input = windowed(1024, 768, 0, RECT{0, 0, 1280, 1000});
+    input.fullscreen = true;
+    input.desktopWidth = 1280;
+    input.desktopHeight = 1024;
+    WindowGeometry g = computeWindowGeometryFor(input);
+    EXPECT_EQ(g.position.x, 0);
+    EXPECT_EQ(g.position.y, 0);
+    EXPECT_EQ(g.clientSize.x, 1280);
+    EXPECT_EQ(g.clientSize.y, 1024);
+    EXPECT_EQ(g.windowSize.x, 1280);
+}
+
+struct EventLog : KX::NotificationListenerInterface {
+    std::vector<int> codes;
+    void notify(const KX::EngineEvent* event) override { codes.push_back(event->code); }
+};
+
+// The game's window as WinMain makes it, driven by real SDL events.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!KXP::ensureVideo()) {
+            GTEST_SKIP() << "no display";
+        }
+        mainWindowState() = MainWindowState();
+        // The window's wake-up socket goes into a folder of this test's own.
+        setenv("XDG_RUNTIME_DIR", mRuntime.path().c_str(), 1);
+        KX::LogSystem::attachOnCreate(new KXTest::CaptureLogSink(mLines));
+        mGame = new GameApplication;
+        mainWindowState().application = mGame;
+        mGame->setInitialised(false);
+        createMainWindow();
+        mGame->startDevice();
+        mGame->init();
+        mGame->setInitialised(true);
+        KX::EngineNotificationDispatcher::checkInstance()->subscribe(&mEvents);
+        passes(3);
+        mEvents.codes.clear();
+        mLines->clear();
+    }
+    void TearDown() override {
+        if (!mGame) {
+            return;
+        }
+        KX::EngineNotificationDispatcher::checkInstance()->unsubscribe(&mEvents);
+        if (HWND window = mGame->getWindow()->window) {
+            DestroyWindow(window);
+        }
+        // Drain what the destruction queued; the loop may have ended already.
+        for (int i = 0; i < 50 && runMainLoopPass(); ++i) {
+        }
+        mGame->shutdownEngine();
+        delete mGame;
+        mainWindowState() = MainWindowState();
+    }
+
+    HWND window() const { return mGame->getWindow()->window; }
+    // The test display is large enough for the configured resolution.
+    static KX::ScreenFitSettings configured() { return KX::currentScreenFitSettings(); }
+    Uint32 windowId() const { return SDL_GetWindowID(KXP::sdlWindow(window())); }
+
+    void passes(int count) {
+        for (int i = 0; i < count; ++i) {
+            runMainLoopPass();
+        }
+    }
+    // Runs passes until the message queue is drained and one idle pass ran.
+    void settle() {
+        MSG msg;
+        for (int i = 0; i < 50 && PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE); ++i) {
+            runMainLoopPass();
+        }
+        runMainLoopPass();
+    }
+    void pushWindowEvent(Uint8 which) {
+        SDL_Event event = {};
+        event.type = SDL_WINDOWEVENT;
+        event.window.windowID = windowId();
+        event.window.event = which;
+        SDL_PushEvent(&event);
+    }
+    void pushAltEnter() {
+        SDL_Event event = {};
+        event.type = SDL_KEYDOWN;
+        event.key.windowID = windowId();
+        event.key.state = SDL_PRESSED;
+        event.key.keysym.scancode = SDL_SCANCODE_RETURN;
+        event.key.keysym.mod = KMOD_LALT;
+        SDL_PushEvent(&event);
+        event.type = SDL_KEYUP;
+        event.key.state = SDL_RELEASED;
+        SDL_PushEvent(&event);
+    }
+
+    KXTest::TempDir mRuntime;
+    std::shared_ptr<KXTest::CapturedLines> mLines = std::make_shared<KXTest::CapturedLines>();
+    GameApplication* mGame = nullptr;
+    EventLog mEvents;
+};
+
+TEST_F(MainWindowTest, OpensCentredAtTheConfiguredClientSize) {
+    AppWindow* record = mGame->getWindow();
+    EXPECT_EQ(record->clientWidth, configured().width);
+    EXPECT_EQ(record->clientHeight, configured().height);
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(KXP::sdlWindow(window()), &w, &h);
+    EXPECT_EQ(w, configured().width);
+    EXPECT_EQ(h, configured().height);
+    IntPair position;
+    computeWindowGeometry(&position, nullptr, nullptr);
+    RECT outer = {};
+    GetWindowRect(window(), &outer);
+    EXPECT_EQ(outer.left, position.x);
+    EXPECT_EQ(outer.top, position.y);
+    EXPECT_TRUE(mGame->isActive());
+}
+
+TEST_F(MainWindowTest, NeverSmallerThanTheMinimumTrackingSize) {
+    MoveWindow(window(), 0, 0, 100, 100, TRUE);
+    RECT outer = {};
+    GetWindowRect(window(), &outer);
+    EXPECT_GE(outer.right - outer.left, 640);
+    EXPECT_GE(outer.bottom - outer.top, 480);
+
+    AppWindow* record = mGame->getWindow();
+    int before = record->clientWidth;
+    SendMessageW(window(), WM_SIZE, SIZE_MINIMIZED, MAKELPARAM(0, 0));
+    SendMessageW(window(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(800, 0));
+    EXPECT_EQ(record->clientWidth, before) << "a zero size leaves the render target alone";
+}
+
+TEST_F(MainWindowTest, LosingFocusSuspendsAndRegainingItResumes) {
+    pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    settle();
+    EXPECT_FALSE(mGame->isActive());
+    EXPECT_EQ(mEvents.codes, (std::vector<int>{KX::kEngineEventSuspend}));
+    EXPECT_EQ(mainWindowState().activationBits, 0);
+
+    pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    settle();
+    EXPECT_TRUE(mGame->isActive());
+    EXPECT_EQ(mEvents.codes, (std::vector<int>{KX::kEngineEventSuspend, KX::kEngineEventResume}));
+    EXPECT_EQ(mainWindowState().activationBits, 14);
+}
+
+TEST_F(MainWindowTest, AltEnterTogglesFullScreenOnTheNextPass) {
+    const int desktopW = GetSystemMetrics(SM_CXSCREEN);
+    const int desktopH = GetSystemMetrics(SM_CYSCREEN);
+    AppWindow* record = mGame->getWindow();
+
+    pushAltEnter();
+    settle();
+    EXPECT_TRUE(mainWindowState().fullscreenFlag);
+    EXPECT_TRUE(mLines->contains("resetWindow, fullscreen"));
+    EXPECT_EQ(record->clientWidth, desktopW);
+    EXPECT_EQ(record->clientHeight, desktopH);
+    EXPECT_TRUE(SDL_GetWindowFlags(KXP::sdlWindow(window())) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+
+    mLines->clear();
+    pushAltEnter();
+    settle();
+    EXPECT_FALSE(mainWindowState().fullscreenFlag);
+    EXPECT_TRUE(mLines->contains("resetWindow, window"));
+    EXPECT_TRUE(mLines->contains(KX::formatString("Render target size: (%i, %i)", configured().width, configured().height)));
+    EXPECT_EQ(record->clientWidth, configured().width);
+    EXPECT_FALSE(SDL_GetWindowFlags(KXP::sdlWindow(window())) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+TEST_F(MainWindowTest, OnlyTheReturnKeyCommandTogglesAndTwiceCancelsOut) {
+    // Return as the system-menu key twice before a pass: no switch at all.
+    SendMessageW(window(), WM_SYSCOMMAND, SC_KEYMENU, VK_RETURN);
+    SendMessageW(window(), WM_SYSCOMMAND, SC_KEYMENU, VK_RETURN);
+    settle();
+    EXPECT_FALSE(mainWindowState().fullscreenFlag);
+    EXPECT_FALSE(mLines->contains("resetWindow, window"));
+
+    // A mouse-made command whose packed cursor position happens to be 13.
+    const WPARAM kMove = 0xF010;
+    SendMessageW(window(), WM_SYSCOMMAND, kMove, 13);
+    SendMessageW(window(), WM_SYSCOMMAND, SC_KEYMENU, 'F');
+    EXPECT_FALSE(mainWindowState().fullscreenFlag);
+}
+
+TEST_F(MainWindowTest, RefusesSuspendQueriesThatAllowUserInteraction) {
+    EXPECT_EQ(SendMessageW(window(), WM_POWERBROADCAST, PBT_APMQUERYSUSPEND, 1), LRESULT(BROADCAST_QUERY_DENY));
+    EXPECT_EQ(SendMessageW(window(), WM_POWERBROADCAST, PBT_APMQUERYSUSPEND, 0), LRESULT(TRUE));
+    EXPECT_TRUE(mLines->contains("WM_POWERBROADCAST lParam"));
+
+    MINMAXINFO info = {};
+    SendMessageW(window(), WM_GETMINMAXINFO, 0, LPARAM(&info));
+    EXPECT_EQ(info.ptMinTrackSize.x, 640);
+    EXPECT_EQ(info.ptMinTrackSize.y, 480);
+    EXPECT_EQ(info.ptMaxTrackSize.x, configured().width + 8);
+}
+
+TEST_F(MainWindowTest, TheSystemCursorHidesOverTheClientAreaWhenTheGameDrawsItsOwn) {
+    auto moveMouse = [this] {
+        SDL_Event event = {};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.windowID = windowId();
+        event.motion.x = 100;
+        event.motion.y = 100;
+        SDL_PushEvent(&event);
+        settle();
+    };
+    mGame->getWindow()->hideSystemCursor = 1;
+    moveMouse();
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    mGame->getWindow()->hideSystemCursor = 0;
+    moveMouse();
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+}
+
+TEST_F(MainWindowTest, ClosingTheWindowEndsTheLoop) {
+    SDL_Event event = {};
+    event.type = SDL_QUIT;
+    SDL_PushEvent(&event);
+    bool running = true;
+    for (int i = 0; i < 20 && running; ++i) {
+        running = runMainLoopPass();
+    }
+    EXPECT_FALSE(running);
+    EXPECT_FALSE(mGame->isInitialised());
+    mGame->getWindow()->window = nullptr;  // destroyed with the close
+}
+
+} // namespace
