@@ -278,20 +278,18 @@ TEST_F(MainWindowTest, RefusesSuspendQueriesThatAllowUserInteraction) {
 }
 
 TEST_F(MainWindowTest, TheSystemCursorHidesOverTheClientAreaWhenTheGameDrawsItsOwn) {
-    auto moveMouse = [this] {
-        SDL_Event event = {};
-        event.type = SDL_MOUSEMOTION;
-        event.motion.windowID = windowId();
-        event.motion.x = 100;
-        event.motion.y = 100;
-        SDL_PushEvent(&event);
-        settle();
-    };
+    // Sent straight to the procedure: other test windows on the shared display
+    // may hold the pointer and the focus, so real motion events are not ours.
+    HWND window = mGame->getWindow()->window;
+    mGame->resume();
     mGame->getWindow()->hideSystemCursor = 1;
-    moveMouse();
+    SendMessageW(window, WM_SETCURSOR, WPARAM(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    SendMessageW(window, WM_SETCURSOR, WPARAM(window), MAKELPARAM(HTCAPTION, WM_MOUSEMOVE));
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE) << "outside the client area the arrow stays";
+    SendMessageW(window, WM_SETCURSOR, WPARAM(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     mGame->getWindow()->hideSystemCursor = 0;
-    moveMouse();
+    SendMessageW(window, WM_SETCURSOR, WPARAM(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
 }
 
