@@ -18,6 +18,7 @@
 #include "texture_manager.h"
 #include "timer_manager.h"
 #include "ui/text_manager.h"
+#include "video_surface_streamer.h"
 #include "xml_cached_files_manager.h"
 
 Application::Application() {
@@ -77,7 +78,8 @@ void Application::startEngine() {
     mTextureManager = new TextureManager;
     // [step 17] "Init UIManager..."
     // [step 18] "Init UIFontManager..."
-    // [step 19] "Init VideoSurfaceStreame..."
+    writeLog("Init VideoSurfaceStreame...");
+    mVideoStreamer = new VideoSurfaceStreamer;
     // [step 20] "Init VideoPlayer..."
     mXmlCache = new XmlCachedFilesManager;
     mFileSystem->loadFilesLocationInfo();
@@ -232,8 +234,13 @@ void Application::shutdownEngine() {
     }
 
     // Reverse dependency order: nothing deleted here is used by what follows.
-    // [shutdown 6] video player, video surface streamer, UI manager, UI font
-    // manager, particle system, sprite manager, fast-sprite manager
+    // [shutdown 6] video player
+    // The streamer joins its thread and deletes the surfaces left open, whose
+    // sprites and textures go back to managers deleted below.
+    delete mVideoStreamer;
+    mVideoStreamer = nullptr;
+    // [shutdown 6] UI manager, UI font manager, particle system, sprite
+    // manager, fast-sprite manager
     delete mTextureManager;
     mTextureManager = nullptr;
     delete mSoundManager;

@@ -20,6 +20,7 @@ class RenderSystem;
 class TextureManager;
 class SoundManager;
 class TimerManager;
+class VideoSurfaceStreamer;
 class XmlCachedFilesManager;
 } // namespace KX
 
@@ -101,6 +102,7 @@ protected:
     KX::InputManager* mInputManager = nullptr;
     KX::JobManager* mJobManager = nullptr;
     KX::EngineAllocators* mEngineAllocators = nullptr;
+    KX::VideoSurfaceStreamer* mVideoStreamer = nullptr;
 
 private:
     static inline Application* sInstance = nullptr;
