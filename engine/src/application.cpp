@@ -14,6 +14,7 @@
 #include "render_system_dx8.h"
 #include "sound_system/sound_device_oal.h"
 #include "sound_system/sound_manager.h"
+#include "sprite_manager.h"
 #include "string_helpers.h"
 #include "texture_manager.h"
 #include "timer_manager.h"
@@ -73,7 +74,9 @@ void Application::startEngine() {
     // [step 13] "Init ParticleSystem..."
     writeLog("Init InputManager...");
     mInputManager = new InputManager(this);
-    // [step 15] "Init SpriteManager..."
+    writeLog("Init SpriteManager...");
+    mSpriteManager = new KX::SpriteManager<KX::Sprite>;
+    mFastSpriteManager = new KX::SpriteManager<KX::FastSprite>;
     writeLog("Init TextureManager...");
     mTextureManager = new TextureManager;
     // [step 17] "Init UIManager..."
@@ -239,8 +242,13 @@ void Application::shutdownEngine() {
     // sprites and textures go back to managers deleted below.
     delete mVideoStreamer;
     mVideoStreamer = nullptr;
-    // [shutdown 6] UI manager, UI font manager, particle system, sprite
-    // manager, fast-sprite manager
+    // [shutdown 6] UI manager, UI font manager, particle system
+    // Sprites hand their texture references back, so the managers go before
+    // the texture manager.
+    delete mSpriteManager;
+    mSpriteManager = nullptr;
+    delete mFastSpriteManager;
+    mFastSpriteManager = nullptr;
     delete mTextureManager;
     mTextureManager = nullptr;
     delete mSoundManager;
