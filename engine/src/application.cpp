@@ -19,6 +19,7 @@
 #include "texture_manager.h"
 #include "timer_manager.h"
 #include "ui/text_manager.h"
+#include "video_player.h"
 #include "video_surface_streamer.h"
 #include "xml_cached_files_manager.h"
 
@@ -83,7 +84,8 @@ void Application::startEngine() {
     // [step 18] "Init UIFontManager..."
     writeLog("Init VideoSurfaceStreame...");
     mVideoStreamer = new VideoSurfaceStreamer;
-    // [step 20] "Init VideoPlayer..."
+    writeLog("Init VideoPlayer...");
+    mVideoPlayer = new VideoPlayer;
     mXmlCache = new XmlCachedFilesManager;
     mFileSystem->loadFilesLocationInfo();
 
@@ -127,13 +129,15 @@ bool Application::isLoading() const {
     return jobs && jobs->countRunningJobs() != 0;
 }
 
-bool Application::isVideoPlaying() const { return false; }
+bool Application::isVideoPlaying() const { return mVideoPlayer && mVideoPlayer->isPlaying(); }
 
 void Application::idle() {
     if (!mInitialised || !mActive) {
         return;
     }
-    // [idle 1] video player update
+    if (mVideoPlayer) {
+        mVideoPlayer->update();
+    }
     KX::TimerManager::checkInstance()->update();
     // Mouse and keyboard are sampled once per frame so that every consumer
     // sees the same presses and releases in it.
@@ -165,7 +169,9 @@ void Application::draw() {
     }
     if (isLoading()) {
         renderLoading();
-    } else if (!isVideoPlaying()) {
+    } else if (isVideoPlaying()) {
+        mVideoPlayer->renderFrame();
+    } else {
         render();
     }
 }
@@ -237,7 +243,8 @@ void Application::shutdownEngine() {
     }
 
     // Reverse dependency order: nothing deleted here is used by what follows.
-    // [shutdown 6] video player
+    delete mVideoPlayer;
+    mVideoPlayer = nullptr;
     // The streamer joins its thread and deletes the surfaces left open, whose
     // sprites and textures go back to managers deleted below.
     delete mVideoStreamer;

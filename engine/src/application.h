@@ -24,6 +24,7 @@ template <class T>
 class SpriteManager;
 class SoundManager;
 class TimerManager;
+class VideoPlayer;
 class VideoSurfaceStreamer;
 class XmlCachedFilesManager;
 } // namespace KX
@@ -109,6 +110,7 @@ protected:
     KX::JobManager* mJobManager = nullptr;
     KX::EngineAllocators* mEngineAllocators = nullptr;
     KX::VideoSurfaceStreamer* mVideoStreamer = nullptr;
+    KX::VideoPlayer* mVideoPlayer = nullptr;
 
 private:
     static inline Application* sInstance = nullptr;

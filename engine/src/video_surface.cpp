@@ -29,10 +29,10 @@ struct VideoCodec {
     theora_comment comment;
     theora_state state;
     yuv_buffer frame;
-    bool haveStream = false;
-    bool haveSync = false;
-    bool haveInfo = false;
-    bool haveDecoder = false;
+    bool haveStream;
+    bool haveSync;
+    bool haveInfo;
+    bool haveDecoder;
 };
 
 namespace {
@@ -115,8 +115,7 @@ bool loadShaderProgram(ShaderProgram& program, const char* pixelFile, const char
     return program.ready;
 }
 
-VideoSurface::VideoSurface(VideoSurfaceData* external) : mCodec(new VideoCodec) {
-    std::memset(mCodec, 0, sizeof(VideoCodec));
+VideoSurface::VideoSurface(VideoSurfaceData* external) : mCodec(new VideoCodec()) {
     mClock.restart();
     mValid = loadShaderProgram(mProgram, "yuv2rgb_ps", "yuv2rgb_vs");
     if (external) {
@@ -163,7 +162,7 @@ void VideoSurface::resetCodec() {
         theora_comment_clear(&c.comment);
         theora_info_clear(&c.info);
     }
-    std::memset(&c, 0, sizeof(VideoCodec));
+    c = VideoCodec();
 }
 
 bool VideoSurface::readChunk() {
@@ -178,12 +177,6 @@ bool VideoSurface::readChunk() {
     }
     ogg_sync_wrote(&mCodec->sync, count);
     return count > 0;
-}
-
-void VideoSurface::feedPages() {
-    while (ogg_sync_pageout(&mCodec->sync, &mCodec->page) > 0) {
-        ogg_stream_pagein(&mCodec->stream, &mCodec->page);
-    }
 }
 
 int VideoSurface::open(const std::string& fileName) {
@@ -341,12 +334,16 @@ bool VideoSurface::allocatePlanes() {
     const uint32_t cw = (w + 1) / 2;
     const uint32_t ch = (h + 1) / 2;
     if (mExternal) {
-        if (mValid || !mData) {
-            return true;
+        if (!mData) {
+            return false;
         }
+        // Only the records of the active path are filled; frames of another
+        // size would be copied past the ends of their buffers.
         const VideoPlane* p = mData->planes;
-        if (p[VPK_RGBA].width != w || p[VPK_RGBA].height != h || p[VPK_Y].width != w || p[VPK_Y].height != h ||
-            p[VPK_UV].width != cw || p[VPK_UV].height != ch) {
+        const bool fits = mValid ? p[VPK_Y].width == w && p[VPK_Y].height == h && p[VPK_UV].width == cw &&
+                                       p[VPK_UV].height == ch && p[VPK_Y].buffer && p[VPK_UV].buffer
+                                 : p[VPK_RGBA].width == w && p[VPK_RGBA].height == h && p[VPK_RGBA].buffer;
+        if (!fits) {
             writeLog("[VideoSurface] External vs data NOT VALID");
             mData = nullptr;
             mExternal = false;
@@ -526,6 +523,7 @@ int VideoSurface::decodeFrame() {
         }
     }
     VideoCodec& c = *mCodec;
+    bool rewound = false;
     for (;;) {
         if (ogg_stream_packetout(&c.stream, &c.packet) > 0) {
             if (theora_decode_packetin(&c.state, &c.packet) == kBadPacket) {
@@ -546,18 +544,25 @@ int VideoSurface::decodeFrame() {
             ++mFrameCount;
             return 0;
         }
-        if (!readChunk()) {
-            if (!looping) {
-                mEnded = true;
-                return 1;
-            }
-            restart(false);
-            if (mEnded) {
-                return 1;
-            }
+        // Pages already in the sync buffer come before another read: the
+        // rewind may have read the whole of a short file.
+        if (ogg_sync_pageout(&c.sync, &c.page) > 0) {
+            ogg_stream_pagein(&c.stream, &c.page);
             continue;
         }
-        feedPages();
+        if (readChunk()) {
+            continue;
+        }
+        // A file without a single frame would rewind for ever.
+        if (!looping || rewound) {
+            mEnded = true;
+            return 1;
+        }
+        restart(false);
+        rewound = true;
+        if (mEnded) {
+            return 1;
+        }
     }
 }
 
@@ -669,7 +674,7 @@ void VideoSurface::writeChromaCoordinates(VideoPlane& y, VideoPlane& uv) {
     for (int row = 0; row < 2; ++row) {
         for (int column = 0; column < 2; ++column) {
             const Vector2<float>& texels = chroma->getGridTexCoord(column, row);
-            luma->setGridColor(Color(texels.x / width, texels.y / height, 1.0f, 1.0f), column, row);
+            luma->setPointColor(unsigned(row * 2 + column), Color(texels.x / width, texels.y / height, 1.0f, 1.0f));
         }
     }
 }

@@ -104,7 +104,6 @@ private:
     friend void drawVideoPlanes(VideoSurface&, VideoSurface*, ShaderProgram&, int);
 
     bool readChunk();
-    void feedPages();
     int decodeFrame();
     void copyPlanes();
     void convertToRGBA();
@@ -144,6 +143,11 @@ private:
     std::recursive_mutex mBufferMutex;
     std::recursive_mutex mTextureMutex;
 };
+
+// Draws the colour surface's current Y sprite through the program, with its
+// UV texture on stage 1 and, when given, the alpha surface's Y and UV
+// textures on stages 2 and 3. Callers hold the surfaces' texture mutexes.
+void drawVideoPlanes(VideoSurface& colour, VideoSurface* alpha, ShaderProgram& program, int constantRegister);
 
 // Loads a shader program from the pixel and vertex shader files of package
 // "default"; true when both parts were built.
