@@ -1,0 +1,212 @@
+#include "ogg_vorbis_encoder.h"
+#include "sound_system/sound_manager.h"
+#include "video_player.h"
+#include "video_test_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using KXTest::TheoraClip;
+using Vec = KX::Vector2<float>;
+
+class VideoPlayerTest : public ::testing::Test {
+protected:
+    void start(bool withDevice) {
+        ASSERT_TRUE(engine.start(withDevice));
+        TheoraClip clip;
+        clip.frames = 2;
+        engine.addFile("first", KXTest::flatClip(clip, KXTest::kVideoRed));
+        engine.addFile("second", KXTest::flatClip(clip, KXTest::kVideoBlue));
+        player = KX::VideoPlayer::checkInstance();
+        streamer = KX::VideoSurfaceStreamer::checkInstance();
+    }
+
+    static KX::VideoPlayerEntry entry(const char* video, const char* sound = "") {
+        KX::VideoPlayerEntry e;
+        e.videoName = video;
+        e.soundName = sound;
+        return e;
+    }
+
+    // Plays the current entry's surface to its end without a device: each
+    // decoded frame is taken as uploaded.
+    void playToTheEnd() {
+        KX::VideoSurface* surface = player->getEntry(player->getCurrent()).surface;
+        ASSERT_NE(surface, nullptr);
+        for (int i = 0; i < 10 && !surface->isEnded(); ++i) {
+            clock.advance(0.05);
+            std::lock_guard<std::recursive_mutex> lock(streamer->getMutex());
+            streamer->decodePass();
+            surface->getData()->planes[KX::VPK_RGBA].newFrame = false;
+        }
+        ASSERT_TRUE(surface->isEnded());
+    }
+
+    KXTest::TestClockScope clock;
+    KXTest::VideoEngine engine;
+    KX::VideoPlayer* player = nullptr;
+    KX::VideoSurfaceStreamer* streamer = nullptr;
+};
+
+TEST_F(VideoPlayerTest, PlaysQueuedVideosInOrderThenHandsTheFrameBack) {
+    start(false);
+    EXPECT_FALSE(engine.app->isVideoPlaying());
+    EXPECT_TRUE(player->queueVideo(entry("missing")));
+    EXPECT_TRUE(player->queueVideo(entry("first")));
+    EXPECT_TRUE(player->queueVideo(entry("second")));
+    for (int i = 3; i < KX::VideoPlayer::kMaxEntries; ++i) {
+        EXPECT_TRUE(player->queueVideo(entry("second")));
+    }
+    EXPECT_FALSE(player->queueVideo(entry("second"))); // the ninth
+    EXPECT_FALSE(player->queueVideo(entry(std::string(64, 'x').c_str())));
+    EXPECT_EQ(player->getCount(), 8);
+    EXPECT_TRUE(engine.app->isVideoPlaying());
+
+    // The missing file gets no surface and is dropped at once.
+    player->update();
+    EXPECT_EQ(player->getCount(), 7);
+    EXPECT_EQ(player->getCurrent(), -1);
+    player->update();
+    EXPECT_EQ(player->getCurrent(), 0);
+    EXPECT_EQ(player->getEntry(0).videoName, "first");
+    ASSERT_NE(player->getEntry(0).surface, nullptr);
+    EXPECT_EQ(streamer->getCount(), 1u);
+    // Fitted to the 320 x 240 screen, one unit over on every side.
+    EXPECT_FLOAT_EQ(player->getEntry(0).frameSize.x, 64.0f);
+    EXPECT_FLOAT_EQ(player->getEntry(0).surface->getSize().x, 322.0f);
+    EXPECT_FLOAT_EQ(player->getEntry(0).surface->getSize().y, 242.0f);
+
+    playToTheEnd();
+    player->update();
+    EXPECT_EQ(player->getCount(), 6);
+    EXPECT_EQ(player->getCurrent(), -1);
+    EXPECT_EQ(streamer->getCount(), 0u);
+    player->update();
+    EXPECT_EQ(player->getEntry(0).videoName, "second");
+
+    // Skipping closes only the playing video.
+    player->skipCurrent();
+    EXPECT_EQ(player->getCount(), 5);
+    EXPECT_EQ(player->getCurrent(), -1);
+    for (int i = 0; i < 5; ++i) {
+        player->update();
+        playToTheEnd();
+        player->update();
+    }
+    EXPECT_EQ(player->getCount(), 0);
+    EXPECT_FALSE(engine.app->isVideoPlaying());
+    EXPECT_EQ(player->getEntry(0).videoName, "");
+}
+
+TEST_F(VideoPlayerTest, OpeningStopsOtherSoundsAndPlaysTheSoundTrack) {
+    start(false);
+    KX::SoundManager* sounds = KX::SoundManager::checkInstance();
+    if (!sounds->isEnabled()) {
+        GTEST_SKIP() << "no sound device";
+    }
+    engine.addFile("track", KXTest::encodeOggVorbis(KXTest::makeTone(22050, 1, 22050, 440.0f), 1, 22050));
+    engine.addFile("music", KXTest::encodeOggVorbis(KXTest::makeTone(22050, 1, 22050, 220.0f), 1, 22050, 2));
+    KX::SoundDesc music;
+    music.name = "music";
+    const int channel = sounds->playSoundId(sounds->loadSound(music));
+    ASSERT_NE(channel, 0);
+    ASSERT_TRUE(sounds->isPlaying(channel));
+
+    ASSERT_TRUE(player->queueVideo(entry("first", "track")));
+    ASSERT_TRUE(player->queueVideo(entry("second")));
+    player->update();
+    EXPECT_FALSE(sounds->isPlaying(channel));
+    const int track = player->getEntry(0).channel;
+    ASSERT_NE(track, 0);
+    EXPECT_TRUE(sounds->isPlaying(track));
+    // Skipping stops the track; the next video is silent.
+    player->skipCurrent();
+    EXPECT_FALSE(sounds->isPlaying(track));
+    player->update();
+    EXPECT_NE(player->getEntry(0).surface, nullptr);
+    EXPECT_EQ(player->getEntry(0).channel, 0);
+}
+
+TEST(VideoPlayerRules, SkipBoxSubtitlesAndCaptionColour) {
+    KX::VideoPlayer player;
+    KX::VideoPlayerEntry e;
+    e.skipBoxSize = Vec(100.0f, 30.0f);
+    // 64 units in from the top-right corner of a 320-unit wide screen.
+    struct Hit {
+        Vec mouse;
+        bool inside;
+    };
+    const Hit hits[] = {
+        {Vec(157, 65), true},  {Vec(255, 93), true},  {Vec(156, 70), false}, // on the left border
+        {Vec(200, 64), false}, {Vec(256, 80), false}, {Vec(200, 94), false},
+    };
+    for (const Hit& hit : hits) {
+        player.placeSkipBox(e, hit.mouse, Vec(0, 0), 1.0f, 320.0f);
+        EXPECT_EQ(e.skipPosition.x, 156.0f);
+        EXPECT_EQ(e.skipPosition.y, 64.0f);
+        EXPECT_EQ(player.isHovering(), hit.inside) << hit.mouse.x << "," << hit.mouse.y;
+    }
+    // Black bars of 40 window pixels at scale 2 move the box 20 units right.
+    player.placeSkipBox(e, Vec(177, 65), Vec(40, 10), 2.0f, 320.0f);
+    EXPECT_EQ(e.skipPosition.x, 176.0f);
+    EXPECT_EQ(e.skipPosition.y, 59.0f);
+    EXPECT_TRUE(player.isHovering());
+
+    KX::SubtitleTrack track;
+    track.items.resize(2);
+    track.items[0].text = L"one";
+    track.items[0].start = 1.0f;
+    track.items[0].end = 2.0f;
+    track.items[1].text = L"two";
+    track.items[1].start = 1.5f;
+    track.items[1].end = 3.0f;
+    EXPECT_EQ(KX::VideoPlayer::findSubtitle(track, 0.999f), nullptr);
+    EXPECT_EQ(KX::VideoPlayer::findSubtitle(track, 1.0f), &track.items[0]);
+    EXPECT_EQ(KX::VideoPlayer::findSubtitle(track, 1.7f), &track.items[0]); // the first that matches
+    EXPECT_EQ(KX::VideoPlayer::findSubtitle(track, 2.0f), &track.items[1]);
+    EXPECT_EQ(KX::VideoPlayer::findSubtitle(track, 3.0f), nullptr);
+
+    KX::Subtitle& large = track.items[0];
+    large.rect = KX::Rect(0, 0, 260, 80);
+    KX::VideoPlayer::placeSubtitleBox(large, Vec(10, 300), Vec(200, 50));
+    EXPECT_EQ(large.boxSize.x, 260.0f);
+    EXPECT_EQ(large.boxSize.y, 80.0f);
+    EXPECT_EQ(large.boxPosition.x, -50.0f); // right and bottom edges stay
+    EXPECT_EQ(large.boxPosition.y, 270.0f);
+    EXPECT_TRUE(large.laidOut);
+    KX::Subtitle& small = track.items[1];
+    small.rect = KX::Rect(0, 0, 50, 20);
+    KX::VideoPlayer::placeSubtitleBox(small, Vec(10, 300), Vec(200, 50));
+    EXPECT_EQ(small.boxSize.x, 200.0f);
+    EXPECT_EQ(small.boxPosition.x, 10.0f);
+    EXPECT_EQ(small.boxPosition.y, 300.0f);
+
+    EXPECT_EQ(KX::VideoPlayer::hoverColour(KX::Color(0xFFFFFFFFu)).argb, 0xD8D8D8D8u);
+    EXPECT_EQ(KX::VideoPlayer::hoverColour(KX::Color(0x80402010u)).argb, 0x6C361B0Du);
+}
+
+TEST_F(VideoPlayerTest, VideoReplacesTheApplicationsFrame) {
+    if (!KXP::ensureVideo() || !getenv("DISPLAY")) {
+        GTEST_SKIP() << "no display";
+    }
+    start(true);
+    engine.addShaders();
+    ASSERT_TRUE(player->queueVideo(entry("first")));
+    player->update();
+    KX::VideoSurface* surface = player->getEntry(0).surface;
+    ASSERT_NE(surface, nullptr);
+    clock.advance(0.01);
+    streamer->decodePass();
+    // The engine's own drawing choice runs the player's frame; the first
+    // frame end creates the textures and uploads, the second draws.
+    engine.app->draw();
+    engine.app->draw();
+    // The 64 x 48 clip fills the 320 x 240 screen: grey-ish on the left, red on the right.
+    const uint32_t right = engine.pixel(300, 120);
+    EXPECT_TRUE(KXTest::near(int(right >> 16), 234, 8) && KXTest::near(int(right & 0xFF), 13, 8)) << std::hex << right;
+    const uint32_t left = engine.pixel(20, 120);
+    EXPECT_TRUE(KXTest::near(int(left >> 16), 60, 8)) << std::hex << left;
+}
+
+} // namespace
