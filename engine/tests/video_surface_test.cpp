@@ -273,3 +273,37 @@ TEST_F(VideoSurfaceTest, ExternalDataOfAnotherSizeIsDroppedOnTheCpuPath) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DemoVideos, GeneratedClipsOpenWithTheirSizes) {
+    const std::string media = KXTest::builtContentDirectory();
+    struct Clip {
+        const char* file;
+        uint32_t width, height;
+    };
+    const Clip clips[] = {
+        {"videos/test_pattern.ogv", 320, 240},
+        {"videos/test_pattern_alpha.ogv", 320, 240},
+        {"videos/odd_size.ogv", 250, 150},
+    };
+    KXTest::TestClockScope clock;
+    VideoEngine engine;
+    ASSERT_TRUE(engine.start(false));
+    for (const Clip& clip : clips) {
+        const std::string bytes = KXTest::readFile(media + clip.file);
+        ASSERT_FALSE(bytes.empty()) << clip.file << " (make content builds it)";
+        const std::string name = std::filesystem::path(clip.file).stem().string();
+        engine.addFile(name, bytes);
+        KX::VideoSurface surface;
+        ASSERT_EQ(surface.open(name), 0) << clip.file;
+        EXPECT_EQ(surface.getData()->planes[KX::VPK_RGBA].width, clip.width);
+        EXPECT_EQ(surface.getData()->planes[KX::VPK_RGBA].height, clip.height);
+        EXPECT_FLOAT_EQ(surface.getFps(), 25.0f);
+        clock.advance(0.01);
+        surface.update();
+        EXPECT_EQ(surface.getFrameCount(), 1u);
+    }
+}
+
+} // namespace
