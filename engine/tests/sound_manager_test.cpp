@@ -80,6 +80,16 @@ TEST_F(SoundManagerTest, LoadsOncePerNameAndCountsReferences) {
     EXPECT_EQ(manager.acquireSound("click_sound"), id);
     EXPECT_EQ(manager.acquireSound("unknown_sound"), 0);
     EXPECT_EQ(manager.getResource(id)->getRefCount(), 2);
+    // Id 0, ids out of range and free ids name nothing: releasing or
+    // unloading them touches no sound.
+    for (int other : {0, -1, id + 1, 1023, 1024}) {
+        manager.releaseSound(other);
+        manager.unloadSound(other);
+    }
+    ASSERT_NE(manager.getResource(id), nullptr);
+    EXPECT_EQ(manager.getResource(id)->getRefCount(), 2);
+    EXPECT_EQ(manager.acquireSound("click_sound"), id);
+    manager.releaseSound(id);
     manager.releaseSound(id);
     EXPECT_NE(manager.getResource(id), nullptr);
     manager.releaseSound(id);
