@@ -65,8 +65,11 @@ void BM_UpdatePass(benchmark::State& state) {
 BENCHMARK(BM_UpdatePass);
 
 // The manager's own update with every channel taken: a streaming music track,
-// five ranked effects and 57 voices of the third group, all looping. The mix
-// that turns the queues over runs outside the timing: it is OpenAL's work.
+// five ranked effects and 57 voices of the third group, all looping.
+// mixing:0 is the steady pass over 63 playing voices; mixing:1 lets OpenAL
+// mix a 60 Hz frame between passes (outside the timing), so buffers turn
+// over and the pass also unqueues, requeues and decodes the chunks the three
+// sounds need next (each decode is the cost BM_DecodeChunk measures).
 void BM_UpdatePass63Voices(benchmark::State& state) {
     KXTest::LogCapture log;
     KXTest::TestClockScope clock;
@@ -101,7 +104,9 @@ void BM_UpdatePass63Voices(benchmark::State& state) {
     std::vector<short> mix(735 * 2);
     for (auto _ : state) {
         state.PauseTiming();
-        manager.getDevice()->renderSamples(mix.data(), 735);
+        if (state.range(0)) {
+            manager.getDevice()->renderSamples(mix.data(), 735);
+        }
         clock.advance(1.0 / 60.0);
         timer.update();
         state.ResumeTiming();
@@ -109,7 +114,7 @@ void BM_UpdatePass63Voices(benchmark::State& state) {
     }
     state.counters["voices"] = double(voices);
 }
-BENCHMARK(BM_UpdatePass63Voices)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpdatePass63Voices)->ArgName("mixing")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

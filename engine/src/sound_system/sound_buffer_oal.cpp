@@ -192,7 +192,9 @@ int OggVorbisStream::decode(int64_t firstSample, int sampleCount, std::vector<ch
     if (!mOpen || mChannels <= 0 || sampleCount <= 0) {
         return 0;
     }
-    if (ov_pcm_seek(&mFile, firstSample) != 0) {
+    // Chunks are mostly decoded in order; a seek would throw away the
+    // decoder's state and decode the page before the position again.
+    if (ov_pcm_tell(&mFile) != firstSample && ov_pcm_seek(&mFile, firstSample) != 0) {
         return 0;
     }
     int wanted = sampleCount * mChannels * 2;
