@@ -393,10 +393,15 @@ struct SilentApp : Application {};
 
 TEST(SoundManagerApplication, SuspendSilencesEverythingWithoutStopping) {
     KXTest::TestClockScope clock;
+    auto lines = std::make_shared<KXTest::CapturedLines>();
+    KX::LogSystem::attachOnCreate(new KXTest::CaptureLogSink(lines));
     SilentApp app;
     KX::SoundManager* manager = KX::SoundManager::instance();
     ASSERT_NE(manager, nullptr);
     ASSERT_TRUE(manager->isEnabled()) << "the null output opens like a real device";
+    const int device = lines->indexOf("Creating AL Device...");
+    EXPECT_GT(device, lines->indexOf("Init SoundManager..."));
+    EXPECT_GT(lines->indexOf("Creating AL Context..."), device);
     // The built demo music, found through the content index.
     KX::SoundDesc desc;
     desc.name = "music_main_sound";
