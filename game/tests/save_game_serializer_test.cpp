@@ -378,6 +378,8 @@ TEST_F(SaveGameConfigTest, BrokenResourcesLogAndLeaveNothingToRead) {
     add("broken", "<root><Cell><mType v=\"1\"></root>");
     add("empty", "");
     add("noRoot", "<config><Cell><mType v=\"1\"/></Cell></config>");
+    // Valid XML, but more than a configuration file may be.
+    add("oversized", "<root>" + std::string(size_t(SaveGameInputSerializer::kMaxConfigSize), ' ') + "</root>");
     struct Case {
         const char* name;
         int result;
@@ -388,6 +390,7 @@ TEST_F(SaveGameConfigTest, BrokenResourcesLogAndLeaveNothingToRead) {
         {"broken_xml", 1, "ERROR:Can't parse XML file broken_xml"},
         {"empty_xml", 1, "ERROR:Can't parse XML file empty_xml"},
         {"noRoot_xml", 0, nullptr},
+        {"oversized_xml", 1, "ERROR:Can't load PuzzleProperties::loadConfig config xml oversized_xml"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
