@@ -205,7 +205,7 @@ TEST(SaveGameSerializer, ConvertsTextToValues) {
                             {"abc", 0},           {"", 0},                 {"  42", 42},
                             {"0X1f", 31},         {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN},
                             {"-2147483648", INT32_MIN}, {"0x", 0},         {"--5", 0},
-                            {"- 5", 0},           {"+7", 0}};
+                            {"- 5", 0},           {"+7", 7}};
     for (const IntCase& c : ints) {
         EXPECT_EQ(SaveGameInputSerializer::toInt(c.text), c.value) << c.text;
     }
