@@ -66,7 +66,9 @@ inline std::string tokenPrototypesXml(const std::vector<ComponentSpec>& componen
         const ComponentSpec& c = components[i];
         s << "<mTokenComponentDefs_" << i << "><mName v=\"" << c.name << "\"/><mScene v=\"" << c.scene << "\"/>"
           << "<mScores v=\"10\"/><mGroup v=\"" << c.group << "\"/><mCanInteractWithGroup v=\""
-          << (c.interacts ? "true" : "false") << "\"/><mSwapable v=\"true\"/></mTokenComponentDefs_" << i << ">";
+          << (c.interacts ? "true" : "false") << "\"/><mStayInPlaceOnSwap v=\"false\"/><mSpawnChance v=\"100\"/>"
+          << "<mSwapable v=\"true\"/><mForceTokenDestroy v=\"false\"/><mIgnoreShuffling v=\"false\"/>"
+          << "</mTokenComponentDefs_" << i << ">";
     }
     s << "</mTokenComponentDefs><mTokenPrototypesDef size=\"" << prototypes.size() << "\">";
     for (size_t i = 0; i < prototypes.size(); ++i) {
@@ -151,6 +153,7 @@ public:
         return result.tokens > 0 && result.resting == result.tokens && result.canFall == 0;
     }
 
+    KXTest::LogCapture mLog;
     Content mContent;
     M3::Match3GameBase mGame;
 };
