@@ -267,6 +267,7 @@ void GameFieldTokenIntegrator::springStep() {
     if (!field) {
         return;
     }
+    ++mSpringSteps;
     if (mSpringLength <= 0.0f) {
         mSpringLength = cellDiagonal(field->mCellSize);
     }

@@ -39,6 +39,8 @@ public:
     void startFallHold(float seconds);
     void startShuffleHold(float seconds);
     bool canFall(const GameFieldToken* token) const;
+    // Spring steps run since construction.
+    int64_t getSpringSteps() const { return mSpringSteps; }
     // The cell a token in this cell would fall into: the first cell along
     // gravity that is neither a hole nor reserved; null at the field's end.
     GameFieldCell* findLandingCell(const GameFieldCell* from) const;
@@ -76,6 +78,7 @@ private:
     float mSpringTime = 0.0f;
     // The pull length, fixed at the first spring step.
     float mSpringLength = 0.0f;
+    int64_t mSpringSteps = 0;
     // The cell order is rebuilt only when the layout or gravity changes.
     int mOrderedWidth = -1;
     int mOrderedHeight = -1;
