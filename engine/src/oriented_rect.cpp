@@ -38,4 +38,31 @@ bool OrientedRect::intersects(const OrientedRect& a, const OrientedRect& b) {
              separatedAlong(a, b, b.mAxis2));
 }
 
+OrientedRectProbe::OrientedRectProbe(const OrientedRect& fixed, float halfWidth, float halfHeight)
+    : mFixed(fixed), mHalfWidth(halfWidth), mHalfHeight(halfHeight) {
+    const Vector2<float> axes[4] = {fixed.mAxis1, fixed.mAxis2, Vector2<float>(1.0f, 0.0f),
+                                    Vector2<float>(0.0f, -1.0f)};
+    for (int i = 0; i < 4; ++i) {
+        project(fixed, axes[i], mFixedLo[i], mFixedHi[i]);
+    }
+    mExtent1 = std::fabs(fixed.mAxis1.x) * halfWidth + std::fabs(-fixed.mAxis1.y) * halfHeight;
+    mExtent2 = std::fabs(fixed.mAxis2.x) * halfWidth + std::fabs(-fixed.mAxis2.y) * halfHeight;
+}
+
+bool OrientedRectProbe::intersects(const Vector2<float>& centre) const {
+    // Along x and y the moving rectangle spans its centre plus or minus its half size.
+    if (centre.x + mHalfWidth < mFixedLo[2] || mFixedHi[2] < centre.x - mHalfWidth) {
+        return false;
+    }
+    if (-centre.y + mHalfHeight < mFixedLo[3] || mFixedHi[3] < -centre.y - mHalfHeight) {
+        return false;
+    }
+    float c1 = dot(centre, mFixed.mAxis1);
+    if (c1 + mExtent1 < mFixedLo[0] || mFixedHi[0] < c1 - mExtent1) {
+        return false;
+    }
+    float c2 = dot(centre, mFixed.mAxis2);
+    return !(c2 + mExtent2 < mFixedLo[1] || mFixedHi[1] < c2 - mExtent2);
+}
+
 } // namespace KX

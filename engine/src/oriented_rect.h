@@ -21,4 +21,23 @@ struct OrientedRect {
     static bool intersects(const OrientedRect& a, const OrientedRect& b);
 };
 
+// The same test for many rectangles of one size with the axes (1, 0) and
+// (0, -1) against one fixed rectangle (grid cells against a view): the
+// projections that do not depend on the moving centre are made once.
+class OrientedRectProbe {
+public:
+    OrientedRectProbe(const OrientedRect& fixed, float halfWidth, float halfHeight);
+    bool intersects(const Vector2<float>& centre) const;
+
+private:
+    OrientedRect mFixed;
+    float mHalfWidth;
+    float mHalfHeight;
+    float mFixedLo[4];
+    float mFixedHi[4];
+    // The moving rectangle's extent along each of the fixed one's axes.
+    float mExtent1;
+    float mExtent2;
+};
+
 } // namespace KX

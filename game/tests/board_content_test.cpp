@@ -1,3 +1,4 @@
+#include "board_test_support.h"
 #include "config_manager.h"
 #include "file_system.h"
 #include "game/core/camera.h"
@@ -16,6 +17,7 @@ namespace {
 // The board configuration that ships in the content folder.
 TEST(BoardContent, ShippedConfigurationBuildsTheBoard) {
     KXTest::LogCapture log;
+    BoardTest::ContentFolderScope folder(KXTest::builtContentDirectory());
     KX::FileSystem fs;
     KX::ConfigManager config;
     config.load();

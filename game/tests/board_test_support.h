@@ -11,6 +11,7 @@
 #include "game/core/game_field_token_manager.h"
 #include "game/core/match3_game_base.h"
 #include "test_support.h"
+#include "zip_reader.h"
 
 #include <sstream>
 #include <string>
@@ -93,11 +94,29 @@ inline std::string colourPrototypesXml() {
     return tokenPrototypesXml(components, {{layer0}});
 }
 
+// Points the file system's content folder (and the archive it finds there
+// first) somewhere else for a scope.
+class ContentFolderScope {
+public:
+    explicit ContentFolderScope(const std::string& folder)
+        : mSavedFolder(KX::contentDirectory), mSavedZip(KX::zipArchivePath) {
+        KX::contentDirectory = folder;
+        KX::zipArchivePath.clear();
+    }
+    ~ContentFolderScope() {
+        KX::contentDirectory = mSavedFolder;
+        KX::zipArchivePath = mSavedZip;
+    }
+
+private:
+    std::string mSavedFolder;
+    std::string mSavedZip;
+};
+
 // A content folder of its own for the scope of a test.
 class Content {
 public:
-    Content() : mSaved(KX::contentDirectory) { KX::contentDirectory = mDir.path().string() + "/"; }
-    ~Content() { KX::contentDirectory = mSaved; }
+    Content() : mScope(mDir.path().string() + "/") {}
 
     void add(const std::string& resource, const std::string& bytes) {
         std::string file = resource + ".xml";
@@ -107,8 +126,8 @@ public:
 
 private:
     KXTest::TempDir mDir;
+    ContentFolderScope mScope;
     KX::FileSystem mFs;
-    std::string mSaved;
 };
 
 // A board over test content: seven colours, the given field configuration,

@@ -482,15 +482,14 @@ void GameField::updateVisibleClusters() {
         minY = std::clamp(minY, 0, mClustersHigh - 1);
         maxY = std::clamp(maxY, 0, mClustersHigh - 1);
 
-        KX::OrientedRect area = mCamera->getVisibleArea();
-        KX::OrientedRect clusterRect;
-        clusterRect.mHalf1 = 1.5f * mCellSize.x;
-        clusterRect.mHalf2 = 1.5f * mCellSize.y;
+        float halfW = 1.5f * mCellSize.x;
+        float halfH = 1.5f * mCellSize.y;
+        KX::OrientedRectProbe view(mCamera->getVisibleArea(), halfW, halfH);
         for (int cy = minY; cy <= maxY; ++cy) {
             for (int cx = minX; cx <= maxX && static_cast<int>(mVisibleClusters.size()) < mClusterCount; ++cx) {
-                clusterRect.mCentre = KX::Vector2<float>(static_cast<float>(cx) * 3.0f * mCellSize.x + clusterRect.mHalf1,
-                                                         static_cast<float>(cy) * 3.0f * mCellSize.y + clusterRect.mHalf2);
-                if (KX::OrientedRect::intersects(clusterRect, area)) {
+                KX::Vector2<float> centre(static_cast<float>(cx) * 3.0f * mCellSize.x + halfW,
+                                          static_cast<float>(cy) * 3.0f * mCellSize.y + halfH);
+                if (view.intersects(centre)) {
                     mVisibleClusters.push_back(&mClusters[cx + cy * mClustersWide]);
                 }
             }

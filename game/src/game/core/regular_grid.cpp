@@ -198,16 +198,13 @@ void RegularGrid::updateVisibleCells(const Camera* camera) {
     mFirstVisibleColumn = minC;
     mFirstVisibleRow = minR;
 
-    KX::OrientedRect area = camera->getVisibleArea();
     float halfW = mCellWidth * 0.5f;
     float halfH = mCellHeight * 0.5f;
+    KX::OrientedRectProbe view(camera->getVisibleArea(), halfW, halfH);
     for (int row = minR; row <= maxR; ++row) {
         for (int column = minC; column <= maxC; ++column) {
-            KX::OrientedRect cellRect;
-            cellRect.mCentre = KX::Vector2<float>(mMinX + column * mCellWidth + halfW, mMinY + row * mCellHeight + halfH);
-            cellRect.mHalf1 = halfW;
-            cellRect.mHalf2 = halfH;
-            if (KX::OrientedRect::intersects(cellRect, area)) {
+            KX::Vector2<float> centre(mMinX + column * mCellWidth + halfW, mMinY + row * mCellHeight + halfH);
+            if (view.intersects(centre)) {
                 int index = column + row * mColumns;
                 mVisible[mVisibleCount++] = {&mCells[index], column, row};
                 mMarks[index] = 1;

@@ -1,5 +1,8 @@
 #include "game/core/token_pool.h"
 
+#include <cstring>
+#include <type_traits>
+
 namespace M3 {
 
 TokenPool::TokenPool() : mSlots(new GameFieldToken[kSlotCount]) {
@@ -19,7 +22,11 @@ GameFieldToken* TokenPool::allocate() {
     mFreeHead = static_cast<int32_t>(token->mHandle);
     --mFreeCount;
     mAlive[index] = 1;
-    *token = GameFieldToken();
+    // A fresh record: every member 0 or null but the draw scale. Cleared in
+    // place, which is cheaper than copying a constructed temporary.
+    static_assert(std::is_trivially_copyable_v<GameFieldToken>);
+    std::memset(static_cast<void*>(token), 0, sizeof(GameFieldToken));
+    token->mDrawScale = 1.0f;
     token->mHandle = static_cast<uint32_t>(index) | (static_cast<uint32_t>(mGenerations[index]) << 16);
     return token;
 }
