@@ -1,6 +1,9 @@
 #include "board_test_support.h"
 #include "game/core/game_element.h"
 #include "game/core/game_elements_manager.h"
+#include "game/shell/game_message.h"
+#include "game/shell/game_message_dispatcher.h"
+#include "game/shell/game_message_listener.h"
 #include "scene/scene_node.h"
 
 #include <gtest/gtest.h>
@@ -140,7 +143,23 @@ TEST(GameElementsManager, CoveredCellsOnWideBoards) {
     EXPECT_EQ(grid->cellAt(column, row)->mCount, 1) << "the element is found through the grid";
     EXPECT_EQ(grid->cellAt(column, row)->mEntities[0], none);
     grid->toGrid(a->mPosition, column, row);
-    EXPECT_EQ(grid->cellAt(column, row), nullptr) << "x 21000 lies beyond the grid's 16384";
+    ASSERT_NE(grid->cellAt(column, row), nullptr) << "x 21000: the grid grows past 16384 with the field";
+    EXPECT_EQ(grid->cellAt(column, row)->mEntities[0], a);
+    EXPECT_LE(grid->columns(), 65);
+
+    // A hit is reported with the element and its definition.
+    M3::GameMessageDispatcher bus;
+    struct Hits : M3::IGameMessageListener {
+        void onGameMessage(M3::GameMessage& m) override { last = m; }
+        M3::GameMessage last;
+    } hits;
+    bus.subscribe(&hits);
+    IGameElement::sendElementHit(&board.mGame, a);
+    EXPECT_EQ(hits.last.mType, M3::GameElementHit);
+    EXPECT_EQ(hits.last.mParam0, M3::GameMessage::fromPointer(a));
+    EXPECT_EQ(hits.last.mObject, M3::GameMessage::fromPointer(manager.getDefByIndex(0)));
+    EXPECT_EQ(hits.last.mSender, nullptr);
+    bus.unsubscribe(&hits);
 }
 
 TEST(GameElementsManager, MissingDefinitionsGiveNoElements) {

@@ -294,7 +294,7 @@ TEST(GameField, ComponentHooksRunForEveryTokenVisibleOrNot) {
     CountingComponent::sField = &field;
     CountingComponent::sRemove = stacked;
     CountingComponent::sUpdates = 0;
-    field.updateTokenComponents();
+    field.updateTokenComponents(0.01f);
     EXPECT_EQ(CountingComponent::sUpdates, 3) << "two single tokens and the first layer of the emptied one";
     CountingComponent::sRemove = nullptr;
     EXPECT_EQ(field.getCell(3, 3)->mToken, nullptr);

@@ -306,9 +306,15 @@ void GameField::buildLayout(int width, int height) {
     mLeavingClusters.reserve(static_cast<size_t>(mClusterCount));
     mCellOrder.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
     mClusterMarks.assign(static_cast<size_t>(mClusterCount), 0);
+    // The element grid covers at least the field: a board wider than the
+    // usual square would otherwise have elements that are never seen. The
+    // grid cells grow with the square so that their number stays the same.
+    float fieldExtent = std::max(static_cast<float>(width) * mCellSize.x, static_cast<float>(height) * mCellSize.y);
+    float scale = std::max(1.0f, std::ceil((fieldExtent + kGridCellSize) / kGridHalfSpan));
+    float halfSpan = kGridHalfSpan * scale;
     mGrid = new RegularGrid();
-    mGrid->init(KX::Vector2<float>(-kGridHalfSpan, -kGridHalfSpan), KX::Vector2<float>(kGridHalfSpan, kGridHalfSpan),
-                KX::Vector2<float>(kGridCellSize, kGridCellSize));
+    mGrid->init(KX::Vector2<float>(-halfSpan, -halfSpan), KX::Vector2<float>(halfSpan, halfSpan),
+                KX::Vector2<float>(kGridCellSize * scale, kGridCellSize * scale));
 }
 
 int GameField::placeToken(GameFieldCell* cell, GameFieldToken* token, bool allowReserved) {
@@ -453,7 +459,7 @@ void GameField::update(float dt) {
             }
         }
     }
-    updateTokenComponents();
+    updateTokenComponents(dt);
 }
 
 void GameField::updateVisibleClusters() {
@@ -522,9 +528,11 @@ void GameField::updateVisibleClusters() {
     }
 }
 
-void GameField::updateTokenComponents() {
+void GameField::updateTokenComponents(float boardDt) {
+    // The engine's frame time, capped looser than the board's; a board run
+    // without the engine clock (tools, tests) uses its own step.
     KX::TimerManager* timer = KX::TimerManager::instance();
-    float dt = std::min(timer ? timer->getFrameTime() : 0.0f, kMaxComponentDt);
+    float dt = std::min(timer ? timer->getFrameTime() : boardDt, kMaxComponentDt);
     for (int i = 0; i < mClusterCount; ++i) {
         for (GameFieldCell& cell : mClusters[i].mCells) {
             if (cell.x >= mWidth || cell.y >= mHeight) {

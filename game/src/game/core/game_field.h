@@ -113,7 +113,7 @@ public:
     void releaseElements();
     void update(float dt);
     void updateVisibleClusters();
-    void updateTokenComponents();
+    void updateTokenComponents(float boardDt);
     void acquireTokenScenes(GameFieldCell* cell);
     void releaseTokenScenes(GameFieldCell* cell);
     // Every token goes back to the pool without messages.
