@@ -205,7 +205,7 @@ TEST(SaveGameSerializer, ConvertsTextToValues) {
                             {"abc", 0},           {"", 0},                 {"  42", 42},
                             {"0X1f", 31},         {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN},
                             {"-2147483648", INT32_MIN}, {"0x", 0},         {"--5", 0},
-                            {"- 5", 0},           {"+7", 0}};
+                            {"- 5", 0},           {"+7", 7}};
     for (const IntCase& c : ints) {
         EXPECT_EQ(SaveGameInputSerializer::toInt(c.text), c.value) << c.text;
     }
@@ -378,6 +378,8 @@ TEST_F(SaveGameConfigTest, BrokenResourcesLogAndLeaveNothingToRead) {
     add("broken", "<root><Cell><mType v=\"1\"></root>");
     add("empty", "");
     add("noRoot", "<config><Cell><mType v=\"1\"/></Cell></config>");
+    // Valid XML, but more than a configuration file may be.
+    add("oversized", "<root>" + std::string(size_t(SaveGameInputSerializer::kMaxConfigSize), ' ') + "</root>");
     struct Case {
         const char* name;
         int result;
@@ -388,6 +390,7 @@ TEST_F(SaveGameConfigTest, BrokenResourcesLogAndLeaveNothingToRead) {
         {"broken_xml", 1, "ERROR:Can't parse XML file broken_xml"},
         {"empty_xml", 1, "ERROR:Can't parse XML file empty_xml"},
         {"noRoot_xml", 0, nullptr},
+        {"oversized_xml", 1, "ERROR:Can't load PuzzleProperties::loadConfig config xml oversized_xml"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -22,7 +22,7 @@ void reportMissingNode(const char* name) {
     std::fflush(stdout);
 }
 
-// The magnitude of a number after an optional "-": "0x" or "0X" selects base
+// The magnitude of a number after an optional sign: "0x" or "0X" selects base
 // 16, otherwise base 10; trailing characters are ignored and text without
 // digits gives 0. Saturates at ULLONG_MAX.
 unsigned long long parseMagnitude(const char* text, bool& negative) {
@@ -30,7 +30,7 @@ unsigned long long parseMagnitude(const char* text, bool& negative) {
         ++text;
     }
     negative = *text == '-';
-    if (negative) {
+    if (negative || *text == '+') {
         ++text;
     }
     int base = 10;
