@@ -52,19 +52,19 @@ inline std::string fieldConfigXml(const FieldConfig& c) {
     return s.str();
 }
 
-struct ComponentSpec {
+struct ComponentEntry {
     std::string name;
     int group = -1;
     bool interacts = true;
     std::string scene;
 };
 
-inline std::string tokenPrototypesXml(const std::vector<ComponentSpec>& components,
+inline std::string tokenPrototypesXml(const std::vector<ComponentEntry>& components,
                                       const std::vector<std::vector<std::string>>& prototypes) {
     std::ostringstream s;
     s << "<root><TokenPrototypes><mTokenComponentDefs size=\"" << components.size() << "\">";
     for (size_t i = 0; i < components.size(); ++i) {
-        const ComponentSpec& c = components[i];
+        const ComponentEntry& c = components[i];
         s << "<mTokenComponentDefs_" << i << "><mName v=\"" << c.name << "\"/><mScene v=\"" << c.scene << "\"/>"
           << "<mScores v=\"10\"/><mGroup v=\"" << c.group << "\"/><mCanInteractWithGroup v=\""
           << (c.interacts ? "true" : "false") << "\"/><mStayInPlaceOnSwap v=\"false\"/><mSpawnChance v=\"100\"/>"
@@ -85,7 +85,7 @@ inline std::string tokenPrototypesXml(const std::vector<ComponentSpec>& componen
 
 // The seven colours, groups 0..6, as one prototype definition.
 inline std::string colourPrototypesXml() {
-    std::vector<ComponentSpec> components;
+    std::vector<ComponentEntry> components;
     std::string layer0;
     for (size_t i = 0; i < colours().size(); ++i) {
         components.push_back({colours()[i], static_cast<int>(i), true, colours()[i] + "_xml"});

@@ -11,10 +11,10 @@
 
 namespace {
 
-using BoardTest::ComponentSpec;
+using BoardTest::ComponentEntry;
 using M3::GameFieldTokenManager;
 
-std::vector<ComponentSpec> fiveComponents() {
+std::vector<ComponentEntry> fiveComponents() {
     return {{"A", 0, true, "a_xml"}, {"B", 1, true, "b_xml"}, {"C", -1, true, "c_xml"},
             {"D", -1, true, "d_xml"}, {"E", 4, false, "e_xml"}};
 }
