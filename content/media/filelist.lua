@@ -6,5 +6,7 @@ directories = {
         { "/packages/en.lua" },
         { "/packages/textures.lua" },
         { "/packages/videos.lua" },
+        { "/packages/sprites.lua" },
+        { "/packages/board.lua" },
     },
 }

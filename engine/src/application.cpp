@@ -18,7 +18,9 @@
 #include "string_helpers.h"
 #include "texture_manager.h"
 #include "timer_manager.h"
+#include "ui/lex_binded_function_manager.h"
 #include "ui/text_manager.h"
+#include "ui/ui_manager.h"
 #include "video_player.h"
 #include "video_surface_streamer.h"
 #include "xml_cached_files_manager.h"
@@ -55,7 +57,8 @@ void Application::startEngine() {
     writeLog("Init EngineAllocators ...");
     delete EngineAllocators::instance();
     mEngineAllocators = new EngineAllocators;
-    // [step 5] "Init LexBindedFunctionManager..."
+    writeLog("Init LexBindedFunctionManager...");
+    mLexBindedFunctionManager = new LexBindedFunctionManager;
     writeLog("Init JobManager...");
     mJobManager = new JobManager;
     writeLog("Init TimerManager...");
@@ -80,7 +83,8 @@ void Application::startEngine() {
     mFastSpriteManager = new KX::SpriteManager<KX::FastSprite>;
     writeLog("Init TextureManager...");
     mTextureManager = new TextureManager;
-    // [step 17] "Init UIManager..."
+    writeLog("Init UIManager...");
+    mUIManager = new UIManager;
     // [step 18] "Init UIFontManager..."
     writeLog("Init VideoSurfaceStreame...");
     mVideoStreamer = new VideoSurfaceStreamer;
@@ -249,7 +253,9 @@ void Application::shutdownEngine() {
     // sprites and textures go back to managers deleted below.
     delete mVideoStreamer;
     mVideoStreamer = nullptr;
-    // [shutdown 6] UI manager, UI font manager, particle system
+    delete mUIManager;
+    mUIManager = nullptr;
+    // [shutdown 6] UI font manager, particle system
     // Sprites hand their texture references back, so the managers go before
     // the texture manager.
     delete mSpriteManager;
@@ -277,7 +283,8 @@ void Application::shutdownEngine() {
     mObjectFactory = nullptr;
     delete mLogSystem;
     mLogSystem = nullptr;
-    // [shutdown 6] name-binding manager
+    delete mLexBindedFunctionManager;
+    mLexBindedFunctionManager = nullptr;
     delete mXmlCache;
     mXmlCache = nullptr;
     delete mEngineAllocators;

@@ -14,6 +14,7 @@ class EngineAllocators;
 class FileSystem;
 class InputManager;
 class JobManager;
+class LexBindedFunctionManager;
 class LogSystem;
 class ObjectFactory;
 class RenderSystem;
@@ -24,6 +25,7 @@ template <class T>
 class SpriteManager;
 class SoundManager;
 class TimerManager;
+class UIManager;
 class VideoPlayer;
 class VideoSurfaceStreamer;
 class XmlCachedFilesManager;
@@ -109,6 +111,8 @@ protected:
     KX::InputManager* mInputManager = nullptr;
     KX::JobManager* mJobManager = nullptr;
     KX::EngineAllocators* mEngineAllocators = nullptr;
+    KX::LexBindedFunctionManager* mLexBindedFunctionManager = nullptr;
+    KX::UIManager* mUIManager = nullptr;
     KX::VideoSurfaceStreamer* mVideoStreamer = nullptr;
     KX::VideoPlayer* mVideoPlayer = nullptr;
 
