@@ -3,6 +3,7 @@
 #include "video_player.h"
 #include "video_test_fixture.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -207,6 +208,51 @@ TEST_F(VideoPlayerTest, VideoReplacesTheApplicationsFrame) {
     EXPECT_TRUE(KXTest::near(int(right >> 16), 234, 8) && KXTest::near(int(right & 0xFF), 13, 8)) << std::hex << right;
     const uint32_t left = engine.pixel(20, 120);
     EXPECT_TRUE(KXTest::near(int(left >> 16), 60, 8)) << std::hex << left;
+}
+
+TEST_F(VideoPlayerTest, ClickInsideTheSkipCaptionSkipsThePlayingVideo) {
+    if (!KXP::ensureVideo() || !getenv("DISPLAY")) {
+        GTEST_SKIP() << "no display";
+    }
+    start(true);
+    KX::VideoPlayerEntry first = entry("first");
+    first.skipBoxSize = Vec(100.0f, 30.0f); // at (156, 64) on the 320-unit screen
+    ASSERT_TRUE(player->queueVideo(first));
+    ASSERT_TRUE(player->queueVideo(entry("second")));
+    const Uint32 window = SDL_GetWindowID(KXP::sdlWindow(engine.app->getWindow()->window));
+    auto click = [&](int x, int y, bool down) {
+        SDL_Event event = {};
+        event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.windowID = window;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.button.x = x;
+        event.button.y = y;
+        SDL_PushEvent(&event);
+    };
+    // The engine's idle pass: the player reads the mouse sample of the pass before.
+    auto idle = [&] {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageW(&msg);
+        }
+        engine.app->idle();
+    };
+    idle();
+    ASSERT_EQ(player->getCurrent(), 0);
+    // A click on the box's left border is not inside it.
+    click(156, 80, true);
+    idle();
+    idle();
+    EXPECT_FALSE(player->isHovering());
+    EXPECT_EQ(player->getEntry(0).videoName, "first");
+    click(156, 80, false);
+    idle();
+    click(200, 80, true);
+    idle();
+    idle();
+    EXPECT_EQ(player->getCount(), 1);
+    EXPECT_EQ(player->getEntry(0).videoName, "second");
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "alpha_video.h"
 #include "video_test_fixture.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +92,37 @@ TEST_F(StreamerTest, SuspensionAndPauseKeepThePlaybackTime) {
     pass();
     EXPECT_NEAR(surface->getCurrentTime(), 0.2f, 1e-4f);
     EXPECT_EQ(streamer->destroySurface(surface), 0);
+}
+
+TEST_F(StreamerTest, PausingAnAlphaVideoKeepsBothTimes) {
+    KX::VideoSurface* colour = streamer->createSurface("clip");
+    KX::VideoSurface* alpha = streamer->createSurface("clip");
+    ASSERT_NE(colour, nullptr);
+    ASSERT_NE(alpha, nullptr);
+    KX::AlphaVideo video(colour, alpha);
+    EXPECT_TRUE(video.isOpen());
+    auto pass = [&]() {
+        std::lock_guard<std::recursive_mutex> lock(streamer->getMutex());
+        streamer->decodePass();
+        colour->getData()->planes[KX::VPK_RGBA].newFrame = false;
+        alpha->getData()->planes[KX::VPK_RGBA].newFrame = false;
+    };
+    clock.advance(0.1);
+    pass();
+    video.setPaused(true);
+    EXPECT_TRUE(colour->paused && alpha->paused);
+    pass();
+    clock.advance(3.0);
+    video.setPaused(false);
+    pass();
+    clock.advance(0.05);
+    pass();
+    EXPECT_NEAR(colour->getCurrentTime(), 0.15f, 1e-4f);
+    EXPECT_NEAR(alpha->getCurrentTime(), 0.15f, 1e-4f);
+    alpha->close();
+    EXPECT_FALSE(video.isOpen());
+    streamer->destroySurface(alpha);
+    streamer->destroySurface(colour);
 }
 
 TEST_F(StreamerTest, PassesSayHowLongTheThreadMaySleep) {
