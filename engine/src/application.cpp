@@ -5,6 +5,7 @@
 #include "engine_notification_dispatcher.h"
 #include "fatal_error.h"
 #include "file_system.h"
+#include "font.h"
 #include "input_manager.h"
 #include "job_manager.h"
 #include "keyboard_device.h"
@@ -18,6 +19,7 @@
 #include "texture_manager.h"
 #include "timer_manager.h"
 #include "ui/text_manager.h"
+#include "ui/ui_font_manager.h"
 #include "xml_cached_files_manager.h"
 
 Application::Application() {
@@ -29,6 +31,13 @@ Application::Application() {
     mWindow->hideSystemCursor = 0;
     startEngine();
     KX::TextManager::checkInstance()->reload();
+    // Content without the overlay font still runs; the loading frame then
+    // shows no text.
+    if (mFileSystem->isRegistered("default", "system_font_fnt")) {
+        mSystemFont = new KX::Font("system_font_fnt");
+    } else {
+        KX::writeLog("ERROR: No system font \"system_font_fnt\"; the loading frame draws no text");
+    }
 }
 
 Application::~Application() {
@@ -76,7 +85,8 @@ void Application::startEngine() {
     writeLog("Init TextureManager...");
     mTextureManager = new TextureManager;
     // [step 17] "Init UIManager..."
-    // [step 18] "Init UIFontManager..."
+    writeLog("Init UIFontManager...");
+    new UIFontManager;
     // [step 19] "Init VideoSurfaceStreame..."
     // [step 20] "Init VideoPlayer..."
     mXmlCache = new XmlCachedFilesManager;
@@ -181,9 +191,11 @@ void Application::renderLoading() {
     renderSystem->beginFrame();
     const float frameTime = mTimerManager ? mTimerManager->getFrameTime() : 0.0f;
     const std::string frameRate = loadingFrameRateText(frameTime);
-    // [loading text] frameRate at (0, 0), then "Loading..." at (0, 20), in the
-    // system font at scale 1, opaque white
-    (void)frameRate;
+    if (mSystemFont) {
+        const KX::Color white(0xFFFFFFFFu);
+        mSystemFont->drawText(KX::Vector2<float>(0.0f, 0.0f), frameRate, 1.0f, white);
+        mSystemFont->drawText(KX::Vector2<float>(0.0f, 20.0f), "Loading...", 1.0f, white);
+    }
     renderSystem->endFrame();
     KX::RenderDeviceDX8* device = renderSystem->getDevice();
     if (device && device->device && device->device->Present(nullptr, nullptr, nullptr, nullptr) == D3DERR_DEVICELOST) {
@@ -226,14 +238,18 @@ void Application::shutdownEngine() {
     }
     release();
     mInitialised = false;
-    // [shutdown 4] system font
+    delete mSystemFont;
+    mSystemFont = nullptr;
     if (mRenderSystem) {
         mRenderSystem->releaseBuffers();
     }
 
     // Reverse dependency order: nothing deleted here is used by what follows.
-    // [shutdown 6] video player, video surface streamer, UI manager, UI font
-    // manager, particle system, sprite manager, fast-sprite manager
+    // [shutdown 6] video player, video surface streamer, UI manager
+    if (KX::UIFontManager::instance()) {
+        delete KX::UIFontManager::checkInstance();
+    }
+    // [shutdown 6] particle system, sprite manager, fast-sprite manager
     delete mTextureManager;
     mTextureManager = nullptr;
     delete mSoundManager;

@@ -12,6 +12,7 @@ namespace KX {
 class ConfigManager;
 class EngineAllocators;
 class FileSystem;
+class Font;
 class InputManager;
 class JobManager;
 class LogSystem;
@@ -101,6 +102,8 @@ protected:
     KX::InputManager* mInputManager = nullptr;
     KX::JobManager* mJobManager = nullptr;
     KX::EngineAllocators* mEngineAllocators = nullptr;
+    // Draws the loading frame's diagnostic lines.
+    KX::Font* mSystemFont = nullptr;
 
 private:
     static inline Application* sInstance = nullptr;
