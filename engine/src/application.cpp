@@ -15,6 +15,7 @@
 #include "render_system_dx8.h"
 #include "sound_system/sound_device_oal.h"
 #include "sound_system/sound_manager.h"
+#include "sprite_manager.h"
 #include "string_helpers.h"
 #include "texture_manager.h"
 #include "timer_manager.h"
@@ -81,7 +82,9 @@ void Application::startEngine() {
     // [step 13] "Init ParticleSystem..."
     writeLog("Init InputManager...");
     mInputManager = new InputManager(this);
-    // [step 15] "Init SpriteManager..."
+    writeLog("Init SpriteManager...");
+    mSpriteManager = new KX::SpriteManager<KX::Sprite>;
+    mFastSpriteManager = new KX::SpriteManager<KX::FastSprite>;
     writeLog("Init TextureManager...");
     mTextureManager = new TextureManager;
     // [step 17] "Init UIManager..."
@@ -249,7 +252,13 @@ void Application::shutdownEngine() {
     if (KX::UIFontManager::instance()) {
         delete KX::UIFontManager::checkInstance();
     }
-    // [shutdown 6] particle system, sprite manager, fast-sprite manager
+    // [shutdown 6] particle system
+    // Sprites hand their texture references back, so the managers go before
+    // the texture manager.
+    delete mSpriteManager;
+    mSpriteManager = nullptr;
+    delete mFastSpriteManager;
+    mFastSpriteManager = nullptr;
     delete mTextureManager;
     mTextureManager = nullptr;
     delete mSoundManager;
