@@ -11,6 +11,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 
 namespace KX {
@@ -87,10 +88,11 @@ float horizontalOffset(int halign, float areaWidth, float lineWidth) {
     return 0.0f;
 }
 
-// Narrow text is UTF-8. A byte that does not start a well-formed sequence is
-// widened as a signed byte (0xE9 alone becomes 0xFFE9), as single-byte text
-// always was.
-void decodeNarrow(const std::string& text, std::wstring& out) {
+} // namespace
+
+// Our narrow text is UTF-8; bytes outside a well-formed sequence keep the
+// widening single-byte text always had.
+void widenNarrowText(const std::string& text, std::wstring& out) {
     out.clear();
     const size_t n = text.size();
     const auto byte = [&text](size_t i) { return uint8_t(text[i]); };
@@ -128,6 +130,8 @@ void decodeNarrow(const std::string& text, std::wstring& out) {
         ++i;
     }
 }
+
+namespace {
 
 // Calls visit(row, u, v) for every glyph of the laid-out lines, u and v being
 // the glyph's offset from the area's top-left corner; visit returns false to stop.
@@ -508,7 +512,7 @@ void UIFont::drawText(const Rect& clipRect, const Vector2<float>& position, cons
 void UIFont::drawString(const Rect& clipRect, const Vector2<float>& position, const std::string& text, int valign,
                         float xcoeff, float ycoeff, bool clip, const Vector2<float>& areaSize) {
     std::wstring& wide = narrowScratch();
-    decodeNarrow(text, wide);
+    widenNarrowText(text, wide);
     // One line, vertically centred only with valign 1, always on whole pixels.
     drawText(clipRect, position, wide, false, 0, valign == 1 ? 1 : 0, xcoeff, ycoeff, clip, true, areaSize.x,
              areaSize.y);
@@ -560,7 +564,7 @@ void UIFont::drawTextTransformed(const Vector2<float>& areaSize, const Matrix3& 
 
 void UIFont::drawStringTransformed(const Matrix3& transform, const std::string& text, float xcoeff) {
     std::wstring& wide = narrowScratch();
-    decodeNarrow(text, wide);
+    widenNarrowText(text, wide);
     UIFontLevel* level = beginDraw(wide.size());
     if (!level) {
         return;

@@ -131,6 +131,10 @@ private:
     std::unique_ptr<uint16_t[]> mGlyphIndex;
 };
 
+// Narrow text as code units: UTF-8 sequences decoded; a byte that starts no
+// well-formed sequence is widened as a signed byte (0xE9 becomes 0xFFE9).
+void widenNarrowText(const std::string& text, std::wstring& out);
+
 // Rounds a virtual-screen position to the nearest physical pixel.
 Vector2<float> snapToPixel(const Vector2<float>& position);
 
