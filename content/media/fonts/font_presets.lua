@@ -12,6 +12,7 @@ title = {
 }
 body = {
     font = "font2_fnt",
+    halign = 1,
     wordWrap = 1,
     ycoeff = 0.4,
     color = { 235, 235, 245, 255 },
