@@ -19,8 +19,10 @@
 #include "string_helpers.h"
 #include "texture_manager.h"
 #include "timer_manager.h"
+#include "ui/lex_binded_function_manager.h"
 #include "ui/text_manager.h"
 #include "ui/ui_font_manager.h"
+#include "ui/ui_manager.h"
 #include "xml_cached_files_manager.h"
 
 Application::Application() {
@@ -62,7 +64,8 @@ void Application::startEngine() {
     writeLog("Init EngineAllocators ...");
     delete EngineAllocators::instance();
     mEngineAllocators = new EngineAllocators;
-    // [step 5] "Init LexBindedFunctionManager..."
+    writeLog("Init LexBindedFunctionManager...");
+    mLexBindedFunctionManager = new LexBindedFunctionManager;
     writeLog("Init JobManager...");
     mJobManager = new JobManager;
     writeLog("Init TimerManager...");
@@ -87,7 +90,8 @@ void Application::startEngine() {
     mFastSpriteManager = new KX::SpriteManager<KX::FastSprite>;
     writeLog("Init TextureManager...");
     mTextureManager = new TextureManager;
-    // [step 17] "Init UIManager..."
+    writeLog("Init UIManager...");
+    mUIManager = new UIManager;
     writeLog("Init UIFontManager...");
     new UIFontManager;
     // [step 19] "Init VideoSurfaceStreame..."
@@ -248,7 +252,9 @@ void Application::shutdownEngine() {
     }
 
     // Reverse dependency order: nothing deleted here is used by what follows.
-    // [shutdown 6] video player, video surface streamer, UI manager
+    // [shutdown 6] video player, video surface streamer
+    delete mUIManager;
+    mUIManager = nullptr;
     if (KX::UIFontManager::instance()) {
         delete KX::UIFontManager::checkInstance();
     }
@@ -280,7 +286,8 @@ void Application::shutdownEngine() {
     mObjectFactory = nullptr;
     delete mLogSystem;
     mLogSystem = nullptr;
-    // [shutdown 6] name-binding manager
+    delete mLexBindedFunctionManager;
+    mLexBindedFunctionManager = nullptr;
     delete mXmlCache;
     mXmlCache = nullptr;
     delete mEngineAllocators;

@@ -15,6 +15,7 @@ class FileSystem;
 class Font;
 class InputManager;
 class JobManager;
+class LexBindedFunctionManager;
 class LogSystem;
 class ObjectFactory;
 class RenderSystem;
@@ -25,6 +26,7 @@ template <class T>
 class SpriteManager;
 class SoundManager;
 class TimerManager;
+class UIManager;
 class XmlCachedFilesManager;
 } // namespace KX
 
@@ -108,6 +110,8 @@ protected:
     KX::InputManager* mInputManager = nullptr;
     KX::JobManager* mJobManager = nullptr;
     KX::EngineAllocators* mEngineAllocators = nullptr;
+    KX::LexBindedFunctionManager* mLexBindedFunctionManager = nullptr;
+    KX::UIManager* mUIManager = nullptr;
     // Draws the loading frame's diagnostic lines.
     KX::Font* mSystemFont = nullptr;
 
