@@ -12,6 +12,7 @@ namespace KX {
 class ConfigManager;
 class EngineAllocators;
 class FileSystem;
+class Font;
 class InputManager;
 class JobManager;
 class LexBindedFunctionManager;
@@ -115,6 +116,8 @@ protected:
     KX::UIManager* mUIManager = nullptr;
     KX::VideoSurfaceStreamer* mVideoStreamer = nullptr;
     KX::VideoPlayer* mVideoPlayer = nullptr;
+    // Draws the loading frame's diagnostic lines.
+    KX::Font* mSystemFont = nullptr;
 
 private:
     static inline Application* sInstance = nullptr;
