@@ -8,6 +8,7 @@
 #include "sound_system/sound_manager.h"
 #include "sprite.h"
 #include "sprite_manager.h"
+#include "ui/ui_font.h"
 #include "video_surface.h"
 #include "video_surface_streamer.h"
 
@@ -93,9 +94,14 @@ void VideoPlayer::openEntry(VideoPlayerEntry& entry) {
 }
 
 void VideoPlayer::closeEntry(VideoPlayerEntry& entry) {
-    // The subtitle font would go back to the font manager here, once; the
-    // pointer is cleared so that no later close can release it again.
-    entry.subtitles.font = nullptr;
+    // The pointer is cleared with the release, so that no later close (the
+    // queue shifting, shut-down) can give the reference back a second time.
+    if (entry.subtitles.font) {
+        if (UIFontManager* fonts = UIFontManager::instance()) {
+            fonts->releaseFont(entry.subtitles.font);
+        }
+        entry.subtitles.font = nullptr;
+    }
     entry.subtitles.items.clear();
     if (entry.surface) {
         if (VideoSurfaceStreamer* streamer = VideoSurfaceStreamer::instance()) {
@@ -227,18 +233,42 @@ Color VideoPlayer::hoverColour(Color colour) {
     return Color::fromBytes(scale(colour.r()), scale(colour.g()), scale(colour.b()), scale(colour.a()));
 }
 
+void VideoPlayer::layoutSubtitle(SubtitleTrack& track, Subtitle& item) {
+    const FontPreset& style = track.style;
+    const bool useStyle = track.useStyle;
+    item.rect = track.font->layoutText(track.basePosition, item.text, useStyle ? style.wordWrap : true,
+                                       useStyle ? style.halign : 1, useStyle ? style.valign : 1,
+                                       useStyle ? style.xcoeff : 0.0f, useStyle ? style.ycoeff : 0.0f,
+                                       track.areaSize.x, track.areaSize.y);
+    placeSubtitleBox(item, track.basePosition, track.areaSize);
+}
+
 void VideoPlayer::drawSubtitles(SubtitleTrack& track) {
     Subtitle* item = findSubtitle(track, track.time);
-    // Text is drawn with the track's UI font; without one there is nothing to draw.
     if (!item || item->text.empty() || !track.font) {
         return;
     }
+    if (!item->laidOut) {
+        layoutSubtitle(track, *item);
+    }
+    const FontPreset& style = track.style;
+    const bool useStyle = track.useStyle;
+    track.font->colour = useStyle ? style.color : Color(0xFFFFFFFFu);
+    track.font->drawText(Rect(), item->boxPosition, item->text, useStyle ? style.wordWrap : true,
+                         useStyle ? style.halign : 1, useStyle ? style.valign : 1, useStyle ? style.xcoeff : 0.0f,
+                         useStyle ? style.ycoeff : 0.0f, false, true, item->boxSize.x, item->boxSize.y);
 }
 
 void VideoPlayer::drawSkipCaption(VideoPlayerEntry& entry) {
-    const Color colour = mHover ? hoverColour(entry.skipStyle.colour) : entry.skipStyle.colour;
+    const FontPreset& style = entry.skipStyle;
+    const Color colour = mHover ? hoverColour(style.color) : style.color;
     mCaptionColour = colour;
-    // The caption is drawn with the skip style's UI font; without one there is nothing to draw.
+    if (!style.font) {
+        return;
+    }
+    style.font->colour = colour;
+    style.font->drawText(Rect(), entry.skipPosition, entry.skipText, style.wordWrap, style.halign, style.valign,
+                         style.xcoeff, style.ycoeff, false, true, 0.0f, 0.0f);
 }
 
 void VideoPlayer::drawEntry(VideoPlayerEntry& entry) {

@@ -7,6 +7,7 @@
 #include "color.h"
 #include "rect.h"
 #include "singleton.h"
+#include "ui/ui_font_manager.h"
 #include "vector2.h"
 
 #include <mutex>
@@ -18,18 +19,6 @@ namespace KX {
 class Sprite;
 class UIFont;
 class VideoSurface;
-
-// A text style laid out like a font preset: coefficients, alignment codes
-// (0 left or top, 1 centre, 2 right or bottom), word wrap, font and colour.
-struct VideoTextStyle {
-    float xcoeff = 0.0f;
-    float ycoeff = 0.0f;
-    int halign = 1;
-    int valign = 1;
-    bool wordWrap = true;
-    UIFont* font = nullptr;
-    Color colour{0xFFFFFFFFu};
-};
 
 struct Subtitle {
     std::wstring text; // empty: nothing to show
@@ -46,9 +35,10 @@ struct SubtitleTrack {
     float time = 0.0f; // the surface's playback time at the last draw
     Vector2<float> basePosition;
     Vector2<float> areaSize;
-    // One reference, given back when the entry closes.
+    // One reference, handed over with the entry and given back once when it closes.
     UIFont* font = nullptr;
-    VideoTextStyle style;
+    // Used when useStyle is set (its font is not: the track's font draws).
+    FontPreset style;
     bool useStyle = false;
 };
 
@@ -59,7 +49,8 @@ struct VideoPlayerEntry {
     VideoSurface* surface = nullptr;
     int soundId = 0;
     int channel = 0;
-    VideoTextStyle skipStyle;
+    // The caption's style; its font stays the caller's.
+    FontPreset skipStyle;
     std::wstring skipText;
     Vector2<float> skipPosition;
     Vector2<float> skipBoxSize;
@@ -75,7 +66,7 @@ public:
 
     // Appends a video to the queue; false when eight are queued already.
     // Names longer than 63 bytes are refused as well (the file system has no
-    // such names).
+    // such names). On success the player owns the subtitle font's reference.
     bool queueVideo(const VideoPlayerEntry& entry);
 
     // Once per frame while the application is active.
@@ -115,6 +106,7 @@ private:
     void fitToScreen(VideoPlayerEntry& entry);
     void handleInput(VideoPlayerEntry* entry);
     void drawEntry(VideoPlayerEntry& entry);
+    void layoutSubtitle(SubtitleTrack& track, Subtitle& item);
     void drawSubtitles(SubtitleTrack& track);
     void drawSkipCaption(VideoPlayerEntry& entry);
 

@@ -1,5 +1,8 @@
 #include "ogg_vorbis_encoder.h"
+#include "font_fixtures.h"
 #include "sound_system/sound_manager.h"
+#include "ui/ui_font.h"
+#include "ui/ui_font_manager.h"
 #include "video_player.h"
 #include "video_test_fixture.h"
 
@@ -208,6 +211,73 @@ TEST_F(VideoPlayerTest, VideoReplacesTheApplicationsFrame) {
     EXPECT_TRUE(KXTest::near(int(right >> 16), 234, 8) && KXTest::near(int(right & 0xFF), 13, 8)) << std::hex << right;
     const uint32_t left = engine.pixel(20, 120);
     EXPECT_TRUE(KXTest::near(int(left >> 16), 60, 8)) << std::hex << left;
+}
+
+TEST_F(VideoPlayerTest, SubtitlesShowForTheirTimeAndTheCaptionIsDrawn) {
+    if (!KXP::ensureVideo() || !getenv("DISPLAY")) {
+        GTEST_SKIP() << "no display";
+    }
+    start(true);
+    TheoraClip longer;
+    longer.frames = 75;
+    engine.addFile("long", KXTest::flatClip(longer, KXTest::kVideoRed));
+    // The test font's glyphs are opaque white blocks 10 x 20.
+    engine.addFile("glyphs_png", KXTest::glyphTexturePng());
+    engine.addFile("test_fnt", KXTest::testFontScript());
+    KX::UIFontManager* fonts = KX::UIFontManager::checkInstance();
+    KX::UIFont* font = fonts->getFont("test_fnt");
+    ASSERT_NE(font, nullptr);
+
+    KX::VideoPlayerEntry e = entry("long");
+    e.subtitles.font = fonts->getFont("test_fnt"); // the player's reference
+    e.subtitles.basePosition = Vec(100.0f, 160.0f);
+    e.subtitles.areaSize = Vec(120.0f, 40.0f);
+    e.subtitles.items.resize(1);
+    e.subtitles.items[0].text = L"abc";
+    e.subtitles.items[0].start = 1.0f;
+    e.subtitles.items[0].end = 2.0f;
+    e.skipStyle.font = font;
+    e.skipText = L"aa";
+    e.skipBoxSize = Vec(100.0f, 30.0f); // at (156, 64)
+    ASSERT_TRUE(player->queueVideo(e));
+    EXPECT_EQ(font->refCount, 2);
+    player->update();
+    KX::VideoSurface* surface = player->getEntry(0).surface;
+    ASSERT_NE(surface, nullptr);
+
+    // The engine's frame: the idle pass (the player places the skip box), then drawing.
+    auto showAt = [&](double seconds) {
+        clock.advance(seconds);
+        streamer->decodePass();
+        engine.app->idle();
+        engine.app->draw();
+        engine.app->draw();
+    };
+    showAt(0.999);
+    const KX::Subtitle& item = player->getEntry(0).subtitles.items[0];
+    EXPECT_FALSE(item.laidOut);
+    showAt(0.001); // the clock reads 1.0
+    EXPECT_NEAR(surface->getCurrentTime(), 1.0f, 1e-5f);
+    ASSERT_TRUE(item.laidOut);
+    // Centred in the area, which is also its box: the text is smaller.
+    EXPECT_EQ(item.boxPosition.x, 100.0f);
+    EXPECT_EQ(item.boxSize.x, 120.0f);
+    const int cx = 160;
+    const int cy = 180;
+    EXPECT_NE(engine.pixel(cx - 30, cy), 0xFFFFFFu); // left of the centred text
+    EXPECT_EQ(engine.pixel(cx, cy), 0xFFFFFFu);
+    // The skip caption in the top-right corner, white as its style says.
+    EXPECT_EQ(engine.pixel(160, 70), 0xFFFFFFu);
+    EXPECT_EQ(player->getCaptionColour().argb, 0xFFFFFFFFu);
+
+    showAt(1.0); // 2.0: the end is not shown any more
+    EXPECT_NE(engine.pixel(cx, cy), 0xFFFFFFu);
+
+    // Closing the entry gives the player's font reference back, once.
+    player->skipCurrent();
+    EXPECT_EQ(font->refCount, 1);
+    EXPECT_EQ(player->getEntry(0).subtitles.font, nullptr);
+    fonts->releaseFont(font);
 }
 
 TEST_F(VideoPlayerTest, ClickInsideTheSkipCaptionSkipsThePlayingVideo) {
