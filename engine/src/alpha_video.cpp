@@ -24,6 +24,7 @@ void AlphaVideo::setPaused(bool paused) {
         if (!surface) {
             continue;
         }
+        std::lock_guard<std::recursive_mutex> lock(surface->mDecodeMutex);
         if (surface->paused && !paused) {
             surface->mClock.restart();
         }
