@@ -83,12 +83,28 @@ std::string XmlIArchive::childClassName(const std::string& name) const {
     return toNode(mNodeStack.back()).child(name.c_str()).attribute("class_name").value();
 }
 
-int XmlIArchive::readCount() const {
+int XmlIArchive::readCount(const std::string& member) const {
     if (mNodeStack.empty()) {
         return 0;
     }
-    pugi::xml_attribute size = toNode(mNodeStack.back()).attribute("sz");
-    return size ? parseXmlInt(size.value()) : 0;
+    pugi::xml_node vector = toNode(mNodeStack.back());
+    pugi::xml_attribute size = vector.attribute("sz");
+    int count = size ? parseXmlInt(size.value()) : 0;
+    // Missing elements still read from nothing, a few of them; beyond that the
+    // count is not believed. The bound grows with the file, so a real file's
+    // vectors are never cut.
+    const int kMissingElementsAllowed = 256;
+    int present = 0;
+    for (pugi::xml_node child = vector.first_child(); child; child = child.next_sibling()) {
+        ++present;
+    }
+    int limit = present + kMissingElementsAllowed;
+    if (count > limit) {
+        writeLog("ERROR: Vector '%s' claims %i elements but holds %i; reading %i", member.c_str(), count, present,
+                 limit);
+        count = limit;
+    }
+    return count;
 }
 
 std::string XmlIArchive::elementName(int index) {

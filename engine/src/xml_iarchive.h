@@ -72,7 +72,7 @@ public:
         pushChild(pair.first);
         std::vector<T>& items = *pair.second;
         items.clear();
-        int count = readCount();
+        int count = readCount(pair.first);
         for (int i = 0; i < count; ++i) {
             T item = T();
             load(nvp<T>(elementName(i), &item));
@@ -90,7 +90,9 @@ private:
     void pop();
     // The "class_name" of the named child of the current element; "" when absent.
     std::string childClassName(const std::string& name) const;
-    int readCount() const;
+    // The vector's "sz", capped so that a claimed size far beyond the elements
+    // the file holds cannot make the reader allocate without end.
+    int readCount(const std::string& member) const;
     static std::string elementName(int index);
     void logUnknownClass(const std::string& className, const std::string& member) const;
 

@@ -204,6 +204,22 @@ TEST_F(XmlIArchiveTest, VectorCountsBelowOneGiveEmptyVectors) {
     }
 }
 
+TEST_F(XmlIArchiveTest, HugeVectorCountsAreBounded) {
+    // 2^31 reads as the largest int; 258 is just past the allowance for
+    // missing elements.
+    const char* cases[][2] = {
+        {"2147483648", "ERROR: Vector 'mShapes' claims 2147483647 elements but holds 1; reading 257"},
+        {"258", "ERROR: Vector 'mShapes' claims 258 elements but holds 1; reading 257"}};
+    for (auto& c : cases) {
+        Effect* e = read(std::string("<root><Effect><mShapes sz=\"") + c[0] +
+                         "\"><e0><mCount v='5'/></e0></mShapes></Effect></root>");
+        ASSERT_EQ(257u, e->mShapes.size()) << c[0];
+        EXPECT_EQ(5, e->mShapes[0]->mCount);
+        EXPECT_TRUE(log.contains(c[1])) << c[0];
+        delete e;
+    }
+}
+
 TEST_F(XmlIArchiveTest, AnotherTopElementReadsAsEmpty) {
     Effect* e = read(R"(<effects><Effect><mInt v="4"/></Effect></effects>)");
     EXPECT_EQ(0, e->mInt);
