@@ -253,8 +253,11 @@ void Texture::reset() {
         breakpointTrap();
     }
     writeLog("Create texture TU_RENDER_TEXTURE size (%i, %i)", int(mWidth), int(mHeight));
-    device()->CreateTexture(mWidth, mHeight, 1, D3DUSAGE_RENDERTARGET, D3DFORMAT(toD3DFormat(mTextureFormat)),
-                            D3DPOOL_DEFAULT, &mHandle);
+    if (FAILED(device()->CreateTexture(mWidth, mHeight, 1, D3DUSAGE_RENDERTARGET,
+                                       D3DFORMAT(toD3DFormat(mTextureFormat)), D3DPOOL_DEFAULT, &mHandle))) {
+        mHandle = nullptr;
+        writeLog("ERROR: Failed to create render texture (%i, %i)", int(mWidth), int(mHeight));
+    }
     writeLog("mHandle %p", static_cast<void*>(mHandle));
 }
 
