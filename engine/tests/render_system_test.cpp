@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -351,6 +352,27 @@ TEST_F(RenderFixture, RefusedRenderTargetsAreReportedAndFramesWaitForTheNextRese
     rs->draw(&quad);
     rs->endFrame();
     EXPECT_EQ(backBuffer(4, 4), 0xFFFFFFu);
+}
+
+TEST_F(RenderFixture, AMinimisedWindowKeepsAOneTexelTargetAndFramesRun) {
+    start(64, 48, 64, 48);
+    app->getWindow()->clientWidth = 0;
+    app->getWindow()->clientHeight = 0;
+    rs->reset();
+    EXPECT_EQ(rs->getMainTexture()->getWidth(), 1);
+    EXPECT_EQ(rs->getMainTexture()->getHeight(), 1);
+    rs->beginFrame();
+    KX::RenderData quad;
+    makeQuad(quad, 0, 0, 8, 8, 0xFFFFFFFF);
+    rs->draw(&quad);
+    rs->endFrame();
+    KX::ScreenFit fit = rs->getScreenFit(0.0f, 0.0f);
+    EXPECT_TRUE(std::isfinite(fit.scale) && std::isfinite(fit.size.x) && std::isfinite(fit.offset.x));
+
+    app->getWindow()->clientWidth = 64;
+    app->getWindow()->clientHeight = 48;
+    rs->reset();
+    EXPECT_EQ(rs->getMainTexture()->getWidth(), 64);
 }
 
 TEST_F(RenderFixture, CameraMovesRotatesAndTransformsGeometry) {
