@@ -131,6 +131,12 @@ TEST_F(RenderFixture, ClearedFrameWithAQuadReadsBackExactly) {
     EXPECT_EQ(backBuffer(15, 30), 0xFF0000u);
     EXPECT_EQ(backBuffer(60, 44), 0xFF0000u);
     EXPECT_EQ(rs->getDrawCallsThisFrame(), 0u) << "statistics restart at frame end";
+    // The virtual screen and the distortion layer; names count over the process.
+    int announced = 0;
+    for (const std::string& line : log->lines()) {
+        announced += line.rfind("Creating render texture... (rendertexture", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(announced, 2);
 }
 
 TEST_F(RenderFixture, VirtualScreenIsFittedIntoAWiderWindowWithBlackBars) {
