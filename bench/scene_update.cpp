@@ -88,7 +88,7 @@ void BM_AnimatedNodesUpdate(benchmark::State& state) {
     }
     state.counters["nodes"] = double(count);
 }
-BENCHMARK(BM_AnimatedNodesUpdate)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnimatedNodesUpdate)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 // One linear segment of a float parameter evaluated between two keys.
 void BM_LinearFloatKey(benchmark::State& state) {
