@@ -5,6 +5,8 @@ directories = {
         { "/packages/default.lua" },
         { "/packages/en.lua" },
         { "/packages/textures.lua" },
+        { "/packages/sprites.lua" },
+        { "/packages/fonts.lua" },
         { "/packages/board.lua" },
     },
 }
