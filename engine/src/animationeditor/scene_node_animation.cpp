@@ -442,7 +442,7 @@ int SceneNodeAnimation::keyIndexOfFrame(int32_t frame) const {
 
 bool SceneNodeAnimation::addKeyFrame(int32_t frame) {
     // Frame numbers turn into times as unsigned numbers: a negative one would
-    // put its key hours after every other.
+    // put its key years after every other.
     if (frame < 0) {
         KX::writeLog("ERROR: Key frame %i refused: frames start at 0", frame);
         return false;
