@@ -11,6 +11,7 @@
 #include "log_system.h"
 #include "mouse_device.h"
 #include "object_factory.h"
+#include "particles/particle_system.h"
 #include "render_system_dx8.h"
 #include "sound_system/sound_device_oal.h"
 #include "sound_system/sound_manager.h"
@@ -69,7 +70,8 @@ void Application::startEngine() {
     mRenderSystem = new RenderSystem(this);
     writeLog("Init SoundManager...");
     mSoundManager = new SoundManager;
-    // [step 13] "Init ParticleSystem..."
+    writeLog("Init ParticleSystem...");
+    mParticleSystem = new ParticleSystem;
     writeLog("Init InputManager...");
     mInputManager = new InputManager(this);
     // [step 15] "Init SpriteManager..."
@@ -140,7 +142,9 @@ void Application::idle() {
             keyboard->update();
         }
     }
-    // [idle 5] particle system
+    if (mParticleSystem) {
+        mParticleSystem->update();
+    }
     if (mSoundManager) {
         mSoundManager->update();
     }
@@ -233,7 +237,10 @@ void Application::shutdownEngine() {
 
     // Reverse dependency order: nothing deleted here is used by what follows.
     // [shutdown 6] video player, video surface streamer, UI manager, UI font
-    // manager, particle system, sprite manager, fast-sprite manager
+    // manager
+    delete mParticleSystem;
+    mParticleSystem = nullptr;
+    // [shutdown 6] sprite manager, fast-sprite manager
     delete mTextureManager;
     mTextureManager = nullptr;
     delete mSoundManager;

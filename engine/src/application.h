@@ -19,6 +19,7 @@ class ObjectFactory;
 class RenderSystem;
 class TextureManager;
 class SoundManager;
+class ParticleSystem;
 class TimerManager;
 class XmlCachedFilesManager;
 } // namespace KX
@@ -98,6 +99,7 @@ protected:
     KX::RenderSystem* mRenderSystem = nullptr;
     KX::TextureManager* mTextureManager = nullptr;
     KX::SoundManager* mSoundManager = nullptr;
+    KX::ParticleSystem* mParticleSystem = nullptr;
     KX::InputManager* mInputManager = nullptr;
     KX::JobManager* mJobManager = nullptr;
     KX::EngineAllocators* mEngineAllocators = nullptr;
