@@ -133,7 +133,7 @@ void ParticleEmitter::rebuildFreeList() {
 
 void ParticleEmitter::restart() {
     mEmitterTime = 0.0f;
-    mEmitAccumulator = 0.0f;
+    mEmitAccumulator = 0.0;
     rebuildSpriteGrid();
     if (mUseTails) {
         for (int i = 0; i < mCapacity; ++i) {
@@ -219,19 +219,19 @@ void ParticleEmitter::emit(float dt) {
     if (mEmitterLifeTime >= 0.0f && !(mEmitterTime < mEmitterLifeTime)) {
         return;
     }
-    mEmitAccumulator += dt;
+    mEmitAccumulator += double(dt);
     float rate = mEmitRate.getAverage(emitterIndex()) * mEmitCoef;
     float interval = rate > 0.0f ? 1.0f / rate : 99999997952.0f;
-    while (mEmitAccumulator > interval) {
+    while (mEmitAccumulator > double(interval)) {
         if (mLiveCount >= mMaxParticlesCount) {
-            mEmitAccumulator = 0.0f;
+            mEmitAccumulator = 0.0;
             return;
         }
         if (mFreeHead == -1) {
             // Every slot is taken: the time left could only be spent by
             // looping without spawning (for ever, at a huge rate), so it is
             // dropped as when the live count reaches the cap.
-            mEmitAccumulator = 0.0f;
+            mEmitAccumulator = 0.0;
             return;
         }
         int slot = mFreeHead;
@@ -244,7 +244,7 @@ void ParticleEmitter::emit(float dt) {
         if (mGlobalCoords) {
             mParticles[slot].position += mPosition + ownerPosition();
         }
-        mEmitAccumulator -= interval;
+        mEmitAccumulator -= double(interval);
     }
 }
 

@@ -64,7 +64,7 @@ public:
     int liveCount() const { return mLiveCount; }
     int aliveCount() const { return mAliveCount; }
     int freeHead() const { return mFreeHead; }
-    float emitAccumulator() const { return mEmitAccumulator; }
+    double emitAccumulator() const { return mEmitAccumulator; }
     const ParticleTailSettings& tailSettings() const { return mTailSettings; }
 
     std::vector<ParticleAffector*> mParticleAffectors;
@@ -117,7 +117,10 @@ private:
     int32_t mBuiltSegments = 0;
     float mAlpha = 1.0f;
     int32_t mFreeHead = -1;
-    float mEmitAccumulator = 0.0f;
+    // Emission time not yet turned into particles. Kept in double: the
+    // frame times and the interval are floats, and in single precision the
+    // remainder after each spawn drifts, so a steady rate would stutter.
+    double mEmitAccumulator = 0.0;
     int32_t mLiveCount = 0;
     // Live particles right now (spawns included), so that asking whether
     // the emitter is dead does not walk the pool.
