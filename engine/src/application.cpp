@@ -15,6 +15,7 @@
 #include "render_system_dx8.h"
 #include "sound_system/sound_device_oal.h"
 #include "sound_system/sound_manager.h"
+#include "sprite_manager.h"
 #include "string_helpers.h"
 #include "texture_manager.h"
 #include "timer_manager.h"
@@ -74,7 +75,9 @@ void Application::startEngine() {
     mParticleSystem = new ParticleSystem;
     writeLog("Init InputManager...");
     mInputManager = new InputManager(this);
-    // [step 15] "Init SpriteManager..."
+    writeLog("Init SpriteManager...");
+    mSpriteManager = new KX::SpriteManager<KX::Sprite>;
+    mFastSpriteManager = new KX::SpriteManager<KX::FastSprite>;
     writeLog("Init TextureManager...");
     mTextureManager = new TextureManager;
     // [step 17] "Init UIManager..."
@@ -238,9 +241,15 @@ void Application::shutdownEngine() {
     // Reverse dependency order: nothing deleted here is used by what follows.
     // [shutdown 6] video player, video surface streamer, UI manager, UI font
     // manager
+    // Effects hand their sprites back to the sprite manager, so they go first.
     delete mParticleSystem;
     mParticleSystem = nullptr;
-    // [shutdown 6] sprite manager, fast-sprite manager
+    // Sprites hand their texture references back, so the managers go before
+    // the texture manager.
+    delete mSpriteManager;
+    mSpriteManager = nullptr;
+    delete mFastSpriteManager;
+    mFastSpriteManager = nullptr;
     delete mTextureManager;
     mTextureManager = nullptr;
     delete mSoundManager;

@@ -18,6 +18,10 @@ class LogSystem;
 class ObjectFactory;
 class RenderSystem;
 class TextureManager;
+class Sprite;
+class FastSprite;
+template <class T>
+class SpriteManager;
 class SoundManager;
 class ParticleSystem;
 class TimerManager;
@@ -97,6 +101,8 @@ protected:
     KX::ObjectFactory* mObjectFactory = nullptr;
     KX::XmlCachedFilesManager* mXmlCache = nullptr;
     KX::RenderSystem* mRenderSystem = nullptr;
+    KX::SpriteManager<KX::Sprite>* mSpriteManager = nullptr;
+    KX::SpriteManager<KX::FastSprite>* mFastSpriteManager = nullptr;
     KX::TextureManager* mTextureManager = nullptr;
     KX::SoundManager* mSoundManager = nullptr;
     KX::ParticleSystem* mParticleSystem = nullptr;
