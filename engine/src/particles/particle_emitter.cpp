@@ -1,10 +1,15 @@
 #include "particles/particle_emitter.h"
 
+#include "config_manager.h"
 #include "log_system.h"
 #include "nvp.h"
 #include "object_factory.h"
 #include "particles/particle_affector.h"
 #include "particles/particle_fx.h"
+#include "sprite.h"
+#include "sprite_manager.h"
+#include "xml_cached_files_manager.h"
+#include "xml_data_reader.h"
 #include "xml_iarchive.h"
 
 namespace KX {
@@ -319,15 +324,99 @@ void ParticleEmitter::step(float dt) {
 
 } // namespace KX
 
-// ---- sprite seam: filled in once the sprite manager is merged ----
+// The sprite side of the emitter: loading, copying and drawing with the one
+// sprite every particle of the emitter shares.
 namespace KX {
-void ParticleEmitter::loadSprite() {}
-Sprite* ParticleEmitter::copySprite(Sprite*) { return nullptr; }
-void ParticleEmitter::releaseSprite() {}
-void ParticleEmitter::rebuildSpriteGrid() {}
-void ParticleEmitter::readTailTexture() {
-    mTailSettings.textureWidth = mTailSettings.textureHeight = 0.0f;
-    mTailSettings.textureX = mTailSettings.textureY = 0.0f;
+
+void ParticleEmitter::loadSprite() {
+    XmlCachedFilesManager* cache = XmlCachedFilesManager::checkInstance();
+    ConfigManager* config = ConfigManager::instance();
+    std::string language = config ? config->mCurrentLanguage : std::string();
+    // A description in the current language's package wins over the default one.
+    for (const std::string& package : {language, std::string("default")}) {
+        if (package.empty()) {
+            continue;
+        }
+        XmlDataReader* reader = cache->get(package.c_str(), mSpriteFileName.c_str());
+        if (reader->openElement(mSpriteTableName.c_str())) {
+            mSprite = SpriteManager<Sprite>::checkInstance()->createSprite(*reader);
+            reader->closeElement();
+            cache->release(reader);
+            return;
+        }
+        cache->release(reader);
+    }
+    // A missing sprite script leaves the emitter without a sprite: it runs
+    // and draws nothing, and the log says why.
+    mSprite = SpriteManager<Sprite>::checkInstance()->tryCreateSprite(mSpriteFileName, mSpriteTableName, "default");
 }
-void ParticleEmitter::draw(const Vector2<float>&) {}
+
+Sprite* ParticleEmitter::copySprite(Sprite* source) {
+    if (!source) {
+        return nullptr;
+    }
+    return SpriteManager<Sprite>::checkInstance()->createSprite(*source);
+}
+
+void ParticleEmitter::releaseSprite() {
+    if (!mSprite) {
+        return;
+    }
+    if (SpriteManager<Sprite>* manager = SpriteManager<Sprite>::instance()) {
+        manager->releaseSprite(mSprite);
+    }
+    mSprite = nullptr;
+}
+
+void ParticleEmitter::rebuildSpriteGrid() {
+    if (mSprite) {
+        mSprite->updateGrid();
+    }
+}
+
+void ParticleEmitter::readTailTexture() {
+    Rect source = mSprite && mSprite->getSrcRectCount() > 0 ? mSprite->getSrcRect(0) : Rect();
+    mTailSettings.textureWidth = source.right - source.left;
+    mTailSettings.textureHeight = source.bottom - source.top;
+    mTailSettings.textureX = source.left;
+    mTailSettings.textureY = source.top;
+}
+
+void ParticleEmitter::draw(const Vector2<float>& origin) {
+    if (!mSprite) {
+        return;
+    }
+    const Vector2<float> size = mSprite->getSize();
+    const Vector2<float> localOrigin = origin + mPosition;
+    mSprite->setBlendMode(mBlendMode);
+    for (int i = 0; i < mCapacity; ++i) {
+        const Particle& particle = mParticles[i];
+        if (particle.dead) {
+            continue;
+        }
+        Vector2<float> point = mUseTails || mGlobalCoords ? particle.position : localOrigin + particle.position;
+        Vector2<float> half = mUseTails ? Vector2<float>()
+                                        : Vector2<float>(size.x * particle.scale.x * 0.5f,
+                                                         size.y * particle.scale.y * 0.5f);
+        // Clamped, not wrapped: a multiplier above 1 must not turn a bright
+        // particle transparent.
+        float alpha = float(particle.color.a()) / 255.0f * 255.0f * mAlpha;
+        int a = alpha >= 255.0f ? 255 : (alpha > 0.0f ? int(alpha) : 0);
+        mSprite->setColor(Color((particle.color.argb & 0x00FFFFFFu) | (uint32_t(a) << 24)));
+        mSprite->mRotationCenter = half;
+        mSprite->setPosition(point - half);
+        mSprite->setAngle(particle.angle);
+        if (!mUseTails) {
+            mSprite->setScale(particle.scale);
+            mSprite->updateVertices();
+            mSprite->draw();
+        } else {
+            mSprite->setScale(1.0f, 1.0f);
+            if (particle.tail) {
+                particle.tail->draw();
+            }
+        }
+    }
+}
+
 } // namespace KX

@@ -1,5 +1,7 @@
 #include "particles/particle_fx.h"
 
+#include "animation.h"
+#include "frame_animation.h"
 #include "nvp.h"
 #include "object_factory.h"
 #include "particles/particle_emitter.h"
@@ -40,6 +42,7 @@ ParticleFX::ParticleFX(const ParticleFX& other)
 }
 
 ParticleFX::~ParticleFX() {
+    delete mAnimation;
     for (ParticleEmitter* emitter : mParticleEmitters) {
         delete emitter;
     }
@@ -65,21 +68,47 @@ void ParticleFX::onLoaded() {
 }
 
 void ParticleFX::attachAnimation() {
-    // Moving an effect along a keyed "pos" track needs the frame animation,
-    // which the engine does not have yet; until then an effect runs as one
-    // whose animation script did not load.
+    delete mAnimation;
+    mAnimation = nullptr;
+    if (mAnimationFilename.empty()) {
+        return;
+    }
+    mAnimation = new FrameAnimation;
+    Animation::addKeyToContainer(mAnimation->mTracks, "pos", &mPosition);
+    // A script that does not load leaves the effect without an animation.
+    if (!mAnimation->loadFromScript("", mAnimationFilename, "default")) {
+        delete mAnimation;
+        mAnimation = nullptr;
+    }
 }
 
 void ParticleFX::update(float dt) {
     if (!mActive) {
         dt = 0.0f;
     }
+    if (mAnimation) {
+        mAnimation->mLoop = mLoopedAnimation;
+        mAnimation->update(dt);
+    }
     for (ParticleEmitter* emitter : mParticleEmitters) {
         emitter->update(dt);
+    }
+    if (mAnimation) {
+        const FrameAnimation& a = *mAnimation;
+        if (a.mLoop) {
+            mAnimationFinished = false;
+        } else if (a.mFrom >= 0.0f) {
+            mAnimationFinished = a.mFrom < a.mTo ? a.mTime >= a.mTo : a.mTime <= a.mTo;
+        } else {
+            mAnimationFinished = a.mTotalDuration <= a.mTime;
+        }
     }
 }
 
 void ParticleFX::restart() {
+    if (mAnimation) {
+        mAnimation->mTime = 0.0f;
+    }
     for (ParticleEmitter* emitter : mParticleEmitters) {
         emitter->restart();
     }

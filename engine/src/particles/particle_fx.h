@@ -12,6 +12,7 @@
 
 namespace KX {
 
+class FrameAnimation;
 class ParticleEmitter;
 
 class ParticleFX : public ISerializable {
@@ -46,6 +47,8 @@ public:
     std::string mName;
     bool mActive = true;
     std::vector<ParticleEmitter*> mParticleEmitters;
+    // Moves the effect along its "pos" track; null without a script.
+    FrameAnimation* mAnimation = nullptr;
 };
 
 } // namespace KX

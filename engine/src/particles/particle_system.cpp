@@ -1,5 +1,6 @@
 #include "particles/particle_system.h"
 
+#include "frame_animation.h"
 #include "log_system.h"
 #include "nvp.h"
 #include "object_factory.h"
@@ -80,6 +81,9 @@ ParticleFX* ParticleSystem::reuse(ParticleFX* effect) {
     mActiveEffects.push_back(effect);
     // Position, emission coefficient and alpha stay as the last user left
     // them; only the run starts over.
+    if (effect->mAnimation) {
+        effect->mAnimation->mTime = 0.0f;
+    }
     for (ParticleEmitter* emitter : effect->mParticleEmitters) {
         emitter->restart();
     }

@@ -1,5 +1,7 @@
 #include "particles/particle_tail.h"
 
+#include "sprite.h"
+
 #include <cmath>
 
 namespace KX {
@@ -191,6 +193,28 @@ void ParticleTail::update(float dt, const Vector2<float>& point) {
         }
     } else {
         mMoving = false;
+    }
+}
+
+void ParticleTail::draw() {
+    if (mCount < 2 || !mSprite || !mSegments || ringSize() <= 0) {
+        return;
+    }
+    const float tx = mSettings->textureX;
+    const float ty = mSettings->textureY;
+    const float bottom = ty + mSettings->textureHeight;
+    for (int k = mCount - 1; k >= 0; --k) {
+        const ParticleTailSegment& s = mSegments[slot(mHead - k)];
+        mSprite->setGridPoint(s.c0, 0, 0);
+        mSprite->setGridTexCoord(Vector2<float>(s.u0 + tx, ty), 0, 0);
+        mSprite->setGridPoint(s.c1, 1, 0);
+        mSprite->setGridTexCoord(Vector2<float>(s.u1 + tx, ty), 1, 0);
+        mSprite->setGridPoint(s.c2, 1, 1);
+        mSprite->setGridTexCoord(Vector2<float>(s.u1 + tx, bottom), 1, 1);
+        mSprite->setGridPoint(s.c3, 0, 1);
+        mSprite->setGridTexCoord(Vector2<float>(s.u0 + tx, bottom), 0, 1);
+        mSprite->updateVertices();
+        mSprite->draw();
     }
 }
 
