@@ -88,9 +88,10 @@ void ParticleEmitter::loadCommon(XmlIArchive& archive) {
 }
 
 void ParticleEmitter::sanitiseCounts() {
-    if (mMaxParticlesCount < 0 || mMaxParticlesCount > kMaxPoolSize) {
+    const int maxPool = mUseTails ? kMaxTailedPoolSize : kMaxPoolSize;
+    if (mMaxParticlesCount < 0 || mMaxParticlesCount > maxPool) {
         int wanted = mMaxParticlesCount;
-        mMaxParticlesCount = mMaxParticlesCount < 0 ? 0 : kMaxPoolSize;
+        mMaxParticlesCount = mMaxParticlesCount < 0 ? 0 : maxPool;
         writeLog("WARNING: Particle emitter asks for %d particles; using %d", wanted, mMaxParticlesCount);
     }
     int& segments = mTailSettings.mMaxSegments;
@@ -171,8 +172,8 @@ void ParticleEmitter::resizePool() {
         mMaxParticlesCount = mCapacity;
         return;
     }
-    if (mMaxParticlesCount > kMaxPoolSize) {
-        mMaxParticlesCount = kMaxPoolSize;
+    if (mMaxParticlesCount > (mUseTails ? kMaxTailedPoolSize : kMaxPoolSize)) {
+        sanitiseCounts();
     }
     int size = mMaxParticlesCount;
     Particle* particles = size > 0 ? new Particle[size_t(size)] : nullptr;

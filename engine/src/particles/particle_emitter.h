@@ -26,8 +26,10 @@ class ParticleEmitter : public ISerializable {
 public:
     // Largest pool an emitter makes; a file asking for more gets this many.
     static constexpr int kMaxPoolSize = 65536;
-    // Largest trail segment count; the ring is allocated per particle.
-    static constexpr int kMaxTailSegments = 1024;
+    // Trails: every particle owns a ring of segments, so both the segment
+    // count and the pool of an emitter with trails are held smaller.
+    static constexpr int kMaxTailSegments = 256;
+    static constexpr int kMaxTailedPoolSize = 1024;
 
     ParticleEmitter();
     ParticleEmitter(const ParticleEmitter& other);
