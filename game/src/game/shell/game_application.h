@@ -5,6 +5,11 @@
 #include "singleton.h"
 
 #include <string>
+#include <vector>
+
+namespace KX {
+class ParticleFX;
+}
 
 class GameApplication : public Application, public KX::Singleton<GameApplication> {
 public:
@@ -21,4 +26,6 @@ public:
 
 private:
     std::string mCommandLine;
+    // The demo effects shown until the game's own states draw the screen.
+    std::vector<KX::ParticleFX*> mDemoEffects;
 };
