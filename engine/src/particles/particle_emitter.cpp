@@ -369,6 +369,14 @@ void ParticleEmitter::releaseSprite() {
     mSprite = nullptr;
 }
 
+void ParticleEmitter::setSprite(Sprite* sprite) {
+    if (sprite == mSprite) {
+        return;
+    }
+    releaseSprite();
+    mSprite = sprite;
+}
+
 void ParticleEmitter::rebuildSpriteGrid() {
     if (mSprite) {
         mSprite->updateGrid();
