@@ -64,6 +64,58 @@ void BM_UpdatePass(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdatePass);
 
+// The manager's own update with every channel taken: a streaming music track,
+// five ranked effects and 57 voices of the third group, all looping.
+// mixing:0 is the steady pass over 63 playing voices; mixing:1 lets OpenAL
+// mix a 60 Hz frame between passes (outside the timing), so buffers turn
+// over and the pass also unqueues, requeues and decodes the chunks the three
+// sounds need next (each decode is the cost BM_DecodeChunk measures).
+void BM_UpdatePass63Voices(benchmark::State& state) {
+    KXTest::LogCapture log;
+    KXTest::TestClockScope clock;
+    KX::TimerManager timer;
+    KX::SoundManager manager(KX::SoundManager::Output::Loopback);
+    KX::SoundDesc music;
+    music.name = "bench_music";
+    music.group = 1;
+    music.loop = true;
+    manager.playSoundId(manager.loadSoundFromMemory(music, stereoTone(44100 * 4)));
+    KX::SoundDesc effect;
+    effect.name = "bench_effect";
+    effect.loop = true;
+    effect.priority = 1;
+    int effectId = manager.loadSoundFromMemory(effect, stereoTone(20000));
+    for (int i = 0; i < 5; ++i) {
+        manager.playSoundId(effectId);
+    }
+    KX::SoundDesc ambience;
+    ambience.name = "bench_ambience";
+    ambience.group = 2;
+    ambience.loop = true;
+    int ambienceId = manager.loadSoundFromMemory(ambience, stereoTone(30000));
+    int voices = 6;
+    while (manager.playSoundId(ambienceId) != 0) {
+        ++voices;
+    }
+    if (voices != 63) {
+        state.SkipWithError("not every channel is playing");
+        return;
+    }
+    std::vector<short> mix(735 * 2);
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (state.range(0)) {
+            manager.getDevice()->renderSamples(mix.data(), 735);
+        }
+        clock.advance(1.0 / 60.0);
+        timer.update();
+        state.ResumeTiming();
+        manager.update();
+    }
+    state.counters["voices"] = double(voices);
+}
+BENCHMARK(BM_UpdatePass63Voices)->ArgName("mixing")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -19,7 +19,9 @@
 #include "string_helpers.h"
 #include "texture_manager.h"
 #include "timer_manager.h"
+#include "ui/lex_binded_function_manager.h"
 #include "ui/text_manager.h"
+#include "ui/ui_manager.h"
 #include "xml_cached_files_manager.h"
 
 Application::Application() {
@@ -54,7 +56,8 @@ void Application::startEngine() {
     writeLog("Init EngineAllocators ...");
     delete EngineAllocators::instance();
     mEngineAllocators = new EngineAllocators;
-    // [step 5] "Init LexBindedFunctionManager..."
+    writeLog("Init LexBindedFunctionManager...");
+    mLexBindedFunctionManager = new LexBindedFunctionManager;
     writeLog("Init JobManager...");
     mJobManager = new JobManager;
     writeLog("Init TimerManager...");
@@ -80,7 +83,8 @@ void Application::startEngine() {
     mFastSpriteManager = new KX::SpriteManager<KX::FastSprite>;
     writeLog("Init TextureManager...");
     mTextureManager = new TextureManager;
-    // [step 17] "Init UIManager..."
+    writeLog("Init UIManager...");
+    mUIManager = new UIManager;
     // [step 18] "Init UIFontManager..."
     // [step 19] "Init VideoSurfaceStreame..."
     // [step 20] "Init VideoPlayer..."
@@ -239,8 +243,10 @@ void Application::shutdownEngine() {
     }
 
     // Reverse dependency order: nothing deleted here is used by what follows.
-    // [shutdown 6] video player, video surface streamer, UI manager, UI font
-    // manager
+    // [shutdown 6] video player, video surface streamer
+    delete mUIManager;
+    mUIManager = nullptr;
+    // [shutdown 6] UI font manager
     // Effects hand their sprites back to the sprite manager, so they go first.
     delete mParticleSystem;
     mParticleSystem = nullptr;
@@ -271,7 +277,8 @@ void Application::shutdownEngine() {
     mObjectFactory = nullptr;
     delete mLogSystem;
     mLogSystem = nullptr;
-    // [shutdown 6] name-binding manager
+    delete mLexBindedFunctionManager;
+    mLexBindedFunctionManager = nullptr;
     delete mXmlCache;
     mXmlCache = nullptr;
     delete mEngineAllocators;

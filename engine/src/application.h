@@ -14,6 +14,7 @@ class EngineAllocators;
 class FileSystem;
 class InputManager;
 class JobManager;
+class LexBindedFunctionManager;
 class LogSystem;
 class ObjectFactory;
 class RenderSystem;
@@ -25,6 +26,7 @@ class SpriteManager;
 class SoundManager;
 class ParticleSystem;
 class TimerManager;
+class UIManager;
 class XmlCachedFilesManager;
 } // namespace KX
 
@@ -109,6 +111,8 @@ protected:
     KX::InputManager* mInputManager = nullptr;
     KX::JobManager* mJobManager = nullptr;
     KX::EngineAllocators* mEngineAllocators = nullptr;
+    KX::LexBindedFunctionManager* mLexBindedFunctionManager = nullptr;
+    KX::UIManager* mUIManager = nullptr;
 
 private:
     static inline Application* sInstance = nullptr;

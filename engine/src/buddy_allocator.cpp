@@ -11,6 +11,28 @@ namespace {
 constexpr uint8_t kFree = 0;
 constexpr uint8_t kUsed = 255;
 
+// True when every map entry of the run holds value. Runs of eight blocks or
+// more start on a multiple of eight, so they are compared a word at a time.
+bool runHolds(const uint8_t* map, int first, int count, uint8_t value) {
+    if (count >= 8) {
+        const uint64_t pattern = value == kFree ? 0 : ~uint64_t(0);
+        for (int i = 0; i < count; i += 8) {
+            uint64_t word;
+            memcpy(&word, map + first + i, sizeof(word));
+            if (word != pattern) {
+                return false;
+            }
+        }
+        return true;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (map[first + i] != value) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 BuddyAllocator::BuddyAllocator() : mBase(new uint8_t[kArenaSize]), mOwnsBase(true) {}
@@ -43,14 +65,7 @@ void* BuddyAllocator::alloc(unsigned size) {
     const int count = blocksFor(size);
     std::lock_guard<std::mutex> lock(mMutex);
     for (int first = 0; first + count <= kBlockCount; first += count) {
-        bool free = true;
-        for (int i = 0; i < count; ++i) {
-            if (mBlockMap[first + i] != kFree) {
-                free = false;
-                break;
-            }
-        }
-        if (free) {
+        if (runHolds(mBlockMap, first, count, kFree)) {
             memset(mBlockMap + first, kUsed, size_t(count));
             return mBase + size_t(first) * kBlockSize;
         }
@@ -74,12 +89,10 @@ void BuddyAllocator::dealloc(void* pointer, unsigned size) {
         breakpointTrap();
     }
     std::lock_guard<std::mutex> lock(mMutex);
-    for (int i = 0; i < count; ++i) {
-        if (mBlockMap[first + i] != kUsed) {
-            // Freeing twice would let two users share a block later on.
-            assertFailed("KX", "BuddyAllocator::dealloc(), Block is not allocated", "src\\buddy_allocator", 180);
-            breakpointTrap();
-        }
+    if (!runHolds(mBlockMap, first, count, kUsed)) {
+        // Freeing twice would let two users share a block later on.
+        assertFailed("KX", "BuddyAllocator::dealloc(), Block is not allocated", "src\\buddy_allocator", 180);
+        breakpointTrap();
     }
     memset(mBlockMap + first, kFree, size_t(count));
 }

@@ -42,15 +42,23 @@ uint32_t KXPReader::hashName(const char* name) {
     return h;
 }
 
+KXPReader::HashTable::HashTable(TableEntry* entries, uint32_t count)
+    : mEntries(entries), mHashes(new uint32_t[count]), mCount(count) {
+    for (uint32_t i = 0; i < count; ++i) {
+        mHashes[i] = hashName(entries[i].name);
+    }
+}
+
 const KXPReader::TableEntry* KXPReader::HashTable::find(const char* key) const {
     if (mCount == 0 || !key) {
         return nullptr;
     }
-    uint32_t slot = hashName(key) % mCount;
+    const uint32_t hash = hashName(key);
+    uint32_t slot = hash % mCount;
     // Walks every slot once (and the first twice), so an entry is found
     // wherever a writer put it.
     for (uint64_t tries = 0; tries <= uint64_t(mCount); ++tries) {
-        if (strcmp(mEntries[slot].name, key) == 0) {
+        if (mHashes[slot] == hash && strcmp(mEntries[slot].name, key) == 0) {
             return &mEntries[slot];
         }
         slot = slot + 1 == mCount ? 0 : slot + 1;

@@ -25,8 +25,12 @@ public:
 
     class HashTable {
     public:
-        HashTable(TableEntry* entries, uint32_t count) : mEntries(entries), mCount(count) {}
-        ~HashTable() { delete[] mEntries; }
+        // Takes the entries; their names must be terminated.
+        HashTable(TableEntry* entries, uint32_t count);
+        ~HashTable() {
+            delete[] mEntries;
+            delete[] mHashes;
+        }
         HashTable(const HashTable&) = delete;
         HashTable& operator=(const HashTable&) = delete;
 
@@ -36,6 +40,9 @@ public:
 
     private:
         TableEntry* mEntries;
+        // Each slot's name hash: a probe walk over a full table passes many
+        // slots, and most of them are ruled out without touching their names.
+        uint32_t* mHashes;
         uint32_t mCount;
     };
 

@@ -52,6 +52,19 @@ bool numberAt(lua_State* state, int index, lua_Number& out) {
     return true;
 }
 
+// Reads entry `index` of the table on top of the stack as a number and leaves
+// the stack as it was.
+bool arrayNumberAt(lua_State* state, int index, lua_Number& out) {
+    if (lua_gettop(state) == 0 || !lua_istable(state, -1)) {
+        return false;
+    }
+    lua_checkstack(state, 2);
+    lua_rawgeti(state, -1, index);
+    bool ok = numberAt(state, -1, out);
+    lua_pop(state, 1);
+    return ok;
+}
+
 bool textAt(lua_State* state, int index, std::string& out) {
     int type = lua_type(state, index);
     if (type != LUA_TSTRING && type != LUA_TNUMBER) {
@@ -414,48 +427,30 @@ bool LuaScript::readInt(int& out) {
 }
 
 bool LuaScript::getArrayNumber(int index, float& out) {
-    if (lua_gettop(mState) == 0 || !lua_istable(mState, -1)) {
+    lua_Number value = 0;
+    if (!arrayNumberAt(mState, index, value)) {
         return false;
     }
-    lua_checkstack(mState, 2);
-    lua_rawgeti(mState, -1, index);
-    lua_Number value = 0;
-    bool ok = numberAt(mState, -1, value);
-    if (ok) {
-        out = float(value);
-    }
-    lua_pop(mState, 1);
-    return ok;
+    out = float(value);
+    return true;
 }
 
 bool LuaScript::getArrayInt(int index, int& out) {
-    if (lua_gettop(mState) == 0 || !lua_istable(mState, -1)) {
+    lua_Number value = 0;
+    if (!arrayNumberAt(mState, index, value)) {
         return false;
     }
-    lua_checkstack(mState, 2);
-    lua_rawgeti(mState, -1, index);
-    lua_Number value = 0;
-    bool ok = numberAt(mState, -1, value);
-    if (ok) {
-        out = truncateToInt(value);
-    }
-    lua_pop(mState, 1);
-    return ok;
+    out = truncateToInt(value);
+    return true;
 }
 
 bool LuaScript::getArrayByte(int index, uint8_t& out) {
-    if (lua_gettop(mState) == 0 || !lua_istable(mState, -1)) {
+    lua_Number value = 0;
+    if (!arrayNumberAt(mState, index, value)) {
         return false;
     }
-    lua_checkstack(mState, 2);
-    lua_rawgeti(mState, -1, index);
-    lua_Number value = 0;
-    bool ok = numberAt(mState, -1, value);
-    if (ok) {
-        out = truncateToByte(value);
-    }
-    lua_pop(mState, 1);
-    return ok;
+    out = truncateToByte(value);
+    return true;
 }
 
 bool LuaScript::getArrayString(int index, std::string& out) {

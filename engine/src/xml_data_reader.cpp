@@ -126,105 +126,78 @@ uint32_t channelOf(pugi::xml_node node, const char* name) {
     return text ? (parseXmlUInt(text) & 0xFFu) : 0u;
 }
 
+// Every typed getter has the same frame: a null output is refused, a missing
+// value element resets the output to the type's default and reports false.
+template <typename T, typename Read>
+bool readValue(pugi::xml_node child, T* out, const T& fallback, Read read) {
+    if (!out) {
+        return false;
+    }
+    if (!child) {
+        *out = fallback;
+        return false;
+    }
+    read(child, *out);
+    return true;
+}
+
 } // namespace
 
 bool XmlDataReader::getString(const char* name, std::string* out) {
-    if (!out) {
-        return false;
-    }
-    pugi::xml_node child = toNode(findChild(name));
-    if (!child) {
-        out->clear();
-        return false;
-    }
-    const char* text = attributeText(child, "v");
-    *out = text ? text : "";
-    return true;
+    pugi::xml_node child = out ? toNode(findChild(name)) : pugi::xml_node();
+    return readValue(child, out, std::string(), [](pugi::xml_node node, std::string& value) {
+        const char* text = attributeText(node, "v");
+        value = text ? text : "";
+    });
 }
 
 bool XmlDataReader::getBool(const char* name, bool* out) {
-    if (!out) {
-        return false;
-    }
-    pugi::xml_node child = toNode(findChild(name));
-    if (!child) {
-        *out = false;
-        return false;
-    }
-    *out = parseXmlBool(attributeText(child, "v"));
-    return true;
+    pugi::xml_node child = out ? toNode(findChild(name)) : pugi::xml_node();
+    return readValue(child, out, false, [](pugi::xml_node node, bool& value) {
+        value = parseXmlBool(attributeText(node, "v"));
+    });
 }
 
 bool XmlDataReader::getFloat(const char* name, float* out) {
-    if (!out) {
-        return false;
-    }
-    pugi::xml_node child = toNode(findChild(name));
-    if (!child) {
-        *out = 0.0f;
-        return false;
-    }
-    *out = floatOf(child, "v");
-    return true;
+    pugi::xml_node child = out ? toNode(findChild(name)) : pugi::xml_node();
+    return readValue(child, out, 0.0f, [](pugi::xml_node node, float& value) {
+        value = floatOf(node, "v");
+    });
 }
 
 bool XmlDataReader::getUInt(const char* name, unsigned* out) {
-    if (!out) {
-        return false;
-    }
-    pugi::xml_node child = toNode(findChild(name));
-    if (!child) {
-        *out = 0;
-        return false;
-    }
-    const char* text = attributeText(child, "v");
-    *out = text ? parseXmlUInt(text) : 0u;
-    return true;
+    pugi::xml_node child = out ? toNode(findChild(name)) : pugi::xml_node();
+    return readValue(child, out, 0u, [](pugi::xml_node node, unsigned& value) {
+        const char* text = attributeText(node, "v");
+        value = text ? parseXmlUInt(text) : 0u;
+    });
 }
 
 bool XmlDataReader::getRect(const char* name, Rect* out) {
-    if (!out) {
-        return false;
-    }
-    pugi::xml_node child = toNode(findChild(name));
-    if (!child) {
-        *out = Rect();
-        return false;
-    }
-    // Data files store a rectangle top first: top, left, bottom, right.
-    out->top = floatOf(child, "v0");
-    out->left = floatOf(child, "v1");
-    out->bottom = floatOf(child, "v2");
-    out->right = floatOf(child, "v3");
-    return true;
+    pugi::xml_node child = out ? toNode(findChild(name)) : pugi::xml_node();
+    return readValue(child, out, Rect(), [](pugi::xml_node node, Rect& value) {
+        // Data files store a rectangle top first: top, left, bottom, right.
+        value.top = floatOf(node, "v0");
+        value.left = floatOf(node, "v1");
+        value.bottom = floatOf(node, "v2");
+        value.right = floatOf(node, "v3");
+    });
 }
 
 bool XmlDataReader::getVector2(const char* name, Vector2<float>* out) {
-    if (!out) {
-        return false;
-    }
-    pugi::xml_node child = toNode(findChild(name));
-    if (!child) {
-        *out = Vector2<float>(0.0f, 0.0f);
-        return false;
-    }
-    out->x = floatOf(child, "v0");
-    out->y = floatOf(child, "v1");
-    return true;
+    pugi::xml_node child = out ? toNode(findChild(name)) : pugi::xml_node();
+    return readValue(child, out, Vector2<float>(0.0f, 0.0f), [](pugi::xml_node node, Vector2<float>& value) {
+        value.x = floatOf(node, "v0");
+        value.y = floatOf(node, "v1");
+    });
 }
 
 bool XmlDataReader::getColor(const char* name, Color* out) {
-    if (!out) {
-        return false;
-    }
-    pugi::xml_node child = toNode(findChild(name));
-    if (!child) {
-        *out = Color(0xFFFFFFFFu);
-        return false;
-    }
-    *out = Color::fromBytes(uint8_t(channelOf(child, "r")), uint8_t(channelOf(child, "g")),
-                            uint8_t(channelOf(child, "b")), uint8_t(channelOf(child, "a")));
-    return true;
+    pugi::xml_node child = out ? toNode(findChild(name)) : pugi::xml_node();
+    return readValue(child, out, Color(0xFFFFFFFFu), [](pugi::xml_node node, Color& value) {
+        value = Color::fromBytes(uint8_t(channelOf(node, "r")), uint8_t(channelOf(node, "g")),
+                                 uint8_t(channelOf(node, "b")), uint8_t(channelOf(node, "a")));
+    });
 }
 
 XmlDataReader::ValueCursor XmlDataReader::beginValues() {

@@ -1,10 +1,24 @@
 #include "application.h"
+#include "config_manager.h"
+#include "engine_allocators.h"
 #include "engine_notification_dispatcher.h"
+#include "file.h"
+#include "file_system.h"
+#include "input_manager.h"
+#include "job_manager.h"
 #include "log_system.h"
+#include "object_factory.h"
+#include "render_system_dx8.h"
+#include "sound_system/sound_manager.h"
 #include "test_support.h"
+#include "texture_manager.h"
 #include "timer_manager.h"
+#include "ui/text_manager.h"
+#include "xml_cached_files_manager.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -35,23 +49,60 @@ const char* const kStartupOrder[] = {
     "Init VideoSurfaceStreame...", "Init VideoPlayer...",
 };
 
+// The services that exist, each with its start-up line.
+struct Service {
+    const char* line;
+    bool (*exists)();
+};
+template <class T>
+bool exists() {
+    return T::instance() != nullptr;
+}
+const Service kServices[] = {
+    {"Init EngineAllocators ...", exists<KX::EngineAllocators>},
+    {"Init JobManager...", exists<KX::JobManager>},
+    {"Init TimerManager...", exists<KX::TimerManager>},
+    {"Init FileSystem...", exists<KX::FileSystem>},
+    {"Init TextManager...", exists<KX::TextManager>},
+    {"Init ConfigManager...", exists<KX::ConfigManager>},
+    {"Init RenderSystem...", exists<KX::RenderSystem>},
+    {"Init SoundManager...", exists<KX::SoundManager>},
+    {"Init InputManager...", exists<KX::InputManager>},
+    {"Init TextureManager...", exists<KX::TextureManager>},
+};
+
 TEST(Application, StartsServicesInOrderAndStopsThemAll) {
     auto lines = std::make_shared<KXTest::CapturedLines>();
     KX::LogSystem::attachOnCreate(new KXTest::CaptureLogSink(lines));
     CountingApp* app = new CountingApp;
 
-    int previous = -1;
-    int found = 0;
-    for (const char* line : kStartupOrder) {
-        int at = lines->indexOf(line);
-        if (at >= 0) {
-            EXPECT_GT(at, previous) << line << " out of order";
-            previous = at;
-            ++found;
+    // Every start-up line logged is a known one, in the fixed order.
+    std::vector<std::string> logged;
+    for (const std::string& line : lines->lines()) {
+        if (line.rfind("Init ", 0) == 0) {
+            logged.push_back(line);
         }
     }
-    EXPECT_GE(found, 1);
-    EXPECT_TRUE(lines->contains("Init TimerManager..."));
+    std::vector<std::string> expectedOrder;
+    for (const char* line : kStartupOrder) {
+        if (std::find(logged.begin(), logged.end(), line) != logged.end()) {
+            expectedOrder.push_back(line);
+        }
+    }
+    EXPECT_EQ(logged, expectedOrder);
+    // Each service that exists announced itself.
+    for (const Service& service : kServices) {
+        EXPECT_TRUE(service.exists()) << service.line;
+        EXPECT_TRUE(lines->contains(service.line)) << service.line;
+    }
+    // The index is built after every service has started.
+    int rebuilt = -1;
+    for (size_t i = 0; i < lines->lines().size(); ++i) {
+        if (lines->lines()[i].rfind("Filesystem:: load files location info in ", 0) == 0) {
+            rebuilt = int(i);
+        }
+    }
+    EXPECT_GT(rebuilt, lines->indexOf("Init TextureManager..."));
     EXPECT_TRUE(app->isInitialised());
     EXPECT_TRUE(app->isActive());
     EXPECT_NE(KX::LogSystem::instance(), nullptr);
@@ -63,6 +114,57 @@ TEST(Application, StartsServicesInOrderAndStopsThemAll) {
     EXPECT_EQ(KX::TimerManager::instance(), nullptr);
     EXPECT_EQ(KX::LogSystem::instance(), nullptr);
     EXPECT_EQ(KX::EngineNotificationDispatcher::instance(), nullptr);
+    delete app;
+}
+
+// Which engine singletons still exist at the moment a probe is deleted.
+struct Survivors {
+    bool texture, sound, render, input, config, files, texts, timer, jobs, objects, log, xml, allocators,
+        dispatcher;
+};
+Survivors survivors() {
+    return Survivors{exists<KX::TextureManager>(), exists<KX::SoundManager>(),     exists<KX::RenderSystem>(),
+                     exists<KX::InputManager>(),   exists<KX::ConfigManager>(),    exists<KX::FileSystem>(),
+                     exists<KX::TextManager>(),    exists<KX::TimerManager>(),     exists<KX::JobManager>(),
+                     exists<KX::ObjectFactory>(),  exists<KX::LogSystem>(),        exists<KX::XmlCachedFilesManager>(),
+                     exists<KX::EngineAllocators>(), exists<KX::EngineNotificationDispatcher>()};
+}
+
+// Deleted with the file system, which owns its readers.
+struct ReaderProbe : KX::FileReader {
+    explicit ReaderProbe(Survivors* seen) : mSeen(seen) {}
+    ~ReaderProbe() override { *mSeen = survivors(); }
+    KX::File* open(const std::string&) override { return nullptr; }
+    Survivors* mSeen;
+};
+
+// Deleted with the log system, which owns its sinks.
+struct LogProbe : KX::ILogSink {
+    explicit LogProbe(Survivors* seen) : mSeen(seen) {}
+    ~LogProbe() override { *mSeen = survivors(); }
+    void write(const std::string&) override {}
+    Survivors* mSeen;
+};
+
+TEST(Application, ShutDownDeletesTheServicesInTheirFixedOrder) {
+    Survivors atFiles = {};
+    Survivors atLog = {};
+    CountingApp* app = new CountingApp;
+    KX::FileSystem::checkInstance()->addReader(new ReaderProbe(&atFiles));
+    KX::LogSystem::checkInstance()->addSink(new LogProbe(&atLog));
+    app->shutdownEngine();
+
+    // Texture, sound, render, input and configuration go before the file
+    // system; texts, timer, jobs, object factory, log, XML cache, allocators
+    // and the dispatcher after it.
+    EXPECT_FALSE(atFiles.texture || atFiles.sound || atFiles.render || atFiles.input || atFiles.config);
+    EXPECT_TRUE(atFiles.texts && atFiles.timer && atFiles.jobs && atFiles.objects && atFiles.log && atFiles.xml &&
+                atFiles.allocators && atFiles.dispatcher);
+    // The log system goes after texts, timer, jobs and the object factory,
+    // and before the XML cache, the allocators and, last, the dispatcher.
+    EXPECT_FALSE(atLog.files || atLog.texts || atLog.timer || atLog.jobs || atLog.objects);
+    EXPECT_TRUE(atLog.xml && atLog.allocators && atLog.dispatcher);
+    EXPECT_FALSE(survivors().dispatcher);
     delete app;
 }
 

@@ -137,14 +137,18 @@ TEST_F(SoundBufferTest, BrokenFilesGiveSilentResources) {
 TEST_F(SoundBufferTest, MemoryCallbacks) {
     const char data[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     KX::OggMemorySource source{data, 10, 0};
+    // The decoder learns the stream's length from the end: it must be the size.
     EXPECT_EQ(KX::oggMemorySeek(&source, 0, SEEK_END), 0);
-    EXPECT_EQ(KX::oggMemoryTell(&source), 9);
-    EXPECT_EQ(KX::oggMemorySeek(&source, 10, SEEK_SET), -1) << "the size itself is refused";
-    EXPECT_EQ(KX::oggMemoryTell(&source), 9) << "a refused seek leaves the position";
-    EXPECT_EQ(KX::oggMemorySeek(&source, -4, SEEK_CUR), 0);
+    EXPECT_EQ(KX::oggMemoryTell(&source), 10);
+    char out[8] = {};
+    EXPECT_EQ(KX::oggMemoryRead(out, 1, 4, &source), 0u) << "nothing to read at the end";
+    EXPECT_EQ(KX::oggMemorySeek(&source, 11, SEEK_SET), -1) << "past the end is refused";
+    EXPECT_EQ(KX::oggMemorySeek(&source, 1, SEEK_END), -1);
+    EXPECT_EQ(KX::oggMemorySeek(&source, -11, SEEK_END), -1);
+    EXPECT_EQ(KX::oggMemoryTell(&source), 10) << "a refused seek leaves the position";
+    EXPECT_EQ(KX::oggMemorySeek(&source, -5, SEEK_CUR), 0);
     EXPECT_EQ(KX::oggMemoryTell(&source), 5);
 
-    char out[8] = {};
     EXPECT_EQ(KX::oggMemoryRead(out, 2, 4, &source), 2u) << "only whole elements up to the end";
     EXPECT_EQ(out[0], 5);
     EXPECT_EQ(out[3], 8);

@@ -80,6 +80,16 @@ TEST_F(SoundManagerTest, LoadsOncePerNameAndCountsReferences) {
     EXPECT_EQ(manager.acquireSound("click_sound"), id);
     EXPECT_EQ(manager.acquireSound("unknown_sound"), 0);
     EXPECT_EQ(manager.getResource(id)->getRefCount(), 2);
+    // Id 0, ids out of range and free ids name nothing: releasing or
+    // unloading them touches no sound.
+    for (int other : {0, -1, id + 1, 1023, 1024}) {
+        manager.releaseSound(other);
+        manager.unloadSound(other);
+    }
+    ASSERT_NE(manager.getResource(id), nullptr);
+    EXPECT_EQ(manager.getResource(id)->getRefCount(), 2);
+    EXPECT_EQ(manager.acquireSound("click_sound"), id);
+    manager.releaseSound(id);
     manager.releaseSound(id);
     EXPECT_NE(manager.getResource(id), nullptr);
     manager.releaseSound(id);
@@ -383,10 +393,15 @@ struct SilentApp : Application {};
 
 TEST(SoundManagerApplication, SuspendSilencesEverythingWithoutStopping) {
     KXTest::TestClockScope clock;
+    auto lines = std::make_shared<KXTest::CapturedLines>();
+    KX::LogSystem::attachOnCreate(new KXTest::CaptureLogSink(lines));
     SilentApp app;
     KX::SoundManager* manager = KX::SoundManager::instance();
     ASSERT_NE(manager, nullptr);
     ASSERT_TRUE(manager->isEnabled()) << "the null output opens like a real device";
+    const int device = lines->indexOf("Creating AL Device...");
+    EXPECT_GT(device, lines->indexOf("Init SoundManager..."));
+    EXPECT_GT(lines->indexOf("Creating AL Context..."), device);
     // The built demo music, found through the content index.
     KX::SoundDesc desc;
     desc.name = "music_main_sound";

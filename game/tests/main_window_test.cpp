@@ -239,6 +239,8 @@ TEST_F(MainWindowTest, AltEnterTogglesFullScreenOnTheNextPass) {
     EXPECT_EQ(record->clientWidth, desktopW);
     EXPECT_EQ(record->clientHeight, desktopH);
     EXPECT_TRUE(SDL_GetWindowFlags(KXP::sdlWindow(window())) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+    EXPECT_FALSE(SDL_IsScreenSaverEnabled()) << "no screen saver over a full-screen game";
+    EXPECT_EQ(SendMessageW(window(), WM_SYSCOMMAND, SC_SCREENSAVE, 0), 0);
 
     mLines->clear();
     pushAltEnter();
@@ -248,6 +250,7 @@ TEST_F(MainWindowTest, AltEnterTogglesFullScreenOnTheNextPass) {
     EXPECT_TRUE(mLines->contains(KX::formatString("Render target size: (%i, %i)", configured().width, configured().height)));
     EXPECT_EQ(record->clientWidth, configured().width);
     EXPECT_FALSE(SDL_GetWindowFlags(KXP::sdlWindow(window())) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+    EXPECT_TRUE(SDL_IsScreenSaverEnabled()) << "a window leaves the screen saver alone";
 }
 
 TEST_F(MainWindowTest, OnlyTheReturnKeyCommandTogglesAndTwiceCancelsOut) {

@@ -88,14 +88,14 @@ int oggMemorySeek(void* source, ogg_int64_t offset, int whence) {
         target = memory->position + offset;
         break;
     case SEEK_END:
-        // One before the size: the decoder only uses the end to find where to
-        // scan back from, and reads on to the real end from there.
-        target = memory->size - 1 + offset;
+        // The end is the size itself, as for any file: the decoder takes the
+        // position it finds there as the stream's length.
+        target = memory->size + offset;
         break;
     default:
         return -1;
     }
-    if (target < 0 || target >= memory->size) {
+    if (target < 0 || target > memory->size) {
         return -1;
     }
     memory->position = target;
@@ -192,7 +192,9 @@ int OggVorbisStream::decode(int64_t firstSample, int sampleCount, std::vector<ch
     if (!mOpen || mChannels <= 0 || sampleCount <= 0) {
         return 0;
     }
-    if (ov_pcm_seek(&mFile, firstSample) != 0) {
+    // Chunks are mostly decoded in order; a seek would throw away the
+    // decoder's state and decode the page before the position again.
+    if (ov_pcm_tell(&mFile) != firstSample && ov_pcm_seek(&mFile, firstSample) != 0) {
         return 0;
     }
     int wanted = sampleCount * mChannels * 2;
