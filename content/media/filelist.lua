@@ -6,6 +6,8 @@ directories = {
         { "/packages/en.lua" },
         { "/packages/textures.lua" },
         { "/packages/particles.lua" },
+        { "/packages/sprites.lua" },
+        { "/packages/fonts.lua" },
         { "/packages/board.lua" },
     },
 }

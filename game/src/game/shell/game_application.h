@@ -5,10 +5,11 @@
 #include "singleton.h"
 
 #include <string>
-#include <vector>
 
-namespace KX {
-class ParticleFX;
+namespace M3 {
+class ParticleDemo;
+class SpriteDemo;
+class TextDemo;
 }
 
 class GameApplication : public Application, public KX::Singleton<GameApplication> {
@@ -21,11 +22,16 @@ public:
     void render() override;
     void release() override;
 
+    M3::SpriteDemo* getSpriteDemo() const { return mDemo; }
+    M3::TextDemo* getTextDemo() const { return mTextDemo; }
+    M3::ParticleDemo* getParticleDemo() const { return mParticleDemo; }
+
     const std::string& getCommandLine() const { return mCommandLine; }
     void setCommandLine(const std::string& commandLine) { mCommandLine = commandLine; }
 
 private:
     std::string mCommandLine;
-    // The demo effects shown until the game's own states draw the screen.
-    std::vector<KX::ParticleFX*> mDemoEffects;
+    M3::SpriteDemo* mDemo = nullptr;
+    M3::TextDemo* mTextDemo = nullptr;
+    M3::ParticleDemo* mParticleDemo = nullptr;
 };
