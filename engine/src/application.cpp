@@ -17,7 +17,9 @@
 #include "string_helpers.h"
 #include "texture_manager.h"
 #include "timer_manager.h"
+#include "ui/lex_binded_function_manager.h"
 #include "ui/text_manager.h"
+#include "ui/ui_manager.h"
 #include "xml_cached_files_manager.h"
 
 Application::Application() {
@@ -52,7 +54,8 @@ void Application::startEngine() {
     writeLog("Init EngineAllocators ...");
     delete EngineAllocators::instance();
     mEngineAllocators = new EngineAllocators;
-    // [step 5] "Init LexBindedFunctionManager..."
+    writeLog("Init LexBindedFunctionManager...");
+    mLexBindedFunctionManager = new LexBindedFunctionManager;
     writeLog("Init JobManager...");
     mJobManager = new JobManager;
     writeLog("Init TimerManager...");
@@ -75,7 +78,8 @@ void Application::startEngine() {
     // [step 15] "Init SpriteManager..."
     writeLog("Init TextureManager...");
     mTextureManager = new TextureManager;
-    // [step 17] "Init UIManager..."
+    writeLog("Init UIManager...");
+    mUIManager = new UIManager;
     // [step 18] "Init UIFontManager..."
     // [step 19] "Init VideoSurfaceStreame..."
     // [step 20] "Init VideoPlayer..."
@@ -232,8 +236,11 @@ void Application::shutdownEngine() {
     }
 
     // Reverse dependency order: nothing deleted here is used by what follows.
-    // [shutdown 6] video player, video surface streamer, UI manager, UI font
-    // manager, particle system, sprite manager, fast-sprite manager
+    // [shutdown 6] video player, video surface streamer
+    delete mUIManager;
+    mUIManager = nullptr;
+    // [shutdown 6] UI font manager, particle system, sprite manager,
+    // fast-sprite manager
     delete mTextureManager;
     mTextureManager = nullptr;
     delete mSoundManager;
@@ -255,7 +262,8 @@ void Application::shutdownEngine() {
     mObjectFactory = nullptr;
     delete mLogSystem;
     mLogSystem = nullptr;
-    // [shutdown 6] name-binding manager
+    delete mLexBindedFunctionManager;
+    mLexBindedFunctionManager = nullptr;
     delete mXmlCache;
     mXmlCache = nullptr;
     delete mEngineAllocators;

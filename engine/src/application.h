@@ -14,12 +14,14 @@ class EngineAllocators;
 class FileSystem;
 class InputManager;
 class JobManager;
+class LexBindedFunctionManager;
 class LogSystem;
 class ObjectFactory;
 class RenderSystem;
 class TextureManager;
 class SoundManager;
 class TimerManager;
+class UIManager;
 class XmlCachedFilesManager;
 } // namespace KX
 
@@ -101,6 +103,8 @@ protected:
     KX::InputManager* mInputManager = nullptr;
     KX::JobManager* mJobManager = nullptr;
     KX::EngineAllocators* mEngineAllocators = nullptr;
+    KX::LexBindedFunctionManager* mLexBindedFunctionManager = nullptr;
+    KX::UIManager* mUIManager = nullptr;
 
 private:
     static inline Application* sInstance = nullptr;

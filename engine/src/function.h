@@ -29,6 +29,9 @@ public:
     Function1(T* object, Method method, A argument) : mObject(object), mMethod(method), mArgument(argument) {}
     void operator()() override { (mObject->*mMethod)(mArgument); }
 
+    void setArgument(const A& argument) { mArgument = argument; }
+    const A& getArgument() const { return mArgument; }
+
 private:
     T* mObject;
     Method mMethod;

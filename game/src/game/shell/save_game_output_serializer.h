@@ -1,0 +1,86 @@
+// Builds a document from records: one top-level element "root", under which
+// each writer appends the member's element (an element of the same name
+// already present is not replaced).
+#pragma once
+
+#include "game/shell/save_game_serializer.h"
+
+#include "color.h"
+#include "rect.h"
+#include "vector2.h"
+
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+class SaveGameOutputSerializer : public SaveGameSerializer {
+public:
+    SaveGameOutputSerializer();
+
+    bool isOutput() const override { return true; }
+
+    // The document as XML text.
+    std::string toXml() const;
+
+    int saveInt(const char* name, int32_t value);
+    int saveUInt(const char* name, uint32_t value);
+    int saveBool(const char* name, bool value);
+    int saveFloat(const char* name, float value);
+    int saveString(const char* name, const std::string& value);
+    int saveCodeUnit(const char* name, uint16_t value);
+    int saveIntPair(const char* name, const KX::Vector2<int32_t>& value);
+    int saveVector2(const char* name, const KX::Vector2<float>& value);
+    int writeColor(const char* name, const KX::Color& value);
+    int saveFloat4(const char* name, const float* values);
+    int saveFloat4(const char* name, const KX::Rect& value);
+    int saveByteBox(const char* name, const int8_t* values);
+    int saveWString(const char* name, const std::wstring& value);
+
+    template <class Record>
+        requires requires(Record& record, SaveGameOutputSerializer& out) { record.save(out); }
+    int saveObject(const char* name, Record& record) {
+        if (!enterNew(name)) {
+            return 0;
+        }
+        record.save(*this);
+        leaveNode();
+        return 0;
+    }
+
+    template <class Record>
+        requires requires(Record& record, SaveGameOutputSerializer& out) { record.save(out); }
+    int saveList(const char* name, std::vector<Record>& list) {
+        if (!beginList(name, list.size())) {
+            return 0;
+        }
+        for (size_t i = 0; i < list.size(); ++i) {
+            saveObject(itemName(name, i).c_str(), list[i]);
+        }
+        leaveNode();
+        return 0;
+    }
+    int saveList(const char* name, const std::vector<int32_t>& list);
+    template <class Box>
+        requires(std::is_trivially_copyable_v<Box> && sizeof(Box) == 4 && !std::is_arithmetic_v<Box> &&
+                 !requires(Box& box, SaveGameOutputSerializer& out) { box.save(out); })
+    int saveList(const char* name, const std::vector<Box>& list) {
+        if (!beginList(name, list.size())) {
+            return 0;
+        }
+        for (size_t i = 0; i < list.size(); ++i) {
+            saveByteBox(itemName(name, i).c_str(), reinterpret_cast<const int8_t*>(&list[i]));
+        }
+        leaveNode();
+        return 0;
+    }
+
+private:
+    // Appends the member's element and makes it current; false when the
+    // document could not take it.
+    bool enterNew(const char* name);
+    bool beginList(const char* name, size_t count);
+    static std::string itemName(const char* name, size_t index);
+    void setAttribute(const char* attribute, const char* text);
+    int saveScalarText(const char* name, const char* text);
+};
