@@ -5,5 +5,7 @@ directories = {
         { "/packages/default.lua" },
         { "/packages/en.lua" },
         { "/packages/textures.lua" },
+        { "/packages/sprites.lua" },
+        { "/packages/fonts.lua" },
     },
 }

@@ -12,6 +12,7 @@ namespace KX {
 class ConfigManager;
 class EngineAllocators;
 class FileSystem;
+class Font;
 class InputManager;
 class JobManager;
 class LexBindedFunctionManager;
@@ -19,6 +20,10 @@ class LogSystem;
 class ObjectFactory;
 class RenderSystem;
 class TextureManager;
+class Sprite;
+class FastSprite;
+template <class T>
+class SpriteManager;
 class SoundManager;
 class TimerManager;
 class UIManager;
@@ -98,6 +103,8 @@ protected:
     KX::ObjectFactory* mObjectFactory = nullptr;
     KX::XmlCachedFilesManager* mXmlCache = nullptr;
     KX::RenderSystem* mRenderSystem = nullptr;
+    KX::SpriteManager<KX::Sprite>* mSpriteManager = nullptr;
+    KX::SpriteManager<KX::FastSprite>* mFastSpriteManager = nullptr;
     KX::TextureManager* mTextureManager = nullptr;
     KX::SoundManager* mSoundManager = nullptr;
     KX::InputManager* mInputManager = nullptr;
@@ -105,6 +112,8 @@ protected:
     KX::EngineAllocators* mEngineAllocators = nullptr;
     KX::LexBindedFunctionManager* mLexBindedFunctionManager = nullptr;
     KX::UIManager* mUIManager = nullptr;
+    // Draws the loading frame's diagnostic lines.
+    KX::Font* mSystemFont = nullptr;
 
 private:
     static inline Application* sInstance = nullptr;

@@ -6,6 +6,11 @@
 
 #include <string>
 
+namespace M3 {
+class SpriteDemo;
+class TextDemo;
+}
+
 class GameApplication : public Application, public KX::Singleton<GameApplication> {
 public:
     GameApplication();
@@ -16,9 +21,14 @@ public:
     void render() override;
     void release() override;
 
+    M3::SpriteDemo* getSpriteDemo() const { return mDemo; }
+    M3::TextDemo* getTextDemo() const { return mTextDemo; }
+
     const std::string& getCommandLine() const { return mCommandLine; }
     void setCommandLine(const std::string& commandLine) { mCommandLine = commandLine; }
 
 private:
     std::string mCommandLine;
+    M3::SpriteDemo* mDemo = nullptr;
+    M3::TextDemo* mTextDemo = nullptr;
 };
