@@ -200,7 +200,7 @@ TEST_F(GameApplicationTest, TheLogoShowsItsNameAndMovesOnToTheMainMenu) {
     ASSERT_TRUE(KXP::readSurfacePixels(surface, 0, 0, 1024, 768, pixels.data()));
     surface->Release();
     int lit = 0;
-    for (int y = 300; y < 360; ++y) {
+    for (int y = 110; y < 160; ++y) {
         for (int x = 312; x < 712; ++x) {
             lit += ((pixels[size_t(y * 1024 + x)] >> 8) & 0xFF) > 128 ? 1 : 0;
         }

@@ -89,8 +89,8 @@ void PlaceholderState::render() {
     if (mTexts) {
         mTexts->draw();
     }
-    drawLine(mTitle, widen(mSetup.name), 300.0f, 60.0f);
-    drawLine(mHint, L"click or press a key: " + widen(mSetup.next), 360.0f, 30.0f);
+    drawLine(mTitle, widen(mSetup.name), 110.0f, 50.0f);
+    drawLine(mHint, L"click or press a key: " + widen(mSetup.next), 160.0f, 24.0f);
 }
 
 void PlaceholderState::onInput(AppInputEvent& event) {
