@@ -128,6 +128,7 @@ TEST_F(GameApplicationTest, InitCreatesTheGameAndReleaseTakesItDown) {
     EXPECT_NE(M3::Shop::instance(), nullptr);
     ASSERT_NE(M3::TolvaroProfileSystem::instance(), nullptr);
     EXPECT_TRUE(std::filesystem::exists(folder + "profiles_list.dat")) << "the first start made its profile";
+    EXPECT_EQ(game->getWindow()->hideSystemCursor, 1) << "the game draws its own cursor by default";
     M3::AppStateManager* states = M3::AppStateManager::instance();
     ASSERT_NE(states, nullptr);
     std::vector<std::string> names;
@@ -222,6 +223,27 @@ TEST_F(GameApplicationTest, TheLogoShowsItsNameAndMovesOnToTheMainMenu) {
     finishLoading();
     EXPECT_TRUE(current()->isLoaded());
     EXPECT_NE(current()->getSpriteDemo(), nullptr);
+}
+
+TEST_F(GameApplicationTest, TheGameCursorFollowsTheMouseUnlessThePlayerChoseTheSystemCursor) {
+    // No cursor description: the game draws no cursor of its own.
+    game->drawCursor(1.0f);
+    EXPECT_EQ(game->getCursorSprite(), nullptr);
+    game->release();
+
+    KXTest::TempDir sprites;
+    sprites.write("cursor.lua", "cursor = { Image0 = \"cursor_png\" }\n");
+    KX::FileSystem::checkInstance()->registerFile("default", "cursor_sprites", sprites.file("cursor.lua").string());
+    game->init();
+    KX::Sprite* cursor = game->getCursorSprite();
+    ASSERT_NE(cursor, nullptr);
+    game->drawCursor(2.0f);
+    EXPECT_EQ(cursor->getScale().x, 2.0f);
+    EXPECT_EQ(cursor->getScale().y, 2.0f);
+
+    M3::TolvaroProfileSystem::checkInstance()->mCurrentSettings.mSystemCursor = true;
+    game->drawCursor(0.5f);
+    EXPECT_EQ(cursor->getScale().x, 2.0f) << "not placed, not drawn";
 }
 
 } // namespace
