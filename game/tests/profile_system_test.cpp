@@ -309,6 +309,21 @@ TEST_F(ProfileSystemTest, ReadsNeitherTooManySlotsNorStaleMembers) {
     delete system;
 }
 
+TEST_F(ProfileSystemTest, TheLastPossibleIdDoesNotOverflow) {
+    writeRaw("profiles_list.dat",
+             SaveFileCodec::encode(listWith("<mID v=\"2147483647\"/>", 2147483647, 2147483647), 11));
+    writeRaw("profile0_settings.dat", "kept");
+    TolvaroProfileSystem* system = start();
+    ASSERT_EQ(system->mProfilesList.size(), 1u);
+    CaptureStdout();
+    system->createProfile(L"Ann", false);
+    GetCapturedStdout();
+    ASSERT_EQ(system->mProfilesList.size(), 2u);
+    EXPECT_EQ(system->mProfilesList[1].mID, 1) << "the lowest id without a profile or files";
+    EXPECT_EQ(read("profile0_settings.dat"), "kept");
+    delete system;
+}
+
 TEST_F(ProfileSystemTest, AnEmptyListStillGivesACurrentProfile) {
     writeRaw("profiles_list.dat",
              SaveFileCodec::encode("<root><profileListSerializer><TolvaroProfileSystem_mProfilesList size=\"0\"/>"

@@ -10,6 +10,7 @@
 #include "log_system.h"
 #include "sound_system/sound_manager.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -110,8 +111,10 @@ void TolvaroProfileSystem::createProfile(const std::wstring& name, bool isDefaul
     Profile profile;
     profile.mName = name;
     profile.mDefault = isDefault;
-    profile.mID = mLastCreatedProfileId + 1;
-    mLastCreatedProfileId = profile.mID;
+    profile.mID = nextFreeId();
+    if (profile.mID > mLastCreatedProfileId) {
+        mLastCreatedProfileId = profile.mID;
+    }
     mProfilesList.push_back(profile);
 
     if (isDefault) {
@@ -338,10 +341,34 @@ void TolvaroProfileSystem::reserveUsedIds() {
     std::set<int32_t> seen;
     for (Profile& profile : mProfilesList) {
         if (profile.mID < 0 || !seen.insert(profile.mID).second) {
-            profile.mID = ++mLastCreatedProfileId;
+            profile.mID = nextFreeId();
+            if (profile.mID > mLastCreatedProfileId) {
+                mLastCreatedProfileId = profile.mID;
+            }
             seen.insert(profile.mID);
         }
     }
+}
+
+int32_t TolvaroProfileSystem::nextFreeId() const {
+    if (mLastCreatedProfileId < INT32_MAX) {
+        return mLastCreatedProfileId + 1;
+    }
+    // A list that claims the last possible id: take the lowest id that
+    // neither a profile nor any data file uses.
+    for (int32_t id = 0; id < INT32_MAX; ++id) {
+        bool used = false;
+        for (const Profile& profile : mProfilesList) {
+            used = used || profile.mID == id;
+        }
+        for (const char* kind : {"achivments", "tutorials", "settings"}) {
+            used = used || std::filesystem::exists(SaveFileCodec::fullPath(profileFileName(id, kind).c_str()));
+        }
+        if (!used) {
+            return id;
+        }
+    }
+    return INT32_MAX;
 }
 
 void TolvaroProfileSystem::applySettings() {

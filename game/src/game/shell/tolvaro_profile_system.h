@@ -115,6 +115,9 @@ private:
     // Raises mLastCreatedProfileId past every id in the list and every id
     // that has data files on disk, and gives duplicate ids fresh ones.
     void reserveUsedIds();
+    // The id the next profile gets: past the last one made, or, once no
+    // larger id exists, the lowest one nothing uses.
+    int32_t nextFreeId() const;
     // Adds the automatic "Player" profile as current and applies the defaults.
     void createDefaultProfile();
 };
