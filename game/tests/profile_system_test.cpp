@@ -179,14 +179,12 @@ TEST_F(ProfileSystemTest, DeletingSavesAtOnceAndAlwaysLeavesACurrentProfile) {
     EXPECT_EQ(system->mCurrentProfileID, 1);
     EXPECT_EQ(system->mCurrentSettings.mMusicVolume, 0.3f);
     EXPECT_FALSE(exists("profile2_settings.dat"));
-    {
-        // The list on disk no longer names the deleted profile.
-        TolvaroProfileSystem* reread = start();
-        ASSERT_EQ(reread->mProfilesList.size(), 1u);
-        EXPECT_EQ(reread->mProfilesList[0].mID, 1);
-        delete reread;
-        system = start();
-    }
+    // The list on disk no longer names the deleted profile.
+    delete system;
+    system = start();
+    ASSERT_EQ(system->mProfilesList.size(), 1u);
+    EXPECT_EQ(system->mProfilesList[0].mID, 1);
+    EXPECT_EQ(system->mCurrentSettings.mMusicVolume, 0.3f);
 
     CaptureStdout();
     system->deleteProfile(1);
