@@ -1,7 +1,9 @@
-// The particle effects the window shows until the game's states exist, over
-// the built content: all four load, run and light the screen about their places.
+// The particle effects of the placeholder main menu, over the built content:
+// all four load, run and light the screen about their places, beside the
+// demo sprites.
 #include "game/shell/game_application.h"
 #include "game/shell/particle_demo.h"
+#include "game/shell/sprite_demo.h"
 #include "particles/particle_fx.h"
 #include "particles/particle_system.h"
 #include "render_system_dx8.h"
@@ -41,18 +43,21 @@ TEST(ParticleDemo, AllFourEffectsRunAndLightTheScreen) {
     ASSERT_NE(record->window, nullptr);
     KX::RenderSystem* rs = KX::RenderSystem::checkInstance();
     game->startDevice();
-    game->init();
-    ASSERT_NE(game->getParticleDemo(), nullptr);
-    EXPECT_EQ(4u, game->getParticleDemo()->getEffectCount());
-    EXPECT_EQ(8u, game->getParticleDemo()->getSpriteCount()) << "every emitter has its sprite";
+    auto* sprites = new M3::SpriteDemo;
+    auto* demo = new M3::ParticleDemo;
+    EXPECT_EQ(4u, demo->getEffectCount());
+    EXPECT_EQ(8u, demo->getSpriteCount()) << "every emitter has its sprite";
 
     // Advance the demo's effects by 0.3 s (the burst throws its ring at the
     // start of each cycle), then draw the frame with every demo.
-    // The same frame before and after: the sprite and text demos stand still
-    // (the game is not updated), only the particles move.
+    // The same frame before and after: the demo sprites stand still (they are
+    // not updated), only the particles move.
     KX::ParticleSystem* particles = KX::ParticleSystem::checkInstance();
     auto grab = [&] {
-        game->render();
+        rs->beginFrame();
+        sprites->draw();
+        demo->draw();
+        rs->endFrame();
         IDirect3DSurface8* surface = nullptr;
         rs->getMainTexture()->getHandle()->GetSurfaceLevel(0, &surface);
         std::vector<uint32_t> screen(1024 * 768);
@@ -90,8 +95,10 @@ TEST(ParticleDemo, AllFourEffectsRunAndLightTheScreen) {
     EXPECT_EQ(0, brighter(0, 0, 100, 60));
     EXPECT_EQ(0, brighter(0, 700, 100, 768));
 
-    game->release();
-    EXPECT_EQ(nullptr, game->getParticleDemo());
+    delete demo;
+    EXPECT_EQ(4u, particles->pooledCount()) << "the demo hands its effects back";
+    EXPECT_TRUE(particles->activeEffects().empty());
+    delete sprites;
     HWND window = record->window;
     game->shutdownEngine();
     delete game;

@@ -1,6 +1,5 @@
 // The demo the window shows until the game's states exist, over the built content.
 #include "game/shell/game_application.h"
-#include "game/shell/particle_demo.h"
 #include "game/shell/sprite_demo.h"
 #include "image_fixtures.h"
 #include "render_system_dx8.h"
@@ -44,14 +43,15 @@ TEST(SpriteDemo, DrawsTheTokenGemsOverTheClearedScreen) {
     game->startDevice();
     // The engine's own sprites (the system font's page) are not the demo's.
     const size_t engineSprites = KX::SpriteManager<KX::Sprite>::checkInstance()->getSpriteCount();
-    game->init();
-    ASSERT_NE(game->getSpriteDemo(), nullptr);
-    EXPECT_EQ(game->getSpriteDemo()->getSpriteCount(), 12u + 28u) << "every demo table loads";
+    auto* demo = new M3::SpriteDemo;
+    EXPECT_EQ(demo->getSpriteCount(), 12u + 28u) << "every demo table loads";
     EXPECT_FALSE(lines->contains("ERROR: Failed to load sprite demo_sprites_lua TokenBlue"));
     // The first frame makes the device textures; the second draws with them.
     for (int i = 0; i < 2; ++i) {
-        game->update();
-        game->render();
+        demo->update(0.016f);
+        rs->beginFrame();
+        demo->draw();
+        rs->endFrame();
     }
     IDirect3DSurface8* surface = nullptr;
     rs->getMainTexture()->getHandle()->GetSurfaceLevel(0, &surface);
@@ -69,11 +69,8 @@ TEST(SpriteDemo, DrawsTheTokenGemsOverTheClearedScreen) {
     EXPECT_EQ(at(1000, 740), 0u);
     surface->Release();
 
-    // The particle demo's effects go back to the particle system's pool with
-    // their sprites, and each template keeps one of its own.
-    const size_t particleSprites = game->getParticleDemo() ? 2 * game->getParticleDemo()->getSpriteCount() : 0;
-    game->release();
-    EXPECT_EQ(KX::SpriteManager<KX::Sprite>::checkInstance()->getSpriteCount(), engineSprites + particleSprites)
+    delete demo;
+    EXPECT_EQ(KX::SpriteManager<KX::Sprite>::checkInstance()->getSpriteCount(), engineSprites)
         << "the demo hands its sprites back";
     HWND window = record->window;
     game->shutdownEngine();

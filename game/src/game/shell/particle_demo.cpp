@@ -1,4 +1,4 @@
-#include "particle_demo.h"
+#include "game/shell/particle_demo.h"
 
 #include "particles/particle_emitter.h"
 #include "particles/particle_fx.h"

@@ -1,7 +1,7 @@
-// The particle effects the window shows until the game's application states
-// exist: one demo effect of each kind from content/, placed on the 1024 x 768
-// virtual screen between the sprite and text demos. The particle system
-// advances them; the trail moves itself along its animated path.
+// The particle effects a placeholder state shows until its screen is built:
+// one demo effect of each kind from content/, placed on the 1024 x 768
+// virtual screen between the demo sprites. The particle system advances
+// them; the trail moves itself along its animated path.
 #pragma once
 
 #include <cstddef>
