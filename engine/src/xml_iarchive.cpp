@@ -83,26 +83,17 @@ std::string XmlIArchive::childClassName(const std::string& name) const {
     return toNode(mNodeStack.back()).child(name.c_str()).attribute("class_name").value();
 }
 
-int XmlIArchive::readCount(const std::string& member) const {
+int XmlIArchive::readCount() const {
     if (mNodeStack.empty()) {
         return 0;
     }
-    pugi::xml_node vector = toNode(mNodeStack.back());
-    pugi::xml_attribute size = vector.attribute("sz");
+    pugi::xml_attribute size = toNode(mNodeStack.back()).attribute("sz");
     int count = size ? parseXmlInt(size.value()) : 0;
-    // Missing elements still read from nothing, a few of them; beyond that the
-    // count is not believed. The bound grows with the file, so a real file's
-    // vectors are never cut.
-    const int kMissingElementsAllowed = 256;
-    int present = 0;
-    for (pugi::xml_node child = vector.first_child(); child; child = child.next_sibling()) {
-        ++present;
-    }
-    int limit = present + kMissingElementsAllowed;
-    if (count > limit) {
-        writeLog("ERROR: Vector '%s' claims %i elements but holds %i; reading %i", member.c_str(), count, present,
-                 limit);
-        count = limit;
+    // Every index below "sz" becomes an element even when its child is
+    // missing, so a damaged count would allocate and read for ever.
+    if (count > kMaxVectorSize) {
+        writeLog("WARNING: Vector size %d is too large; reading %d elements", count, kMaxVectorSize);
+        count = kMaxVectorSize;
     }
     return count;
 }
@@ -116,6 +107,10 @@ std::string XmlIArchive::elementName(int index) {
 void XmlIArchive::logUnknownClass(const std::string& className, const std::string& member) const {
     writeLog("ERROR: No class registered as '%s' for '%s'; reading the base class instead", className.c_str(),
              member.c_str());
+}
+
+void XmlIArchive::logSkippedClass(const std::string& className, const std::string& member) const {
+    writeLog("ERROR: Class '%s' does not fit '%s'; element skipped", className.c_str(), member.c_str());
 }
 
 namespace {
