@@ -6,6 +6,7 @@ directories = {
         { "/packages/en.lua" },
         { "/packages/textures.lua" },
         { "/packages/videos.lua" },
+        { "/packages/particles.lua" },
         { "/packages/sprites.lua" },
         { "/packages/fonts.lua" },
         { "/packages/board.lua" },
