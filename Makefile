@@ -1,13 +1,14 @@
 # The two set-up commands of the README and their helpers.
 BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
+FUZZ_DIR ?= build-fuzz
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 ifeq ($(CI),true)
 CMAKE_FLAGS += -DGLINTMOOR_WERROR=ON
 endif
 
-.PHONY: run test test-asan deps configure build content bench clean
+.PHONY: run test test-asan fuzz deps configure build content bench clean
 
 run: build content
 	cd $(BUILD_DIR) && ./glintmoor
@@ -20,6 +21,10 @@ test-asan: deps
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	scripts/make-content.sh $(ASAN_DIR)
 	scripts/run-tests.sh $(ASAN_DIR)
+
+# Each fuzz target for FUZZ_SECONDS (60) in a clang build of its own.
+fuzz: deps
+	JOBS=$(JOBS) scripts/run-fuzzers.sh $(FUZZ_DIR)
 
 deps:
 	scripts/install-deps.sh
@@ -37,4 +42,4 @@ bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)

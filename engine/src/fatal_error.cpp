@@ -14,7 +14,10 @@ namespace KX {
 
 namespace {
 constexpr int kFormatStringSize = 1096;
-}
+FatalHandler fatalHandler = nullptr;
+} // namespace
+
+void setFatalHandler(FatalHandler handler) { fatalHandler = handler; }
 
 std::string formatAssertHeader(const std::string& module) { return "Name:\n  " + module; }
 
@@ -29,6 +32,9 @@ void assertFailed(const std::string& module, const std::string& description, con
     // The log system may itself be the missing singleton; logging must not recurse into here.
     if (LogSystem::instance()) {
         writeLog("ERROR: Assert occured\n %s", report.c_str());
+    }
+    if (fatalHandler) {
+        fatalHandler(report);
     }
     int answer = MessageBoxA(nullptr, report.c_str(), "An error was occured", MB_OKCANCEL | MB_ICONHAND | MB_TASKMODAL);
     if (answer == IDCANCEL) {

@@ -20,6 +20,12 @@ std::string formatAssertReport(const std::string& module, const std::string& des
 
 [[noreturn]] void breakpointTrap();
 
+// A program that feeds the engine hostile input on purpose (the fuzz targets)
+// takes the fatal stop over: the handler is called with the report in place of
+// the message box and must not return. Null restores the message box.
+using FatalHandler = void (*)(const std::string& report);
+void setFatalHandler(FatalHandler handler);
+
 // printf-style formatting into a 1096-byte buffer; longer output is cut at 1095 characters.
 std::string formatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -51,31 +51,46 @@ template <class T>
 T* SpriteManager<T>::tryCreateSprite(const std::string& script, const std::string& table, const std::string& package)
     requires std::is_same_v<T, Sprite>
 {
-    std::lock_guard<std::recursive_mutex> lock(mMutex);
-    T* sprite = new T;
-    if (sprite->loadFromScript(script, package, table) != 0) {
-        delete sprite;
+    // The Sprite-only members below keep their bodies behind this test too:
+    // clang 14 instantiates constrained members in the explicit instantiation
+    // for FastSprite, where these calls do not exist.
+    if constexpr (std::is_same_v<T, Sprite>) {
+        std::lock_guard<std::recursive_mutex> lock(mMutex);
+        T* sprite = new T;
+        if (sprite->loadFromScript(script, package, table) != 0) {
+            delete sprite;
+            return nullptr;
+        }
+        return adopt(sprite);
+    } else {
         return nullptr;
     }
-    return adopt(sprite);
 }
 
 template <class T>
 T* SpriteManager<T>::createSprite(XmlDataReader& reader)
     requires std::is_same_v<T, Sprite>
 {
-    std::lock_guard<std::recursive_mutex> lock(mMutex);
-    T* sprite = new T;
-    sprite->load(reader);
-    return adopt(sprite);
+    if constexpr (std::is_same_v<T, Sprite>) {
+        std::lock_guard<std::recursive_mutex> lock(mMutex);
+        T* sprite = new T;
+        sprite->load(reader);
+        return adopt(sprite);
+    } else {
+        return nullptr;
+    }
 }
 
 template <class T>
 T* SpriteManager<T>::createSprite(const Sprite& source)
     requires std::is_same_v<T, Sprite>
 {
-    std::lock_guard<std::recursive_mutex> lock(mMutex);
-    return adopt(new T(source));
+    if constexpr (std::is_same_v<T, Sprite>) {
+        std::lock_guard<std::recursive_mutex> lock(mMutex);
+        return adopt(new T(source));
+    } else {
+        return nullptr;
+    }
 }
 
 template <class T>
