@@ -148,6 +148,10 @@ void GameFieldTokenSpawner::buildEntryMasks() {
 
 bool GameFieldTokenSpawner::isEntryCell(int x, int y, int gravity) const {
     // Masks of another layout say nothing about this one.
+    const GameField* field = mOwner ? mOwner->mField : nullptr;
+    if (!field || field->getWidth() != mMaskWidth || field->getHeight() != mMaskHeight) {
+        return false;
+    }
     if (x < 0 || y < 0 || x >= mMaskWidth || y >= mMaskHeight || gravity < 0 || gravity > 3) {
         return false;
     }
@@ -300,6 +304,7 @@ const TokenPrototype* GameFieldTokenSpawner::chooseUnlimitedPrototype(bool initi
 const TokenPrototype* GameFieldTokenSpawner::fallbackUnlimitedPrototype() {
     // The draws kept missing: choose directly among the unlimited infos
     // that name a prototype that can spawn, if there are any.
+    mDrawsExhausted = true;
     std::vector<const TokenPrototype*> qualifying;
     for (const LevelInfo::TokenSpawnInfo& info : mSpawnInfos) {
         if (info.mMaximumCountOnField >= 0) {
@@ -331,7 +336,8 @@ void GameFieldTokenSpawner::spawnToken(GameFieldCell* cell, bool allowReserved, 
         if (mSpawnInfos.empty()) {
             prototype = drawAnyPrototype();
         } else {
-            for (int draw = 0; draw < kMaxDraws && !canSpawn(prototype); ++draw) {
+            mDrawsExhausted = false;
+            for (int draw = 0; draw < kMaxDraws && !canSpawn(prototype) && !mDrawsExhausted; ++draw) {
                 prototype = chooseUnlimitedPrototype(initial);
             }
             if (!canSpawn(prototype)) {

@@ -116,6 +116,8 @@ private:
     std::vector<int> mLimitedCounts;
     std::string mNameScratch;
     bool mWarned = false;
+    // Set when a draw fell back to choosing directly: drawing again is futile.
+    bool mDrawsExhausted = false;
 };
 
 } // namespace M3
