@@ -149,6 +149,7 @@ TEST_F(BoardOwner, PlayTimeStandsWhileLockedInactiveOrInALesson) {
 
     M3::Match3GameBase bare;
     bare.init();
+    bare.mCurrentController = nullptr;
     bare.update(0.1f);
     EXPECT_FLOAT_EQ(bare.mLevelStats->mPlayTime, 0.0f) << "no controller, no play";
 }

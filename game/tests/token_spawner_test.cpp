@@ -35,6 +35,8 @@ protected:
     TokenSpawner() : board(BoardTest::FieldConfig(), "", prototypes()) {
         bus.subscribe(&log);
         KX::crtSrand(7);
+        // The spawner alone: no lines are destroyed.
+        board.mGame.mCurrentController = nullptr;
     }
 
     M3::GameField& field() { return board.field(); }

@@ -3,6 +3,7 @@
 #include "game/core/game_elements_manager.h"
 #include "game/core/game_field.h"
 #include "game/core/game_field_controller.h"
+#include "game/core/game_field_controller_swap.h"
 #include "game/core/game_field_level_loader.h"
 #include "game/core/game_field_token_integrator.h"
 #include "game/core/game_field_token_manager.h"
@@ -56,6 +57,10 @@ void Match3GameBase::init() {
     mSpawner = new GameFieldTokenSpawner(this);
     // The integrator reads the field's cell size.
     mIntegrator = new GameFieldTokenIntegrator(this);
+    // Level play may install controllers of its own before init.
+    if (!mSwapController) {
+        mSwapController = new GameFieldControllerSwap(this);
+    }
     mLevelLoader = new GameFieldLevelLoader(this);
     mElementsManager = new GameElementsManager(this);
     mBackground = new LevelBackground(this);
