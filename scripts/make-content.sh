@@ -14,8 +14,14 @@ fi
 # Demo images: gems, tiles, cursor and logo in every image format the engine reads.
 "$build_dir/content/tools/imagegen/imagegen" "$media"
 
+# Font atlases and font scripts, rasterised from DejaVu (fonts-dejavu-core).
+"$build_dir/content/tools/fontgen/fontgen" "$media"
+
 # Demo sounds and music, synthesised and encoded to Ogg Vorbis.
 "$build_dir/content/tools/soundgen/soundgen" "$media/sounds"
+
+# Demo videos encoded to Ogg Theora, with the test pattern's sound track.
+"$build_dir/content/tools/videogen/videogen" "$media"
 
 # The archives come last, after every generator has added its files: the same
 # content as the loose files, except the configuration, which stays loose so it

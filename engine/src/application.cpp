@@ -5,21 +5,27 @@
 #include "engine_notification_dispatcher.h"
 #include "fatal_error.h"
 #include "file_system.h"
+#include "font.h"
 #include "input_manager.h"
 #include "job_manager.h"
 #include "keyboard_device.h"
 #include "log_system.h"
 #include "mouse_device.h"
 #include "object_factory.h"
+#include "particles/particle_system.h"
 #include "render_system_dx8.h"
 #include "sound_system/sound_device_oal.h"
 #include "sound_system/sound_manager.h"
+#include "sprite_manager.h"
 #include "string_helpers.h"
 #include "texture_manager.h"
 #include "timer_manager.h"
 #include "ui/lex_binded_function_manager.h"
 #include "ui/text_manager.h"
+#include "ui/ui_font_manager.h"
 #include "ui/ui_manager.h"
+#include "video_player.h"
+#include "video_surface_streamer.h"
 #include "xml_cached_files_manager.h"
 
 Application::Application() {
@@ -31,6 +37,13 @@ Application::Application() {
     mWindow->hideSystemCursor = 0;
     startEngine();
     KX::TextManager::checkInstance()->reload();
+    // Content without the overlay font still runs; the loading frame then
+    // shows no text.
+    if (mFileSystem->isRegistered("default", "system_font_fnt")) {
+        mSystemFont = new KX::Font("system_font_fnt");
+    } else {
+        KX::writeLog("ERROR: No system font \"system_font_fnt\"; the loading frame draws no text");
+    }
 }
 
 Application::~Application() {
@@ -72,17 +85,23 @@ void Application::startEngine() {
     mRenderSystem = new RenderSystem(this);
     writeLog("Init SoundManager...");
     mSoundManager = new SoundManager;
-    // [step 13] "Init ParticleSystem..."
+    writeLog("Init ParticleSystem...");
+    mParticleSystem = new ParticleSystem;
     writeLog("Init InputManager...");
     mInputManager = new InputManager(this);
-    // [step 15] "Init SpriteManager..."
+    writeLog("Init SpriteManager...");
+    mSpriteManager = new KX::SpriteManager<KX::Sprite>;
+    mFastSpriteManager = new KX::SpriteManager<KX::FastSprite>;
     writeLog("Init TextureManager...");
     mTextureManager = new TextureManager;
     writeLog("Init UIManager...");
     mUIManager = new UIManager;
-    // [step 18] "Init UIFontManager..."
-    // [step 19] "Init VideoSurfaceStreame..."
-    // [step 20] "Init VideoPlayer..."
+    writeLog("Init UIFontManager...");
+    new UIFontManager;
+    writeLog("Init VideoSurfaceStreame...");
+    mVideoStreamer = new VideoSurfaceStreamer;
+    writeLog("Init VideoPlayer...");
+    mVideoPlayer = new VideoPlayer;
     mXmlCache = new XmlCachedFilesManager;
     mFileSystem->loadFilesLocationInfo();
 
@@ -126,13 +145,15 @@ bool Application::isLoading() const {
     return jobs && jobs->countRunningJobs() != 0;
 }
 
-bool Application::isVideoPlaying() const { return false; }
+bool Application::isVideoPlaying() const { return mVideoPlayer && mVideoPlayer->isPlaying(); }
 
 void Application::idle() {
     if (!mInitialised || !mActive) {
         return;
     }
-    // [idle 1] video player update
+    if (mVideoPlayer) {
+        mVideoPlayer->update();
+    }
     KX::TimerManager::checkInstance()->update();
     // Mouse and keyboard are sampled once per frame so that every consumer
     // sees the same presses and releases in it.
@@ -144,7 +165,9 @@ void Application::idle() {
             keyboard->update();
         }
     }
-    // [idle 5] particle system
+    if (mParticleSystem) {
+        mParticleSystem->update();
+    }
     if (mSoundManager) {
         mSoundManager->update();
     }
@@ -164,7 +187,9 @@ void Application::draw() {
     }
     if (isLoading()) {
         renderLoading();
-    } else if (!isVideoPlaying()) {
+    } else if (isVideoPlaying()) {
+        mVideoPlayer->renderFrame();
+    } else {
         render();
     }
 }
@@ -185,9 +210,11 @@ void Application::renderLoading() {
     renderSystem->beginFrame();
     const float frameTime = mTimerManager ? mTimerManager->getFrameTime() : 0.0f;
     const std::string frameRate = loadingFrameRateText(frameTime);
-    // [loading text] frameRate at (0, 0), then "Loading..." at (0, 20), in the
-    // system font at scale 1, opaque white
-    (void)frameRate;
+    if (mSystemFont) {
+        const KX::Color white(0xFFFFFFFFu);
+        mSystemFont->drawText(KX::Vector2<float>(0.0f, 0.0f), frameRate, 1.0f, white);
+        mSystemFont->drawText(KX::Vector2<float>(0.0f, 20.0f), "Loading...", 1.0f, white);
+    }
     renderSystem->endFrame();
     KX::RenderDeviceDX8* device = renderSystem->getDevice();
     if (device && device->device && device->device->Present(nullptr, nullptr, nullptr, nullptr) == D3DERR_DEVICELOST) {
@@ -230,17 +257,33 @@ void Application::shutdownEngine() {
     }
     release();
     mInitialised = false;
-    // [shutdown 4] system font
+    delete mSystemFont;
+    mSystemFont = nullptr;
     if (mRenderSystem) {
         mRenderSystem->releaseBuffers();
     }
 
     // Reverse dependency order: nothing deleted here is used by what follows.
-    // [shutdown 6] video player, video surface streamer
+    delete mVideoPlayer;
+    mVideoPlayer = nullptr;
+    // The streamer joins its thread and deletes the surfaces left open, whose
+    // sprites and textures go back to managers deleted below.
+    delete mVideoStreamer;
+    mVideoStreamer = nullptr;
     delete mUIManager;
     mUIManager = nullptr;
-    // [shutdown 6] UI font manager, particle system, sprite manager,
-    // fast-sprite manager
+    if (KX::UIFontManager::instance()) {
+        delete KX::UIFontManager::checkInstance();
+    }
+    // Effects hand their sprites back to the sprite manager, so they go first.
+    delete mParticleSystem;
+    mParticleSystem = nullptr;
+    // Sprites hand their texture references back, so the managers go before
+    // the texture manager.
+    delete mSpriteManager;
+    mSpriteManager = nullptr;
+    delete mFastSpriteManager;
+    mFastSpriteManager = nullptr;
     delete mTextureManager;
     mTextureManager = nullptr;
     delete mSoundManager;

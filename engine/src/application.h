@@ -12,6 +12,7 @@ namespace KX {
 class ConfigManager;
 class EngineAllocators;
 class FileSystem;
+class Font;
 class InputManager;
 class JobManager;
 class LexBindedFunctionManager;
@@ -19,9 +20,16 @@ class LogSystem;
 class ObjectFactory;
 class RenderSystem;
 class TextureManager;
+class Sprite;
+class FastSprite;
+template <class T>
+class SpriteManager;
 class SoundManager;
+class ParticleSystem;
 class TimerManager;
 class UIManager;
+class VideoPlayer;
+class VideoSurfaceStreamer;
 class XmlCachedFilesManager;
 } // namespace KX
 
@@ -98,13 +106,20 @@ protected:
     KX::ObjectFactory* mObjectFactory = nullptr;
     KX::XmlCachedFilesManager* mXmlCache = nullptr;
     KX::RenderSystem* mRenderSystem = nullptr;
+    KX::SpriteManager<KX::Sprite>* mSpriteManager = nullptr;
+    KX::SpriteManager<KX::FastSprite>* mFastSpriteManager = nullptr;
     KX::TextureManager* mTextureManager = nullptr;
     KX::SoundManager* mSoundManager = nullptr;
+    KX::ParticleSystem* mParticleSystem = nullptr;
     KX::InputManager* mInputManager = nullptr;
     KX::JobManager* mJobManager = nullptr;
     KX::EngineAllocators* mEngineAllocators = nullptr;
     KX::LexBindedFunctionManager* mLexBindedFunctionManager = nullptr;
     KX::UIManager* mUIManager = nullptr;
+    KX::VideoSurfaceStreamer* mVideoStreamer = nullptr;
+    KX::VideoPlayer* mVideoPlayer = nullptr;
+    // Draws the loading frame's diagnostic lines.
+    KX::Font* mSystemFont = nullptr;
 
 private:
     static inline Application* sInstance = nullptr;
