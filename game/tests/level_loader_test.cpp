@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -376,6 +377,23 @@ TEST_F(LevelLoader, ASecondLevelInheritsNoCellsGoalsOrSpawnRules) {
     ASSERT_EQ(load(unknown, "third_xml"), 0);
     EXPECT_EQ(calls, std::vector<std::string>{"plain:leave"});
     EXPECT_EQ(board.mGame.mLevelMode, nullptr);
+}
+
+TEST_F(LevelLoader, NumbersOutOfRangeAreHarmless) {
+    LevelXml level;
+    level.primary = "token_red";
+    level.cameraX = std::numeric_limits<float>::quiet_NaN();
+    level.cells = {{7, 1, 1, ""}, {0, 2147483647, -2147483647, "token_red"}};
+    for (const char* chance : {"nan", "1e30", "-5"}) {
+        std::string xml = level.str();
+        const std::string key = "<mPrimaryTokenSpawnChance v=\"0\"/>";
+        xml.replace(xml.find(key), key.size(), std::string("<mPrimaryTokenSpawnChance v=\"") + chance + "\"/>");
+        board.mContent.add("odd_xml", xml);
+        ASSERT_EQ(loader().loadLevel("odd_xml"), 0) << chance;
+        EXPECT_EQ(tokenCount(), 30) << chance;
+        board.run(30);
+        EXPECT_EQ(field().getCell(1, 1)->mType, 7) << "an unknown cell type is kept and played";
+    }
 }
 
 TEST_F(LevelLoader, AReloadStartsTheStatisticsAfresh) {
