@@ -8,6 +8,7 @@
 #include "text_demo.h"
 #include "timer_manager.h"
 #include "ui/text_manager.h"
+#include "ui/ui_manager.h"
 
 #include "kx_d3d8.h"
 
@@ -78,6 +79,10 @@ void GameApplication::render() {
     }
     for (KX::ParticleFX* effect : mDemoEffects) {
         effect->draw();
+    }
+    // Windows go over the state's own drawing.
+    if (KX::UIManager* ui = KX::UIManager::instance()) {
+        ui->render();
     }
     renderSystem->endFrame();
     KX::RenderDeviceDX8* device = renderSystem->getDevice();
