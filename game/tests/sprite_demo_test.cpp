@@ -68,8 +68,13 @@ TEST(SpriteDemo, DrawsTheTokenGemsOverTheClearedScreen) {
     EXPECT_EQ(at(1000, 740), 0u);
     surface->Release();
 
+    // The particle demo's effects go back to the particle system's pool with
+    // their sprites; the sprite demo's own sprites go back to the manager.
+    const size_t beforeRelease = KX::SpriteManager<KX::Sprite>::checkInstance()->getSpriteCount();
+    ASSERT_GE(beforeRelease, engineSprites + 12u);
     game->release();
-    EXPECT_EQ(KX::SpriteManager<KX::Sprite>::checkInstance()->getSpriteCount(), engineSprites)
+    // Twelve of the demo's tables are full sprites (the rest fast sprites).
+    EXPECT_EQ(KX::SpriteManager<KX::Sprite>::checkInstance()->getSpriteCount(), beforeRelease - 12u)
         << "the demo hands its sprites back";
     HWND window = record->window;
     game->shutdownEngine();
