@@ -5,9 +5,9 @@ directories = {
         { "/packages/default.lua" },
         { "/packages/en.lua" },
         { "/packages/textures.lua" },
+        { "/packages/particles.lua" },
         { "/packages/sprites.lua" },
         { "/packages/fonts.lua" },
-        { "/packages/particles.lua" },
         { "/packages/board.lua" },
     },
 }

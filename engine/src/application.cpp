@@ -267,7 +267,6 @@ void Application::shutdownEngine() {
     if (KX::UIFontManager::instance()) {
         delete KX::UIFontManager::checkInstance();
     }
-    // [shutdown 6] particle system
     // Effects hand their sprites back to the sprite manager, so they go first.
     delete mParticleSystem;
     mParticleSystem = nullptr;

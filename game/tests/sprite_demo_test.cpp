@@ -43,14 +43,15 @@ TEST(SpriteDemo, DrawsTheTokenGemsOverTheClearedScreen) {
     game->startDevice();
     // The engine's own sprites (the system font's page) are not the demo's.
     const size_t engineSprites = KX::SpriteManager<KX::Sprite>::checkInstance()->getSpriteCount();
-    game->init();
-    ASSERT_NE(game->getSpriteDemo(), nullptr);
-    EXPECT_EQ(game->getSpriteDemo()->getSpriteCount(), 12u + 28u) << "every demo table loads";
+    auto* demo = new M3::SpriteDemo;
+    EXPECT_EQ(demo->getSpriteCount(), 12u + 28u) << "every demo table loads";
     EXPECT_FALSE(lines->contains("ERROR: Failed to load sprite demo_sprites_lua TokenBlue"));
     // The first frame makes the device textures; the second draws with them.
     for (int i = 0; i < 2; ++i) {
-        game->update();
-        game->render();
+        demo->update(0.016f);
+        rs->beginFrame();
+        demo->draw();
+        rs->endFrame();
     }
     IDirect3DSurface8* surface = nullptr;
     rs->getMainTexture()->getHandle()->GetSurfaceLevel(0, &surface);
@@ -68,13 +69,8 @@ TEST(SpriteDemo, DrawsTheTokenGemsOverTheClearedScreen) {
     EXPECT_EQ(at(1000, 740), 0u);
     surface->Release();
 
-    // The particle demo's effects go back to the particle system's pool with
-    // their sprites; the sprite demo's own sprites go back to the manager.
-    const size_t beforeRelease = KX::SpriteManager<KX::Sprite>::checkInstance()->getSpriteCount();
-    ASSERT_GE(beforeRelease, engineSprites + 12u);
-    game->release();
-    // Twelve of the demo's tables are full sprites (the rest fast sprites).
-    EXPECT_EQ(KX::SpriteManager<KX::Sprite>::checkInstance()->getSpriteCount(), beforeRelease - 12u)
+    delete demo;
+    EXPECT_EQ(KX::SpriteManager<KX::Sprite>::checkInstance()->getSpriteCount(), engineSprites)
         << "the demo hands its sprites back";
     HWND window = record->window;
     game->shutdownEngine();

@@ -24,6 +24,7 @@ constexpr int kStages = 4;
 constexpr DWORD kFirstVertexShaderHandle = 0x10000;
 
 DWORD gRefusedDeviceFlags = 0;
+bool gOutOfVideoMemory = false;
 HRESULT gSimulatedCooperativeLevel = D3D_OK;
 
 struct ShaderRecord {
@@ -830,6 +831,9 @@ HRESULT IDirect3DDevice8::CreateTexture(UINT width, UINT height, UINT levels, DW
     if ((usage & D3DUSAGE_RENDERTARGET) && levels != 1) {
         return D3DERR_INVALIDCALL;
     }
+    if ((usage & D3DUSAGE_RENDERTARGET) && gOutOfVideoMemory) {
+        return D3DERR_OUTOFVIDEOMEMORY;
+    }
     *texture = new IDirect3DTexture8(this, width, height, levels, usage, format, pool);
     return D3D_OK;
 }
@@ -843,6 +847,9 @@ HRESULT IDirect3DDevice8::CreateDepthStencilSurface(UINT width, UINT height, D3D
     *surface = nullptr;
     if (width == 0 || height == 0 || (format != D3DFMT_D24S8 && format != D3DFMT_D16)) {
         return D3DERR_INVALIDCALL;
+    }
+    if (gOutOfVideoMemory) {
+        return D3DERR_OUTOFVIDEOMEMORY;
     }
     *surface = makeRenderbuffer(this, format, width, height);
     return D3D_OK;
@@ -1494,6 +1501,8 @@ bool readSurfacePixels(IDirect3DSurface8* surface, int x, int y, int width, int 
 }
 
 void setRefusedDeviceFlags(DWORD flags) { gRefusedDeviceFlags = flags; }
+
+void setOutOfVideoMemory(bool outOfMemory) { gOutOfVideoMemory = outOfMemory; }
 
 void simulateDeviceLoss(HRESULT cooperativeLevel) { gSimulatedCooperativeLevel = cooperativeLevel; }
 
