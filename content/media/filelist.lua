@@ -5,6 +5,7 @@ directories = {
         { "/packages/default.lua" },
         { "/packages/en.lua" },
         { "/packages/textures.lua" },
+        { "/packages/videos.lua" },
         { "/packages/particles.lua" },
         { "/packages/sprites.lua" },
         { "/packages/fonts.lua" },

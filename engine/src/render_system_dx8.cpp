@@ -7,6 +7,7 @@
 #include "screen_fit.h"
 #include "texture_dx8.h"
 #include "texture_manager.h"
+#include "video_surface_streamer.h"
 
 #include "kx_d3dx8.h"
 
@@ -556,7 +557,9 @@ void RenderSystem::endFrame() {
     d->device->EndScene();
     mDrawnArea = 0.0f;
     TextureManager::checkInstance()->createPendingTextures();
-    // Video uploads run here once the streamer exists.
+    if (VideoSurfaceStreamer* streamer = VideoSurfaceStreamer::instance()) {
+        streamer->uploadAll();
+    }
     resetBatchState();
     mTrianglesThisFrame = 0;
     mDrawCallsThisFrame = 0;

@@ -63,6 +63,7 @@ uniform mat4 uTransform;
 uniform vec3 uTarget;
 out vec4 vColor;
 out vec2 vTex;
+out vec2 vTex1;
 vec4 kxToGl(vec4 p) {
     // Direct3D pixel centres lie half a pixel up-left of OpenGL's; our targets store row 0 at the top.
     p.xy += uTarget.xy * p.w;
@@ -78,6 +79,7 @@ layout(location = 2) in vec2 aTex;
 void main() {
     vColor = aColor;
     vTex = aTex;
+    vTex1 = aTex;
     gl_Position = kxToGl(uTransform * vec4(aPos, 1.0));
 }
 )";
@@ -100,6 +102,7 @@ const char* kShaderVertexMain = R"(void main() {
     kxVertexMain();
     vColor = clamp(kxOD0, 0.0, 1.0);
     vTex = kxOT0.xy;
+    vTex1 = kxOT1.xy;
     gl_Position = kxToGl(kxOPos);
 }
 )";
@@ -107,6 +110,7 @@ const char* kShaderVertexMain = R"(void main() {
 const char* kFragmentHeader = R"(#version 330 core
 in vec4 vColor;
 in vec2 vTex;
+in vec2 vTex1;
 out vec4 fragColor;
 uniform sampler2D uTex0;
 uniform sampler2D uTex1;
@@ -181,7 +185,9 @@ float kxRcp(float x) { return x == 0.0 ? 3.4e38 : 1.0 / x; }
 )";
 
 const char* kShaderFragmentMain = R"(void main() {
-    kxT0 = vec4(vTex, 0.0, 1.0); kxT1 = kxT0; kxT2 = kxT0; kxT3 = kxT0;
+    // Texture coordinate set 1 comes from the vertex shader's oT1 (the fixed
+    // pipeline repeats set 0 there); sets 2 and 3 repeat set 0.
+    kxT0 = vec4(vTex, 0.0, 1.0); kxT1 = vec4(vTex1, 0.0, 1.0); kxT2 = kxT0; kxT3 = kxT0;
     kxColor0 = vColor; kxColor1 = vec4(0.0);
     kxOutput(kxPixelMain());
 }
