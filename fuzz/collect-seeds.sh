@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Rebuilds the seed corpora of fuzz/seeds/ from the content a build made
 # (make content): small valid files of every kind, and archives packed from a
-# few of them by our own packer. Seeds whose format only the tests write (the
-# archive record and the save files) are kept as they are.
+# few of them by our own packer. Seeds of formats no content tool writes (the
+# archive record, the save files and the layout scripts) are written by hand
+# after the tests' own fixtures and kept as they are.
 set -euo pipefail
 build_dir=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -33,3 +34,5 @@ printf '%s\n' $small | "$build_dir/tools/kxp_pack/kxp_pack" "$seeds/kxp_archive/
 rm -f "$seeds/zip_reader/small.zip"
 (cd "$media" && printf '%s\n' $small | zip -q -X "$seeds/zip_reader/small.zip" -@)
 (cd "$media" && printf '%s\n' $small | zip -q -X -0 "$seeds/zip_reader/stored.zip" -@)
+copy level_file "$media"/levels/*.xml
+copy ogg_theora "$media"/videos/*.ogv

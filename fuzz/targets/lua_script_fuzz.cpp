@@ -4,25 +4,11 @@
 
 #include "lua_script_2.h"
 
-extern "C" {
-#include <lua.h>
-}
-
 namespace {
 
 // Names the engine's own scripts use for their tables and values.
 const char* const kNames[] = {"t", "config", "sprites", "frames", "files", "fonts", "pos", "rect", "color",
                               "name", "size", "x", "y", "key", "scale", "value", "list", "anim"};
-
-// The script is the fuzzer's, so the libraries that reach outside the Lua
-// state go before it runs: a mutated script must not write files or start
-// programs on the machine that fuzzes it.
-void removeOutsideAccess(lua_State* state) {
-    for (const char* name : {"os", "io", "debug", "package", "require", "dofile", "loadfile", "loadlib", "module"}) {
-        lua_pushnil(state);
-        lua_setglobal(state, name);
-    }
-}
 
 void readValues(KX::LuaScript& script) {
     std::string text;
@@ -75,7 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!script.getState()) {
             return;
         }
-        removeOutsideAccess(script.getState());
         if (!script.load("fuzz", "default")) {
             return;
         }
