@@ -5,5 +5,6 @@ directories = {
         { "/packages/default.lua" },
         { "/packages/en.lua" },
         { "/packages/textures.lua" },
+        { "/packages/sprites.lua" },
     },
 }

@@ -14,6 +14,7 @@
 #include "render_system_dx8.h"
 #include "sound_system/sound_device_oal.h"
 #include "sound_system/sound_manager.h"
+#include "sprite_manager.h"
 #include "string_helpers.h"
 #include "texture_manager.h"
 #include "timer_manager.h"
@@ -75,7 +76,9 @@ void Application::startEngine() {
     // [step 13] "Init ParticleSystem..."
     writeLog("Init InputManager...");
     mInputManager = new InputManager(this);
-    // [step 15] "Init SpriteManager..."
+    writeLog("Init SpriteManager...");
+    mSpriteManager = new KX::SpriteManager<KX::Sprite>;
+    mFastSpriteManager = new KX::SpriteManager<KX::FastSprite>;
     writeLog("Init TextureManager...");
     mTextureManager = new TextureManager;
     writeLog("Init UIManager...");
@@ -239,8 +242,13 @@ void Application::shutdownEngine() {
     // [shutdown 6] video player, video surface streamer
     delete mUIManager;
     mUIManager = nullptr;
-    // [shutdown 6] UI font manager, particle system, sprite manager,
-    // fast-sprite manager
+    // [shutdown 6] UI font manager, particle system
+    // Sprites hand their texture references back, so the managers go before
+    // the texture manager.
+    delete mSpriteManager;
+    mSpriteManager = nullptr;
+    delete mFastSpriteManager;
+    mFastSpriteManager = nullptr;
     delete mTextureManager;
     mTextureManager = nullptr;
     delete mSoundManager;

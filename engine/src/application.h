@@ -19,6 +19,10 @@ class LogSystem;
 class ObjectFactory;
 class RenderSystem;
 class TextureManager;
+class Sprite;
+class FastSprite;
+template <class T>
+class SpriteManager;
 class SoundManager;
 class TimerManager;
 class UIManager;
@@ -98,6 +102,8 @@ protected:
     KX::ObjectFactory* mObjectFactory = nullptr;
     KX::XmlCachedFilesManager* mXmlCache = nullptr;
     KX::RenderSystem* mRenderSystem = nullptr;
+    KX::SpriteManager<KX::Sprite>* mSpriteManager = nullptr;
+    KX::SpriteManager<KX::FastSprite>* mFastSpriteManager = nullptr;
     KX::TextureManager* mTextureManager = nullptr;
     KX::SoundManager* mSoundManager = nullptr;
     KX::InputManager* mInputManager = nullptr;

@@ -6,6 +6,10 @@
 
 #include <string>
 
+namespace M3 {
+class SpriteDemo;
+}
+
 class GameApplication : public Application, public KX::Singleton<GameApplication> {
 public:
     GameApplication();
@@ -16,9 +20,12 @@ public:
     void render() override;
     void release() override;
 
+    M3::SpriteDemo* getSpriteDemo() const { return mDemo; }
+
     const std::string& getCommandLine() const { return mCommandLine; }
     void setCommandLine(const std::string& commandLine) { mCommandLine = commandLine; }
 
 private:
     std::string mCommandLine;
+    M3::SpriteDemo* mDemo = nullptr;
 };

@@ -1,0 +1,6 @@
+-- Sprite and animation description scripts, entered into the package "default".
+name = "default"
+filelist = {
+    { name = "demo_sprites_lua", filename = "/sprites/demo_sprites.lua" },
+    { name = "token_cycle_lua", filename = "/sprites/token_cycle.lua" },
+}

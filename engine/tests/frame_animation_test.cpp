@@ -1,0 +1,271 @@
+// Keyframe containers and frame animation: timing, looping, ranges and loading.
+#include "animation.h"
+#include "engine_fixture.h"
+#include "frame_animation.h"
+#include "lua_script_2.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+using KX::Rect;
+using KX::Vector2;
+using KX::Animation::Container;
+using KX::Animation::IContainer;
+
+// Two frames of 0.5 s and 1.0 s driving a vector from (0, 0) to (10, 20).
+struct TwoFrames {
+    TwoFrames() {
+        animation.mDurations = {0.5f, 1.0f};
+        animation.mLoopCoeffs = {1.0f, 1.0f};
+        animation.mTotalDuration = 1.5f;
+        Container<Vector2<float>>* track = KX::Animation::addKeyToContainer(animation.mTracks, "pos", &pos);
+        track->mKeys = {Vector2<float>(0, 0), Vector2<float>(10, 20)};
+    }
+    KX::FrameAnimation animation;
+    Vector2<float> pos;
+};
+
+TEST(FrameAnimation, FindsTheFrameAndTheFractionIntoIt) {
+    struct Case {
+        const char* what;
+        bool loop;
+        float speed;
+        std::vector<float> steps;
+        float time;
+        unsigned frame;
+        float t;
+    };
+    const Case cases[] = {
+        {"into the second frame", false, 1.0f, {0.7f}, 0.7f, 1, 0.2f},
+        {"past the end without looping", false, 1.0f, {0.7f, 0.9f}, 1.6f, 1, 1.0f},
+        {"past the end looping wraps", true, 1.0f, {0.7f, 0.9f}, 0.1f, 0, 0.2f},
+        {"exactly on a frame start", false, 1.0f, {0.5f}, 0.5f, 1, 0.0f},
+        {"speed doubles every step", false, 2.0f, {0.35f}, 0.7f, 1, 0.2f},
+        {"many laps at once", true, 1.0f, {4.6f}, 0.1f, 0, 0.2f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TwoFrames f;
+        f.animation.mLoop = c.loop;
+        f.animation.mSpeed = c.speed;
+        for (float dt : c.steps) {
+            f.animation.update(dt);
+        }
+        EXPECT_NEAR(f.animation.mTime, c.time, 1e-5);
+        EXPECT_EQ(f.animation.currentFrame(), c.frame);
+        EXPECT_NEAR(f.animation.getFraction(), c.t, 1e-5);
+    }
+}
+
+TEST(FrameAnimation, WritesTheBlendedValueIntoTheBoundVariables) {
+    TwoFrames f;
+    Vector2<float> second;
+    KX::Animation::addKeyToContainer(f.animation.mTracks, "pos", &second);
+    ASSERT_EQ(f.animation.mTracks.size(), 1u) << "one track per name";
+    f.animation.update(0.25f);
+    EXPECT_NEAR(f.pos.x, 5.0f, 1e-5);
+    EXPECT_NEAR(second.y, 10.0f, 1e-5);
+    // Stopped: the time stands still but the values are still applied.
+    f.animation.mPlaying = false;
+    f.pos = Vector2<float>(-1, -1);
+    f.animation.update(1.0f);
+    EXPECT_NEAR(f.animation.mTime, 0.25f, 1e-6);
+    EXPECT_NEAR(f.pos.x, 5.0f, 1e-5);
+}
+
+TEST(FrameAnimation, PlayRangesRunEitherWay) {
+    TwoFrames backwards;
+    backwards.animation.mFrom = 1.2f;
+    backwards.animation.mTo = 0.2f;
+    backwards.animation.mTime = 1.2f;
+    backwards.animation.update(0.5f);
+    EXPECT_NEAR(backwards.animation.mTime, 0.7f, 1e-5);
+    backwards.animation.update(0.6f);
+    EXPECT_NEAR(backwards.animation.mTime, 0.2f, 1e-6) << "stops at the range end";
+    backwards.animation.mLoop = true;
+    backwards.animation.update(0.1f);
+    EXPECT_NEAR(backwards.animation.mTime, 1.2f, 1e-6) << "looping jumps back to the start";
+
+    TwoFrames forwards;
+    forwards.animation.mFrom = 0.2f;
+    forwards.animation.mTo = 0.6f;
+    forwards.animation.update(0.8f);
+    EXPECT_NEAR(forwards.animation.mTime, 0.6f, 1e-6);
+}
+
+TEST(FrameAnimation, ZeroLengthLastFrameIsReachedOnlyPastTheEnd) {
+    KX::FrameAnimation animation;
+    animation.mDurations = {1.0f, 0.0f};
+    animation.mTotalDuration = 1.0f;
+    animation.update(0.5f);
+    EXPECT_EQ(animation.currentFrame(), 0u);
+    animation.update(0.6f);
+    EXPECT_EQ(animation.currentFrame(), 1u);
+    EXPECT_EQ(animation.getFraction(), 1.0f);
+    // Without frames nothing moves.
+    KX::FrameAnimation empty;
+    empty.update(1.0f);
+    EXPECT_EQ(empty.mTime, 0.0f);
+}
+
+// ---------------------------------------------------------------- containers
+
+TEST(AnimationContainer, RectanglesStepAndVectorsBlend) {
+    std::vector<IContainer*> list;
+    Rect a;
+    Rect b;
+    Container<Rect>* rects = KX::Animation::bindParameter<Rect>(list, "src", &a);
+    KX::Animation::bindParameter<Rect>(list, "src", &b);
+    ASSERT_EQ(list.size(), 1u);
+    rects->mKeys = {Rect(0, 0, 8, 8), Rect(8, 0, 16, 8)};
+    rects->evaluate(0, 1, 0.9f);
+    EXPECT_EQ(a, Rect(0, 0, 8, 8)) << "a bound rectangle holds the frame's key";
+    EXPECT_EQ(b, a);
+    rects->mInterpolate = true;
+    rects->evaluate(0, 1, 0.25f);
+    EXPECT_EQ(a, Rect(2, 0, 10, 8));
+    for (IContainer* c : list) {
+        delete c;
+    }
+}
+
+TEST(AnimationContainer, SmoothCurvesPassThroughMidpoints) {
+    Container<Vector2<float>> c("p");
+    Vector2<float> out;
+    c.mTargets.push_back(&out);
+    c.mSmooth = true;
+    c.mKeys = {Vector2<float>(0, 0), Vector2<float>(10, 0)};
+    c.evaluate(0, 1, 0.5f);
+    EXPECT_EQ(out, Vector2<float>(5, 0)) << "two keys blend linearly";
+    c.mKeys = {Vector2<float>(0, 0), Vector2<float>(10, 0), Vector2<float>(20, 10), Vector2<float>(30, 0)};
+    c.evaluate(1, 2, 0.0f);
+    // mid(mid(K0, K1), mid(K1, K2)) = mid((5, 0), (15, 5)).
+    EXPECT_EQ(out, Vector2<float>(10, 2.5f));
+    c.evaluate(0, 1, 0.0f);
+    EXPECT_EQ(out, Vector2<float>(0, 0));
+    c.evaluate(3, 3, 0.7f);
+    EXPECT_EQ(out, Vector2<float>(30, 0));
+}
+
+TEST(AnimationContainer, KeyEditingAndClones) {
+    Container<Rect> c("r");
+    c.duplicateKey(3);
+    ASSERT_EQ(c.mKeys.size(), 1u);
+    c.mKeys[0] = Rect(1, 1, 1, 1);
+    c.mKeys.push_back(Rect(2, 2, 2, 2));
+    c.duplicateKey(0);
+    EXPECT_EQ(c.mKeys, (std::vector<Rect>{Rect(1, 1, 1, 1), Rect(1, 1, 1, 1), Rect(2, 2, 2, 2)}));
+    c.duplicateKey(-1);
+    EXPECT_EQ(c.mKeys.back(), Rect(2, 2, 2, 2));
+    c.removeKey(0);
+    c.removeKey(99);
+    EXPECT_EQ(c.mKeys.size(), 3u);
+    Rect target;
+    c.mTargets.push_back(&target);
+    IContainer* copy = c.clone();
+    auto* typed = dynamic_cast<Container<Rect>*>(copy);
+    ASSERT_NE(typed, nullptr);
+    EXPECT_EQ(typed->mName, "r");
+    EXPECT_EQ(typed->mKeys, c.mKeys);
+    EXPECT_TRUE(typed->mTargets.empty());
+    delete copy;
+}
+
+// ---------------------------------------------------------------- loading
+
+const char* const kAnimationLua = R"(
+Effect = { Animation = { loop = 1, speedCoef = 2, Frames = {
+  { duration = 0.5, pos = { 0, 0 }, cell = { 0, 0, 8, 8 }, loopCoeff = 3 },
+  { duration = 1.0, pos = { 10, 20 }, cell = { 8, 0, 16, 8 } },
+} } }
+Animation = { Frames = { { duration = 1, cell = { 1, 2, 3, 4 } } } }
+NotTables = { Animation = { Frames = { { duration = 1 }, 7 } } }
+LaterMissing = { Animation = { Frames = { { duration = 1, pos = { 1, 1 } }, { duration = 1 } } } }
+FirstMissing = { Animation = { Frames = { { duration = 1 }, { duration = 1, pos = { 1, 1 } } } } }
+)";
+
+class FrameAnimationScripts : public KXTest::EngineFixture {
+protected:
+    void SetUp() override {
+        startEngine(64, 48);
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        addFile("anim_lua", kAnimationLua);
+    }
+};
+
+TEST_F(FrameAnimationScripts, LoadsFramesAndKeysFromANamedOrGlobalTable) {
+    KX::FrameAnimation animation;
+    Vector2<float> pos;
+    Rect cell;
+    KX::Animation::addKeyToContainer(animation.mTracks, "pos", &pos);
+    KX::Animation::bindParameter<Rect>(animation.mTracks, "cell", &cell);
+    ASSERT_TRUE(animation.loadFromScript("Effect", "anim_lua", "default"));
+    EXPECT_TRUE(animation.mLoop);
+    EXPECT_EQ(animation.mSpeed, 2.0f);
+    EXPECT_EQ(animation.mDurations, (std::vector<float>{0.5f, 1.0f}));
+    EXPECT_EQ(animation.mLoopCoeffs, (std::vector<float>{3.0f, 1.0f}));
+    EXPECT_EQ(animation.mTotalDuration, 1.5f);
+    animation.update(0.35f); // speed 2: time 0.7
+    EXPECT_EQ(animation.currentFrame(), 1u);
+    EXPECT_NEAR(pos.x, 10.0f, 1e-5) << "the last frame blends with itself";
+    EXPECT_EQ(cell, Rect(8, 0, 16, 8));
+
+    // Loading again appends; clear drops frames and keys but keeps the tracks.
+    ASSERT_TRUE(animation.loadFromScript("Effect", "anim_lua", "default"));
+    EXPECT_EQ(animation.getFrameCount(), 4u);
+    animation.clear();
+    EXPECT_EQ(animation.getFrameCount(), 0u);
+    EXPECT_EQ(animation.mTotalDuration, 0.0f);
+    EXPECT_EQ(animation.mTracks.size(), 2u);
+
+    KX::FrameAnimation global;
+    KX::Animation::bindParameter<Rect>(global.mTracks, "cell", &cell);
+    ASSERT_TRUE(global.loadFromScript("", "anim_lua", "default"));
+    EXPECT_FALSE(global.mLoop);
+    EXPECT_EQ(global.mSpeed, 1.0f);
+    global.update(0.1f);
+    EXPECT_EQ(cell, Rect(1, 2, 3, 4));
+}
+
+TEST_F(FrameAnimationScripts, BrokenScriptsFailTheLoad) {
+    KX::FrameAnimation a;
+    EXPECT_FALSE(a.loadFromScript("NotTables", "anim_lua", "default"));
+    KX::FrameAnimation b;
+    EXPECT_FALSE(b.loadFromScript("NoSuch", "anim_lua", "default"));
+    KX::FrameAnimation c;
+    EXPECT_FALSE(c.loadFromScript("Effect", "no_such_lua", "default"));
+    addFile("broken_lua", "Effect = { Animation = ");
+    KX::FrameAnimation d;
+    EXPECT_FALSE(d.loadFromScript("Effect", "broken_lua", "default"));
+
+    // A parameter missing from the first frame is switched off, never written.
+    KX::FrameAnimation e;
+    Vector2<float> pos(-5, -5);
+    KX::Animation::addKeyToContainer(e.mTracks, "pos", &pos);
+    ASSERT_TRUE(e.loadFromScript("FirstMissing", "anim_lua", "default"));
+    e.update(1.5f);
+    EXPECT_EQ(pos, Vector2<float>(-5, -5));
+}
+
+using FrameAnimationScriptsDeathTest = FrameAnimationScripts;
+
+TEST_F(FrameAnimationScriptsDeathTest, AParameterMissingFromALaterFrameIsFatal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("GLINTMOOR_FATAL", "cancel", 1);
+            KX::FrameAnimation animation;
+            Vector2<float> pos;
+            KX::Animation::addKeyToContainer(animation.mTracks, "pos", &pos);
+            animation.loadFromScript("LaterMissing", "anim_lua", "default");
+            exit(0);
+        },
+        ::testing::ExitedWithCode(255), "Failed to load animation parameter pos");
+}
+
+} // namespace

@@ -1,0 +1,77 @@
+// The demo the window shows until the game's states exist, over the built content.
+#include "game/shell/game_application.h"
+#include "game/shell/sprite_demo.h"
+#include "image_fixtures.h"
+#include "render_system_dx8.h"
+#include "sprite.h"
+#include "sprite_manager.h"
+#include "test_support.h"
+#include "texture_dx8.h"
+
+#include "kx_d3d8.h"
+#include "kx_platform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+LRESULT demoWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST(SpriteDemo, DrawsTheTokenGemsOverTheClearedScreen) {
+    if (!KXP::ensureVideo() || !getenv("DISPLAY")) {
+        GTEST_SKIP() << "no display";
+    }
+    auto lines = std::make_shared<KXTest::CapturedLines>();
+    KX::LogSystem::attachOnCreate(new KXTest::CaptureLogSink(lines));
+    GameApplication* game = new GameApplication;
+    WNDCLASSEXW windowClass = {};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = demoWindowProc;
+    windowClass.lpszClassName = L"SpriteDemoTest";
+    RegisterClassExW(&windowClass);
+    AppWindow* record = game->getWindow();
+    record->clientWidth = 1024;
+    record->clientHeight = 768;
+    record->window = CreateWindowExW(0, L"SpriteDemoTest", L"demo", WS_CAPTION, 0, 0, 1024, 768, nullptr, nullptr,
+                                     nullptr, nullptr);
+    ASSERT_NE(record->window, nullptr);
+    KX::RenderSystem* rs = KX::RenderSystem::checkInstance();
+    game->startDevice();
+    game->init();
+    ASSERT_NE(game->getSpriteDemo(), nullptr);
+    EXPECT_EQ(game->getSpriteDemo()->getSpriteCount(), 12u + 28u) << "every demo table loads";
+    EXPECT_FALSE(lines->contains("ERROR: Failed to load sprite demo_sprites_lua TokenBlue"));
+    // The first frame makes the device textures; the second draws with them.
+    for (int i = 0; i < 2; ++i) {
+        game->update();
+        game->render();
+    }
+    IDirect3DSurface8* surface = nullptr;
+    rs->getMainTexture()->getHandle()->GetSurfaceLevel(0, &surface);
+    auto at = [&](int x, int y) {
+        uint32_t value = 0;
+        EXPECT_TRUE(KXP::readSurfacePixels(surface, x, y, 1, 1, &value));
+        return value & 0xFFFFFF;
+    };
+    // The blue token's middle is blue-ish; the corner of the screen is clear.
+    uint32_t blue = at(128, 128);
+    EXPECT_GT(blue & 0xFF, (blue >> 16) & 0xFF) << std::hex << blue;
+    uint32_t red = at(640, 128);
+    EXPECT_GT((red >> 16) & 0xFF, red & 0xFF) << std::hex << red;
+    EXPECT_EQ(at(10, 10), 0u);
+    EXPECT_EQ(at(1000, 740), 0u);
+    surface->Release();
+
+    game->release();
+    EXPECT_EQ(KX::SpriteManager<KX::Sprite>::checkInstance()->getSpriteCount(), 0u) << "the demo hands its sprites back";
+    HWND window = record->window;
+    game->shutdownEngine();
+    delete game;
+    DestroyWindow(window);
+}
+
+} // namespace
