@@ -15,7 +15,7 @@ packages=(
   libopenal-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
-  fonts-dejavu-core
+  fonts-dejavu-core libfreetype-dev
   clang libclang-rt-14-dev
 )
 

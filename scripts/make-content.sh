@@ -14,6 +14,9 @@ fi
 # Demo images: gems, tiles, cursor and logo in every image format the engine reads.
 "$build_dir/content/tools/imagegen/imagegen" "$media"
 
+# Font atlases and font scripts, rasterised from DejaVu (fonts-dejavu-core).
+"$build_dir/content/tools/fontgen/fontgen" "$media"
+
 # Demo sounds and music, synthesised and encoded to Ogg Vorbis.
 "$build_dir/content/tools/soundgen/soundgen" "$media/sounds"
 

@@ -6,5 +6,6 @@ directories = {
         { "/packages/en.lua" },
         { "/packages/textures.lua" },
         { "/packages/sprites.lua" },
+        { "/packages/fonts.lua" },
     },
 }

@@ -5,6 +5,7 @@
 #include "engine_notification_dispatcher.h"
 #include "fatal_error.h"
 #include "file_system.h"
+#include "font.h"
 #include "input_manager.h"
 #include "job_manager.h"
 #include "keyboard_device.h"
@@ -21,6 +22,7 @@
 #include "ui/lex_binded_function_manager.h"
 #include "ui/text_manager.h"
 #include "ui/ui_manager.h"
+#include "ui/ui_font_manager.h"
 #include "xml_cached_files_manager.h"
 
 Application::Application() {
@@ -32,6 +34,13 @@ Application::Application() {
     mWindow->hideSystemCursor = 0;
     startEngine();
     KX::TextManager::checkInstance()->reload();
+    // Content without the overlay font still runs; the loading frame then
+    // shows no text.
+    if (mFileSystem->isRegistered("default", "system_font_fnt")) {
+        mSystemFont = new KX::Font("system_font_fnt");
+    } else {
+        KX::writeLog("ERROR: No system font \"system_font_fnt\"; the loading frame draws no text");
+    }
 }
 
 Application::~Application() {
@@ -83,7 +92,8 @@ void Application::startEngine() {
     mTextureManager = new TextureManager;
     writeLog("Init UIManager...");
     mUIManager = new UIManager;
-    // [step 18] "Init UIFontManager..."
+    writeLog("Init UIFontManager...");
+    new UIFontManager;
     // [step 19] "Init VideoSurfaceStreame..."
     // [step 20] "Init VideoPlayer..."
     mXmlCache = new XmlCachedFilesManager;
@@ -188,9 +198,11 @@ void Application::renderLoading() {
     renderSystem->beginFrame();
     const float frameTime = mTimerManager ? mTimerManager->getFrameTime() : 0.0f;
     const std::string frameRate = loadingFrameRateText(frameTime);
-    // [loading text] frameRate at (0, 0), then "Loading..." at (0, 20), in the
-    // system font at scale 1, opaque white
-    (void)frameRate;
+    if (mSystemFont) {
+        const KX::Color white(0xFFFFFFFFu);
+        mSystemFont->drawText(KX::Vector2<float>(0.0f, 0.0f), frameRate, 1.0f, white);
+        mSystemFont->drawText(KX::Vector2<float>(0.0f, 20.0f), "Loading...", 1.0f, white);
+    }
     renderSystem->endFrame();
     KX::RenderDeviceDX8* device = renderSystem->getDevice();
     if (device && device->device && device->device->Present(nullptr, nullptr, nullptr, nullptr) == D3DERR_DEVICELOST) {
@@ -233,7 +245,8 @@ void Application::shutdownEngine() {
     }
     release();
     mInitialised = false;
-    // [shutdown 4] system font
+    delete mSystemFont;
+    mSystemFont = nullptr;
     if (mRenderSystem) {
         mRenderSystem->releaseBuffers();
     }
@@ -242,7 +255,10 @@ void Application::shutdownEngine() {
     // [shutdown 6] video player, video surface streamer
     delete mUIManager;
     mUIManager = nullptr;
-    // [shutdown 6] UI font manager, particle system
+    if (KX::UIFontManager::instance()) {
+        delete KX::UIFontManager::checkInstance();
+    }
+    // [shutdown 6] particle system
     // Sprites hand their texture references back, so the managers go before
     // the texture manager.
     delete mSpriteManager;

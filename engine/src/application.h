@@ -12,6 +12,7 @@ namespace KX {
 class ConfigManager;
 class EngineAllocators;
 class FileSystem;
+class Font;
 class InputManager;
 class JobManager;
 class LexBindedFunctionManager;
@@ -111,6 +112,8 @@ protected:
     KX::EngineAllocators* mEngineAllocators = nullptr;
     KX::LexBindedFunctionManager* mLexBindedFunctionManager = nullptr;
     KX::UIManager* mUIManager = nullptr;
+    // Draws the loading frame's diagnostic lines.
+    KX::Font* mSystemFont = nullptr;
 
 private:
     static inline Application* sInstance = nullptr;

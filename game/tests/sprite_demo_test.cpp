@@ -41,6 +41,8 @@ TEST(SpriteDemo, DrawsTheTokenGemsOverTheClearedScreen) {
     ASSERT_NE(record->window, nullptr);
     KX::RenderSystem* rs = KX::RenderSystem::checkInstance();
     game->startDevice();
+    // The engine's own sprites (the system font's page) are not the demo's.
+    const size_t engineSprites = KX::SpriteManager<KX::Sprite>::checkInstance()->getSpriteCount();
     game->init();
     ASSERT_NE(game->getSpriteDemo(), nullptr);
     EXPECT_EQ(game->getSpriteDemo()->getSpriteCount(), 12u + 28u) << "every demo table loads";
@@ -67,7 +69,8 @@ TEST(SpriteDemo, DrawsTheTokenGemsOverTheClearedScreen) {
     surface->Release();
 
     game->release();
-    EXPECT_EQ(KX::SpriteManager<KX::Sprite>::checkInstance()->getSpriteCount(), 0u) << "the demo hands its sprites back";
+    EXPECT_EQ(KX::SpriteManager<KX::Sprite>::checkInstance()->getSpriteCount(), engineSprites)
+        << "the demo hands its sprites back";
     HWND window = record->window;
     game->shutdownEngine();
     delete game;

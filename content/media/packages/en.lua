@@ -3,4 +3,5 @@
 name = "en"
 filelist = {
     { name = "strings_xml", filename = "/text/en/strings.xml" },
+    { name = "font_settings_xml", filename = "/text/en/font_settings.xml" },
 }

@@ -3,6 +3,7 @@
 #include "log_system.h"
 #include "render_system_dx8.h"
 #include "sprite_demo.h"
+#include "text_demo.h"
 #include "timer_manager.h"
 #include "ui/text_manager.h"
 
@@ -13,12 +14,17 @@ GameApplication::GameApplication() {
     setTitle(KX::TextManager::checkInstance()->getText("GAME_TITLE"));
 }
 
-GameApplication::~GameApplication() { delete mDemo; }
+GameApplication::~GameApplication() {
+    delete mTextDemo;
+    delete mDemo;
+}
 
 void GameApplication::init() {
     // Until the application states exist, the window shows the demo sprites.
     delete mDemo;
     mDemo = new M3::SpriteDemo;
+    delete mTextDemo;
+    mTextDemo = new M3::TextDemo;
 }
 
 void GameApplication::update() {
@@ -29,6 +35,9 @@ void GameApplication::update() {
     if (mDemo) {
         mDemo->update(dt);
     }
+    if (mTextDemo) {
+        mTextDemo->update(dt);
+    }
 }
 
 void GameApplication::render() {
@@ -36,6 +45,9 @@ void GameApplication::render() {
     renderSystem->beginFrame();
     if (mDemo) {
         mDemo->draw();
+    }
+    if (mTextDemo) {
+        mTextDemo->draw();
     }
     renderSystem->endFrame();
     KX::RenderDeviceDX8* device = renderSystem->getDevice();
@@ -45,6 +57,8 @@ void GameApplication::render() {
 }
 
 void GameApplication::release() {
+    delete mTextDemo;
+    mTextDemo = nullptr;
     delete mDemo;
     mDemo = nullptr;
 }

@@ -8,6 +8,7 @@
 
 namespace M3 {
 class SpriteDemo;
+class TextDemo;
 }
 
 class GameApplication : public Application, public KX::Singleton<GameApplication> {
@@ -21,6 +22,7 @@ public:
     void release() override;
 
     M3::SpriteDemo* getSpriteDemo() const { return mDemo; }
+    M3::TextDemo* getTextDemo() const { return mTextDemo; }
 
     const std::string& getCommandLine() const { return mCommandLine; }
     void setCommandLine(const std::string& commandLine) { mCommandLine = commandLine; }
@@ -28,4 +30,5 @@ public:
 private:
     std::string mCommandLine;
     M3::SpriteDemo* mDemo = nullptr;
+    M3::TextDemo* mTextDemo = nullptr;
 };

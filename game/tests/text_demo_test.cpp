@@ -1,0 +1,83 @@
+// The localised text the window shows until the game's states exist, over the
+// built content: styles from "font_presets_lua", texts from the texts file.
+#include "game/shell/game_application.h"
+#include "game/shell/text_demo.h"
+#include "render_system_dx8.h"
+#include "test_support.h"
+#include "texture_dx8.h"
+#include "ui/ui_font_manager.h"
+
+#include "kx_d3d8.h"
+#include "kx_platform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+LRESULT textDemoWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST(TextDemo, DrawsTheLocalisedTextsInTheirStyles) {
+    if (!KXP::ensureVideo() || !getenv("DISPLAY")) {
+        GTEST_SKIP() << "no display";
+    }
+    GameApplication* game = new GameApplication;
+    WNDCLASSEXW windowClass = {};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = textDemoWindowProc;
+    windowClass.lpszClassName = L"TextDemoTest";
+    RegisterClassExW(&windowClass);
+    AppWindow* record = game->getWindow();
+    record->clientWidth = 1024;
+    record->clientHeight = 768;
+    record->window = CreateWindowExW(0, L"TextDemoTest", L"demo", WS_CAPTION, 0, 0, 1024, 768, nullptr, nullptr,
+                                     nullptr, nullptr);
+    ASSERT_NE(record->window, nullptr);
+    KX::RenderSystem* rs = KX::RenderSystem::checkInstance();
+    game->startDevice();
+    game->init();
+    ASSERT_NE(game->getTextDemo(), nullptr);
+    EXPECT_EQ(game->getTextDemo()->getLoadedStyleCount(), 3);
+    EXPECT_EQ(KX::UIFontManager::checkInstance()->getFontCount(), 2u) << "font2_fnt and system_font_fnt, shared";
+    for (int i = 0; i < 2; ++i) {
+        game->update();
+        game->render();
+    }
+    IDirect3DSurface8* surface = nullptr;
+    rs->getMainTexture()->getHandle()->GetSurfaceLevel(0, &surface);
+    std::vector<uint32_t> pixels(1024 * 768);
+    ASSERT_TRUE(KXP::readSurfacePixels(surface, 0, 0, 1024, 768, pixels.data()));
+    surface->Release();
+    const auto litIn = [&](int x0, int y0, int x1, int y1) {
+        int count = 0;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                count += ((pixels[size_t(y * 1024 + x)] >> 16) & 0xFF) > 128 ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    // The centred title, and nothing at the far left and right of its band.
+    EXPECT_GT(litIn(312, 20, 712, 70), 100);
+    EXPECT_EQ(litIn(0, 20, 200, 70), 0);
+    EXPECT_EQ(litIn(824, 20, 1024, 70), 0);
+    // The wrapped paragraph: two lines in its box.
+    EXPECT_GT(litIn(96, 670, 928, 696), 500);
+    EXPECT_GT(litIn(96, 696, 928, 722), 100);
+    EXPECT_EQ(litIn(0, 670, 90, 760), 0);
+    // The caption in the bottom-right corner.
+    EXPECT_GT(litIn(900, 740, 1016, 764), 50);
+
+    game->release();
+    EXPECT_EQ(KX::UIFontManager::checkInstance()->getFontCount(), 0u) << "the demo hands its fonts back";
+    HWND window = record->window;
+    game->shutdownEngine();
+    delete game;
+    DestroyWindow(window);
+}
+
+} // namespace
