@@ -12,6 +12,7 @@
 #include "log_system.h"
 #include "mouse_device.h"
 #include "object_factory.h"
+#include "particles/particle_system.h"
 #include "render_system_dx8.h"
 #include "sound_system/sound_device_oal.h"
 #include "sound_system/sound_manager.h"
@@ -82,7 +83,8 @@ void Application::startEngine() {
     mRenderSystem = new RenderSystem(this);
     writeLog("Init SoundManager...");
     mSoundManager = new SoundManager;
-    // [step 13] "Init ParticleSystem..."
+    writeLog("Init ParticleSystem...");
+    mParticleSystem = new ParticleSystem;
     writeLog("Init InputManager...");
     mInputManager = new InputManager(this);
     writeLog("Init SpriteManager...");
@@ -157,7 +159,9 @@ void Application::idle() {
             keyboard->update();
         }
     }
-    // [idle 5] particle system
+    if (mParticleSystem) {
+        mParticleSystem->update();
+    }
     if (mSoundManager) {
         mSoundManager->update();
     }
@@ -258,7 +262,9 @@ void Application::shutdownEngine() {
     if (KX::UIFontManager::instance()) {
         delete KX::UIFontManager::checkInstance();
     }
-    // [shutdown 6] particle system
+    // Effects hand their sprites back to the sprite manager, so they go first.
+    delete mParticleSystem;
+    mParticleSystem = nullptr;
     // Sprites hand their texture references back, so the managers go before
     // the texture manager.
     delete mSpriteManager;

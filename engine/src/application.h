@@ -25,6 +25,7 @@ class FastSprite;
 template <class T>
 class SpriteManager;
 class SoundManager;
+class ParticleSystem;
 class TimerManager;
 class UIManager;
 class XmlCachedFilesManager;
@@ -107,6 +108,7 @@ protected:
     KX::SpriteManager<KX::FastSprite>* mFastSpriteManager = nullptr;
     KX::TextureManager* mTextureManager = nullptr;
     KX::SoundManager* mSoundManager = nullptr;
+    KX::ParticleSystem* mParticleSystem = nullptr;
     KX::InputManager* mInputManager = nullptr;
     KX::JobManager* mJobManager = nullptr;
     KX::EngineAllocators* mEngineAllocators = nullptr;

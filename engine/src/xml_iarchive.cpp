@@ -88,7 +88,14 @@ int XmlIArchive::readCount() const {
         return 0;
     }
     pugi::xml_attribute size = toNode(mNodeStack.back()).attribute("sz");
-    return size ? parseXmlInt(size.value()) : 0;
+    int count = size ? parseXmlInt(size.value()) : 0;
+    // Every index below "sz" becomes an element even when its child is
+    // missing, so a damaged count would allocate and read for ever.
+    if (count > kMaxVectorSize) {
+        writeLog("WARNING: Vector size %d is too large; reading %d elements", count, kMaxVectorSize);
+        count = kMaxVectorSize;
+    }
+    return count;
 }
 
 std::string XmlIArchive::elementName(int index) {
@@ -100,6 +107,10 @@ std::string XmlIArchive::elementName(int index) {
 void XmlIArchive::logUnknownClass(const std::string& className, const std::string& member) const {
     writeLog("ERROR: No class registered as '%s' for '%s'; reading the base class instead", className.c_str(),
              member.c_str());
+}
+
+void XmlIArchive::logSkippedClass(const std::string& className, const std::string& member) const {
+    writeLog("ERROR: Class '%s' does not fit '%s'; element skipped", className.c_str(), member.c_str());
 }
 
 namespace {

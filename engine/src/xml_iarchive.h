@@ -38,6 +38,9 @@ public:
 
     bool mIsOpen = false;
 
+    // Most elements one vector reads; a larger "sz" is cut to this.
+    static constexpr int kMaxVectorSize = 4096;
+
     void load(nvp<int> pair);
     void load(nvp<float> pair);
     void load(nvp<std::string> pair);
@@ -81,6 +84,33 @@ public:
         pop();
     }
 
+    // A vector of polymorphic pointers whose every element must name a class
+    // of the family T (or none, for T itself). An element naming any other
+    // class is left out with a log line, so the owner never holds an object
+    // of the wrong kind nor a stand-in for it.
+    template <class T>
+        requires std::is_base_of_v<ISerializable, T>
+    void loadKnownClasses(nvp<std::vector<T*>> pair) {
+        pushChild(pair.first);
+        std::vector<T*>& items = *pair.second;
+        items.clear();
+        int count = readCount();
+        for (int i = 0; i < count; ++i) {
+            std::string name = elementName(i);
+            std::string className = childClassName(name);
+            T* object = className.empty() ? new T : ObjectFactory::checkInstance()->createAs<T>(className);
+            if (!object) {
+                logSkippedClass(className, pair.first + "/" + name);
+                continue;
+            }
+            pushChild(name);
+            object->load(*this);
+            pop();
+            items.push_back(object);
+        }
+        pop();
+    }
+
     // Depth of the element stack; 1 after a complete read.
     size_t depth() const { return mNodeStack.size(); }
 
@@ -93,6 +123,7 @@ private:
     int readCount() const;
     static std::string elementName(int index);
     void logUnknownClass(const std::string& className, const std::string& member) const;
+    void logSkippedClass(const std::string& className, const std::string& member) const;
 
     template <class T>
     T* createPolymorphic(const std::string& member) {

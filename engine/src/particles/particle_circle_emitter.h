@@ -1,0 +1,22 @@
+// Particles are born in a disc about the emitter's origin; the radius is
+// drawn uniformly, so they crowd towards the centre.
+#pragma once
+
+#include "particles/particle_emitter.h"
+
+namespace KX {
+
+class ParticleCircleEmitter : public ParticleEmitter {
+public:
+    ParticleCircleEmitter() = default;
+    ParticleCircleEmitter(const ParticleCircleEmitter& other) = default;
+    ~ParticleCircleEmitter() override = default;
+
+    void load(XmlIArchive& archive) override;
+    const char* getClassName() const override { return "ParticleCircleEmitter"; }
+    void placeParticle(int slot) override;
+
+    float mRadius = 0.0f;
+};
+
+} // namespace KX

@@ -1,0 +1,33 @@
+// Steers every live particle each frame: speed and heading both follow
+// curves over the particle's own life, so its path can bend, speed up or
+// slow down.
+#pragma once
+
+#include "particles/particle_affector.h"
+#include "particles/timed_value_interval.h"
+
+#include <vector>
+
+namespace KX {
+
+class ParticleGraphicMoveAffector : public ParticleAffector {
+public:
+    ParticleGraphicMoveAffector() = default;
+    ParticleGraphicMoveAffector(const ParticleGraphicMoveAffector& other);
+    ~ParticleGraphicMoveAffector() override = default;
+
+    void update(float dt) override;
+    void initParticle(int slot) override;
+    void attach(ParticleEmitter* emitter) override;
+    void resize(int poolSize) override;
+    void load(XmlIArchive& archive) override;
+    const char* getClassName() const override { return "ParticleGraphicMoveAffector"; }
+
+    TimedValueInterval<float> mAngleGraphic;    // heading offset, degrees
+    TimedValueInterval<float> mVelocityGraphic; // units per second
+
+private:
+    std::vector<float> mHeadings;
+};
+
+} // namespace KX
