@@ -7,5 +7,6 @@ directories = {
         { "/packages/textures.lua" },
         { "/packages/sprites.lua" },
         { "/packages/fonts.lua" },
+        { "/packages/particles.lua" },
     },
 }

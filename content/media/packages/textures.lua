@@ -21,4 +21,7 @@ filelist = {
     { name = "cursor_png", filename = "/textures/cursor.png" },
     { name = "logo_image_jpg", filename = "/textures/logo_image.jpg" },
     { name = "logo_a_image_jpg", filename = "/textures/logo_a_image.jpg" },
+    { name = "particle_glow_png", filename = "/textures/particle_glow.png" },
+    { name = "particle_star_png", filename = "/textures/particle_star.png" },
+    { name = "particle_trail_png", filename = "/textures/particle_trail.png" },
 }

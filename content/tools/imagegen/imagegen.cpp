@@ -174,5 +174,35 @@ int main(int argc, char** argv) {
     drawGem(logo, 96, 64, kGems[0].colour);
     ok = writeFile(folder / "logo_image.jpg", KXTest::encodeJpeg(256, 128, 3, logo.rgb())) && ok;
     ok = writeFile(folder / "logo_a_image.jpg", KXTest::encodeJpeg(256, 128, 1, logo.channel(3))) && ok;
+
+    // Particle images, white so that the effects tint them: a soft round
+    // glow, a four-pointed star, and a trail strip that fades in from its
+    // left end (the body) towards the bright head columns on the right.
+    Canvas glow(32, 32);
+    Canvas star(32, 32);
+    for (uint32_t y = 0; y < 32; ++y) {
+        for (uint32_t x = 0; x < 32; ++x) {
+            float dx = (x + 0.5f - 16.0f) / 16.0f;
+            float dy = (y + 0.5f - 16.0f) / 16.0f;
+            float d = std::sqrt(dx * dx + dy * dy);
+            float soft = 1.0f - d;
+            glow.set(x, y, {1.0f, 1.0f, 1.0f}, soft > 0.0f ? soft * soft : 0.0f);
+            float rays = std::exp(-std::fabs(dx * dy) * 60.0f) * (1.0f - d);
+            float core = std::exp(-d * d * 12.0f);
+            float a = rays > core ? rays : core;
+            star.set(x, y, {1.0f, 1.0f, 1.0f}, a > 0.0f ? a : 0.0f);
+        }
+    }
+    ok = writeFile(folder / "particle_glow.png", KXTest::encodePng(32, 32, 4, glow.rgba())) && ok;
+    ok = writeFile(folder / "particle_star.png", KXTest::encodePng(32, 32, 4, star.rgba())) && ok;
+    Canvas trail(64, 16);
+    for (uint32_t y = 0; y < 16; ++y) {
+        for (uint32_t x = 0; x < 64; ++x) {
+            float across = 1.0f - std::fabs((y + 0.5f - 8.0f) / 8.0f);
+            float along = x / 63.0f;
+            trail.set(x, y, {1.0f, 1.0f, 1.0f}, across * along);
+        }
+    }
+    ok = writeFile(folder / "particle_trail.png", KXTest::encodePng(64, 16, 4, trail.rgba())) && ok;
     return ok ? 0 : 1;
 }

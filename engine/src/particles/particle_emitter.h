@@ -53,6 +53,7 @@ public:
 
     void setEmitCoef(float coef) { mEmitCoef = coef; }
     void setAlpha(float alpha) { mAlpha = alpha; }
+    float alpha() const { return mAlpha; }
     void setOwner(ParticleFX* owner) { mOwner = owner; }
     ParticleFX* getOwner() const { return mOwner; }
     Sprite* getSprite() const { return mSprite; }

@@ -2,6 +2,7 @@
 // flat curves, and the services an effect needs around it.
 #pragma once
 
+#include "file_system.h"
 #include "object_factory.h"
 #include "particles/particle_emitter.h"
 #include "particles/particle_system.h"
@@ -46,6 +47,40 @@ protected:
     LogCapture log;
     KX::ObjectFactory factory;
     KX::ParticleSystem system;
+};
+
+// A particle system over a content folder of the test's own making.
+class ParticleContent : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mSavedContent = KX::contentDirectory;
+        KX::contentDirectory = content.path().string() + "/";
+        fs = new KX::FileSystem;
+        factory = new KX::ObjectFactory;
+        system = new KX::ParticleSystem;
+    }
+    void TearDown() override {
+        delete system;
+        delete factory;
+        delete fs;
+        KX::contentDirectory = mSavedContent;
+    }
+
+    // Writes a file and registers it under name in package "default".
+    void addFile(const std::string& name, const std::string& text) {
+        content.write("fx/" + name, text);
+        fs->registerFile("default", name, "/fx/" + name);
+    }
+    void addEffect(const std::string& name, const std::string& text) { addFile(name, text); }
+
+    LogCapture log;
+    TempDir content;
+    KX::FileSystem* fs = nullptr;
+    KX::ObjectFactory* factory = nullptr;
+    KX::ParticleSystem* system = nullptr;
+
+private:
+    std::string mSavedContent;
 };
 
 } // namespace KXTest

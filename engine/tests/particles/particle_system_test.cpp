@@ -17,38 +17,13 @@ namespace {
 using KXTest::commonEmitterMembers;
 using KXTest::effectFile;
 
-// A particle system over a content folder of the test's own making.
-class ParticleSystemTest : public ::testing::Test {
+class ParticleSystemTest : public KXTest::ParticleContent {
 protected:
     void SetUp() override {
-        mSavedContent = KX::contentDirectory;
-        KX::contentDirectory = content.path().string() + "/";
-        fs = new KX::FileSystem;
-        factory = new KX::ObjectFactory;
-        system = new KX::ParticleSystem;
+        ParticleContent::SetUp();
         addEffect("spark_fx", effectFile("<mParticleEmitters sz='1'><e0 class_name='ParticlePointEmitter'>" +
                                          commonEmitterMembers(100, 10, 50) + "</e0></mParticleEmitters>"));
     }
-    void TearDown() override {
-        delete system;
-        delete factory;
-        delete fs;
-        KX::contentDirectory = mSavedContent;
-    }
-
-    void addEffect(const std::string& name, const std::string& text) {
-        content.write("fx/" + name + ".xml", text);
-        fs->registerFile("default", name, "/fx/" + name + ".xml");
-    }
-
-    KXTest::LogCapture log;
-    KXTest::TempDir content;
-    KX::FileSystem* fs = nullptr;
-    KX::ObjectFactory* factory = nullptr;
-    KX::ParticleSystem* system = nullptr;
-
-private:
-    std::string mSavedContent;
 };
 
 bool listed(const std::vector<KX::ParticleFX*>& list, const KX::ParticleFX* effect) {
@@ -58,7 +33,7 @@ bool listed(const std::vector<KX::ParticleFX*>& list, const KX::ParticleFX* effe
 TEST_F(ParticleSystemTest, OneParseGivesManyCopies) {
     KX::ParticleFX* first = system->getParticleFX("spark_fx");
     // The file is gone: the second copy can only come from the template.
-    std::filesystem::remove(content.file("fx/spark_fx.xml"));
+    std::filesystem::remove(content.file("fx/spark_fx"));
     KX::ParticleFX* second = system->getParticleFX("spark_fx");
     ASSERT_NE(nullptr, first);
     ASSERT_NE(nullptr, second);

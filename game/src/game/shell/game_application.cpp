@@ -1,6 +1,8 @@
 #include "game_application.h"
 
 #include "log_system.h"
+#include "particles/particle_fx.h"
+#include "particles/particle_system.h"
 #include "render_system_dx8.h"
 #include "sprite_demo.h"
 #include "text_demo.h"
@@ -25,6 +27,26 @@ void GameApplication::init() {
     mDemo = new M3::SpriteDemo;
     delete mTextDemo;
     mTextDemo = new M3::TextDemo;
+    // One particle effect of each kind, placed on the 1024 x 768 virtual
+    // screen; the trail moves itself along its animated path.
+    struct Placement {
+        const char* name;
+        float x;
+        float y;
+    };
+    const Placement demo[] = {
+        {"sparkles_fx", 512.0f, 140.0f},
+        {"burst_fx", 220.0f, 420.0f},
+        {"fountain_fx", 512.0f, 700.0f},
+        {"trail_fx", 820.0f, 420.0f},
+    };
+    KX::ParticleSystem* particles = KX::ParticleSystem::checkInstance();
+    for (const Placement& p : demo) {
+        if (KX::ParticleFX* effect = particles->getParticleFX(p.name, false)) {
+            effect->mPosition = KX::Vector2<float>(p.x, p.y);
+            mDemoEffects.push_back(effect);
+        }
+    }
 }
 
 void GameApplication::update() {
@@ -41,13 +63,19 @@ void GameApplication::update() {
 }
 
 void GameApplication::render() {
-    KX::RenderSystem* renderSystem = KX::RenderSystem::checkInstance();
+    KX::RenderSystem* renderSystem = KX::RenderSystem::instance();
+    if (!renderSystem) {
+        return;
+    }
     renderSystem->beginFrame();
     if (mDemo) {
         mDemo->draw();
     }
     if (mTextDemo) {
         mTextDemo->draw();
+    }
+    for (KX::ParticleFX* effect : mDemoEffects) {
+        effect->draw();
     }
     renderSystem->endFrame();
     KX::RenderDeviceDX8* device = renderSystem->getDevice();
@@ -61,4 +89,10 @@ void GameApplication::release() {
     mTextDemo = nullptr;
     delete mDemo;
     mDemo = nullptr;
+    if (KX::ParticleSystem* particles = KX::ParticleSystem::instance()) {
+        for (KX::ParticleFX* effect : mDemoEffects) {
+            particles->releaseParticleFX(effect);
+        }
+    }
+    mDemoEffects.clear();
 }

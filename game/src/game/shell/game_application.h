@@ -5,6 +5,11 @@
 #include "singleton.h"
 
 #include <string>
+#include <vector>
+
+namespace KX {
+class ParticleFX;
+}
 
 namespace M3 {
 class SpriteDemo;
@@ -31,4 +36,6 @@ private:
     std::string mCommandLine;
     M3::SpriteDemo* mDemo = nullptr;
     M3::TextDemo* mTextDemo = nullptr;
+    // The demo effects shown until the game's own states draw the screen.
+    std::vector<KX::ParticleFX*> mDemoEffects;
 };
