@@ -8,5 +8,6 @@ directories = {
         { "/packages/sprites.lua" },
         { "/packages/fonts.lua" },
         { "/packages/particles.lua" },
+        { "/packages/scenes.lua" },
     },
 }
