@@ -4,6 +4,7 @@
 #include "particles/particle_fx.h"
 #include "particles/particle_system.h"
 #include "render_system_dx8.h"
+#include "scene_demo.h"
 #include "sprite_demo.h"
 #include "text_demo.h"
 #include "timer_manager.h"
@@ -17,6 +18,7 @@ GameApplication::GameApplication() {
 }
 
 GameApplication::~GameApplication() {
+    delete mSceneDemo;
     delete mTextDemo;
     delete mDemo;
 }
@@ -27,6 +29,9 @@ void GameApplication::init() {
     mDemo = new M3::SpriteDemo;
     delete mTextDemo;
     mTextDemo = new M3::TextDemo;
+    // The loading screen plays while a job loads the demo scene.
+    delete mSceneDemo;
+    mSceneDemo = new M3::SceneDemo;
     // One particle effect of each kind, placed on the 1024 x 768 virtual
     // screen; the trail moves itself along its animated path.
     struct Placement {
@@ -49,10 +54,44 @@ void GameApplication::init() {
     }
 }
 
-void GameApplication::update() {
+namespace {
+
+float cappedFrameTime() {
     float dt = KX::TimerManager::checkInstance()->getFrameTime();
-    if (dt > 0.1f) {
-        dt = 0.1f;
+    return dt > 0.1f ? 0.1f : dt;
+}
+
+void present(KX::RenderSystem* renderSystem) {
+    KX::RenderDeviceDX8* device = renderSystem->getDevice();
+    if (device && device->device && device->device->Present(nullptr, nullptr, nullptr, nullptr) == D3DERR_DEVICELOST) {
+        renderSystem->setDeviceLost(true);
+    }
+}
+
+} // namespace
+
+void GameApplication::updateLoading() {
+    if (mSceneDemo) {
+        mSceneDemo->updateLoading(cappedFrameTime());
+    }
+}
+
+void GameApplication::renderLoading() {
+    KX::RenderSystem* renderSystem = KX::RenderSystem::instance();
+    if (!renderSystem || !mSceneDemo || !mSceneDemo->getLoadingScreen()) {
+        Application::renderLoading();
+        return;
+    }
+    renderSystem->beginFrame();
+    mSceneDemo->drawLoading();
+    renderSystem->endFrame();
+    present(renderSystem);
+}
+
+void GameApplication::update() {
+    float dt = cappedFrameTime();
+    if (mSceneDemo) {
+        mSceneDemo->update(dt);
     }
     if (mDemo) {
         mDemo->update(dt);
@@ -68,6 +107,9 @@ void GameApplication::render() {
         return;
     }
     renderSystem->beginFrame();
+    if (mSceneDemo) {
+        mSceneDemo->draw();
+    }
     if (mDemo) {
         mDemo->draw();
     }
@@ -77,22 +119,31 @@ void GameApplication::render() {
     for (KX::ParticleFX* effect : mDemoEffects) {
         effect->draw();
     }
-    renderSystem->endFrame();
-    KX::RenderDeviceDX8* device = renderSystem->getDevice();
-    if (device && device->device && device->device->Present(nullptr, nullptr, nullptr, nullptr) == D3DERR_DEVICELOST) {
-        renderSystem->setDeviceLost(true);
+    if (mSceneDemo) {
+        mSceneDemo->drawOverlay();
     }
+    renderSystem->endFrame();
+    present(renderSystem);
 }
 
 void GameApplication::release() {
+    // The demos end with the game: their effects are deleted rather than
+    // pooled, so that every sprite they hold goes back now.
+    KX::ParticleSystem* particles = KX::ParticleSystem::instance();
+    if (particles) {
+        particles->setPoolLimit(0);
+    }
+    delete mSceneDemo;
+    mSceneDemo = nullptr;
     delete mTextDemo;
     mTextDemo = nullptr;
     delete mDemo;
     mDemo = nullptr;
-    if (KX::ParticleSystem* particles = KX::ParticleSystem::instance()) {
+    if (particles) {
         for (KX::ParticleFX* effect : mDemoEffects) {
             particles->releaseParticleFX(effect);
         }
+        particles->setPoolLimit(-1);
     }
     mDemoEffects.clear();
 }
