@@ -191,6 +191,7 @@ TEST(SceneDrawing, CameraIsRestoredAfterDrawingAndParallaxDividesPosition) {
     camera->mPlaying = true;
     camera->mLastActivationTime = 0.0f;
     camera->mParallaxCoeff = 4.0f;
+    camera->mParallaxEnabled = true;
     // The camera's update turns its placement into the state: position negated.
     camera->mPosX = -40.0f;
     camera->mPosY = -80.0f;
