@@ -4,10 +4,10 @@
 
 -- A flat patch of the logo's banner stretched over the whole virtual screen;
 -- scenes tint it with their own colour.
-Backdrop = { Image0 = "logo_image_jpg", SrcRect0 = { 4, 60, 20, 68 }, Size = { 1024, 768 } }
+Backdrop = { Image0 = "logo_image_jpg", SrcRect0 = { 180, 48, 220, 80 }, Size = { 1024, 768 } }
 
 -- A panel for popups, from the same patch.
-Panel = { Image0 = "logo_image_jpg", SrcRect0 = { 4, 60, 20, 68 }, Size = { 480, 140 } }
+Panel = { Image0 = "logo_image_jpg", SrcRect0 = { 180, 48, 220, 80 }, Size = { 480, 140 } }
 
 -- One gem after another, for nodes that step through the atlas.
 GemCycle = {
