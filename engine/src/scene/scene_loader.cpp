@@ -5,6 +5,7 @@
 #include "file.h"
 #include "file_system.h"
 #include "log_system.h"
+#include "lua_script_2.h"
 #include "scene/frame_data.h"
 #include "scene/marker.h"
 #include "scene/movie_camera.h"
@@ -16,39 +17,177 @@
 
 #include <pugixml.hpp>
 
+#include <iterator>
+#include <map>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace AE {
 
 namespace {
 
-float number(const pugi::xml_node& node, const char* name, float fallback = 0.0f) {
-    return node.attribute(name).as_float(fallback);
+// Every attribute name the readers know. An element's attributes are sorted
+// into these slots once, so that each lookup is an index rather than a scan
+// of the element's attributes.
+constexpr std::string_view kAttributeNames[] = {
+    "A",
+    "Angle",
+    "AutoScale",
+    "B",
+    "BlendMode",
+    "ClipRect0",
+    "ClipRect1",
+    "ClipRect2",
+    "ClipRect3",
+    "Clipping",
+    "Distortion",
+    "Enable",
+    "G",
+    "HAlign",
+    "LocaleEnable",
+    "MaxChar",
+    "ParallaxEnabled",
+    "PivotPoint.y",
+    "PivotPointX",
+    "PivotPointY",
+    "PixelPrec",
+    "Playing",
+    "Preset",
+    "R",
+    "SoundGroup",
+    "StartFrame",
+    "Stencil",
+    "Text",
+    "TextAreaX",
+    "TextAreaY",
+    "UsePreset",
+    "UseStencil",
+    "VAlign",
+    "Volume",
+    "WordWrap",
+    "X",
+    "XCoeff",
+    "Y",
+    "YCoeff",
+    "Z",
+    "angle",
+    "animFrameIndex",
+    "bezierAngle",
+    "bezierAngleEnabled",
+    "bezierCoeffAngle",
+    "bezierCoeffScaleX",
+    "bezierCoeffScaleY",
+    "bezierCoeffX",
+    "bezierCoeffY",
+    "bezierPosEnabled",
+    "bezierScaleEnabled",
+    "bezierScaleX",
+    "bezierScaleY",
+    "bezierX",
+    "bezierY",
+    "clipEnabled",
+    "clipRectB",
+    "clipRectL",
+    "clipRectR",
+    "clipRectT",
+    "color",
+    "emitCoef",
+    "fading",
+    "from",
+    "looped",
+    "parallaxCoef",
+    "parallaxEnable",
+    "path",
+    "play",
+    "playSound",
+    "priority",
+    "recursive",
+    "scaleX",
+    "scaleY",
+    "shear00",
+    "shear01",
+    "shear10",
+    "shear11",
+    "startFrame",
+    "texX",
+    "frameIndex",
+    "texY",
+    "to",
+    "name",
+};
+constexpr int kAttributeCount = int(std::size(kAttributeNames));
+
+// Not constexpr: reaching it while a name is checked stops the build.
+int unknownAttributeName() { return kAttributeCount; }
+
+consteval int attributeSlot(std::string_view name) {
+    for (int i = 0; i < kAttributeCount; ++i) {
+        if (kAttributeNames[i] == name) {
+            return i;
+        }
+    }
+    return unknownAttributeName();
 }
 
-int integer(const pugi::xml_node& node, const char* name, int fallback = 0) {
-    return node.attribute(name).as_int(fallback);
+int runtimeAttributeSlot(const char* name) {
+    static const std::unordered_map<std::string_view, int> slots = [] {
+        std::unordered_map<std::string_view, int> map;
+        for (int i = 0; i < kAttributeCount; ++i) {
+            map.emplace(kAttributeNames[i], i);
+        }
+        return map;
+    }();
+    auto found = slots.find(name);
+    return found == slots.end() ? kAttributeCount : found->second;
 }
 
-bool flag(const pugi::xml_node& node, const char* name, bool fallback = false) {
-    return node.attribute(name).as_bool(fallback);
+// An attribute name checked against the list at compile time.
+struct Name {
+    int slot;
+    consteval Name(const char* text) : slot(attributeSlot(text)) {}
+};
+
+class Attributes {
+public:
+    explicit Attributes(const pugi::xml_node& element) {
+        for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+            int slot = runtimeAttributeSlot(a.name());
+            if (slot < kAttributeCount && !mSlots[slot]) {
+                mSlots[slot] = a;
+            }
+        }
+    }
+    pugi::xml_attribute operator[](Name name) const { return mSlots[name.slot]; }
+
+private:
+    // The last slot stays empty: it answers for names that are not listed.
+    pugi::xml_attribute mSlots[kAttributeCount + 1];
+};
+
+float number(const Attributes& a, Name name, float fallback = 0.0f) { return a[name].as_float(fallback); }
+
+int integer(const Attributes& a, Name name, int fallback = 0) { return a[name].as_int(fallback); }
+
+bool flag(const Attributes& a, Name name, bool fallback = false) { return a[name].as_bool(fallback); }
+
+bool has(const Attributes& a, Name name) { return !a[name].empty(); }
+
+KX::Color colour(const Attributes& a) {
+    return KX::Color(number(a, "R"), number(a, "G"), number(a, "B"), number(a, "A"));
 }
 
-bool has(const pugi::xml_node& node, const char* name) { return !node.attribute(name).empty(); }
-
-KX::Color colour(const pugi::xml_node& node) {
-    return KX::Color(number(node, "R"), number(node, "G"), number(node, "B"), number(node, "A"));
-}
+void loadKeys(const Attributes& a, ISceneNode* node, int frame);
 
 // The shear of an element: identity without "shear00", else each missing entry 0.
-KX::Matrix3 shearOf(const pugi::xml_node& node) {
+KX::Matrix3 shearOf(const Attributes& a) {
     KX::Matrix3 shear;
-    if (has(node, "shear00")) {
-        shear.m[0][0] = number(node, "shear00");
-        shear.m[0][1] = number(node, "shear01");
-        shear.m[1][0] = number(node, "shear10");
-        shear.m[1][1] = number(node, "shear11");
+    if (has(a, "shear00")) {
+        shear.m[0][0] = number(a, "shear00");
+        shear.m[0][1] = number(a, "shear01");
+        shear.m[1][0] = number(a, "shear10");
+        shear.m[1][1] = number(a, "shear11");
     }
     return shear;
 }
@@ -84,7 +223,7 @@ void place(ISceneNode* node, const Placement& p) {
     node->mParallaxEnabled = p.parallax;
 }
 
-Placement commonPlacement(const pugi::xml_node& parameters) {
+Placement commonPlacement(const Attributes& parameters) {
     Placement p;
     p.x = number(parameters, "X");
     p.y = number(parameters, "Y");
@@ -96,7 +235,7 @@ Placement commonPlacement(const pugi::xml_node& parameters) {
 }
 
 // The placement of plain, sprite and text objects.
-Placement drawablePlacement(const pugi::xml_node& parameters) {
+Placement drawablePlacement(const Attributes& parameters) {
     Placement p = commonPlacement(parameters);
     p.rotation = number(parameters, "angle");
     p.scaleX = number(parameters, "scaleX");
@@ -108,7 +247,7 @@ Placement drawablePlacement(const pugi::xml_node& parameters) {
 }
 
 void readLoop(ISceneNode* node, const pugi::xml_node& frames) {
-    node->mLooped = flag(frames, "loop");
+    node->mLooped = frames.attribute("loop").as_bool();
     node->mAnimation->mLooped = node->mLooped;
 }
 
@@ -118,7 +257,7 @@ void forEachFrame(const pugi::xml_node& object, ISceneNode* node, Visit visit) {
     pugi::xml_node frames = object.child("frames");
     readLoop(node, frames);
     for (pugi::xml_node frame = frames.child("frame"); frame; frame = frame.next_sibling("frame")) {
-        visit(integer(frame, "StartFrame"), frame.child("Attributes"));
+        visit(frame.attribute("StartFrame").as_int(), Attributes(frame.child("Attributes")));
     }
 }
 
@@ -135,6 +274,32 @@ void readWholeFile(KX::File* file, std::vector<char>& buffer) {
     }
     buffer.resize(filled + 1);
     buffer[filled] = 0;
+}
+
+// The sprite scripts one scene load has run, kept for the rest of that load:
+// a scene names a handful of scripts for many sprites. Loads on different
+// threads have contexts of their own.
+struct LoadContext {
+    std::map<std::string, std::unique_ptr<KX::LuaScript>> scripts;
+};
+
+thread_local LoadContext* tLoad = nullptr;
+
+// The script run once for this load, or null outside a load or when it does
+// not run (the node then tries itself and reports the failure).
+KX::LuaScript* loadedScript(const std::string& name) {
+    if (tLoad == nullptr) {
+        return nullptr;
+    }
+    auto found = tLoad->scripts.find(name);
+    if (found == tLoad->scripts.end()) {
+        std::unique_ptr<KX::LuaScript> script(new KX::LuaScript);
+        if (!script->load(name.c_str(), "default")) {
+            script.reset();
+        }
+        found = tLoad->scripts.emplace(name, std::move(script)).first;
+    }
+    return found->second.get();
 }
 
 } // namespace
@@ -175,6 +340,9 @@ bool loadSceneFile(ISceneNode*& root, const std::string& name, pugi::xml_documen
 }
 
 ISceneNode* buildScene(const std::string& name, const pugi::xml_node& scene) {
+    LoadContext context;
+    LoadContext* outer = tLoad;
+    tLoad = &context;
     ISceneNode* root = new ISceneNode();
     root->mName = name;
     root->mFileName = name;
@@ -183,6 +351,7 @@ ISceneNode* buildScene(const std::string& name, const pugi::xml_node& scene) {
     }
     loadMarkers(scene.child("markers"), root);
     root->update(0.0f);
+    tLoad = outer;
     return root;
 }
 
@@ -218,7 +387,13 @@ void loadSceneObject(ISceneNode* parent, const pugi::xml_node& object) {
     loadMarkers(object.child("markers"), node);
 }
 
-void loadKeyAttributes(const pugi::xml_node& a, ISceneNode* node, int frame) {
+void loadKeyAttributes(const pugi::xml_node& attributes, ISceneNode* node, int frame) {
+    loadKeys(Attributes(attributes), node, frame);
+}
+
+namespace {
+
+void loadKeys(const Attributes& a, ISceneNode* node, int frame) {
     IFrameData data;
     data.mPosX = number(a, "X");
     data.mPosY = number(a, "Y");
@@ -248,12 +423,14 @@ void loadKeyAttributes(const pugi::xml_node& a, ISceneNode* node, int frame) {
     node->setKey(frame, data);
 }
 
+} // namespace
+
 ISceneNode* loadPlainNode(const pugi::xml_node& object) {
     ISceneNode* node = new ISceneNode();
     node->mName = object.attribute("name").as_string();
-    place(node, drawablePlacement(object.child("Parameters")));
-    forEachFrame(object, node, [node](int frame, const pugi::xml_node& a) {
-        loadKeyAttributes(a, node, frame);
+    place(node, drawablePlacement(Attributes(object.child("Parameters"))));
+    forEachFrame(object, node, [node](int frame, const Attributes& a) {
+        loadKeys(a, node, frame);
         node->writeKey(frame, number(a, "X"), number(a, "Y"), number(a, "Z"), number(a, "angle"), number(a, "scaleX"),
                        number(a, "scaleY"), colour(a), shearOf(a), number(a, "PivotPointX"),
                        number(a, "PivotPointY"));
@@ -279,9 +456,10 @@ ISceneNode* loadSpriteNode(const pugi::xml_node& object) {
             created = true;
         }
     } else {
-        created = node->loadSprite(fileName, tableName);
+        KX::LuaScript* script = loadedScript(fileName);
+        created = node->loadSprite(fileName, tableName, script);
         if (created) {
-            node->loadFrameTable(FrameRange{0, 0, 1}, tableName);
+            node->loadFrameTable(FrameRange{0, 0, 1}, tableName, script);
         }
     }
     if (!created) {
@@ -293,7 +471,7 @@ ISceneNode* loadSpriteNode(const pugi::xml_node& object) {
         }
         return nullptr;
     }
-    pugi::xml_node parameters = object.child("Parameters");
+    Attributes parameters(object.child("Parameters"));
     bool keyedShear = has(parameters, "shear00");
     place(node, drawablePlacement(parameters));
     node->mBlendMode = integer(parameters, "BlendMode");
@@ -304,8 +482,8 @@ ISceneNode* loadSpriteNode(const pugi::xml_node& object) {
         node->mClipRect = KX::Rect(number(parameters, "clipRectL"), number(parameters, "clipRectT"),
                                    number(parameters, "clipRectR"), number(parameters, "clipRectB"));
     }
-    forEachFrame(object, node, [node, keyedShear](int frame, const pugi::xml_node& a) {
-        loadKeyAttributes(a, node, frame);
+    forEachFrame(object, node, [node, keyedShear](int frame, const Attributes& a) {
+        loadKeys(a, node, frame);
         KX::Rect clip;
         if (has(a, "clipEnabled")) {
             clip = KX::Rect(number(a, "clipRectL"), number(a, "clipRectT"), number(a, "clipRectR"),
@@ -323,30 +501,30 @@ ISceneNode* loadSpriteNode(const pugi::xml_node& object) {
 ISceneNode* loadTextNode(const pugi::xml_node& object) {
     TextSceneNode* node = new TextSceneNode(object.attribute("filename").as_string(), std::wstring());
     node->mName = object.attribute("name").as_string();
-    pugi::xml_node p = object.child("Parameters");
+    Attributes p(object.child("Parameters"));
     bool keyedShear = has(p, "shear00");
     place(node, drawablePlacement(p));
-    node->setText(p.attribute("Text").as_string());
+    node->setText(p["Text"].as_string());
     node->mWordWrap = flag(p, "WordWrap");
     node->mClipping = flag(p, "Clipping");
     node->mLocaleEnable = flag(p, "LocaleEnable");
     node->mPixelPrec = flag(p, "PixelPrec");
     node->mXCoeff = number(p, "XCoeff");
     node->mYCoeff = number(p, "YCoeff");
-    node->mVAlign = int(p.attribute("VAlign").as_uint());
-    node->mHAlign = int(p.attribute("HAlign").as_uint());
+    node->mVAlign = int(p["VAlign"].as_uint());
+    node->mHAlign = int(p["HAlign"].as_uint());
     node->setSize(KX::Vector2<float>(number(p, "TextAreaX"), number(p, "TextAreaY")));
     node->mClipLT = KX::Vector2<float>(number(p, "ClipRect0"), number(p, "ClipRect1"));
     node->mClipRB = KX::Vector2<float>(number(p, "ClipRect2"), number(p, "ClipRect3"));
     node->mMaxChar = integer(p, "MaxChar");
-    node->mPresetName = p.attribute("Preset").as_string();
+    node->mPresetName = p["Preset"].as_string();
     node->setUsePreset(flag(p, "UsePreset"));
     node->mStencil = flag(p, "Stencil");
     node->mDistortion = flag(p, "Distortion");
     node->mAutoScale = flag(p, "AutoScale");
     node->refreshText();
     TextFrameData data;
-    forEachFrame(object, node, [node, keyedShear, &data](int frame, const pugi::xml_node& a) {
+    forEachFrame(object, node, [node, keyedShear, &data](int frame, const Attributes& a) {
         data.mPosX = number(a, "X");
         data.mPosY = number(a, "Y");
         data.mPosXBezier = number(a, "bezierX");
@@ -370,8 +548,8 @@ ISceneNode* loadTextNode(const pugi::xml_node& object) {
         data.mPosZ = number(a, "Z");
         data.mXCoeff = number(a, "XCoeff");
         data.mYCoeff = number(a, "YCoeff");
-        data.mVAlign = int(a.attribute("VAlign").as_uint());
-        data.mHAlign = int(a.attribute("HAlign").as_uint());
+        data.mVAlign = int(a["VAlign"].as_uint());
+        data.mHAlign = int(a["HAlign"].as_uint());
         data.mMaxChar = integer(a, "MaxChar");
         data.mTextArea = KX::Vector2<float>(number(a, "TextAreaX"), number(a, "TextAreaY"));
         data.mClipLT = KX::Vector2<float>(number(a, "ClipRect0"), number(a, "ClipRect1"));
@@ -388,7 +566,7 @@ ISceneNode* loadParticleNode(const pugi::xml_node& object) {
     ParticleSceneNode* node = new ParticleSceneNode();
     node->mName = object.attribute("name").as_string();
     node->loadEffect(object.attribute("filename").as_string());
-    pugi::xml_node p = object.child("Parameters");
+    Attributes p(object.child("Parameters"));
     Placement placement = commonPlacement(p);
     placement.pivot = KX::Vector2<float>(0.0f, 0.0f);
     placement.scaleX = node->mScaleX;
@@ -402,8 +580,8 @@ ISceneNode* loadParticleNode(const pugi::xml_node& object) {
     node->mEmitCoef = number(p, "emitCoef");
     node->mStencil = flag(p, "Stencil");
     node->mDistortion = flag(p, "Distortion");
-    forEachFrame(object, node, [node](int frame, const pugi::xml_node& a) {
-        loadKeyAttributes(a, node, frame);
+    forEachFrame(object, node, [node](int frame, const Attributes& a) {
+        loadKeys(a, node, frame);
         node->setFrameKey(number(a, "X"), number(a, "Y"), number(a, "Z"), number(a, "emitCoef"),
                           number(a, "PivotPointX"), number(a, "PivotPointY"), integer(a, "play"), frame);
     });
@@ -413,7 +591,7 @@ ISceneNode* loadParticleNode(const pugi::xml_node& object) {
 ISceneNode* loadCameraNode(const pugi::xml_node& object) {
     MovieCamera* node = new MovieCamera();
     node->mName = object.attribute("name").as_string();
-    pugi::xml_node p = object.child("Parameters");
+    Attributes p(object.child("Parameters"));
     Placement placement = commonPlacement(p);
     placement.pivot.y = number(p, "PivotPoint.y");
     placement.rotation = number(p, "angle");
@@ -423,15 +601,15 @@ ISceneNode* loadCameraNode(const pugi::xml_node& object) {
     placement.parallax = has(p, "ParallaxEnabled") ? flag(p, "ParallaxEnabled") : flag(p, "parallaxEnable");
     place(node, placement);
     node->mParallaxCoeff = number(p, "parallaxCoef");
-    forEachFrame(object, node, [node](int frame, const pugi::xml_node& a) {
-        loadKeyAttributes(a, node, frame);
+    forEachFrame(object, node, [node](int frame, const Attributes& a) {
+        loadKeys(a, node, frame);
         node->writeKey(frame, number(a, "angle"), number(a, "X"), number(a, "Y"), number(a, "scaleX"),
                        number(a, "scaleY"));
     });
     // Activation frames name key frames, so they come after the keys.
     pugi::xml_node activation = object.child("Activationframes");
     for (pugi::xml_node a = activation.child("Attribute"); a; a = a.next_sibling("Attribute")) {
-        node->addActivationFrame(integer(a, "startFrame"));
+        node->addActivationFrame(a.attribute("startFrame").as_int());
     }
     return node;
 }
@@ -439,7 +617,7 @@ ISceneNode* loadCameraNode(const pugi::xml_node& object) {
 ISceneNode* loadSoundNode(const pugi::xml_node& object) {
     SoundSceneNode* node = new SoundSceneNode();
     node->mName = object.attribute("name").as_string();
-    pugi::xml_node p = object.child("Parameters");
+    Attributes p(object.child("Parameters"));
     Placement placement = commonPlacement(p);
     placement.pivot.y = number(p, "PivotPoint.y");
     placement.rotation = number(p, "Angle");
@@ -452,8 +630,8 @@ ISceneNode* loadSoundNode(const pugi::xml_node& object) {
     node->mFading = flag(p, "fading");
     node->mPriority = integer(p, "priority");
     node->setSound(object.attribute("filename").as_string(), integer(p, "SoundGroup"));
-    forEachFrame(object, node, [node](int frame, const pugi::xml_node& a) {
-        loadKeyAttributes(a, node, frame);
+    forEachFrame(object, node, [node](int frame, const Attributes& a) {
+        loadKeys(a, node, frame);
         node->mColor = colour(a);
         node->mWorldColor = node->mParent != nullptr ? node->mParent->mWorldColor * node->mColor : node->mColor;
         node->writeKey(frame, integer(a, "playSound"), number(a, "Volume"));
@@ -478,15 +656,15 @@ void loadMarker(const pugi::xml_node& element, ISceneNode* node) {
         if (entry.type() != pugi::node_element) {
             continue;
         }
+        Attributes a(entry);
         ISceneNode* target = nullptr;
-        if (has(entry, "path")) {
-            target = node->findByPath(entry.attribute("path").as_string());
+        if (has(a, "path")) {
+            target = node->findByPath(a["path"].as_string());
         } else {
-            target = node->findChild(entry.attribute("name").as_string());
+            target = node->findChild(a["name"].as_string());
         }
         if (target != nullptr) {
-            marker->addItem(target, integer(entry, "from"), integer(entry, "to"), flag(entry, "recursive"),
-                            flag(entry, "looped"));
+            marker->addItem(target, integer(a, "from"), integer(a, "to"), flag(a, "recursive"), flag(a, "looped"));
         }
     }
     node->addMarker(marker);

@@ -6,6 +6,7 @@
 #include "config_manager.h"
 #include "file_system.h"
 #include "frame_animation.h"
+#include "log_system.h"
 #include "lua_script_2.h"
 #include "render_system_dx8.h"
 #include "scene/frame_data.h"
@@ -137,6 +138,28 @@ void SpriteSceneNode::loadTexture(const std::string& textureName) {
 }
 
 bool SpriteSceneNode::loadSprite(const std::string& scriptName, const std::string& tableName) {
+    return loadSprite(scriptName, tableName, nullptr);
+}
+
+namespace {
+
+// A sprite from a table of a script that has run already; null (logged as the
+// sprite manager does) when the table is missing.
+KX::Sprite* spriteFromScript(KX::SpriteManager<KX::Sprite>* sprites, KX::LuaScript& script,
+                             const std::string& scriptName, const std::string& tableName) {
+    if (!script.openTable(tableName.c_str())) {
+        KX::writeLog("ERROR: Failed to load sprite %s %s", scriptName.c_str(), tableName.c_str());
+        return nullptr;
+    }
+    KX::Sprite* sprite = sprites->createSpriteFromData(nullptr);
+    sprite->load(script);
+    script.closeTable();
+    return sprite;
+}
+
+} // namespace
+
+bool SpriteSceneNode::loadSprite(const std::string& scriptName, const std::string& tableName, KX::LuaScript* script) {
     KX::SpriteManager<KX::Sprite>* sprites = spriteManager();
     if (sprites == nullptr) {
         return false;
@@ -155,7 +178,8 @@ bool SpriteSceneNode::loadSprite(const std::string& scriptName, const std::strin
         cache->release(reader);
     }
     if (sprite == nullptr) {
-        sprite = sprites->tryCreateSprite(scriptName, tableName, "default");
+        sprite = script != nullptr ? spriteFromScript(sprites, *script, scriptName, tableName)
+                                   : sprites->tryCreateSprite(scriptName, tableName, "default");
     }
     if (sprite == nullptr) {
         return false;
@@ -208,6 +232,40 @@ void SpriteSceneNode::readFrameTable(const std::vector<KX::Rect>& entries, const
 }
 
 void SpriteSceneNode::loadFrameTable(const FrameRange& range, const std::string& tableName) {
+    loadFrameTable(range, tableName, nullptr);
+}
+
+namespace {
+
+// The "SrcRect0" of every entry of table › "Animation" › "Frames".
+void readLuaFrames(KX::LuaScript& script, const std::string& tableName, std::vector<KX::Rect>& entries) {
+    if (!script.openTable(tableName.c_str())) {
+        return;
+    }
+    if (script.openTable("Animation")) {
+        if (script.openTable("Frames")) {
+            KX::LuaScript::TableIteration it = script.beginTableIteration();
+            while (it.hasElement()) {
+                if (!script.openElementTable()) {
+                    script.pop(2);
+                    break;
+                }
+                KX::Rect rect;
+                script.getRect("SrcRect0", &rect);
+                entries.push_back(rect);
+                script.closeTable();
+                it.next();
+            }
+            script.closeTable();
+        }
+        script.closeTable();
+    }
+    script.closeTable();
+}
+
+} // namespace
+
+void SpriteSceneNode::loadFrameTable(const FrameRange& range, const std::string& tableName, KX::LuaScript* script) {
     std::vector<KX::Rect> entries;
     bool found = false;
     KX::XmlCachedFilesManager* cache = KX::XmlCachedFilesManager::instance();
@@ -235,27 +293,13 @@ void SpriteSceneNode::loadFrameTable(const FrameRange& range, const std::string&
         cache->release(reader);
     }
     if (!found) {
-        KX::LuaScript script;
-        if (script.load(mFileName.c_str(), "default") && script.openTable(tableName.c_str())) {
-            if (script.openTable("Animation")) {
-                if (script.openTable("Frames")) {
-                    KX::LuaScript::TableIteration it = script.beginTableIteration();
-                    while (it.hasElement()) {
-                        if (!script.openElementTable()) {
-                            script.pop(2);
-                            break;
-                        }
-                        KX::Rect rect;
-                        script.getRect("SrcRect0", &rect);
-                        entries.push_back(rect);
-                        script.closeTable();
-                        it.next();
-                    }
-                    script.closeTable();
-                }
-                script.closeTable();
+        if (script != nullptr) {
+            readLuaFrames(*script, tableName, entries);
+        } else {
+            KX::LuaScript own;
+            if (own.load(mFileName.c_str(), "default")) {
+                readLuaFrames(own, tableName, entries);
             }
-            script.closeTable();
         }
     }
     readFrameTable(entries, range);

@@ -13,6 +13,7 @@
 
 namespace KX {
 class FrameAnimation;
+class LuaScript;
 class Sprite;
 namespace Animation {
 template <class T>
@@ -90,6 +91,10 @@ public:
     // False when the script or table gave no sprite; the node then has none.
     bool loadSprite(const std::string& scriptName, const std::string& tableName);
     void loadFrameTable(const FrameRange& range, const std::string& tableName);
+    // The same from the sprite script already run in script (null: the node
+    // runs it itself), so that a scene runs each script once.
+    bool loadSprite(const std::string& scriptName, const std::string& tableName, KX::LuaScript* script);
+    void loadFrameTable(const FrameRange& range, const std::string& tableName, KX::LuaScript* script);
 
     // Writes this node's sprite into the stencil buffer.
     void drawMask();
