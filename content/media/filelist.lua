@@ -7,6 +7,7 @@ directories = {
         { "/packages/textures.lua" },
         { "/packages/sprites.lua" },
         { "/packages/fonts.lua" },
+        { "/packages/board.lua" },
         { "/packages/particles.lua" },
         { "/packages/scenes.lua" },
     },

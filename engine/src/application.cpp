@@ -22,8 +22,8 @@
 #include "timer_manager.h"
 #include "ui/lex_binded_function_manager.h"
 #include "ui/text_manager.h"
-#include "ui/ui_manager.h"
 #include "ui/ui_font_manager.h"
+#include "ui/ui_manager.h"
 #include "xml_cached_files_manager.h"
 
 Application::Application() {

@@ -42,6 +42,10 @@ Color Color::operator/(int divisor) const {
     return perChannel(*this, *this, [divisor](int x, int) { return (x / divisor) & 0xFF; });
 }
 
+Color Color::operator/(const Color& divisor) const {
+    return perChannel(*this, divisor, [](int x, int y) { return y == 0 ? x : x / y; });
+}
+
 Color Color::operator*(const Color& o) const {
     return perChannel(*this, o, [](int x, int y) { return ((x + 1) * y) >> 8; });
 }

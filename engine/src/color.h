@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 namespace KX {
 
@@ -13,6 +14,11 @@ struct Color {
     explicit Color(uint32_t value) : argb(value) {}
     // Each channel is the value times 255, truncated; values outside 0..1 are clamped.
     Color(float r, float g, float b, float a);
+    // A grey weight: all four channels, alpha included, from one value. A
+    // template so that integer literals still pick the 32-bit constructor.
+    template <class F>
+        requires std::is_floating_point_v<F>
+    explicit Color(F value) : Color(float(value), float(value), float(value), float(value)) {}
 
     static Color fromBytes(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
         return Color((uint32_t(a) << 24) | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b));
@@ -29,10 +35,12 @@ struct Color {
     float bf() const { return b() / 255.0f; }
 
     // Per-channel byte arithmetic: + and - wrap modulo 256, / divides each
-    // channel, * modulates ((a + 1) * b >> 8).
+    // channel, * modulates ((a + 1) * b >> 8): the left operand is the weight.
     Color operator+(const Color& o) const;
     Color operator-(const Color& o) const;
     Color operator/(int divisor) const;
+    // Channel by channel; a zero channel of the divisor leaves that channel as it is.
+    Color operator/(const Color& divisor) const;
     Color operator*(const Color& o) const;
 
     bool operator==(const Color& o) const { return argb == o.argb; }

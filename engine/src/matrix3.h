@@ -23,6 +23,11 @@ struct Matrix3 {
     }
 
     bool operator==(const Matrix3& o) const;
+
+    // The general 3x3 inverse: adjugate times the reciprocal of the
+    // determinant, rounded to float first. A singular matrix is not detected;
+    // callers pass camera and node matrices, which are invertible.
+    static void inverse(const Matrix3& source, Matrix3& result);
 };
 
 } // namespace KX

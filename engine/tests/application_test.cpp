@@ -14,6 +14,7 @@
 #include "texture_manager.h"
 #include "timer_manager.h"
 #include "ui/text_manager.h"
+#include "ui/ui_font_manager.h"
 #include "xml_cached_files_manager.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +70,7 @@ const Service kServices[] = {
     {"Init SoundManager...", exists<KX::SoundManager>},
     {"Init InputManager...", exists<KX::InputManager>},
     {"Init TextureManager...", exists<KX::TextureManager>},
+    {"Init UIFontManager...", exists<KX::UIFontManager>},
 };
 
 TEST(Application, StartsServicesInOrderAndStopsThemAll) {

@@ -42,6 +42,17 @@ TEST(Color, ByteOperators) {
     EXPECT_EQ(a * b, KX::Color::fromBytes((201 * 100) >> 8, (11 * 20) >> 8, (256 * 1) >> 8, (129 * 255) >> 8));
 }
 
+TEST(Color, GreyWeightsScaleAndDivideByColours) {
+    EXPECT_EQ(KX::Color(0.5f), KX::Color::fromBytes(127, 127, 127, 127));
+    EXPECT_EQ(KX::Color(1.0), KX::Color(0xFFFFFFFFu));
+    EXPECT_EQ(KX::Color(0xFF0000).argb, 0x00FF0000u) << "integer literals stay raw values";
+    // The weight on the left: ((weight + 1) * value) >> 8.
+    const KX::Color value = KX::Color::fromBytes(200, 200, 200, 200);
+    EXPECT_EQ(KX::Color::fromBytes(255, 0, 127, 255) * value, KX::Color::fromBytes(200, 0, 100, 200));
+    EXPECT_EQ(value / KX::Color::fromBytes(2, 3, 200, 0), KX::Color::fromBytes(100, 66, 1, 200))
+        << "a zero divisor channel keeps the value";
+}
+
 TEST(Matrix3, ProductAppliesFirstThenSecond) {
     KX::Matrix3 scale = KX::Matrix3::scaling(2, 3);
     KX::Matrix3 move = KX::Matrix3::translation(10, 20);

@@ -1,0 +1,14 @@
+-- The match-3 board: its configuration resources and the scenes of the token colours.
+name = "default"
+filelist = {
+    { name = "game_field_config_xml", filename = "/config/game_field_config.xml" },
+    { name = "token_prototypes_xml", filename = "/config/token_prototypes.xml" },
+    { name = "game_elements_xml", filename = "/config/game_elements.xml" },
+    { name = "token_blue_xml", filename = "/scenes/tokens/token_blue.xml" },
+    { name = "token_green_xml", filename = "/scenes/tokens/token_green.xml" },
+    { name = "token_orange_xml", filename = "/scenes/tokens/token_orange.xml" },
+    { name = "token_purple_xml", filename = "/scenes/tokens/token_purple.xml" },
+    { name = "token_red_xml", filename = "/scenes/tokens/token_red.xml" },
+    { name = "token_white_xml", filename = "/scenes/tokens/token_white.xml" },
+    { name = "token_yellow_xml", filename = "/scenes/tokens/token_yellow.xml" },
+}

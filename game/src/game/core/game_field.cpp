@@ -1,0 +1,555 @@
+#include "game/core/game_field.h"
+
+#include "config_manager.h"
+#include "game/core/camera.h"
+#include "game/core/game_element.h"
+#include "game/core/game_elements_manager.h"
+#include "game/core/game_field_token_component.h"
+#include "game/core/game_field_token_integrator.h"
+#include "game/core/game_field_token_manager.h"
+#include "game/core/match3_game_base.h"
+#include "game/core/regular_grid.h"
+#include "game/shell/game_message.h"
+#include "game/shell/game_message_dispatcher.h"
+#include "game/shell/save_game_input_serializer.h"
+#include "game/shell/save_game_output_serializer.h"
+#include "log_system.h"
+#include "matrix3.h"
+#include "oriented_rect.h"
+#include "timer_manager.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace M3 {
+
+namespace {
+
+constexpr float kEpsilon = 1.1920929e-7f;
+constexpr float kGridHalfSpan = 16384.0f;
+constexpr float kGridCellSize = 512.0f;
+constexpr float kMaxComponentDt = 0.1f;
+
+// The configured resolution; a board run without the engine configuration
+// (tools, tests) uses the shipped 1024 by 768.
+KX::Vector2<float> screenSize() {
+    KX::ConfigManager* config = KX::ConfigManager::instance();
+    if (config && config->mCurrentPlatform && config->mCurrentPlatform->width > 0 &&
+        config->mCurrentPlatform->height > 0) {
+        return KX::Vector2<float>(static_cast<float>(config->mCurrentPlatform->width),
+                                  static_cast<float>(config->mCurrentPlatform->height));
+    }
+    return KX::Vector2<float>(1024.0f, 768.0f);
+}
+
+// Truncation toward zero that stays inside int range far from the board.
+int toCellIndex(float v) {
+    if (!(v > -1.0e9f)) {
+        return -1000000000;
+    }
+    if (v > 1.0e9f) {
+        return 1000000000;
+    }
+    return static_cast<int>(v);
+}
+
+void sendElementMessage(int type, IGameElement* element, Match3GameBase* owner) {
+    GameMessageDispatcher* bus = GameMessageDispatcher::instance();
+    if (!bus) {
+        return;
+    }
+    GameMessage message;
+    message.mType = type;
+    message.mParam0 = GameMessage::fromPointer(element);
+    GameElementsManager* manager = owner ? owner->mElementsManager : nullptr;
+    message.mObject = GameMessage::fromPointer(manager ? manager->getDefByIndex(element->mDefIndex) : nullptr);
+    bus->dispatch(message);
+}
+
+} // namespace
+
+GameField::GameField(Match3GameBase* owner) : mOwner(owner) {
+    if (KX::EngineNotificationDispatcher* engine = KX::EngineNotificationDispatcher::instance()) {
+        engine->subscribe(this);
+    }
+    KX::Vector2<float> screen = screenSize();
+    mCamera = new Camera(screen.x, screen.y);
+    loadProperties();
+}
+
+GameField::~GameField() {
+    if (KX::EngineNotificationDispatcher* engine = KX::EngineNotificationDispatcher::instance()) {
+        engine->unsubscribe(this);
+    }
+    removeAllTokens();
+    freeLayout();
+    releaseElements();
+    delete mCamera;
+}
+
+bool GameField::isPortrait() const { return mCamera->screenWidth() <= mCamera->screenHeight(); }
+
+void GameField::notify(const KX::EngineEvent* event) {
+    if (event) {
+        onEngineNotification(event->code);
+    }
+}
+
+void GameField::onEngineNotification(int code) {
+    if (code != kEngineEventOrientationChanged) {
+        return;
+    }
+    std::swap(mPlayableArea.left, mPlayableArea.top);
+    std::swap(mPlayableArea.right, mPlayableArea.bottom);
+    CameraViewport& v = mCamera->mViewport;
+    std::swap(v.x0, v.y0);
+    std::swap(v.x1, v.y1);
+}
+
+int GameField::GameFieldProperties::save(SaveGameOutputSerializer& out) {
+    out.saveVector2("mCellSize", mCellSize);
+    out.saveInt("mGravityDirection", mGravityDirection);
+    out.saveVector2("mCameraDefaultCenter", mCameraDefaultCenter);
+    out.saveFloat("mCameraDefaultRotation", mCameraDefaultRotation);
+    out.saveVector2("mCameraDefaultScale", mCameraDefaultScale);
+    out.saveFloat4("mCameraViewport", mCameraViewport);
+    out.saveFloat4("mPlayableArea", mPlayableArea);
+    return out.saveFloat("mTokenDestroyTaskDelay", mTokenDestroyTaskDelay);
+}
+
+int GameField::GameFieldProperties::load(SaveGameInputSerializer& in) {
+    in.loadVector2("mCellSize", mCellSize);
+    in.loadInt("mGravityDirection", mGravityDirection);
+    in.loadVector2("mCameraDefaultCenter", mCameraDefaultCenter);
+    in.loadFloat("mCameraDefaultRotation", mCameraDefaultRotation);
+    in.loadVector2("mCameraDefaultScale", mCameraDefaultScale);
+    in.loadFloat4("mCameraViewport", mCameraViewport);
+    in.loadFloat4("mPlayableArea", mPlayableArea);
+    return in.loadFloat("mTokenDestroyTaskDelay", mTokenDestroyTaskDelay);
+}
+
+bool GameField::loadProperties() {
+    SaveGameInputSerializer in;
+    if (in.loadConfig("game_field_config_xml") != 0) {
+        return false;
+    }
+    GameFieldProperties properties;
+    if (in.loadObject("GameFieldProperties", properties) != 0) {
+        return false;
+    }
+    return applyProperties(properties);
+}
+
+bool GameField::applyProperties(const GameFieldProperties& p) {
+    // A cell size of 0 would divide every coordinate conversion by zero and
+    // a camera scale of 0 makes the camera matrix singular: refuse them
+    // instead of running a board that cannot be seen or hit.
+    if (!(p.mCellSize.x >= kEpsilon) || !(p.mCellSize.y >= kEpsilon) || !std::isfinite(p.mCellSize.x) ||
+        !std::isfinite(p.mCellSize.y)) {
+        KX::writeLog("ERROR: game_field_config_xml: mCellSize must be positive (%g, %g)", p.mCellSize.x,
+                     p.mCellSize.y);
+        return false;
+    }
+    if (!(std::fabs(p.mCameraDefaultScale.x) >= kEpsilon) || !(std::fabs(p.mCameraDefaultScale.y) >= kEpsilon) ||
+        !std::isfinite(p.mCameraDefaultScale.x) || !std::isfinite(p.mCameraDefaultScale.y)) {
+        KX::writeLog("ERROR: game_field_config_xml: mCameraDefaultScale must not be zero (%g, %g)",
+                     p.mCameraDefaultScale.x, p.mCameraDefaultScale.y);
+        return false;
+    }
+    if (p.mGravityDirection < 0 || p.mGravityDirection > 3) {
+        KX::writeLog("ERROR: game_field_config_xml: mGravityDirection %i is not 0-3", p.mGravityDirection);
+        return false;
+    }
+    for (int i = 0; i < 4; ++i) {
+        mCameraViewport[i] = p.mCameraViewport[i];
+    }
+    float area[4] = {p.mPlayableArea[0], p.mPlayableArea[1], p.mPlayableArea[2], p.mPlayableArea[3]};
+    if (isPortrait()) {
+        std::swap(area[0], area[1]);
+        std::swap(area[2], area[3]);
+    }
+    mCellSize = p.mCellSize;
+    mGravityDirection = p.mGravityDirection;
+    mCamera->mDefaultCentre = p.mCameraDefaultCenter;
+    mCamera->mDefaultRotation = p.mCameraDefaultRotation;
+    mCamera->mDefaultScale = p.mCameraDefaultScale;
+    setCameraViewport(p.mCameraViewport[0], p.mCameraViewport[1], p.mCameraViewport[2], p.mCameraViewport[3]);
+    mCamera->resetToDefaults();
+    mPlayableArea = {area[0], area[1], area[2], area[3]};
+    mTokenDestroyTaskDelay = p.mTokenDestroyTaskDelay;
+    return true;
+}
+
+CellCluster* GameField::getCluster(int cx, int cy) const {
+    if (cx < 0 || cy < 0 || cx >= mClustersWide || cy >= mClustersHigh) {
+        return nullptr;
+    }
+    return &mClusters[static_cast<size_t>(cx + cy * mClustersWide)];
+}
+
+TokenCell GameField::worldToCell(const KX::Vector2<float>& point) const {
+    float dx = point.x;
+    float dy = point.y;
+    if (dx < 0.0f) {
+        dx -= mCellSize.x;
+    }
+    if (dy < 0.0f) {
+        dy -= mCellSize.y;
+    }
+    return TokenCell{toCellIndex(dx / mCellSize.x), toCellIndex(dy / mCellSize.y)};
+}
+
+KX::Vector2<float> GameField::getGravityVector() const {
+    switch (mGravityDirection) {
+    case 1:
+        return KX::Vector2<float>(0.0f, -1.0f);
+    case 2:
+        return KX::Vector2<float>(1.0f, 0.0f);
+    case 3:
+        return KX::Vector2<float>(-1.0f, 0.0f);
+    default:
+        return KX::Vector2<float>(0.0f, 1.0f);
+    }
+}
+
+void GameField::countTokens(TokenCountResult& result) const {
+    result.tokens = result.resting = result.canFall = 0;
+    GameFieldTokenIntegrator* integrator = result.board ? result.board->mIntegrator : nullptr;
+    for (const CellCluster* cluster : mVisibleClusters) {
+        for (const GameFieldCell& cell : cluster->mCells) {
+            if (cell.x >= mWidth || cell.y >= mHeight || !cell.mToken) {
+                continue;
+            }
+            ++result.tokens;
+            if (cell.mToken->mState == TokenResting) {
+                ++result.resting;
+            }
+            if (integrator && integrator->canFall(cell.mToken)) {
+                ++result.canFall;
+            }
+        }
+    }
+}
+
+void GameField::removeAllTokens() {
+    GameFieldTokenManager* manager = mOwner ? mOwner->mTokenManager : nullptr;
+    for (int i = 0; i < mClusterCount; ++i) {
+        for (GameFieldCell& cell : mClusters[i].mCells) {
+            GameFieldToken* token = cell.mToken;
+            if (!token) {
+                continue;
+            }
+            cell.mToken = nullptr;
+            // Tokens in the middle of a destroy delay or a shuffle go back
+            // too: they would otherwise hold their slots and components for
+            // the rest of the game.
+            if (manager) {
+                manager->freeToken(token);
+            }
+        }
+    }
+}
+
+void GameField::freeLayout() {
+    delete[] mClusters;
+    mClusters = nullptr;
+    mClusterCount = mClustersWide = mClustersHigh = 0;
+    mWidth = mHeight = 0;
+    mVisibleClusters.clear();
+    mPreviousVisibleClusters.clear();
+    mEnteringClusters.clear();
+    mLeavingClusters.clear();
+    mCellOrder.clear();
+    mClusterMarks.clear();
+}
+
+void GameField::resize(int width, int height) {
+    removeAllTokens();
+    freeLayout();
+    releaseElements();
+    if (width < 0 || height < 0 || width > kMaxSide || height > kMaxSide) {
+        KX::writeLog("ERROR: GameField::resize() bad size (%i; %i)", width, height);
+        width = 0;
+        height = 0;
+    }
+    buildLayout(width, height);
+}
+
+void GameField::buildLayout(int width, int height) {
+    mWidth = width;
+    mHeight = height;
+    mClustersWide = (width + 2) / 3;
+    mClustersHigh = (height + 2) / 3;
+    mClusterCount = mClustersWide * mClustersHigh;
+    mClusters = mClusterCount > 0 ? new CellCluster[static_cast<size_t>(mClusterCount)] : nullptr;
+    static const int kOffsets[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+    for (int cy = 0; cy < mClustersHigh; ++cy) {
+        for (int cx = 0; cx < mClustersWide; ++cx) {
+            CellCluster& cluster = mClusters[cx + cy * mClustersWide];
+            cluster.cx = cx;
+            cluster.cy = cy;
+            cluster.mHidden = 1;
+            for (int n = 0; n < 8; ++n) {
+                cluster.mNeighbours[n] = getCluster(cx + kOffsets[n][0], cy + kOffsets[n][1]);
+            }
+            for (int i = 0; i < CellCluster::kCellCount; ++i) {
+                GameFieldCell& cell = cluster.mCells[i];
+                cell = GameFieldCell();
+                cell.x = static_cast<uint16_t>(cx * 3 + i % 3);
+                cell.y = static_cast<uint16_t>(cy * 3 + i / 3);
+            }
+        }
+    }
+    mVisibleClusters.reserve(static_cast<size_t>(mClusterCount));
+    mPreviousVisibleClusters.reserve(static_cast<size_t>(mClusterCount));
+    mEnteringClusters.reserve(static_cast<size_t>(mClusterCount));
+    mLeavingClusters.reserve(static_cast<size_t>(mClusterCount));
+    mCellOrder.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
+    mClusterMarks.assign(static_cast<size_t>(mClusterCount), 0);
+    // The element grid covers at least the field: a board wider than the
+    // usual square would otherwise have elements that are never seen. The
+    // grid cells grow with the square so that their number stays the same.
+    float fieldExtent = std::max(static_cast<float>(width) * mCellSize.x, static_cast<float>(height) * mCellSize.y);
+    float scale = std::max(1.0f, std::ceil((fieldExtent + kGridCellSize) / kGridHalfSpan));
+    float halfSpan = kGridHalfSpan * scale;
+    mGrid = new RegularGrid();
+    mGrid->init(KX::Vector2<float>(-halfSpan, -halfSpan), KX::Vector2<float>(halfSpan, halfSpan),
+                KX::Vector2<float>(kGridCellSize * scale, kGridCellSize * scale));
+}
+
+int GameField::placeToken(GameFieldCell* cell, GameFieldToken* token, bool allowReserved) {
+    if (!cell || !token || cell->mToken || cell->mType == CellHole || (cell->mReserved && !allowReserved)) {
+        return 1;
+    }
+    cell->mToken = token;
+    token->mCell = TokenCell{cell->x, cell->y};
+    token->mPosition = cellToWorld(cell->x, cell->y);
+    token->mTarget = token->mPosition;
+    return 0;
+}
+
+void GameField::setCameraViewport(float x0, float y0, float x1, float y1) {
+    if (isPortrait()) {
+        std::swap(x0, y0);
+        std::swap(x1, y1);
+    }
+    float dx = x1 - x0;
+    float dy = y1 - y0;
+    if (std::sqrt(dx * dx + dy * dy) > kEpsilon) {
+        mCamera->mViewport = {x0, y0, x1, y1};
+    }
+}
+
+void GameField::addElement(IGameElement* element, const KX::Vector2<float>& position) {
+    if (!element) {
+        return;
+    }
+    if (mIteratingElements) {
+        mPendingElementOps.push_back(PendingElementOp{0, position, element});
+        return;
+    }
+    element->mPosition = position;
+    if (mGrid) {
+        mGrid->insert(element);
+    }
+    markReservedCells(element, 1);
+    mElements.push_back(element);
+    element->attach(mOwner);
+}
+
+void GameField::removeElement(IGameElement* element) {
+    if (mIteratingElements) {
+        mPendingElementOps.push_back(PendingElementOp{1, KX::Vector2<float>(), element});
+        return;
+    }
+    if (!element) {
+        return;
+    }
+    sendElementMessage(GameElementDestroyed, element, mOwner);
+    markReservedCells(element, 0);
+    auto found = std::find(mElements.begin(), mElements.end(), element);
+    if (found != mElements.end()) {
+        mElements.erase(found);
+    }
+    element->detach();
+    if (mGrid) {
+        mGrid->remove(element);
+    }
+    if (mOwner && mOwner->mElementsManager) {
+        mOwner->mElementsManager->releaseElement(element);
+    }
+}
+
+void GameField::markReservedCells(IGameElement* element, uint8_t value) {
+    TokenCell anchor = worldToCell(element->mPosition);
+    const ElementBox& b = element->mReserveZone.bounds();
+    for (int y = b.y0; y <= b.y1; ++y) {
+        for (int x = b.x0; x <= b.x1; ++x) {
+            if (!element->mReserveZone.testBit(x, y)) {
+                continue;
+            }
+            if (GameFieldCell* cell = getCell(anchor.x + x, anchor.y + y)) {
+                cell->mReserved = value;
+            }
+        }
+    }
+}
+
+void GameField::flushPendingElements() {
+    mIteratingElements = 0;
+    // An op may queue further ops only while iterating, which is over now,
+    // so the list does not change under the loop.
+    std::vector<PendingElementOp> ops;
+    ops.swap(mPendingElementOps);
+    for (const PendingElementOp& op : ops) {
+        if (op.kind == 0) {
+            addElement(op.element, op.position);
+        } else {
+            removeElement(op.element);
+        }
+    }
+}
+
+void GameField::releaseElements() {
+    delete mGrid;
+    mGrid = nullptr;
+    GameElementsManager* manager = mOwner ? mOwner->mElementsManager : nullptr;
+    for (IGameElement* element : mElements) {
+        if (manager) {
+            manager->releaseElement(element);
+        } else {
+            delete element;
+        }
+    }
+    mElements.clear();
+}
+
+void GameField::acquireTokenScenes(GameFieldCell* cell) {
+    if (cell && cell->mToken && mOwner && mOwner->mTokenManager) {
+        mOwner->mTokenManager->acquireComponentScenes(cell->mToken);
+    }
+}
+
+void GameField::releaseTokenScenes(GameFieldCell* cell) {
+    if (cell && cell->mToken && mOwner && mOwner->mTokenManager) {
+        mOwner->mTokenManager->releaseComponentScenes(cell->mToken);
+    }
+}
+
+void GameField::update(float dt) {
+    if (mCamera->mBehavior) {
+        mCamera->mBehavior->update(dt);
+    }
+    mCamera->updateTransform();
+    updateVisibleClusters();
+    if (mGrid) {
+        mGrid->updateVisibleCells(mCamera);
+    }
+    for (CellCluster* cluster : mLeavingClusters) {
+        for (GameFieldCell& cell : cluster->mCells) {
+            if (cell.x < mWidth && cell.y < mHeight) {
+                releaseTokenScenes(&cell);
+            }
+        }
+    }
+    for (CellCluster* cluster : mEnteringClusters) {
+        for (GameFieldCell& cell : cluster->mCells) {
+            if (cell.x < mWidth && cell.y < mHeight) {
+                acquireTokenScenes(&cell);
+            }
+        }
+    }
+    updateTokenComponents(dt);
+}
+
+void GameField::updateVisibleClusters() {
+    mPreviousVisibleClusters.swap(mVisibleClusters);
+    mVisibleClusters.clear();
+    mEnteringClusters.clear();
+    mLeavingClusters.clear();
+    if (mClusterCount > 0) {
+        KX::Matrix3 inverse;
+        KX::Matrix3::inverse(mCamera->mTransform, inverse);
+        const CameraViewport& v = mCamera->mViewport;
+        KX::Vector2<float> corners[4] = {KX::Vector2<float>(v.x0, v.y0), KX::Vector2<float>(v.x1, v.y0),
+                                         KX::Vector2<float>(v.x1, v.y1), KX::Vector2<float>(v.x0, v.y1)};
+        int minX = 0, minY = 0, maxX = 0, maxY = 0;
+        for (int i = 0; i < 4; ++i) {
+            TokenCell cell = worldToCell(inverse.transformPoint(corners[i]));
+            int cx = cell.x / 3;
+            int cy = cell.y / 3;
+            minX = i == 0 ? cx : std::min(minX, cx);
+            minY = i == 0 ? cy : std::min(minY, cy);
+            maxX = i == 0 ? cx : std::max(maxX, cx);
+            maxY = i == 0 ? cy : std::max(maxY, cy);
+        }
+        minX = std::clamp(minX, 0, mClustersWide - 1);
+        maxX = std::clamp(maxX, 0, mClustersWide - 1);
+        minY = std::clamp(minY, 0, mClustersHigh - 1);
+        maxY = std::clamp(maxY, 0, mClustersHigh - 1);
+
+        float halfW = 1.5f * mCellSize.x;
+        float halfH = 1.5f * mCellSize.y;
+        KX::OrientedRectProbe view(mCamera->getVisibleArea(), halfW, halfH);
+        for (int cy = minY; cy <= maxY; ++cy) {
+            for (int cx = minX; cx <= maxX && static_cast<int>(mVisibleClusters.size()) < mClusterCount; ++cx) {
+                KX::Vector2<float> centre(static_cast<float>(cx) * 3.0f * mCellSize.x + halfW,
+                                          static_cast<float>(cy) * 3.0f * mCellSize.y + halfH);
+                if (view.intersects(centre)) {
+                    mVisibleClusters.push_back(&mClusters[cx + cy * mClustersWide]);
+                }
+            }
+        }
+    }
+    // Marks instead of searching the lists: a camera zoomed out over a large
+    // board sees hundreds of clusters.
+    for (CellCluster* cluster : mPreviousVisibleClusters) {
+        mClusterMarks[static_cast<size_t>(cluster->cx + cluster->cy * mClustersWide)] = 1;
+    }
+    for (CellCluster* cluster : mVisibleClusters) {
+        uint8_t& mark = mClusterMarks[static_cast<size_t>(cluster->cx + cluster->cy * mClustersWide)];
+        if (!(mark & 1)) {
+            cluster->mHidden = 0;
+            mEnteringClusters.push_back(cluster);
+        }
+        mark |= 2;
+    }
+    for (CellCluster* cluster : mPreviousVisibleClusters) {
+        if (!(mClusterMarks[static_cast<size_t>(cluster->cx + cluster->cy * mClustersWide)] & 2)) {
+            cluster->mHidden = 1;
+            mLeavingClusters.push_back(cluster);
+        }
+    }
+    for (CellCluster* cluster : mPreviousVisibleClusters) {
+        mClusterMarks[static_cast<size_t>(cluster->cx + cluster->cy * mClustersWide)] = 0;
+    }
+    for (CellCluster* cluster : mVisibleClusters) {
+        mClusterMarks[static_cast<size_t>(cluster->cx + cluster->cy * mClustersWide)] = 0;
+    }
+}
+
+void GameField::updateTokenComponents(float boardDt) {
+    // The engine's frame time, capped looser than the board's; a board run
+    // without the engine clock (tools, tests) uses its own step.
+    KX::TimerManager* timer = KX::TimerManager::instance();
+    float dt = std::min(timer ? timer->getFrameTime() : boardDt, kMaxComponentDt);
+    for (int i = 0; i < mClusterCount; ++i) {
+        for (GameFieldCell& cell : mClusters[i].mCells) {
+            if (cell.x >= mWidth || cell.y >= mHeight) {
+                continue;
+            }
+            for (int layer = 0; layer < GameFieldToken::kMaxLayers; ++layer) {
+                // A hook may empty the cell: read the token again each time.
+                GameFieldToken* token = cell.mToken;
+                if (!token) {
+                    break;
+                }
+                if (GameFieldTokenComponent* component = token->mComponents[layer]) {
+                    component->update(dt, token, mOwner);
+                }
+            }
+        }
+    }
+}
+
+} // namespace M3

@@ -1,0 +1,171 @@
+// The board of one level: cells in clusters of 3 by 3, the tokens in them,
+// the game elements over them, the board camera and the clusters it shows.
+// World units are the pixels of the configured screen; the corner of cell
+// (0, 0) is the origin, x grows right and y grows down.
+#pragma once
+
+#include "engine_notification_dispatcher.h"
+#include "game/core/game_field_cell.h"
+#include "game/core/game_field_token.h"
+#include "game/shell/save_game_serializer.h"
+#include "vector2.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace M3 {
+
+class Camera;
+class IGameElement;
+class Match3GameBase;
+class RegularGrid;
+
+// The engine event the field answers: the screen turned between landscape
+// and portrait.
+constexpr int kEngineEventOrientationChanged = 4;
+
+struct PlayableArea {
+    float left = 0.0f;
+    float top = 0.0f;
+    float right = 0.0f;
+    float bottom = 0.0f;
+};
+
+struct PendingElementOp {
+    int kind = 0; // 0 add, 1 remove
+    KX::Vector2<float> position;
+    IGameElement* element = nullptr;
+};
+
+struct TokenCountResult {
+    Match3GameBase* board = nullptr;
+    int tokens = 0;
+    int resting = 0;
+    int canFall = 0;
+};
+
+class GameField : public KX::NotificationListenerInterface {
+public:
+    // The record of "game_field_config_xml".
+    class GameFieldProperties final : public ISaveGameRecord {
+    public:
+        int save(SaveGameOutputSerializer& out) override;
+        int load(SaveGameInputSerializer& in) override;
+
+        KX::Vector2<float> mCellSize;
+        int32_t mGravityDirection = 0;
+        KX::Vector2<float> mCameraDefaultCenter;
+        float mCameraDefaultRotation = 0.0f;
+        KX::Vector2<float> mCameraDefaultScale;
+        float mCameraViewport[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        float mPlayableArea[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        float mTokenDestroyTaskDelay = 0.0f;
+    };
+
+    static constexpr float kDefaultCellSize = 105.0f;
+    // Cell coordinates are 16-bit.
+    static constexpr int kMaxSide = 32767;
+
+    explicit GameField(Match3GameBase* owner);
+    ~GameField() override;
+    GameField(const GameField&) = delete;
+    GameField& operator=(const GameField&) = delete;
+
+    void notify(const KX::EngineEvent* event) override;
+    void onEngineNotification(int code);
+
+    // Reads "game_field_config_xml"; false (defaults kept) when it is
+    // missing or refused.
+    bool loadProperties();
+    // Takes a properties record; a record without a usable cell size, camera
+    // scale or gravity direction is refused as a whole (false, logged).
+    bool applyProperties(const GameFieldProperties& properties);
+
+    // Queries.
+    GameFieldCell* getCell(int x, int y) const {
+        if (x < 0 || y < 0 || x >= mWidth || y >= mHeight) {
+            return nullptr;
+        }
+        CellCluster& cluster = mClusters[static_cast<size_t>(x / 3 + (y / 3) * mClustersWide)];
+        return &cluster.mCells[(y % 3) * 3 + (x % 3)];
+    }
+    CellCluster* getCluster(int cx, int cy) const;
+    CellCluster* getClusterOfCell(const GameFieldCell* cell) const {
+        return &mClusters[static_cast<size_t>(cell->x / 3 + (cell->y / 3) * mClustersWide)];
+    }
+    static TokenCell cellToCluster(int x, int y) { return TokenCell{x / 3, y / 3}; }
+    KX::Vector2<float> cellToWorld(int x, int y) const {
+        return KX::Vector2<float>(static_cast<float>(x) * mCellSize.x, static_cast<float>(y) * mCellSize.y);
+    }
+    TokenCell worldToCell(const KX::Vector2<float>& point) const;
+    KX::Vector2<float> getGravityVector() const;
+    void countTokens(TokenCountResult& result) const;
+
+    // Changes.
+    void resize(int width, int height);
+    // 0 placed, 1 refused.
+    int placeToken(GameFieldCell* cell, GameFieldToken* token, bool allowReserved);
+    void setCameraViewport(float x0, float y0, float x1, float y1);
+    void addElement(IGameElement* element, const KX::Vector2<float>& position);
+    void removeElement(IGameElement* element);
+    void markReservedCells(IGameElement* element, uint8_t value);
+    void flushPendingElements();
+    void releaseElements();
+    void update(float dt);
+    void updateVisibleClusters();
+    void updateTokenComponents(float boardDt);
+    void acquireTokenScenes(GameFieldCell* cell);
+    void releaseTokenScenes(GameFieldCell* cell);
+    // Every token goes back to the pool without messages.
+    void removeAllTokens();
+
+    bool isPortrait() const;
+    Match3GameBase* getOwner() const { return mOwner; }
+    int getWidth() const { return mWidth; }
+    int getHeight() const { return mHeight; }
+    int getClustersWide() const { return mClustersWide; }
+    int getClustersHigh() const { return mClustersHigh; }
+    int getClusterCount() const { return mClusterCount; }
+    CellCluster* getClusters() const { return mClusters; }
+    const std::vector<CellCluster*>& getVisibleClusters() const { return mVisibleClusters; }
+    int getVisibleClusterCount() const { return static_cast<int>(mVisibleClusters.size()); }
+    const std::vector<CellCluster*>& getEnteringClusters() const { return mEnteringClusters; }
+    const std::vector<CellCluster*>& getLeavingClusters() const { return mLeavingClusters; }
+    Camera* getCamera() const { return mCamera; }
+    RegularGrid* getGrid() const { return mGrid; }
+    const std::vector<IGameElement*>& getElements() const { return mElements; }
+    // Scratch space of the integrator's ordered pass: width x height cells.
+    std::vector<GameFieldCell*>& getCellOrder() { return mCellOrder; }
+
+    KX::Vector2<float> mCellSize = KX::Vector2<float>(kDefaultCellSize, kDefaultCellSize);
+    int32_t mGravityDirection = 0;
+    uint8_t mIteratingElements = 0;
+    PlayableArea mPlayableArea;
+    float mTokenDestroyTaskDelay = 0.0f;
+    float mCameraViewport[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+
+private:
+    void freeLayout();
+    void buildLayout(int width, int height);
+
+    Match3GameBase* mOwner;
+    CellCluster* mClusters = nullptr;
+    std::vector<CellCluster*> mVisibleClusters;
+    int mClusterCount = 0;
+    int mClustersWide = 0;
+    int mClustersHigh = 0;
+    int mWidth = 0;
+    int mHeight = 0;
+    Camera* mCamera = nullptr;
+    std::vector<CellCluster*> mPreviousVisibleClusters;
+    std::vector<CellCluster*> mEnteringClusters;
+    std::vector<CellCluster*> mLeavingClusters;
+    RegularGrid* mGrid = nullptr;
+    std::vector<IGameElement*> mElements;
+    std::vector<PendingElementOp> mPendingElementOps;
+    std::vector<GameFieldCell*> mCellOrder;
+    // Scratch marks of the visible-cluster pass, one per cluster.
+    std::vector<uint8_t> mClusterMarks;
+};
+
+} // namespace M3

@@ -1,0 +1,47 @@
+#include "game/core/game_field_token_component.h"
+
+#include "game/core/game_field_token_component_def.h"
+#include "scene/scene_node.h"
+
+namespace M3 {
+
+ComponentResource::~ComponentResource() { delete mScene; }
+
+void ComponentResource::assign(const ComponentResource& source) {
+    delete mScene;
+    mScene = source.mScene ? source.mScene->clone(nullptr) : nullptr;
+    mDef = source.mDef;
+}
+
+ComponentResource* ComponentResource::clone() const {
+    ComponentResource* copy = new ComponentResource();
+    copy->assign(*this);
+    return copy;
+}
+
+GameFieldTokenComponent::~GameFieldTokenComponent() {
+    mDef = nullptr;
+    mResource = nullptr;
+}
+
+GameFieldTokenComponent* GameFieldTokenComponent::clone() const {
+    GameFieldTokenComponent* copy = create();
+    copy->mDef = mDef;
+    return copy;
+}
+
+int GameFieldTokenComponent::getScore() const { return mDef ? mDef->mScores : 0; }
+
+void GameFieldTokenComponent::onAttach(GameFieldToken*) {}
+void GameFieldTokenComponent::onSceneAttached(GameFieldToken*) {}
+void GameFieldTokenComponent::onDestroyStarted(GameFieldToken*, int) {}
+void GameFieldTokenComponent::onRemoved(GameFieldToken*, int) {}
+void GameFieldTokenComponent::onNeighbourDestroyStarted(Match3GameBase*, GameFieldToken*, int) {}
+void GameFieldTokenComponent::onNeighbourComponentDestroyStarted(Match3GameBase*, GameFieldToken*,
+                                                                 GameFieldTokenComponent*, int) {}
+void GameFieldTokenComponent::onNeighbourRemoved(Match3GameBase*, GameFieldToken*, int) {}
+void GameFieldTokenComponent::onNeighbourComponentRemoved(Match3GameBase*, GameFieldToken*, GameFieldTokenComponent*,
+                                                          int) {}
+void GameFieldTokenComponent::update(float, GameFieldToken*, Match3GameBase*) {}
+
+} // namespace M3

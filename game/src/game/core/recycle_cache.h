@@ -1,0 +1,79 @@
+// Prototypes and idle copies of board objects (token components, their
+// scenes, game elements), so that nothing is loaded or built while a level
+// is played. The cache owns its prototypes and the idle objects; objects
+// handed out belong to their user until they come back.
+#pragma once
+
+#include <vector>
+
+namespace M3 {
+
+template <class T>
+class RecycleCache {
+public:
+    static constexpr int kFillCopies = 8;
+
+    RecycleCache() = default;
+    ~RecycleCache() {
+        clearPrototypes();
+        clearCache();
+    }
+    RecycleCache(const RecycleCache&) = delete;
+    RecycleCache& operator=(const RecycleCache&) = delete;
+
+    void clearPrototypes() {
+        for (T* object : mPrototypes) {
+            delete object;
+        }
+        mPrototypes.clear();
+    }
+
+    void clearCache() {
+        for (T* object : mReleased) {
+            delete object;
+        }
+        mReleased.clear();
+    }
+
+    // Eight clones of every prototype into the idle list; null clones are skipped.
+    void fill() {
+        for (T* prototype : mPrototypes) {
+            for (int i = 0; i < kFillCopies; ++i) {
+                T* copy = prototype->clone();
+                if (copy) {
+                    mReleased.push_back(copy);
+                }
+            }
+        }
+    }
+
+    // Takes the first idle object that satisfies the predicate out of the
+    // idle list, keeping the order of the rest; null when none does.
+    template <class Pred>
+    T* takeReleased(Pred pred) {
+        for (size_t i = 0; i < mReleased.size(); ++i) {
+            if (pred(mReleased[i])) {
+                T* object = mReleased[i];
+                mReleased.erase(mReleased.begin() + static_cast<long>(i));
+                return object;
+            }
+        }
+        return nullptr;
+    }
+
+    template <class Pred>
+    T* findPrototype(Pred pred) const {
+        for (T* object : mPrototypes) {
+            if (pred(object)) {
+                return object;
+            }
+        }
+        return nullptr;
+    }
+
+    std::vector<T*> mPrototypes;
+    std::vector<T*> mReleased;
+    int mAcquired = 0;
+};
+
+} // namespace M3

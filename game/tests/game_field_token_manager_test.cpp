@@ -1,0 +1,209 @@
+#include "board_test_support.h"
+#include "game/core/game_field_token_component.h"
+#include "scene/marker.h"
+#include "scene/scene_node.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using BoardTest::ComponentEntry;
+using M3::GameFieldTokenManager;
+
+std::vector<ComponentEntry> fiveComponents() {
+    return {{"A", 0, true, "a_xml"}, {"B", 1, true, "b_xml"}, {"C", -1, true, "c_xml"},
+            {"D", -1, true, "d_xml"}, {"E", 4, false, "e_xml"}};
+}
+
+std::unique_ptr<GameFieldTokenManager> makeManager(BoardTest::Content& content, const std::string& xml) {
+    content.add("token_prototypes_xml", xml);
+    testing::internal::CaptureStdout();
+    std::unique_ptr<GameFieldTokenManager> manager(new GameFieldTokenManager());
+    testing::internal::GetCapturedStdout();
+    return manager;
+}
+
+std::vector<std::string> names(const GameFieldTokenManager& m) {
+    std::vector<std::string> out;
+    for (const M3::TokenPrototype& p : m.getPrototypes()) {
+        out.push_back(p.mName + std::string(":") + std::to_string(p.mLayerCount));
+    }
+    return out;
+}
+
+TEST(GameFieldTokenManager, LayerTextsSplitAtCommas) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"A, B", {"A", "B"}}, {"A,B", {"A", "B"}}, {"A ,B", {}}, {"A", {"A"}}, {"", {}},
+        {"A, B, C", {"A", "B", "C"}}, {"A,,B", {"A"}}, {"x A", {"A"}}, {"A,", {"A"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> out = {"stale"};
+        GameFieldTokenManager::splitComponentList(c.text, out);
+        EXPECT_EQ(out, c.names) << '"' << c.text << '"';
+    }
+}
+
+TEST(GameFieldTokenManager, PrototypesCombineTheLayersAndCachesArePrepared) {
+    KXTest::LogCapture log;
+    BoardTest::Content content;
+    auto manager = makeManager(content, BoardTest::tokenPrototypesXml(fiveComponents(), {
+                                                                                            {"A, B", "C"},
+                                                                                            {"A", "", "C"},
+                                                                                            {"Zed", "C"},
+                                                                                            {"A", "B", "C, D"},
+                                                                                            {"", "A"},
+                                                                                        }));
+    EXPECT_EQ(names(*manager), (std::vector<std::string>{"A#C:2", "B#C:2", "A:1", "Zed#C:1", "A#B#C:3", "A#B#D:3"}));
+    const M3::TokenPrototype* bc = manager->findPrototype("B#C");
+    ASSERT_NE(bc, nullptr);
+    EXPECT_EQ(bc->mDropRate, 7);
+    EXPECT_EQ(bc->mLayers[0]->mDef->mName, "B");
+    EXPECT_EQ(bc->mLayers[1]->mDef->mName, "C");
+    EXPECT_EQ(manager->findPrototype("B#"), nullptr);
+    EXPECT_EQ(manager->findPrototype(nullptr), nullptr);
+
+    EXPECT_EQ(manager->mResourceCache.mPrototypes.size(), 5u);
+    EXPECT_EQ(manager->mResourceCache.mReleased.size(), 35u);
+    EXPECT_EQ(manager->mResourceCache.mAcquired, 5);
+    EXPECT_EQ(manager->mComponentCache.mPrototypes.size(), 5u);
+    EXPECT_EQ(manager->mComponentCache.mReleased.size(), 40u);
+    EXPECT_EQ(manager->mComponentCache.mAcquired, 0);
+}
+
+TEST(GameFieldTokenManager, TokensTakeComponentsFromTheCacheAndGiveThemBack) {
+    KXTest::LogCapture log;
+    BoardTest::Content content;
+    auto manager = makeManager(content, BoardTest::tokenPrototypesXml(fiveComponents(), {{"A", "B"}}));
+    const M3::TokenPrototype* ab = manager->findPrototype("A#B");
+    ASSERT_NE(ab, nullptr);
+    std::vector<M3::GameFieldToken*> tokens;
+    for (int i = 0; i < 9; ++i) {
+        tokens.push_back(manager->createToken(ab));
+    }
+    M3::GameFieldToken* t = tokens[0];
+    EXPECT_EQ(t->mComponentCount, 2);
+    EXPECT_EQ(t->mComponents[0]->mDef->mName, "A");
+    EXPECT_EQ(t->mComponents[1]->mDef->mName, "B");
+    EXPECT_EQ(t->mStagedDefs[0], nullptr);
+    EXPECT_EQ(t->mComponents[0]->mResource, nullptr) << "scenes come with visibility";
+    EXPECT_EQ(M3::GameFieldToken::getGroup(t->mComponents, t->mComponentCount), 1);
+    EXPECT_EQ(manager->mComponentCache.mAcquired, 18) << "the ninth of each layer is a new clone";
+    EXPECT_EQ(manager->mComponentCache.mReleased.size(), 40u - 16u);
+
+    manager->acquireComponentScenes(t);
+    EXPECT_NE(t->mComponents[0]->mResource, nullptr);
+    EXPECT_TRUE(M3::GameFieldToken::hasAllScenes(t));
+    EXPECT_EQ(manager->mResourceCache.mAcquired, 5 + 2);
+    manager->releaseComponentScenes(t);
+    EXPECT_FALSE(M3::GameFieldToken::hasAllScenes(t));
+    EXPECT_EQ(manager->mResourceCache.mAcquired, 5);
+
+    for (M3::GameFieldToken* token : tokens) {
+        manager->freeToken(token);
+    }
+    EXPECT_EQ(manager->mComponentCache.mAcquired, 0);
+    EXPECT_EQ(manager->mComponentCache.mReleased.size(), 42u);
+    EXPECT_EQ(manager->getPool().freeCount(), M3::TokenPool::kSlotCount);
+    EXPECT_EQ(manager->createToken(nullptr), nullptr);
+}
+
+class Special : public M3::GameFieldTokenComponent {
+public:
+    void onSceneAttached(M3::GameFieldToken* token) override {
+        ++sAttached;
+        sLastToken = token;
+    }
+    static inline int sAttached = 0;
+    static inline M3::GameFieldToken* sLastToken = nullptr;
+
+protected:
+    M3::GameFieldTokenComponent* create() const override { return new Special(); }
+};
+class Other : public M3::GameFieldTokenComponent {};
+
+AE::ISceneNode* sceneWithInit(const std::string& name) {
+    AE::ISceneNode* root = new AE::ISceneNode();
+    root->mName = name;
+    AE::ISceneNode* child = new AE::ISceneNode();
+    child->mName = "gem";
+    root->addChild(child, true);
+    AE::Marker* init = new AE::Marker("init");
+    init->addItem(child, 0, 0, true, false);
+    root->addMarker(init);
+    return root;
+}
+
+TEST(GameFieldTokenManager, BuildersAndScenes) {
+    KXTest::LogCapture log;
+    BoardTest::Content content;
+    GameFieldTokenManager::registerComponentBuilder("A", new M3::TokenComponentBuilder<Special>());
+    GameFieldTokenManager::registerComponentBuilder("A", new M3::TokenComponentBuilder<Other>());
+    EXPECT_EQ(GameFieldTokenManager::builderCount(), 1u);
+    M3::setBoardSceneLoader(&sceneWithInit);
+    Special::sAttached = 0;
+    auto manager = makeManager(content, BoardTest::tokenPrototypesXml(fiveComponents(), {{"A, B"}}));
+    EXPECT_EQ(Special::sAttached, 1) << "the prototype's own scene";
+    EXPECT_EQ(Special::sLastToken, nullptr);
+    M3::ComponentResource* prototype = manager->mResourceCache.mPrototypes[0];
+    ASSERT_NE(prototype->mScene, nullptr);
+    EXPECT_TRUE(prototype->mScene->mLooped);
+    EXPECT_TRUE(prototype->mScene->mPlaying);
+    EXPECT_TRUE(prototype->mScene->mChildren[0]->mPlaying);
+
+    M3::GameFieldToken* token = manager->createToken(manager->findPrototype("A"));
+    ASSERT_NE(dynamic_cast<Special*>(token->mComponents[0]), nullptr) << "the first builder wins";
+    manager->acquireComponentScenes(token);
+    EXPECT_EQ(Special::sLastToken, token);
+    AE::ISceneNode* scene = token->mComponents[0]->mResource->mScene;
+    ASSERT_NE(scene, nullptr);
+    EXPECT_NE(scene, prototype->mScene) << "a copy";
+    EXPECT_EQ(scene->findMarker("init")->mState, AE::Marker::Playing);
+    manager->freeToken(token);
+
+    // A scene without "init" is logged by the scene graph; the layer still gets its scene.
+    M3::setBoardSceneLoader([](const std::string&) { return new AE::ISceneNode(); });
+    manager.reset();
+    auto plain = makeManager(content, BoardTest::tokenPrototypesXml(fiveComponents(), {{"B"}}));
+    M3::GameFieldToken* b = plain->createToken(plain->findPrototype("B"));
+    log.clear();
+    plain->acquireComponentScenes(b);
+    EXPECT_TRUE(log.contains("ERROR: Can't find marker 'init' in node 'default'"));
+    EXPECT_TRUE(M3::GameFieldToken::hasAllScenes(b));
+    plain->freeToken(b);
+    M3::setBoardSceneLoader(nullptr);
+    plain.reset();
+    EXPECT_EQ(GameFieldTokenManager::builderCount(), 0u) << "builders go with the manager";
+}
+
+TEST(GameFieldTokenManager, OverlongNamesAreLoadErrors) {
+    KXTest::LogCapture log;
+    BoardTest::Content content;
+    std::string name31(31, 'n');
+    std::string name32(32, 'm');
+    std::string huge(130, 'h');
+    auto manager = makeManager(content, BoardTest::tokenPrototypesXml(
+                                            {{name31, 1, true, ""}, {name32, 2, true, ""}},
+                                            {{name31}, {name32}, {huge}, {name31 + ", " + huge}}));
+    EXPECT_EQ(names(*manager), (std::vector<std::string>{name31 + ":1", name32 + ":0", name31 + ":1"}));
+    EXPECT_TRUE(log.contains("ERROR: Token component name is too long: " + name32 + "..."));
+    EXPECT_TRUE(log.contains("ERROR: Token prototype name is too long: " + std::string(64, 'h') + "..."));
+}
+
+TEST(GameFieldTokenManager, UnreadableDefinitionsGiveNoTokens) {
+    KXTest::LogCapture log;
+    BoardTest::Content content;
+    auto manager = makeManager(content, "<root><TokenPrototypes>");
+    EXPECT_TRUE(log.contains("ERROR:Can't parse XML file token_prototypes_xml"));
+    EXPECT_TRUE(manager->getPrototypes().empty());
+    EXPECT_EQ(manager->createToken(manager->findPrototype("token_red")), nullptr);
+}
+
+} // namespace
