@@ -31,7 +31,8 @@ ParticleEmitter::ParticleEmitter(const ParticleEmitter& other)
       mEmitterLifeTime(other.mEmitterLifeTime),
       mEmitterTime(other.mEmitterTime),
       mLooped(other.mLooped),
-      mCapacity(other.mMaxParticlesCount),
+      // No pool until prepare makes one.
+      mCapacity(0),
       mGlobalCoords(other.mGlobalCoords),
       mEmitterDelay(other.mEmitterDelay),
       mBlendMode(other.mBlendMode),
@@ -367,6 +368,14 @@ void ParticleEmitter::releaseSprite() {
         manager->releaseSprite(mSprite);
     }
     mSprite = nullptr;
+}
+
+void ParticleEmitter::setSprite(Sprite* sprite) {
+    if (sprite == mSprite) {
+        return;
+    }
+    releaseSprite();
+    mSprite = sprite;
 }
 
 void ParticleEmitter::rebuildSpriteGrid() {

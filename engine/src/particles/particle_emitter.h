@@ -57,6 +57,9 @@ public:
     void setOwner(ParticleFX* owner) { mOwner = owner; }
     ParticleFX* getOwner() const { return mOwner; }
     Sprite* getSprite() const { return mSprite; }
+    // Takes a sprite of the sprite manager for the particles (the one held
+    // before goes back to the manager); trails pick it up at the next restart.
+    void setSprite(Sprite* sprite);
 
     // The curve time of emitter-level curves.
     int emitterIndex() const {

@@ -1,6 +1,7 @@
 // Particles and trails drawn under Xvfb and read back.
 #include "effect_files.h"
 #include "engine_fixture.h"
+#include "image_fixtures.h"
 #include "particles/particle_emitter.h"
 #include "particles/particle_fx.h"
 #include "particles/particle_system.h"
@@ -122,6 +123,32 @@ TEST_F(ParticleDrawing, TrailDrawsATexturedStripBehindTheParticle) {
     EXPECT_EQ(0xFFFFFFu, pixel(140, 85));
     EXPECT_EQ(kClear, pixel(140, 75));
     EXPECT_EQ(kClear, pixel(10, 75));
+}
+
+TEST_F(ParticleDrawing, TrailHeadTakesTheLastTextureColumnsAndTheBodyTheRest) {
+    // Left half red (the body's texture), right half blue (the head's columns).
+    std::vector<uint8_t> texels;
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            texels.insert(texels.end(), {uint8_t(x < 4 ? 255 : 0), 0, uint8_t(x < 4 ? 0 : 255), 255});
+        }
+    }
+    addFile("halves_png", KXTest::encodePng(8, 4, 4, texels));
+    addFile("trails_lua", "Ribbon = { Image0 = \"halves_png\" }\n");
+    addFile("ribbon_fx", dotEffect(flatColour("mParticleColor", 255, 255, 255, 255),
+                                   "<mUseTails v='1'/><mHeadSize v='10'/><mHeadSizeTex v='4'/>"
+                                   "<mMaxSegments v='40'/><mFadeSpeed v='0'/><mMinDistSegments v='2'/>",
+                                   "<mSpriteFileName v='trails_lua'/><mSpriteTableName v='Ribbon'/>"));
+    KX::ParticleFX* effect = running("ribbon_fx", KX::Vector2<float>(20, 75));
+    for (float x = 20; x <= 150; x += 5) {
+        effect->mPosition = KX::Vector2<float>(x, 75);
+        effect->update(0.02f);
+    }
+    frame([&] { effect->draw(); });
+    // The head is centred on the particle at x 150.
+    EXPECT_TRUE(KXTest::nearColor(pixel(150, 75), 0x0000FF, 40)) << std::hex << pixel(150, 75);
+    EXPECT_TRUE(KXTest::nearColor(pixel(100, 75), 0xFF0000, 40)) << std::hex << pixel(100, 75);
+    EXPECT_TRUE(KXTest::nearColor(pixel(50, 75), 0xFF0000, 40)) << std::hex << pixel(50, 75);
 }
 
 } // namespace

@@ -272,8 +272,12 @@ TEST_F(ParticleEmitterTest, CopiesCloneAffectorsByTheirClass) {
     EXPECT_STREQ("ParticleLinearMovementAffector", copy->mParticleAffectors[0]->getClassName());
     EXPECT_STREQ("ParticleAffector", copy->mParticleAffectors[1]->getClassName());
     EXPECT_NE(mover, copy->mParticleAffectors[0]);
-    EXPECT_EQ(4, copy->mCapacity);
+    // The pool is made when the copy is prepared.
     EXPECT_EQ(nullptr, copy->mParticles);
+    EXPECT_EQ(0, copy->mCapacity);
+    copy->prepare();
+    EXPECT_EQ(4, copy->mCapacity);
+    EXPECT_EQ(4u, static_cast<KX::ParticleLinearMovementAffector*>(copy->mParticleAffectors[0])->motions().size());
     delete copy;
 }
 
