@@ -1,5 +1,6 @@
 // The content scenes and the loading screen the game shows while its demo
 // scene loads on a job, over the built content.
+#include "game/core/board_scene_loader.h"
 #include "game/shell/game_application.h"
 #include "game/shell/scene_demo.h"
 #include "render_system_dx8.h"
@@ -109,6 +110,7 @@ TEST_F(SceneDemoTest, ContentScenesLoadWithTheirMarkersAndEveryNodeKind) {
         {"get_achiv_scene_xml", {"init", "show", "hide"}},
         {"scene_demo_xml", {"init", "play"}},
         {"scene_demo_cameras_xml", {"init", "play"}},
+        {"token_red_xml", {"init", "idle1"}},
     };
     std::set<int> kinds;
     for (const Scene& s : scenes) {
@@ -132,6 +134,9 @@ TEST_F(SceneDemoTest, ContentScenesLoadWithTheirMarkersAndEveryNodeKind) {
     }
     EXPECT_EQ(kinds, (std::set<int>{0, 1, 2, 3, 4, 5})) << "plain, sprite, particle, sound, text and camera";
     EXPECT_FALSE(lines->contains("Failed to create sprite from"));
+    // The board gets its token scenes from the same loader.
+    std::unique_ptr<AE::ISceneNode> token(M3::loadBoardScene("token_blue_xml"));
+    EXPECT_NE(token, nullptr);
 }
 
 } // namespace

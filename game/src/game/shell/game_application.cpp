@@ -1,9 +1,11 @@
 #include "game_application.h"
 
+#include "game/core/board_scene_loader.h"
 #include "log_system.h"
 #include "particles/particle_fx.h"
 #include "particles/particle_system.h"
 #include "render_system_dx8.h"
+#include "scene/scene_loader.h"
 #include "scene_demo.h"
 #include "sprite_demo.h"
 #include "text_demo.h"
@@ -24,6 +26,8 @@ GameApplication::~GameApplication() {
 }
 
 void GameApplication::init() {
+    // Token and element scenes come from scene files.
+    M3::setBoardSceneLoader(&AE::loadScene);
     // Until the application states exist, the window shows the demo sprites.
     delete mDemo;
     mDemo = new M3::SpriteDemo;
@@ -127,6 +131,7 @@ void GameApplication::render() {
 }
 
 void GameApplication::release() {
+    M3::setBoardSceneLoader(nullptr);
     // The demos end with the game: their effects are deleted rather than
     // pooled, so that every sprite they hold goes back now.
     KX::ParticleSystem* particles = KX::ParticleSystem::instance();
