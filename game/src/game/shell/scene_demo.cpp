@@ -6,6 +6,7 @@
 #include "scene/scene_loader.h"
 #include "scene/scene_node.h"
 
+#include <chrono>
 #include <thread>
 
 namespace M3 {
@@ -16,12 +17,14 @@ SceneDemo::SceneDemo() {
     play(mLoadingScreen, "show");
     KX::JobManager* jobs = KX::JobManager::instance();
     if (jobs == nullptr) {
+        mCancelled.store(true, std::memory_order_release);
         loadScenes();
         return;
     }
     KX::Job* job = jobs->addJob(new KX::Function<SceneDemo>(this, &SceneDemo::loadScenes));
     if (job->start() != 0) {
         // No thread: the job ended as failed; the scenes load here instead.
+        mCancelled.store(true, std::memory_order_release);
         loadScenes();
     }
 }
@@ -29,6 +32,7 @@ SceneDemo::SceneDemo() {
 SceneDemo::~SceneDemo() {
     // The job manager deletes finished jobs on its own, so the job itself is
     // not kept: the loaded flag says when the worker is done with this demo.
+    mCancelled.store(true, std::memory_order_release);
     while (!isLoaded()) {
         std::this_thread::yield();
     }
@@ -37,7 +41,15 @@ SceneDemo::~SceneDemo() {
 }
 
 void SceneDemo::loadScenes() {
+    const auto start = std::chrono::steady_clock::now();
     mScene = AE::loadScene("scene_demo_xml");
+    // The load lasts as long as the loading screen's "show", as a real one
+    // would. It never waits for the main thread: the engine joins jobs
+    // before it releases the game.
+    const auto showTime = std::chrono::duration<float>(kShowTime);
+    while (std::chrono::steady_clock::now() - start < showTime && !mCancelled.load(std::memory_order_acquire)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     mLoaded.store(true, std::memory_order_release);
 }
 

@@ -13,9 +13,11 @@ namespace M3 {
 
 class SceneDemo {
 public:
+    static constexpr float kShowTime = 1.0f;
+
     // Loads the loading screen, plays its "show" and starts the loading job.
     SceneDemo();
-    // Waits for the job.
+    // Tells the job to stop waiting and waits for it.
     ~SceneDemo();
 
     SceneDemo(const SceneDemo&) = delete;
@@ -44,6 +46,8 @@ private:
     AE::ISceneNode* mLoadingScreen = nullptr;
     AE::ISceneNode* mScene = nullptr;
     std::atomic<bool> mLoaded{false};
+    // Ends the job's wait early when the demo goes.
+    std::atomic<bool> mCancelled{false};
     bool mShownWhileLoading = false;
     bool mStarted = false;
 };
