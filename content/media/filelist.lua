@@ -11,5 +11,6 @@ directories = {
         { "/packages/sprites.lua" },
         { "/packages/fonts.lua" },
         { "/packages/board.lua" },
+        { "/packages/scenes.lua" },
     },
 }

@@ -1,5 +1,6 @@
 #include "game/shell/game_application.h"
 
+#include "game/core/board_scene_loader.h"
 #include "game/level/game_state.h"
 #include "game/logo_state/logo_state.h"
 #include "game/screens/authors_state.h"
@@ -12,6 +13,7 @@
 #include "game/shell/kies_bounty_helper.h"
 #include "game/shell/music_player.h"
 #include "game/shell/remote_patch_system.h"
+#include "game/shell/scene_demo.h"
 #include "game/shell/shop.h"
 #include "game/shell/sound_player.h"
 #include "game/shell/tolvaro_profile_system.h"
@@ -21,6 +23,7 @@
 #include "log_system.h"
 #include "mouse_device.h"
 #include "render_system_dx8.h"
+#include "scene/scene_loader.h"
 #include "scene/scene_node.h"
 #include "sprite.h"
 #include "sprite_manager.h"
@@ -75,9 +78,14 @@ GameApplication::GameApplication() {
     KX::gRunMode = 2;
 }
 
-GameApplication::~GameApplication() = default;
+GameApplication::~GameApplication() { delete mSceneDemo; }
 
 void GameApplication::init() {
+    // Token and element scenes come from scene files.
+    M3::setBoardSceneLoader(&AE::loadScene);
+    // The loading screen plays while a job loads the demo scene.
+    delete mSceneDemo;
+    mSceneDemo = new M3::SceneDemo;
     createCursor();
     registerComponentBuilders();
     createGameObjects();
@@ -165,6 +173,9 @@ void GameApplication::update() {
     if (M3::AppStateManager* states = M3::AppStateManager::instance()) {
         states->update(dt);
     }
+    if (mSceneDemo) {
+        mSceneDemo->update(dt);
+    }
     // The tutorial's active lesson is updated here with the same dt once it exists.
     if (M3::AchivmentsSystem* achivments = M3::AchivmentsSystem::instance()) {
         achivments->update(dt);
@@ -182,6 +193,9 @@ void GameApplication::present() {
 void GameApplication::render() {
     KX::RenderSystem* renderSystem = KX::RenderSystem::checkInstance();
     renderSystem->beginFrame();
+    if (mSceneDemo) {
+        mSceneDemo->draw();
+    }
     if (M3::AppStateManager* states = M3::AppStateManager::instance()) {
         M3::IAppState* state = states->getCurrentState();
         if (state && state->isLoaded()) {
@@ -190,6 +204,9 @@ void GameApplication::render() {
                 AE::renderScene(states->getLoadingScreen());
             }
         }
+    }
+    if (mSceneDemo) {
+        mSceneDemo->drawOverlay();
     }
     // The UI's widgets are drawn here once they exist.
     M3::AchivmentsSystem* achivments = M3::AchivmentsSystem::instance();
@@ -204,19 +221,27 @@ void GameApplication::updateLoading() {
     M3::AppStateManager* states = M3::AppStateManager::instance();
     if (states && states->getLoadingScreen()) {
         states->getLoadingScreen()->update(cappedFrameTime());
+    } else if (mSceneDemo) {
+        mSceneDemo->updateLoading(cappedFrameTime());
     }
 }
 
 void GameApplication::renderLoading() {
     M3::AppStateManager* states = M3::AppStateManager::instance();
-    if (!states || !states->getLoadingScreen()) {
+    AE::ISceneNode* screen = states ? states->getLoadingScreen() : nullptr;
+    const bool demoLoading = !screen && mSceneDemo && mSceneDemo->getLoadingScreen();
+    if (!screen && !demoLoading) {
         // Without a loading-screen scene the engine's own loading frame shows.
         Application::renderLoading();
         return;
     }
     KX::RenderSystem* renderSystem = KX::RenderSystem::checkInstance();
     renderSystem->beginFrame();
-    AE::renderScene(states->getLoadingScreen());
+    if (screen) {
+        AE::renderScene(screen);
+    } else {
+        mSceneDemo->drawLoading();
+    }
     renderSystem->endFrame();
     present();
 }
@@ -244,6 +269,9 @@ void GameApplication::drawCursor(float scale) {
 }
 
 void GameApplication::release() {
+    M3::setBoardSceneLoader(nullptr);
+    delete mSceneDemo;
+    mSceneDemo = nullptr;
     // The message dispatcher goes before the listeners that outlive it; its
     // destructor clears their pointers to it.
     deleteSingleton<M3::AppStateManager>();
