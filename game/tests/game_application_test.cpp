@@ -1,21 +1,255 @@
+#include "game/shell/app_state_manager.h"
 #include "game/shell/game_application.h"
+#include "game/shell/game_message_dispatcher.h"
+#include "game/shell/particle_demo.h"
+#include "game/shell/placeholder_state.h"
+#include "game/shell/shop.h"
+#include "game/shell/tolvaro_profile_system.h"
+
+#include "file_system.h"
+#include "job_manager.h"
 #include "log_system.h"
+#include "render_system_dx8.h"
+#include "scene/scene_node.h"
+#include "sprite.h"
+#include "sprite_manager.h"
 #include "test_support.h"
+#include "texture_dx8.h"
+#include "timer_manager.h"
+
+#include "kx_d3d8.h"
+#include "kx_platform.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
 TEST(GameApplication, StartsTheEngineAndAnnouncesItself) {
     auto lines = std::make_shared<KXTest::CapturedLines>();
     KX::LogSystem::attachOnCreate(new KXTest::CaptureLogSink(lines));
+    KX::gRunMode = 0;
     GameApplication* game = new GameApplication;
     EXPECT_EQ(GameApplication::instance(), game);
     EXPECT_GT(lines->indexOf("Application started"), lines->indexOf("Init TimerManager..."));
     EXPECT_EQ(L"Glintmoor", game->getTitle());
+    EXPECT_EQ(KX::gRunMode, 2);
     game->shutdownEngine();
     delete game;
     EXPECT_EQ(GameApplication::instance(), nullptr);
+}
+
+std::vector<std::string> order(const std::string& commandLine) {
+    std::vector<std::string> names;
+    for (const char* const* name = GameApplication::stateOrder(commandLine); *name; ++name) {
+        names.push_back(*name);
+    }
+    return names;
+}
+
+TEST(GameApplication, TheWholeCommandLineChoosesTheStateOrder) {
+    const std::vector<std::string> logoFirst = {"LogoState",    "MainMenuState", "MapState",
+                                                "AuthorsState", "GameState",     "IntroState"};
+    EXPECT_EQ(order("StartGameState"), (std::vector<std::string>{"GameState", "MainMenuState", "MapState",
+                                                                  "AuthorsState", "IntroState", "LogoState"}));
+    EXPECT_EQ(order("StartMapState"), (std::vector<std::string>{"MapState", "MainMenuState", "AuthorsState",
+                                                                 "GameState", "IntroState", "LogoState"}));
+    for (const char* other : {"", "startmapstate", "StartMapState ", "StartMapState -x", "STARTGAMESTATE"}) {
+        SCOPED_TRACE(other);
+        EXPECT_EQ(order(other), logoFirst);
+    }
+}
+
+LRESULT testWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The game over the built content with a hidden window, a device and a hand-stepped clock.
+class GameApplicationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!KXP::ensureVideo() || !getenv("DISPLAY")) {
+            GTEST_SKIP() << "no display";
+        }
+        KX::LogSystem::attachOnCreate(new KXTest::CaptureLogSink(lines));
+        game = new GameApplication;
+        WNDCLASSEXW windowClass = {};
+        windowClass.cbSize = sizeof(windowClass);
+        windowClass.lpfnWndProc = testWindowProc;
+        windowClass.lpszClassName = L"GameApplicationTest";
+        RegisterClassExW(&windowClass);
+        AppWindow* record = game->getWindow();
+        record->clientWidth = 1024;
+        record->clientHeight = 768;
+        record->window = CreateWindowExW(0, L"GameApplicationTest", L"game", WS_CAPTION, 0, 0, 1024, 768, nullptr,
+                                         nullptr, nullptr, nullptr);
+        game->startDevice();
+        KX::FileSystem::checkInstance()->getUserDataFolder(folder);
+    }
+    void TearDown() override {
+        if (!game) {
+            return;
+        }
+        KX::JobManager::checkInstance()->stopAll();
+        game->release();
+        HWND window = game->getWindow()->window;
+        game->shutdownEngine();
+        delete game;
+        DestroyWindow(window);
+    }
+
+    // One engine frame of exactly dt seconds.
+    void frame(double dt) {
+        clock.advance(dt);
+        KX::TimerManager::checkInstance()->update();
+        game->update();
+        game->render();
+    }
+    M3::PlaceholderState* current() const {
+        return static_cast<M3::PlaceholderState*>(M3::AppStateManager::checkInstance()->getCurrentState());
+    }
+    // Waits for a state loading on a job.
+    void finishLoading() { KX::JobManager::checkInstance()->stopAll(); }
+
+    KXTest::TestClockScope clock;
+    KXTest::UserDataScope data;
+    std::shared_ptr<KXTest::CapturedLines> lines = std::make_shared<KXTest::CapturedLines>();
+    GameApplication* game = nullptr;
+    std::string folder;
+};
+
+TEST_F(GameApplicationTest, InitCreatesTheGameAndReleaseTakesItDown) {
+    const size_t engineSprites = KX::SpriteManager<KX::Sprite>::checkInstance()->getSpriteCount();
+    game->init();
+    EXPECT_NE(M3::GameMessageDispatcher::instance(), nullptr);
+    EXPECT_NE(M3::Shop::instance(), nullptr);
+    ASSERT_NE(M3::TolvaroProfileSystem::instance(), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(folder + "profiles_list.dat")) << "the first start made its profile";
+    EXPECT_EQ(game->getWindow()->hideSystemCursor, 1) << "the game draws its own cursor by default";
+    M3::AppStateManager* states = M3::AppStateManager::instance();
+    ASSERT_NE(states, nullptr);
+    std::vector<std::string> names;
+    for (M3::IAppState* state : states->getStates()) {
+        names.push_back(state->getName());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"LogoState", "MainMenuState", "MapState", "AuthorsState", "GameState",
+                                               "IntroState"}));
+    // The logo loads on the main thread, at once; every other state on a job.
+    EXPECT_STREQ(current()->getName(), "LogoState");
+    EXPECT_TRUE(current()->isLoaded());
+    EXPECT_FALSE(current()->mLoadInThread);
+    for (size_t i = 1; i < states->getStates().size(); ++i) {
+        EXPECT_TRUE(states->getStates()[i]->mLoadInThread) << names[i];
+    }
+
+    game->release();
+    EXPECT_EQ(M3::AppStateManager::instance(), nullptr);
+    EXPECT_EQ(M3::GameMessageDispatcher::instance(), nullptr);
+    EXPECT_EQ(M3::Shop::instance(), nullptr);
+    EXPECT_EQ(M3::TolvaroProfileSystem::instance(), nullptr);
+    EXPECT_EQ(game->getCursorSprite(), nullptr);
+    EXPECT_EQ(KX::SpriteManager<KX::Sprite>::checkInstance()->getSpriteCount(), engineSprites)
+        << "the states and the cursor hand their sprites back";
+}
+
+TEST_F(GameApplicationTest, StartMapStateActivatesTheMapFirstOnAJob) {
+    game->setCommandLine("StartMapState");
+    game->init();
+    EXPECT_STREQ(current()->getName(), "MapState");
+    finishLoading();
+    EXPECT_TRUE(current()->isLoaded());
+    EXPECT_FALSE(M3::AppStateManager::checkInstance()->findState("LogoState")->isLoaded());
+}
+
+TEST_F(GameApplicationTest, ALongFrameReachesTheStatesAsATenthOfASecond) {
+    game->init();
+    M3::PlaceholderState* logo = current();
+    ASSERT_TRUE(logo->isLoaded());
+    frame(0.25);
+    EXPECT_FLOAT_EQ(logo->getTimeShown(), 0.1f);
+    frame(0.05);
+    EXPECT_FLOAT_EQ(logo->getTimeShown(), 0.15f);
+
+    // The loading screen gets the same cap while a job runs.
+    struct RecordingNode : AE::ISceneNode {
+        float lastDt = -1.0f;
+        void updateDerived(float dt) override {
+            lastDt = dt;
+            AE::ISceneNode::updateDerived(dt);
+        }
+    };
+    auto* screen = new RecordingNode;
+    screen->mVisible = true;
+    M3::AppStateManager::checkInstance()->setLoadingScreen(screen);
+    clock.advance(0.25);
+    KX::TimerManager::checkInstance()->update();
+    game->updateLoading();
+    EXPECT_FLOAT_EQ(screen->lastDt, 0.1f);
+}
+
+TEST_F(GameApplicationTest, TheLogoShowsItsNameAndMovesOnToTheMainMenu) {
+    game->init();
+    // The loading screen plays "hide" over the logo for its first second;
+    // the first frame also makes the device textures.
+    frame(0.01);
+    for (int i = 0; i < 11; ++i) {
+        frame(0.1);
+    }
+    IDirect3DSurface8* surface = nullptr;
+    KX::RenderSystem::checkInstance()->getMainTexture()->getHandle()->GetSurfaceLevel(0, &surface);
+    std::vector<uint32_t> pixels(1024 * 768);
+    ASSERT_TRUE(KXP::readSurfacePixels(surface, 0, 0, 1024, 768, pixels.data()));
+    surface->Release();
+    int lit = 0;
+    for (int y = 110; y < 160; ++y) {
+        for (int x = 312; x < 712; ++x) {
+            lit += ((pixels[size_t(y * 1024 + x)] >> 8) & 0xFF) > 128 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(lit, 100) << "the state's name in the middle of the screen";
+
+    M3::AppStateManager* states = M3::AppStateManager::checkInstance();
+    for (int i = 0; i < 31 && !states->getPendingState(); ++i) {
+        frame(0.1);
+    }
+    ASSERT_NE(states->getPendingState(), nullptr);
+    EXPECT_STREQ(states->getPendingState()->getName(), "MainMenuState");
+    EXPECT_GE(current()->getTimeShown(), 3.0f);
+    // Behind the loading screen the switch comes after its 1.0 s.
+    for (int i = 0; i < 12 && states->getCurrentState() == states->findState("LogoState"); ++i) {
+        frame(0.1);
+    }
+    EXPECT_STREQ(current()->getName(), "MainMenuState");
+    finishLoading();
+    EXPECT_TRUE(current()->isLoaded());
+    EXPECT_NE(current()->getSpriteDemo(), nullptr);
+    ASSERT_NE(current()->getParticleDemo(), nullptr);
+    EXPECT_EQ(current()->getParticleDemo()->getEffectCount(), 4u);
+}
+
+TEST_F(GameApplicationTest, TheGameCursorFollowsTheMouseUnlessThePlayerChoseTheSystemCursor) {
+    // No cursor description: the game draws no cursor of its own.
+    game->drawCursor(1.0f);
+    EXPECT_EQ(game->getCursorSprite(), nullptr);
+    game->release();
+
+    KXTest::TempDir sprites;
+    sprites.write("cursor.lua", "cursor = { Image0 = \"cursor_png\" }\n");
+    KX::FileSystem::checkInstance()->registerFile("default", "cursor_sprites", sprites.file("cursor.lua").string());
+    game->init();
+    KX::Sprite* cursor = game->getCursorSprite();
+    ASSERT_NE(cursor, nullptr);
+    game->drawCursor(2.0f);
+    EXPECT_EQ(cursor->getScale().x, 2.0f);
+    EXPECT_EQ(cursor->getScale().y, 2.0f);
+
+    M3::TolvaroProfileSystem::checkInstance()->mCurrentSettings.mSystemCursor = true;
+    game->drawCursor(0.5f);
+    EXPECT_EQ(cursor->getScale().x, 2.0f) << "not placed, not drawn";
 }
 
 } // namespace

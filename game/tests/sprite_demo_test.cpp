@@ -52,14 +52,15 @@ TEST(SpriteDemo, DrawsTheTokenGemsOverTheClearedScreen) {
     }
     particles->setPoolLimit(-1);
     const size_t engineSprites = KX::SpriteManager<KX::Sprite>::checkInstance()->getSpriteCount();
-    game->init();
-    ASSERT_NE(game->getSpriteDemo(), nullptr);
-    EXPECT_EQ(game->getSpriteDemo()->getSpriteCount(), 12u + 28u) << "every demo table loads";
+    auto* demo = new M3::SpriteDemo;
+    EXPECT_EQ(demo->getSpriteCount(), 12u + 28u) << "every demo table loads";
     EXPECT_FALSE(lines->contains("ERROR: Failed to load sprite demo_sprites_lua TokenBlue"));
     // The first frame makes the device textures; the second draws with them.
     for (int i = 0; i < 2; ++i) {
-        game->update();
-        game->render();
+        demo->update(0.016f);
+        rs->beginFrame();
+        demo->draw();
+        rs->endFrame();
     }
     IDirect3DSurface8* surface = nullptr;
     rs->getMainTexture()->getHandle()->GetSurfaceLevel(0, &surface);
@@ -77,7 +78,7 @@ TEST(SpriteDemo, DrawsTheTokenGemsOverTheClearedScreen) {
     EXPECT_EQ(at(1000, 740), 0u);
     surface->Release();
 
-    game->release();
+    delete demo;
     EXPECT_EQ(KX::SpriteManager<KX::Sprite>::checkInstance()->getSpriteCount(), engineSprites)
         << "the demo hands its sprites back";
     HWND window = record->window;

@@ -39,13 +39,14 @@ TEST(TextDemo, DrawsTheLocalisedTextsInTheirStyles) {
     ASSERT_NE(record->window, nullptr);
     KX::RenderSystem* rs = KX::RenderSystem::checkInstance();
     game->startDevice();
-    game->init();
-    ASSERT_NE(game->getTextDemo(), nullptr);
-    EXPECT_EQ(game->getTextDemo()->getLoadedStyleCount(), 3);
+    auto* demo = new M3::TextDemo;
+    EXPECT_EQ(demo->getLoadedStyleCount(), 3);
     EXPECT_EQ(KX::UIFontManager::checkInstance()->getFontCount(), 2u) << "font2_fnt and system_font_fnt, shared";
     for (int i = 0; i < 2; ++i) {
-        game->update();
-        game->render();
+        demo->update(0.016f);
+        rs->beginFrame();
+        demo->draw();
+        rs->endFrame();
     }
     IDirect3DSurface8* surface = nullptr;
     rs->getMainTexture()->getHandle()->GetSurfaceLevel(0, &surface);
@@ -72,7 +73,7 @@ TEST(TextDemo, DrawsTheLocalisedTextsInTheirStyles) {
     // The caption in the bottom-right corner.
     EXPECT_GT(litIn(900, 740, 1016, 764), 50);
 
-    game->release();
+    delete demo;
     EXPECT_EQ(KX::UIFontManager::checkInstance()->getFontCount(), 0u) << "the demo hands its fonts back";
     HWND window = record->window;
     game->shutdownEngine();

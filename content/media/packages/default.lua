@@ -2,6 +2,8 @@
 name = "default"
 filelist = {
     { name = "filelist_lua", filename = "/filelist.lua" },
+    -- The game's own mouse pointer.
+    { name = "cursor_sprites", filename = "/sprites/cursor.lua" },
     -- Demo sounds made by content/tools/soundgen.
     { name = "button_clicked_sound", filename = "/sounds/button_clicked.ogg" },
     { name = "hint_sound", filename = "/sounds/hint.ogg" },

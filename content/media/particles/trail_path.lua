@@ -1,25 +1,25 @@
--- The path the comet of "trail_fx" follows: a looping figure on the right of
--- the screen, in virtual-screen units. The last key repeats the first so the
--- loop closes without a jump.
+-- The path the comet of "trail_fx" follows: a figure of eight across the
+-- middle of the screen, in virtual-screen units. The last key repeats the
+-- first so the loop closes without a jump.
 Animation = {
     loop = 1,
     Frames = {
-        { duration = 0.2, pos = { 970.0, 420.0 } },
-        { duration = 0.2, pos = { 958.6, 457.0 } },
-        { duration = 0.2, pos = { 926.1, 479.9 } },
-        { duration = 0.2, pos = { 877.4, 484.0 } },
-        { duration = 0.2, pos = { 820.0, 471.3 } },
-        { duration = 0.2, pos = { 762.6, 449.0 } },
-        { duration = 0.2, pos = { 713.9, 427.2 } },
-        { duration = 0.2, pos = { 681.4, 415.6 } },
-        { duration = 0.2, pos = { 670.0, 420.0 } },
-        { duration = 0.2, pos = { 681.4, 440.0 } },
-        { duration = 0.2, pos = { 713.9, 469.7 } },
-        { duration = 0.2, pos = { 762.6, 498.9 } },
-        { duration = 0.2, pos = { 820.0, 517.3 } },
-        { duration = 0.2, pos = { 877.4, 517.4 } },
-        { duration = 0.2, pos = { 926.1, 497.4 } },
-        { duration = 0.2, pos = { 958.6, 461.9 } },
-        { duration = 0.2, pos = { 970.0, 420.0 } },
+        { duration = 0.25, pos = { 730.0, 500.0 } },
+        { duration = 0.25, pos = { 708.7, 528.3 } },
+        { duration = 0.25, pos = { 648.0, 540.0 } },
+        { duration = 0.25, pos = { 557.2, 528.3 } },
+        { duration = 0.25, pos = { 450.0, 500.0 } },
+        { duration = 0.25, pos = { 342.8, 471.7 } },
+        { duration = 0.25, pos = { 252.0, 460.0 } },
+        { duration = 0.25, pos = { 191.3, 471.7 } },
+        { duration = 0.25, pos = { 170.0, 500.0 } },
+        { duration = 0.25, pos = { 191.3, 528.3 } },
+        { duration = 0.25, pos = { 252.0, 540.0 } },
+        { duration = 0.25, pos = { 342.8, 528.3 } },
+        { duration = 0.25, pos = { 450.0, 500.0 } },
+        { duration = 0.25, pos = { 557.2, 471.7 } },
+        { duration = 0.25, pos = { 648.0, 460.0 } },
+        { duration = 0.25, pos = { 708.7, 471.7 } },
+        { duration = 0.25, pos = { 730.0, 500.0 } },
     },
 }

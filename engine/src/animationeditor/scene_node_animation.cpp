@@ -2,6 +2,7 @@
 
 #include "binary_stream.h"
 #include "fatal_error.h"
+#include "log_system.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,11 +40,11 @@ KX::Color lerpValue(const KX::Color& x0, const KX::Color& x1, float t) {
 }
 
 int lerpValue(int x0, int x1, float t) {
-    int32_t a = int32_t(t * 1000.0f);
-    // The blend is formed in 32 bits, as stored keys expect; values stay within +-2147.
-    uint32_t blended = uint32_t(1000 - a) * uint32_t(x0) + uint32_t(a) * uint32_t(x1);
-    int32_t scaled = int32_t(blended * 1000u);
-    return scaled / 1000000;
+    int64_t a = int64_t(t * 1000.0f);
+    // Thousandths of the way, truncated toward zero; 64 bits so that large
+    // values (frame indices, counters) blend without wrapping.
+    int64_t blended = (1000 - a) * int64_t(x0) + a * int64_t(x1);
+    return int(blended / 1000);
 }
 
 bool lerpValue(bool x0, bool x1, float t) {
@@ -444,6 +445,12 @@ int SceneNodeAnimation::keyIndexOfFrame(int32_t frame) const {
 }
 
 bool SceneNodeAnimation::addKeyFrame(int32_t frame) {
+    // Frame numbers turn into times as unsigned numbers: a negative one would
+    // put its key years after every other.
+    if (frame < 0) {
+        KX::writeLog("ERROR: Key frame %i refused: frames start at 0", frame);
+        return false;
+    }
     if (hasKeyFrame(frame)) {
         return false;
     }
@@ -467,7 +474,7 @@ void SceneNodeAnimation::removeKeyAt(unsigned index) {
 
 bool SceneNodeAnimation::moveKeyFrame(int32_t oldFrame, int32_t newFrame) {
     int index = keyIndexOfFrame(oldFrame);
-    if (newFrame == oldFrame || index < 0) {
+    if (newFrame == oldFrame || index < 0 || newFrame < 0) {
         return false;
     }
     while (hasKeyFrame(newFrame)) {

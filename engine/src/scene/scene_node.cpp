@@ -463,7 +463,11 @@ void ISceneNode::writeKey(int frame, float posX, float posY, float posZ, float r
                           const KX::Color& color, const KX::Matrix3& shear, float pivotX, float pivotY) {
     SceneNodeAnimation& track = *mAnimation;
     track.addKeyFrame(frame);
-    unsigned i = unsigned(track.keyIndexOfFrame(frame));
+    int index = track.keyIndexOfFrame(frame);
+    if (index < 0) {
+        return; // a frame the track refused
+    }
+    unsigned i = unsigned(index);
     track.getFloatKey("posX", i) = posX;
     track.getFloatKey("posY", i) = posY;
     track.getFloatKey("rotation", i) = rotation;
@@ -485,7 +489,11 @@ void ISceneNode::storeKey(int frame) {
 void ISceneNode::setKey(int frame, const IFrameData& data) {
     SceneNodeAnimation& track = *mAnimation;
     track.addKeyFrame(frame);
-    unsigned i = unsigned(track.keyIndexOfFrame(frame));
+    int index = track.keyIndexOfFrame(frame);
+    if (index < 0) {
+        return; // a frame the track refused
+    }
+    unsigned i = unsigned(index);
     auto write = [&](const char* name, float value, float bezier, float coeff, bool enabled) {
         SceneNodeAnimation::Key<float>& key = track.getFloatKeyRecord(name, i);
         key.mValue = value;

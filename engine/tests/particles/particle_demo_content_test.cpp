@@ -6,11 +6,18 @@
 #include "particles/particle_emitter.h"
 #include "particles/particle_fx.h"
 #include "particles/particle_system.h"
+#include "render_system_dx8.h"
 #include "test_support.h"
+#include "texture_dx8.h"
+
+#include "kx_d3d8.h"
+#include "kx_platform.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -34,12 +41,17 @@ protected:
         }
     }
 
-    // Lit pixels (any channel above 40) in a square about the point.
-    std::set<int> litAround(int cx, int cy, int half) {
+    // Lit pixels (any channel above 40) in a rectangle about the point.
+    std::set<int> litAround(int cx, int cy, int halfX, int halfY) {
+        IDirect3DSurface8* surface = nullptr;
+        rs->getMainTexture()->getHandle()->GetSurfaceLevel(0, &surface);
+        std::vector<uint32_t> screen(1024 * 768);
+        EXPECT_TRUE(KXP::readSurfacePixels(surface, 0, 0, 1024, 768, screen.data()));
+        surface->Release();
         std::set<int> lit;
-        for (int y = cy - half; y <= cy + half; y += 4) {
-            for (int x = cx - half; x <= cx + half; x += 4) {
-                uint32_t c = pixel(x, y);
+        for (int y = std::max(0, cy - halfY); y < std::min(768, cy + halfY); ++y) {
+            for (int x = std::max(0, cx - halfX); x < std::min(1024, cx + halfX); ++x) {
+                uint32_t c = screen[size_t(y) * 1024 + size_t(x)];
                 if (((c >> 16) & 0xFF) > 40 || ((c >> 8) & 0xFF) > 40 || (c & 0xFF) > 40) {
                     lit.insert(y * 1024 + x);
                 }
@@ -50,18 +62,20 @@ protected:
 };
 
 TEST_F(ParticleDemoContent, EveryDemoEffectLoadsDrawsAndAnimates) {
+    // Where each effect is placed and the rectangle its particles are looked
+    // for in; the trail follows its own path across the middle of the screen.
     struct Demo {
         const char* name;
         int x, y;
-        int half; // the square its particles are looked for in
+        int halfX, halfY;
     } demos[] = {
-        {"sparkles_fx", 512, 140, 120}, {"burst_fx", 220, 420, 100}, {"fountain_fx", 512, 640, 120},
-        {"trail_fx", 820, 420, 160}};
+        {"sparkles_fx", 512, 205, 200, 80}, {"burst_fx", 220, 420, 120, 120}, {"fountain_fx", 512, 700, 150, 200},
+        {"trail_fx", 450, 500, 320, 80}};
     KX::ParticleSystem* system = KX::ParticleSystem::checkInstance();
     for (const Demo& d : demos) {
         KX::ParticleFX* effect = system->getParticleFX(d.name, false);
         ASSERT_NE(nullptr, effect) << d.name;
-        effect->mPosition = KX::Vector2<float>(float(d.x), d.name == std::string("fountain_fx") ? 700.0f : float(d.y));
+        effect->mPosition = KX::Vector2<float>(float(d.x), float(d.y));
         for (KX::ParticleEmitter* emitter : effect->mParticleEmitters) {
             EXPECT_NE(nullptr, emitter->getSprite()) << d.name;
         }
@@ -70,12 +84,12 @@ TEST_F(ParticleDemoContent, EveryDemoEffectLoadsDrawsAndAnimates) {
             effect->update(1.0f / 60.0f);
         }
         frame([&] { effect->draw(); });
-        std::set<int> first = litAround(d.x, d.y, d.half);
+        std::set<int> first = litAround(d.x, d.y, d.halfX, d.halfY);
         for (int i = 0; i < 10; ++i) {
             effect->update(1.0f / 60.0f);
         }
         frame([&] { effect->draw(); });
-        std::set<int> second = litAround(d.x, d.y, d.half);
+        std::set<int> second = litAround(d.x, d.y, d.halfX, d.halfY);
         EXPECT_GT(first.size(), 4u) << d.name;
         EXPECT_GT(second.size(), 4u) << d.name;
         EXPECT_NE(first, second) << d.name << " does not move";

@@ -78,6 +78,22 @@ TestClockScope::~TestClockScope() { KXP::setTestClock(false); }
 
 void TestClockScope::advance(double seconds) { KXP::advanceTestClock(seconds); }
 
+UserDataScope::UserDataScope() {
+    if (const char* saved = getenv("XDG_DATA_HOME")) {
+        mSaved = saved;
+        mHadSaved = true;
+    }
+    setenv("XDG_DATA_HOME", mDir.path().c_str(), 1);
+}
+
+UserDataScope::~UserDataScope() {
+    if (mHadSaved) {
+        setenv("XDG_DATA_HOME", mSaved.c_str(), 1);
+    } else {
+        unsetenv("XDG_DATA_HOME");
+    }
+}
+
 TempDir::TempDir() {
     std::random_device device;
     std::ostringstream name;

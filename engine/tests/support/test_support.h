@@ -74,6 +74,20 @@ private:
     std::filesystem::path mPath;
 };
 
+// Points the per-user data folder ($XDG_DATA_HOME) at a fresh temporary
+// folder for the scope, so saves of one test never meet another's.
+class UserDataScope {
+public:
+    UserDataScope();
+    ~UserDataScope();
+    const std::filesystem::path& path() const { return mDir.path(); }
+
+private:
+    TempDir mDir;
+    std::string mSaved;
+    bool mHadSaved = false;
+};
+
 // Reads a whole file; empty when it cannot be read.
 std::string readFile(const std::filesystem::path& path);
 

@@ -1,154 +1,245 @@
-#include "game_application.h"
+#include "game/shell/game_application.h"
 
 #include "game/core/board_scene_loader.h"
+#include "game/level/game_state.h"
+#include "game/logo_state/logo_state.h"
+#include "game/screens/authors_state.h"
+#include "game/screens/intro_state.h"
+#include "game/screens/main_menu_state.h"
+#include "game/screens/map_state.h"
+#include "game/shell/app_state_manager.h"
+#include "game/shell/game_message_dispatcher.h"
+#include "game/shell/shop.h"
+#include "game/shell/tolvaro_profile_system.h"
+
+#include "input_manager.h"
 #include "log_system.h"
-#include "particles/particle_fx.h"
-#include "particles/particle_system.h"
+#include "mouse_device.h"
 #include "render_system_dx8.h"
 #include "scene/scene_loader.h"
-#include "scene_demo.h"
-#include "sprite_demo.h"
-#include "text_demo.h"
+#include "scene/scene_node.h"
+#include "sprite.h"
+#include "sprite_manager.h"
+#include "string_helpers.h"
 #include "timer_manager.h"
 #include "ui/text_manager.h"
+#include "ui/ui_manager.h"
+#include "xml_cached_files_manager.h"
 
 #include "kx_d3d8.h"
+
+#include <cstring>
+
+namespace {
+
+const char* const kStateOrderGame[] = {"GameState", "MainMenuState", "MapState",
+                                       "AuthorsState", "IntroState", "LogoState", nullptr};
+const char* const kStateOrderMap[] = {"MapState", "MainMenuState", "AuthorsState",
+                                      "GameState", "IntroState", "LogoState", nullptr};
+const char* const kStateOrderDefault[] = {"LogoState", "MainMenuState", "MapState",
+                                          "AuthorsState", "GameState", "IntroState", nullptr};
+
+M3::IAppState* createState(const char* name) {
+    if (std::strcmp(name, "LogoState") == 0) {
+        return new M3::LogoState;
+    }
+    if (std::strcmp(name, "MainMenuState") == 0) {
+        return new M3::MainMenuState;
+    }
+    if (std::strcmp(name, "IntroState") == 0) {
+        return new M3::IntroState;
+    }
+    if (std::strcmp(name, "AuthorsState") == 0) {
+        return new M3::AuthorsState;
+    }
+    if (std::strcmp(name, "MapState") == 0) {
+        return new M3::MapState;
+    }
+    return new M3::GameState;
+}
+
+template <class T>
+void deleteSingleton() {
+    delete T::instance();
+}
+
+} // namespace
 
 GameApplication::GameApplication() {
     KX::writeLog("Application started");
     setTitle(KX::TextManager::checkInstance()->getText("GAME_TITLE"));
+    // Sprite descriptions come from XML and node ranges loop.
+    KX::gRunMode = 2;
 }
 
-GameApplication::~GameApplication() {
-    delete mSceneDemo;
-    delete mTextDemo;
-    delete mDemo;
-}
+GameApplication::~GameApplication() = default;
 
 void GameApplication::init() {
     // Token and element scenes come from scene files.
     M3::setBoardSceneLoader(&AE::loadScene);
-    // Until the application states exist, the window shows the demo sprites.
-    delete mDemo;
-    mDemo = new M3::SpriteDemo;
-    delete mTextDemo;
-    mTextDemo = new M3::TextDemo;
-    // The loading screen plays while a job loads the demo scene.
-    delete mSceneDemo;
-    mSceneDemo = new M3::SceneDemo;
-    // One particle effect of each kind, placed on the 1024 x 768 virtual
-    // screen; the trail moves itself along its animated path.
-    struct Placement {
-        const char* name;
-        float x;
-        float y;
-    };
-    const Placement demo[] = {
-        {"sparkles_fx", 512.0f, 140.0f},
-        {"burst_fx", 220.0f, 420.0f},
-        {"fountain_fx", 512.0f, 700.0f},
-        {"trail_fx", 820.0f, 420.0f},
-    };
-    KX::ParticleSystem* particles = KX::ParticleSystem::checkInstance();
-    for (const Placement& p : demo) {
-        if (KX::ParticleFX* effect = particles->getParticleFX(p.name, false)) {
-            effect->mPosition = KX::Vector2<float>(p.x, p.y);
-            mDemoEffects.push_back(effect);
-        }
+    createCursor();
+    registerComponentBuilders();
+    createGameObjects();
+}
+
+void GameApplication::createCursor() {
+    mCursorSprite = KX::SpriteManager<KX::Sprite>::checkInstance()->tryCreateSprite("cursor_sprites", "cursor",
+                                                                                     "default");
+}
+
+void GameApplication::registerComponentBuilders() {
+    // The widget components "SpringButton", "AnimationWindow",
+    // "AnimationButton", "TwitchButton" and "HideCallbackComponent" are
+    // registered here with KX::UIManager::registerComponentBuilder as the
+    // screens that define them arrive; no layout uses them before.
+}
+
+void GameApplication::createGameObjects() {
+    // The patch list (M3::RemotePatchSystem) is read and applied first, once it exists.
+    if (!M3::GameMessageDispatcher::instance()) {
+        new M3::GameMessageDispatcher;
+    }
+    if (!M3::AppStateManager::instance()) {
+        new M3::AppStateManager;
+    }
+    // The states are made here in a fixed order and registered below in the
+    // order the command line asks for.
+    if (!M3::Shop::instance()) {
+        new M3::Shop;
+    }
+    // M3::Tutorial and M3::AchivmentsSystem come before the profiles, whose
+    // construction loads their state, once they exist.
+    if (!M3::TolvaroProfileSystem::instance()) {
+        new M3::TolvaroProfileSystem;
+    }
+    // Then, as they arrive: M3::MapMessageDispatcher, M3::BoosterSystem,
+    // M3::KiesBountyHelper, M3::ModalUIShader, M3::UnlockElementsManager,
+    // M3::MusicPlayer, M3::SoundPlayer.
+    registerStates();
+}
+
+const char* const* GameApplication::stateOrder(const std::string& commandLine) {
+    if (commandLine == "StartGameState") {
+        return kStateOrderGame;
+    }
+    if (commandLine == "StartMapState") {
+        return kStateOrderMap;
+    }
+    return kStateOrderDefault;
+}
+
+void GameApplication::registerStates() {
+    M3::AppStateManager* states = M3::AppStateManager::checkInstance();
+    if (!states->getStates().empty()) {
+        return;
+    }
+    // The first state registered becomes current and is activated at once.
+    for (const char* const* name = stateOrder(mCommandLine); *name; ++name) {
+        states->addState(createState(*name));
     }
 }
 
-namespace {
-
-float cappedFrameTime() {
-    float dt = KX::TimerManager::checkInstance()->getFrameTime();
-    return dt > 0.1f ? 0.1f : dt;
+float GameApplication::cappedFrameTime() {
+    const float dt = KX::TimerManager::checkInstance()->getFrameTime();
+    return dt > kMaxFrameTime ? kMaxFrameTime : dt;
 }
 
-void present(KX::RenderSystem* renderSystem) {
+void GameApplication::update() {
+    const float dt = cappedFrameTime();
+    if (M3::AppStateManager* states = M3::AppStateManager::instance()) {
+        states->update(dt);
+    }
+    // The tutorial's active lesson and the achievements are updated here
+    // with the same dt once they exist.
+}
+
+void GameApplication::present() {
+    KX::RenderSystem* renderSystem = KX::RenderSystem::checkInstance();
     KX::RenderDeviceDX8* device = renderSystem->getDevice();
     if (device && device->device && device->device->Present(nullptr, nullptr, nullptr, nullptr) == D3DERR_DEVICELOST) {
         renderSystem->setDeviceLost(true);
     }
 }
 
-} // namespace
+void GameApplication::render() {
+    KX::RenderSystem* renderSystem = KX::RenderSystem::checkInstance();
+    renderSystem->beginFrame();
+    if (M3::AppStateManager* states = M3::AppStateManager::instance()) {
+        M3::IAppState* state = states->getCurrentState();
+        if (state && state->isLoaded()) {
+            state->render();
+            if (states->isLoadingScreenMoving() && states->getLoadingScreen()) {
+                AE::renderScene(states->getLoadingScreen());
+            }
+        }
+    }
+    // Windows go over the state's own drawing; the achievement popup is
+    // drawn after them once it exists.
+    if (KX::UIManager* ui = KX::UIManager::instance()) {
+        ui->render();
+    }
+    renderSystem->endFrame();
+    present();
+}
 
 void GameApplication::updateLoading() {
-    if (mSceneDemo) {
-        mSceneDemo->updateLoading(cappedFrameTime());
+    M3::AppStateManager* states = M3::AppStateManager::instance();
+    if (states && states->getLoadingScreen()) {
+        states->getLoadingScreen()->update(cappedFrameTime());
     }
 }
 
 void GameApplication::renderLoading() {
-    KX::RenderSystem* renderSystem = KX::RenderSystem::instance();
-    if (!renderSystem || !mSceneDemo || !mSceneDemo->getLoadingScreen()) {
+    M3::AppStateManager* states = M3::AppStateManager::instance();
+    if (!states || !states->getLoadingScreen()) {
+        // Without a loading-screen scene the engine's own loading frame shows.
         Application::renderLoading();
         return;
     }
+    KX::RenderSystem* renderSystem = KX::RenderSystem::checkInstance();
     renderSystem->beginFrame();
-    mSceneDemo->drawLoading();
+    AE::renderScene(states->getLoadingScreen());
     renderSystem->endFrame();
-    present(renderSystem);
+    present();
 }
 
-void GameApplication::update() {
-    float dt = cappedFrameTime();
-    if (mSceneDemo) {
-        mSceneDemo->update(dt);
-    }
-    if (mDemo) {
-        mDemo->update(dt);
-    }
-    if (mTextDemo) {
-        mTextDemo->update(dt);
-    }
-}
-
-void GameApplication::render() {
-    KX::RenderSystem* renderSystem = KX::RenderSystem::instance();
-    if (!renderSystem) {
+void GameApplication::drawCursor(float scale) {
+    if (!mCursorSprite) {
         return;
     }
-    renderSystem->beginFrame();
-    if (mSceneDemo) {
-        mSceneDemo->draw();
+    M3::TolvaroProfileSystem* profiles = M3::TolvaroProfileSystem::instance();
+    if (profiles && profiles->mCurrentSettings.mSystemCursor) {
+        return;
     }
-    if (mDemo) {
-        mDemo->draw();
+    int x = 0;
+    int y = 0;
+    if (KX::InputManager* input = KX::InputManager::instance()) {
+        if (KX::MouseDevice* mouse = input->getMouse()) {
+            x = mouse->getX();
+            y = mouse->getY();
+        }
     }
-    if (mTextDemo) {
-        mTextDemo->draw();
-    }
-    for (KX::ParticleFX* effect : mDemoEffects) {
-        effect->draw();
-    }
-    if (mSceneDemo) {
-        mSceneDemo->drawOverlay();
-    }
-    renderSystem->endFrame();
-    present(renderSystem);
+    mCursorSprite->setScale(scale, scale);
+    mCursorSprite->setPosition(float(x), float(y));
+    mCursorSprite->updateVertices();
+    mCursorSprite->draw();
 }
 
 void GameApplication::release() {
     M3::setBoardSceneLoader(nullptr);
-    // The demos end with the game: their effects are deleted rather than
-    // pooled, so that every sprite they hold goes back now.
-    KX::ParticleSystem* particles = KX::ParticleSystem::instance();
-    if (particles) {
-        particles->setPoolLimit(0);
+    // The message dispatcher goes before the listeners that outlive it; its
+    // destructor clears their pointers to it.
+    deleteSingleton<M3::AppStateManager>();
+    deleteSingleton<M3::Shop>();
+    deleteSingleton<M3::GameMessageDispatcher>();
+    deleteSingleton<M3::TolvaroProfileSystem>();
+    if (KX::XmlCachedFilesManager* xml = KX::XmlCachedFilesManager::instance()) {
+        xml->releaseUnused();
     }
-    delete mSceneDemo;
-    mSceneDemo = nullptr;
-    delete mTextDemo;
-    mTextDemo = nullptr;
-    delete mDemo;
-    mDemo = nullptr;
-    if (particles) {
-        for (KX::ParticleFX* effect : mDemoEffects) {
-            particles->releaseParticleFX(effect);
+    if (mCursorSprite) {
+        if (auto* sprites = KX::SpriteManager<KX::Sprite>::instance()) {
+            sprites->releaseSprite(mCursorSprite);
         }
-        particles->setPoolLimit(-1);
+        mCursorSprite = nullptr;
     }
-    mDemoEffects.clear();
 }

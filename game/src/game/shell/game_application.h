@@ -1,24 +1,23 @@
-// The game on top of the engine frame.
+// The game on top of the engine frame: loads the cursor, creates the game's
+// singletons in a fixed order, registers the application states (the whole
+// command line chooses the first), runs and draws them each frame, draws the
+// game's own cursor and deletes the singletons at shut-down.
 #pragma once
 
 #include "application.h"
 #include "singleton.h"
 
 #include <string>
-#include <vector>
 
 namespace KX {
-class ParticleFX;
-}
-
-namespace M3 {
-class SceneDemo;
-class SpriteDemo;
-class TextDemo;
+class Sprite;
 }
 
 class GameApplication : public Application, public KX::Singleton<GameApplication> {
 public:
+    // The frame time the states, the UI and the loading screen see at most.
+    static constexpr float kMaxFrameTime = 0.1f;
+
     GameApplication();
     ~GameApplication() override;
 
@@ -28,19 +27,28 @@ public:
     void release() override;
     void updateLoading() override;
     void renderLoading() override;
+    // Nothing to add between the frame and the fitted picture.
+    void onEndFrame(int, int) override {}
+    // Over the fitted picture, in window pixels, unless the player chose the
+    // system's cursor.
+    void drawCursor(float scale) override;
 
-    M3::SpriteDemo* getSpriteDemo() const { return mDemo; }
-    M3::TextDemo* getTextDemo() const { return mTextDemo; }
-    M3::SceneDemo* getSceneDemo() const { return mSceneDemo; }
+    // The application states in registration order for a command line.
+    static const char* const* stateOrder(const std::string& commandLine);
 
+    KX::Sprite* getCursorSprite() const { return mCursorSprite; }
     const std::string& getCommandLine() const { return mCommandLine; }
     void setCommandLine(const std::string& commandLine) { mCommandLine = commandLine; }
 
 private:
+    void createCursor();
+    void registerComponentBuilders();
+    void createGameObjects();
+    void registerStates();
+    // Frame time of the timer manager, capped.
+    static float cappedFrameTime();
+    void present();
+
+    KX::Sprite* mCursorSprite = nullptr;
     std::string mCommandLine;
-    M3::SpriteDemo* mDemo = nullptr;
-    M3::TextDemo* mTextDemo = nullptr;
-    M3::SceneDemo* mSceneDemo = nullptr;
-    // The demo effects shown until the game's own states draw the screen.
-    std::vector<KX::ParticleFX*> mDemoEffects;
 };

@@ -1,5 +1,7 @@
 #include "game/shell/save_game_input_serializer.h"
 
+#include "game/shell/save_file_codec.h"
+
 #include "file.h"
 #include "file_system.h"
 #include "log_system.h"
@@ -331,5 +333,62 @@ int SaveGameInputSerializer::loadWString(const char* name, std::wstring& value) 
             value.push_back(wchar_t(unit));
         }
     }
+    return 0;
+}
+
+int SaveGameInputSerializer::loadList(const char* name, std::vector<std::string>& list) {
+    int32_t count = 0;
+    if (!beginList(name, count)) {
+        return 1;
+    }
+    list.assign(size_t(count), std::string());
+    for (int32_t i = 0; i < count; ++i) {
+        loadString(itemName(name, i).c_str(), list[size_t(i)]);
+    }
+    leaveNode();
+    return 0;
+}
+
+int SaveGameInputSerializer::loadFile(const char* fileName, int32_t expectedVersion) {
+    mDocument->reset();
+    mCurrentNode = nullptr;
+    const std::string path = SaveFileCodec::fullPath(fileName);
+    std::string bytes;
+    const int read = SaveFileCodec::readWhole(path, bytes);
+    if (read == 2) {
+        std::printf("[SAVEGAME ERROR] Failed to open file %s \n", path.c_str());
+        std::fflush(stdout);
+        return 2;
+    }
+    std::string plain;
+    const SaveFileCodec::Status status =
+        read == 0 ? SaveFileCodec::decode(bytes, expectedVersion, plain) : SaveFileCodec::Status::WrongSize;
+    const char* problem = nullptr;
+    switch (status) {
+    case SaveFileCodec::Status::WrongSize:
+        problem = "Wrong file size";
+        break;
+    case SaveFileCodec::Status::WrongVersion:
+        problem = "Wrong file version";
+        break;
+    case SaveFileCodec::Status::WrongChecksum:
+        problem = "Wrong checksumm";
+        break;
+    case SaveFileCodec::Status::Ok:
+        break;
+    }
+    if (problem) {
+        std::printf("[SAVEGAME ERROR] %s %s \n", problem, path.c_str());
+        std::fflush(stdout);
+        return 1;
+    }
+    pugi::xml_parse_result result = mDocument->load_buffer(plain.data(), plain.size());
+    if (!result) {
+        mDocument->reset();
+        std::printf("[SAVEGAME ERROR] Failed to parse xml data: %s \n", result.description());
+        std::fflush(stdout);
+        return 1;
+    }
+    mCurrentNode = mDocument->child("root").internal_object();
     return 0;
 }

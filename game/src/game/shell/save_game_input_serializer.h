@@ -36,6 +36,12 @@ public:
     // Parses XML bytes (copied) and moves to "root": 0 on success, 1 when
     // they do not parse.
     int parse(const char* bytes, size_t size);
+    // Reads a save file of the per-user data folder (see SaveFileCodec) and
+    // moves to its "root" element (null when it has none). Version 11 is
+    // accepted besides the expected one. 0 on success, 1 when the file was
+    // opened but rejected, 2 when it cannot be opened; each rejection prints
+    // a "[SAVEGAME ERROR]" line to standard output and leaves no current node.
+    int loadFile(const char* fileName, int32_t expectedVersion);
 
     int loadInt(const char* name, int32_t& value);
     int loadUInt(const char* name, uint32_t& value);
@@ -65,6 +71,10 @@ public:
         return 0;
     }
 
+    // Reads the child "LevelInfo" of the current node into the record: 0,
+    // or 1 (with the open-node message) when it is missing.
+    int loadLevelInfo(ISaveGameRecord& info) { return loadObject("LevelInfo", info); }
+
     // Lists: the element's "size" sets the length (surplus items dropped, new
     // ones default-constructed); a missing item keeps its default value.
     template <class Record>
@@ -82,6 +92,8 @@ public:
         return 0;
     }
     int loadList(const char* name, std::vector<int32_t>& list);
+    // An item without "v" is an empty string.
+    int loadList(const char* name, std::vector<std::string>& list);
     // Items of four signed bytes (boxes of cells), read silently.
     template <class Box>
         requires(std::is_trivially_copyable_v<Box> && sizeof(Box) == 4 && !std::is_arithmetic_v<Box> &&

@@ -1,5 +1,7 @@
 #include "game/shell/save_game_output_serializer.h"
 
+#include "game/shell/save_file_codec.h"
+
 #include <pugixml.hpp>
 
 #include <cstdio>
@@ -168,5 +170,35 @@ int SaveGameOutputSerializer::saveWString(const char* name, const std::wstring& 
         saveCodeUnit(itemName(name, i).c_str(), units[i]);
     }
     leaveNode();
+    return 0;
+}
+
+int SaveGameOutputSerializer::saveList(const char* name, const std::vector<std::string>& list) {
+    if (!beginList(name, list.size())) {
+        return 0;
+    }
+    for (size_t i = 0; i < list.size(); ++i) {
+        saveString(itemName(name, i).c_str(), list[i]);
+    }
+    leaveNode();
+    return 0;
+}
+
+class SaveGameOutputSerializer::XmlStringWriter : public pugi::xml_writer {
+public:
+    void write(const void* data, size_t size) override { mText.append(static_cast<const char*>(data), size); }
+
+    std::string mText;
+};
+
+int SaveGameOutputSerializer::saveFile(const char* fileName, int64_t version) {
+    const std::string path = SaveFileCodec::fullPath(fileName);
+    XmlStringWriter writer;
+    mDocument->save(writer);
+    if (!SaveFileCodec::writeAtomically(path, SaveFileCodec::encode(writer.mText, version))) {
+        std::printf("[SAVEGAME ERROR] Failed to write file %s \n", path.c_str());
+        std::fflush(stdout);
+        return 1;
+    }
     return 0;
 }

@@ -23,6 +23,14 @@ public:
     // The document as XML text.
     std::string toXml() const;
 
+    // Collects the document text written through the XML library.
+    class XmlStringWriter;
+
+    // Writes the document as a save file in the per-user data folder (see
+    // SaveFileCodec), replacing any old file only once the new one is whole.
+    // 0 on success; 1, with a "[SAVEGAME ERROR]" line, when it cannot be written.
+    int saveFile(const char* fileName, int64_t version);
+
     int saveInt(const char* name, int32_t value);
     int saveUInt(const char* name, uint32_t value);
     int saveBool(const char* name, bool value);
@@ -61,6 +69,7 @@ public:
         return 0;
     }
     int saveList(const char* name, const std::vector<int32_t>& list);
+    int saveList(const char* name, const std::vector<std::string>& list);
     template <class Box>
         requires(std::is_trivially_copyable_v<Box> && sizeof(Box) == 4 && !std::is_arithmetic_v<Box> &&
                  !requires(Box& box, SaveGameOutputSerializer& out) { box.save(out); })

@@ -1,5 +1,7 @@
 #include "system/win32/main_window.h"
 
+#include "game/shell/tolvaro_profile_system.h"
+
 #include "application.h"
 #include "job_manager.h"
 #include "log_system.h"
@@ -261,7 +263,9 @@ LRESULT mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     const bool fullscreenAtEntry = gState.fullscreenFlag;
     switch (message) {
     case WM_DESTROY:
-        // [destroy] the profile list and the current profile's data are saved
+        if (M3::TolvaroProfileSystem* profiles = M3::TolvaroProfileSystem::instance()) {
+            profiles->saveAll();
+        }
         PostQuitMessage(0);
         break;
     case WM_SIZE:
@@ -349,7 +353,9 @@ LRESULT mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         // lParam alone is also a cursor position for mouse-made commands.
         if ((wParam & 0xFFF0) == SC_KEYMENU && lParam == VK_RETURN) {
             gState.fullscreenFlag = !gState.fullscreenFlag;
-            // [alt+enter] the profile's full-screen setting follows the flag
+            if (M3::TolvaroProfileSystem* profiles = M3::TolvaroProfileSystem::instance()) {
+                profiles->mCurrentSettings.mFullscreen = gState.fullscreenFlag;
+            }
         }
         break;
     case WM_POWERBROADCAST:

@@ -1,5 +1,8 @@
 #include "engine_notification_dispatcher.h"
+#include "file_system.h"
 #include "game/shell/game_application.h"
+#include "game/shell/tolvaro_profile_system.h"
+#include "job_manager.h"
 #include "kx_platform.h"
 #include "screen_fit.h"
 #include "system/win32/main_window.h"
@@ -9,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 namespace {
 
@@ -115,6 +119,9 @@ protected:
         createMainWindow();
         mGame->startDevice();
         mGame->init();
+        // The first start's profile asks for full screen; these tests start windowed.
+        M3::TolvaroProfileSystem::checkInstance()->mCurrentSettings.mFullscreen = false;
+        M3::TolvaroProfileSystem::checkInstance()->applySettings();
         mGame->setInitialised(true);
         KX::EngineNotificationDispatcher::checkInstance()->subscribe(&mEvents);
         passes(3);
@@ -132,6 +139,8 @@ protected:
         // Drain what the destruction queued; the loop may have ended already.
         for (int i = 0; i < 50 && runMainLoopPass(); ++i) {
         }
+        KX::JobManager::checkInstance()->stopAll();
+        mGame->release();
         mGame->shutdownEngine();
         delete mGame;
         mainWindowState() = MainWindowState();
@@ -294,6 +303,33 @@ TEST_F(MainWindowTest, TheSystemCursorHidesOverTheClientAreaWhenTheGameDrawsItsO
     mGame->getWindow()->hideSystemCursor = 0;
     SendMessageW(window, WM_SETCURSOR, WPARAM(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+}
+
+TEST_F(MainWindowTest, ClosingTheWindowSavesTheProfilesAndAltEnterTheirSetting) {
+    M3::TolvaroProfileSystem* profiles = M3::TolvaroProfileSystem::checkInstance();
+    std::string folder;
+    KX::FileSystem::checkInstance()->getUserDataFolder(folder);
+    const std::string settingsFile = folder + M3::TolvaroProfileSystem::profileFileName(profiles->mCurrentProfileID, "settings");
+    std::filesystem::remove(settingsFile);
+    profiles->getCurrentProfile()->mGamePlayParams.mCrystalsCount = 77;
+
+    SendMessageW(window(), WM_SYSCOMMAND, SC_KEYMENU, VK_RETURN);
+    EXPECT_TRUE(profiles->mCurrentSettings.mFullscreen);
+    SendMessageW(window(), WM_SYSCOMMAND, SC_KEYMENU, VK_RETURN);
+    EXPECT_FALSE(profiles->mCurrentSettings.mFullscreen);
+    profiles->mCurrentSettings.mMusicVolume = 0.4f;
+
+    DestroyWindow(window());
+    mGame->getWindow()->window = nullptr;
+    ASSERT_TRUE(std::filesystem::exists(settingsFile));
+    testing::internal::CaptureStdout();
+    profiles->mCurrentSettings.mMusicVolume = 1.0f;
+    profiles->getCurrentProfile()->mGamePlayParams.mCrystalsCount = 0;
+    EXPECT_TRUE(profiles->loadSettings(profiles->mCurrentProfileID));
+    EXPECT_TRUE(profiles->loadProfilesList());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(profiles->mCurrentSettings.mMusicVolume, 0.4f);
+    EXPECT_EQ(profiles->getCurrentProfile()->mGamePlayParams.mCrystalsCount, 77);
 }
 
 TEST_F(MainWindowTest, ClosingTheWindowEndsTheLoop) {

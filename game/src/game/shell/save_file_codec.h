@@ -1,0 +1,33 @@
+// The container every save file uses: an 8-byte version, an 8-byte checksum
+// (the sum of the plain text bytes taken as signed 8-bit values) and the XML
+// text with every byte b stored as 127 - b, all integers little-endian.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class SaveFileCodec {
+public:
+    static constexpr size_t kHeaderSize = 16;
+    // Accepted by every reader whatever version it expects.
+    static constexpr int64_t kCommonVersion = 11;
+
+    enum class Status { Ok, WrongSize, WrongVersion, WrongChecksum };
+
+    // The sum of the bytes as signed 8-bit values.
+    static int64_t checksum(const std::string& plain);
+    // The whole file for the plain text.
+    static std::string encode(const std::string& plain, int64_t version);
+    // Checks size, version and checksum in that order; on Ok, plain holds the text.
+    static Status decode(const std::string& file, int64_t expectedVersion, std::string& plain);
+
+    // The per-user data folder followed by the file name.
+    static std::string fullPath(const char* fileName);
+    // Writes the bytes to a temporary file beside the path, flushes it to the
+    // disk and renames it over the path, so that the old file stays whole until
+    // the new one is complete. False (and nothing changed at the path) on failure.
+    static bool writeAtomically(const std::string& path, const std::string& bytes);
+    // Reads a whole file: 0 on success, 2 when it cannot be opened, 1 when it
+    // cannot be read whole.
+    static int readWhole(const std::string& path, std::string& bytes);
+};

@@ -1,0 +1,393 @@
+#include "game/shell/tolvaro_profile_system.h"
+
+#include "game/shell/save_file_codec.h"
+#include "game/shell/save_game_input_serializer.h"
+#include "game/shell/save_game_output_serializer.h"
+#include "system/win32/main_window.h"
+
+#include "application.h"
+#include "file_system.h"
+#include "log_system.h"
+#include "sound_system/sound_manager.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+namespace M3 {
+
+namespace {
+
+const char* const kListFile = "profiles_list.dat";
+const char* const kListNode = "profileListSerializer";
+const char* const kProfilesKey = "TolvaroProfileSystem_mProfilesList";
+const char* const kAchivmentsKey = "AchivmentsSystem_mAchivmentsList";
+
+// The id in "profile<id>_<kind>.dat", or -1 for any other name.
+int32_t profileIdOfFile(const std::string& name) {
+    if (name.rfind("profile", 0) != 0 || name.size() < 12 || name.compare(name.size() - 4, 4, ".dat") != 0) {
+        return -1;
+    }
+    const char* digits = name.c_str() + 7;
+    char* end = nullptr;
+    const long id = std::strtol(digits, &end, 10);
+    if (end == digits || *end != '_' || id < 0 || id > INT32_MAX - 1) {
+        return -1;
+    }
+    return int32_t(id);
+}
+
+} // namespace
+
+int TolvaroProfileSystem::ProfileListSerializer::save(SaveGameOutputSerializer& out) {
+    out.saveList(kProfilesKey, mSystem.mProfilesList);
+    out.saveInt("TolvaroProfileSystem_mCurrentProfileID", mSystem.mCurrentProfileID);
+    return out.saveInt("TolvaroProfileSystem_mLastCreatedProfileId", mSystem.mLastCreatedProfileId);
+}
+
+int TolvaroProfileSystem::ProfileListSerializer::load(SaveGameInputSerializer& in) {
+    // Every record starts from its defaults: nothing of a profile read
+    // earlier can leak into one whose file lacks a member.
+    mProfiles.clear();
+    mListRead = in.loadList(kProfilesKey, mProfiles) == 0;
+    in.loadInt("TolvaroProfileSystem_mCurrentProfileID", mCurrentProfileID);
+    return in.loadInt("TolvaroProfileSystem_mLastCreatedProfileId", mLastCreatedProfileId);
+}
+
+int TolvaroProfileSystem::ProfileSettingsSerializer::save(SaveGameOutputSerializer& out) {
+    return out.saveObject("TolvaroProfileSystem_mCurrentSettings", mSettings);
+}
+
+int TolvaroProfileSystem::ProfileSettingsSerializer::load(SaveGameInputSerializer& in) {
+    return in.loadObject("TolvaroProfileSystem_mCurrentSettings", mSettings);
+}
+
+int TolvaroProfileSystem::ProfileAchivmentsSerializer::save(SaveGameOutputSerializer& out) {
+    // The achievement system's progress records go here once it exists.
+    return out.saveList(kAchivmentsKey, std::vector<int32_t>());
+}
+
+int TolvaroProfileSystem::ProfileAchivmentsSerializer::load(SaveGameInputSerializer& in) {
+    // The achievement system reads its progress records here once it exists.
+    (void)in;
+    return 0;
+}
+
+TolvaroProfileSystem::TolvaroProfileSystem() {
+    if (loadProfilesList()) {
+        if (mProfilesList.empty()) {
+            // A list without profiles would leave the game without a current
+            // profile to read and change.
+            createDefaultProfile();
+            return;
+        }
+        loadProfileData(mCurrentProfileID);
+        applySettings();
+        return;
+    }
+    if (mProfilesList.empty()) {
+        createDefaultProfile();
+    }
+}
+
+TolvaroProfileSystem::~TolvaroProfileSystem() = default;
+
+void TolvaroProfileSystem::createDefaultProfile() {
+    createProfile(L"Player", true);
+    applySettings();
+}
+
+void TolvaroProfileSystem::createProfile(const std::wstring& name, bool isDefault) {
+    if (!isDefault) {
+        saveProfileData(mCurrentProfileID);
+        if (mProfilesList.size() == 1 && mProfilesList.front().mDefault) {
+            deleteProfileFiles(mProfilesList.front().mID);
+            mProfilesList.clear();
+        }
+    }
+    Profile profile;
+    profile.mName = name;
+    profile.mDefault = isDefault;
+    profile.mID = nextFreeId();
+    if (profile.mID > mLastCreatedProfileId) {
+        mLastCreatedProfileId = profile.mID;
+    }
+    mProfilesList.push_back(profile);
+
+    if (isDefault) {
+        mCurrentProfileID = profile.mID;
+        mCurrentSettings = ProfileSettings();
+    } else {
+        selectProfile(profile.mID);
+        saveProfileData(mCurrentProfileID);
+    }
+    saveProfilesList();
+}
+
+void TolvaroProfileSystem::deleteProfile(int32_t id) {
+    for (size_t i = 0; i < mProfilesList.size(); ++i) {
+        if (mProfilesList[i].mID != id) {
+            continue;
+        }
+        mProfilesList.erase(mProfilesList.begin() + std::ptrdiff_t(i));
+        if (id == mCurrentProfileID && !mProfilesList.empty()) {
+            mCurrentProfileID = mProfilesList.front().mID;
+            loadProfileData(mCurrentProfileID);
+            applySettings();
+        }
+        break;
+    }
+    deleteProfileFiles(id);
+    if (mProfilesList.empty()) {
+        // Saves the list itself.
+        createDefaultProfile();
+        return;
+    }
+    // The list on disk must not name a profile whose files are gone.
+    saveProfilesList();
+}
+
+void TolvaroProfileSystem::selectProfile(int32_t id) {
+    for (const Profile& profile : mProfilesList) {
+        if (profile.mID == id) {
+            mCurrentProfileID = id;
+            loadProfileData(id);
+            applySettings();
+            return;
+        }
+    }
+}
+
+Profile* TolvaroProfileSystem::getCurrentProfile() {
+    for (Profile& profile : mProfilesList) {
+        if (profile.mID == mCurrentProfileID) {
+            return &profile;
+        }
+    }
+    return nullptr;
+}
+
+bool TolvaroProfileSystem::loadProfileData(int32_t id) {
+    const bool settings = loadSettings(id);
+    const bool achivments = loadAchivments(id);
+    const bool tutorials = loadTutorials(id);
+    return settings && achivments && tutorials;
+}
+
+void TolvaroProfileSystem::saveProfileData(int32_t id) {
+    saveAchivments(id);
+    saveSettings(id);
+    saveTutorials(id);
+}
+
+std::string TolvaroProfileSystem::profileFileName(int32_t id, const char* kind) {
+    char name[64];
+    std::snprintf(name, sizeof(name), "profile%i_%s.dat", int(id), kind);
+    return name;
+}
+
+bool TolvaroProfileSystem::keepBrokenFile(const char* fileName) {
+    const std::string path = SaveFileCodec::fullPath(fileName);
+    std::error_code error;
+    for (int n = 0; n < 1000; ++n) {
+        std::string aside = path + ".broken";
+        if (n > 0) {
+            aside += std::to_string(n);
+        }
+        if (std::filesystem::exists(aside, error)) {
+            continue;
+        }
+        std::filesystem::rename(path, aside, error);
+        if (error) {
+            break;
+        }
+        KX::writeLog("ERROR: The save file %s is damaged and was kept as %s", path.c_str(), aside.c_str());
+        return true;
+    }
+    KX::writeLog("ERROR: The save file %s is damaged and could not be kept aside", path.c_str());
+    return false;
+}
+
+bool TolvaroProfileSystem::loadSettings(int32_t id) {
+    const std::string name = profileFileName(id, "settings");
+    SaveGameInputSerializer in;
+    const int result = in.loadFile(name.c_str(), kSaveVersion);
+    // Read over the defaults: a member the file lacks must not keep the value
+    // of the profile that was current before.
+    mCurrentSettings = ProfileSettings();
+    if (result != 0) {
+        if (result == 1) {
+            keepBrokenFile(name.c_str());
+        }
+        return false;
+    }
+    ProfileSettingsSerializer serializer(mCurrentSettings);
+    in.loadObject(kListNode, serializer);
+    return true;
+}
+
+void TolvaroProfileSystem::saveSettings(int32_t id) {
+    SaveGameOutputSerializer out;
+    ProfileSettingsSerializer serializer(mCurrentSettings);
+    out.saveObject(kListNode, serializer);
+    out.saveFile(profileFileName(id, "settings").c_str(), kSaveVersion);
+}
+
+bool TolvaroProfileSystem::loadAchivments(int32_t id) {
+    const std::string name = profileFileName(id, "achivments");
+    SaveGameInputSerializer in;
+    const int result = in.loadFile(name.c_str(), kSaveVersion);
+    if (result != 0) {
+        if (result == 1) {
+            keepBrokenFile(name.c_str());
+        }
+        // The achievement system resets to its configuration here once it exists.
+        return false;
+    }
+    ProfileAchivmentsSerializer serializer;
+    in.loadObject(kListNode, serializer);
+    return true;
+}
+
+void TolvaroProfileSystem::saveAchivments(int32_t id) {
+    SaveGameOutputSerializer out;
+    ProfileAchivmentsSerializer serializer;
+    out.saveObject(kListNode, serializer);
+    out.saveFile(profileFileName(id, "achivments").c_str(), kSaveVersion);
+}
+
+bool TolvaroProfileSystem::loadTutorials(int32_t id) {
+    const std::string name = profileFileName(id, "tutorials");
+    SaveGameInputSerializer in;
+    const int result = in.loadFile(name.c_str(), kSaveVersion);
+    if (result == 1) {
+        keepBrokenFile(name.c_str());
+    }
+    // The tutorial reads its lesson states from "root" here once it exists
+    // (after a failed read it sees an empty document).
+    return result == 0;
+}
+
+void TolvaroProfileSystem::saveTutorials(int32_t id) {
+    SaveGameOutputSerializer out;
+    // The tutorial writes its lesson states into "root" here once it exists.
+    out.saveFile(profileFileName(id, "tutorials").c_str(), kSaveVersion);
+}
+
+bool TolvaroProfileSystem::loadProfilesList() {
+    SaveGameInputSerializer in;
+    const int result = in.loadFile(kListFile, kSaveVersion);
+    ProfileListSerializer serializer(*this);
+    serializer.mCurrentProfileID = mCurrentProfileID;
+    serializer.mLastCreatedProfileId = mLastCreatedProfileId;
+    if (result == 0) {
+        in.loadObject(kListNode, serializer);
+    }
+    if (result != 0 || !serializer.mListRead) {
+        // A list that parsed but holds no readable profile list is as broken
+        // as one that failed its checks: keep it for the player, start anew.
+        if (result != 2) {
+            keepBrokenFile(kListFile);
+        }
+        reserveUsedIds();
+        return false;
+    }
+    mProfilesList.swap(serializer.mProfiles);
+    mCurrentProfileID = serializer.mCurrentProfileID;
+    mLastCreatedProfileId = serializer.mLastCreatedProfileId;
+    reserveUsedIds();
+    if (!getCurrentProfile() && !mProfilesList.empty()) {
+        mCurrentProfileID = mProfilesList.front().mID;
+    }
+    return true;
+}
+
+void TolvaroProfileSystem::saveProfilesList() {
+    SaveGameOutputSerializer out;
+    ProfileListSerializer serializer(*this);
+    out.saveObject(kListNode, serializer);
+    out.saveFile(kListFile, kSaveVersion);
+}
+
+void TolvaroProfileSystem::saveAll() {
+    saveProfilesList();
+    saveProfileData(mCurrentProfileID);
+}
+
+void TolvaroProfileSystem::reserveUsedIds() {
+    if (mLastCreatedProfileId < -1) {
+        mLastCreatedProfileId = -1;
+    }
+    for (const Profile& profile : mProfilesList) {
+        if (profile.mID > mLastCreatedProfileId) {
+            mLastCreatedProfileId = profile.mID;
+        }
+    }
+    // Files of profiles that no readable list names any more still hold a
+    // player's progress: a new profile must not take their id.
+    std::string folder;
+    KX::FileSystem::checkInstance()->getUserDataFolder(folder);
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const int32_t id = profileIdOfFile(it->path().filename().string());
+        if (id > mLastCreatedProfileId) {
+            mLastCreatedProfileId = id;
+        }
+    }
+    // Two records with one id would share their files.
+    std::set<int32_t> seen;
+    for (Profile& profile : mProfilesList) {
+        if (profile.mID < 0 || !seen.insert(profile.mID).second) {
+            profile.mID = nextFreeId();
+            if (profile.mID > mLastCreatedProfileId) {
+                mLastCreatedProfileId = profile.mID;
+            }
+            seen.insert(profile.mID);
+        }
+    }
+}
+
+int32_t TolvaroProfileSystem::nextFreeId() const {
+    if (mLastCreatedProfileId < INT32_MAX) {
+        return mLastCreatedProfileId + 1;
+    }
+    // A list that claims the last possible id: take the lowest id that
+    // neither a profile nor any data file uses.
+    for (int32_t id = 0; id < INT32_MAX; ++id) {
+        bool used = false;
+        for (const Profile& profile : mProfilesList) {
+            used = used || profile.mID == id;
+        }
+        for (const char* kind : {"achivments", "tutorials", "settings"}) {
+            used = used || std::filesystem::exists(SaveFileCodec::fullPath(profileFileName(id, kind).c_str()));
+        }
+        if (!used) {
+            return id;
+        }
+    }
+    return INT32_MAX;
+}
+
+void TolvaroProfileSystem::applySettings() {
+    mainWindowState().fullscreenFlag = mCurrentSettings.mFullscreen;
+    if (Application* application = Application::current()) {
+        if (AppWindow* window = application->getWindow()) {
+            window->hideSystemCursor = mCurrentSettings.mSystemCursor ? 0 : 1;
+        }
+    }
+    if (KX::SoundManager* sound = KX::SoundManager::instance()) {
+        sound->setMusicVolume(mCurrentSettings.mMusicVolume);
+        sound->setSoundVolume(mCurrentSettings.mSoundVolume);
+    }
+}
+
+void TolvaroProfileSystem::deleteProfileFiles(int32_t id) {
+    for (const char* kind : {"achivments", "tutorials", "settings"}) {
+        std::remove(SaveFileCodec::fullPath(profileFileName(id, kind).c_str()).c_str());
+    }
+}
+
+} // namespace M3

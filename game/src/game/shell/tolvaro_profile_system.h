@@ -1,0 +1,125 @@
+// The player's named profiles: which one is current, the current profile's
+// settings, and the save files of the per-user folder that keep them
+// ("profiles_list.dat" and, per profile id, "profile%i_settings.dat",
+// "profile%i_achivments.dat", "profile%i_tutorials.dat").
+//
+// The player's progress is what this game keeps, so a file that fails its
+// checks is never overwritten: it is renamed aside (".broken", ".broken1", ...)
+// and the log says so; profile ids never reuse the files of a profile that
+// still has them on disk.
+#pragma once
+
+#include "game/shell/profile.h"
+#include "game/shell/profile_settings.h"
+
+#include "singleton.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace M3 {
+
+class TolvaroProfileSystem : public KX::Singleton<TolvaroProfileSystem> {
+public:
+    static constexpr int32_t kSaveVersion = 11;
+
+    // Writes or reads the profile list and the two ids.
+    class ProfileListSerializer : public ISaveGameRecord {
+    public:
+        explicit ProfileListSerializer(TolvaroProfileSystem& system) : mSystem(system) {}
+        virtual ~ProfileListSerializer() = default;
+        int save(SaveGameOutputSerializer& out) override;
+        int load(SaveGameInputSerializer& in) override;
+
+        // What load read; the system takes it only when the whole list was read.
+        std::vector<Profile> mProfiles;
+        int32_t mCurrentProfileID = 0;
+        int32_t mLastCreatedProfileId = -1;
+        bool mListRead = false;
+
+    private:
+        TolvaroProfileSystem& mSystem;
+    };
+
+    class ProfileSettingsSerializer : public ISaveGameRecord {
+    public:
+        explicit ProfileSettingsSerializer(ProfileSettings& settings) : mSettings(settings) {}
+        virtual ~ProfileSettingsSerializer() = default;
+        int save(SaveGameOutputSerializer& out) override;
+        int load(SaveGameInputSerializer& in) override;
+
+    private:
+        ProfileSettings& mSettings;
+    };
+
+    // The achievement progress list. Until the achievement system exists the
+    // list is written empty and a read one is only checked.
+    class ProfileAchivmentsSerializer : public ISaveGameRecord {
+    public:
+        virtual ~ProfileAchivmentsSerializer() = default;
+        int save(SaveGameOutputSerializer& out) override;
+        int load(SaveGameInputSerializer& in) override;
+    };
+
+    // Loads the list and the current profile, or makes the first profile.
+    TolvaroProfileSystem();
+    // Writes nothing.
+    ~TolvaroProfileSystem() override;
+
+    // Adds a profile and saves the list; a named profile becomes current and
+    // its files are written, and it replaces a lone automatic "Player".
+    void createProfile(const std::wstring& name, bool isDefault);
+    // Removes the profile and its files and saves the list. Deleting the
+    // current profile makes the first one current; deleting the last one
+    // makes a fresh "Player", so there is always a current profile.
+    void deleteProfile(int32_t id);
+    // Makes a profile current, loads its data and applies its settings; an
+    // unknown id does nothing.
+    void selectProfile(int32_t id);
+    // The profile whose id is current, or null. Valid until the next create,
+    // delete or list load.
+    Profile* getCurrentProfile();
+
+    bool loadProfileData(int32_t id);
+    void saveProfileData(int32_t id);
+    bool loadSettings(int32_t id);
+    void saveSettings(int32_t id);
+    bool loadAchivments(int32_t id);
+    void saveAchivments(int32_t id);
+    bool loadTutorials(int32_t id);
+    void saveTutorials(int32_t id);
+    bool loadProfilesList();
+    void saveProfilesList();
+    // What the window's closing saves: the list and the current profile's files.
+    void saveAll();
+
+    // Hands the current settings to the window, the cursor and the sound.
+    void applySettings();
+    // Deletes the three data files of the id; missing files are no error.
+    void deleteProfileFiles(int32_t id);
+
+    // "profile%i_<kind>.dat".
+    static std::string profileFileName(int32_t id, const char* kind);
+    // Renames a save file that failed its checks to the first free
+    // "<name>.broken", "<name>.broken1", ... and logs it. False when it could
+    // not be moved.
+    static bool keepBrokenFile(const char* fileName);
+
+    std::vector<Profile> mProfilesList;
+    ProfileSettings mCurrentSettings;
+    int32_t mCurrentProfileID = 0;
+    int32_t mLastCreatedProfileId = -1;
+
+private:
+    // Raises mLastCreatedProfileId past every id in the list and every id
+    // that has data files on disk, and gives duplicate ids fresh ones.
+    void reserveUsedIds();
+    // The id the next profile gets: past the last one made, or, once no
+    // larger id exists, the lowest one nothing uses.
+    int32_t nextFreeId() const;
+    // Adds the automatic "Player" profile as current and applies the defaults.
+    void createDefaultProfile();
+};
+
+} // namespace M3

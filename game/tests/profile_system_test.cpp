@@ -1,0 +1,366 @@
+// Player profiles and their files: first start, named profiles replacing the
+// automatic one, ids, settings, deletion, and broken files that must never
+// cost the player their progress.
+#include "game/shell/save_file_codec.h"
+#include "game/shell/save_game_input_serializer.h"
+#include "game/shell/save_game_output_serializer.h"
+#include "game/shell/tolvaro_profile_system.h"
+#include "system/win32/main_window.h"
+
+#include "file_system.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using M3::Profile;
+using M3::ProfileSettings;
+using M3::TolvaroProfileSystem;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+class ProfileSystemTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs.getUserDataFolder(folder);
+        mainWindowState() = MainWindowState();
+    }
+    void TearDown() override { mainWindowState() = MainWindowState(); }
+
+    // Constructs the system quietly (the reader prints to standard output).
+    TolvaroProfileSystem* start() {
+        CaptureStdout();
+        auto* system = new TolvaroProfileSystem;
+        GetCapturedStdout();
+        return system;
+    }
+    std::set<std::string> files() const {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
+    }
+    bool exists(const std::string& name) const { return std::filesystem::exists(folder + name); }
+    void writeRaw(const std::string& name, const std::string& bytes) const {
+        std::FILE* file = std::fopen((folder + name).c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+    std::string read(const std::string& name) const { return KXTest::readFile(folder + name); }
+    // The plain XML of a save file.
+    std::string plain(const std::string& name) const {
+        std::string text;
+        SaveFileCodec::decode(read(name), 11, text);
+        return text;
+    }
+
+    KXTest::LogCapture log;
+    KXTest::UserDataScope data;
+    KX::FileSystem fs;
+    std::string folder;
+};
+
+TEST_F(ProfileSystemTest, FirstStartMakesPlayerAndWritesOnlyTheList) {
+    TolvaroProfileSystem* system = start();
+    ASSERT_EQ(system->mProfilesList.size(), 1u);
+    const Profile& player = system->mProfilesList[0];
+    EXPECT_EQ(player.mName, L"Player");
+    EXPECT_EQ(player.mID, 0);
+    EXPECT_TRUE(player.mDefault);
+    EXPECT_EQ(system->getCurrentProfile(), &system->mProfilesList[0]);
+    EXPECT_EQ(system->mLastCreatedProfileId, 0);
+    EXPECT_EQ(files(), (std::set<std::string>{"profiles_list.dat"}));
+    // The defaults are applied: full screen, the game's own cursor.
+    EXPECT_TRUE(mainWindowState().fullscreenFlag);
+    EXPECT_EQ(system->mCurrentSettings.mMusicVolume, 1.0f);
+    EXPECT_FALSE(system->mCurrentSettings.mSystemCursor);
+
+    // The name is stored as UTF-16 code units.
+    const std::string text = plain("profiles_list.dat");
+    EXPECT_NE(text.find("<mName size=\"6\">\n\t\t\t\t\t<mName_0 v=\"80\" />\n\t\t\t\t\t<mName_1 v=\"108\" />"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("<mName_5 v=\"114\" />"), std::string::npos);
+    EXPECT_NE(text.find("<TolvaroProfileSystem_mLastCreatedProfileId v=\"0\" />"), std::string::npos);
+    delete system;
+}
+
+TEST_F(ProfileSystemTest, ANamedProfileReplacesPlayerAndIdsAreNeverReused) {
+    TolvaroProfileSystem* system = start();
+    system->saveProfileData(0);
+    ASSERT_TRUE(exists("profile0_settings.dat"));
+    CaptureStdout();
+    system->createProfile(L"Ann \U0001F600", false);
+    GetCapturedStdout();
+    ASSERT_EQ(system->mProfilesList.size(), 1u);
+    EXPECT_EQ(system->mProfilesList[0].mID, 1);
+    EXPECT_FALSE(system->mProfilesList[0].mDefault);
+    EXPECT_EQ(system->mCurrentProfileID, 1);
+    EXPECT_EQ(files(), (std::set<std::string>{"profiles_list.dat", "profile1_settings.dat", "profile1_achivments.dat",
+                                              "profile1_tutorials.dat"}));
+    // A character past the basic plane is two code units.
+    EXPECT_NE(plain("profiles_list.dat").find("<mName size=\"6\">"), std::string::npos);
+
+    CaptureStdout();
+    system->createProfile(L"Bo", false);
+    system->deleteProfile(2);
+    system->createProfile(L"Cy", false);
+    GetCapturedStdout();
+    ASSERT_EQ(system->mProfilesList.size(), 2u);
+    EXPECT_EQ(system->mProfilesList[1].mID, 3);
+    EXPECT_FALSE(exists("profile2_settings.dat"));
+    delete system;
+
+    // The list on disk agrees, the wide name included.
+    system = start();
+    ASSERT_EQ(system->mProfilesList.size(), 2u);
+    EXPECT_EQ(system->mProfilesList[0].mName, L"Ann \U0001F600");
+    EXPECT_EQ(system->mCurrentProfileID, 3);
+    EXPECT_EQ(system->mLastCreatedProfileId, 3);
+    delete system;
+}
+
+TEST_F(ProfileSystemTest, SettingsAndProgressSurviveARestart) {
+    TolvaroProfileSystem* system = start();
+    CaptureStdout();
+    system->createProfile(L"Ann", false);
+    GetCapturedStdout();
+    system->mCurrentSettings.mMusicVolume = 0.25f;
+    system->mCurrentSettings.mSoundVolume = 0.5f;
+    system->mCurrentSettings.mFullscreen = false;
+    system->mCurrentSettings.mSystemCursor = true;
+    Profile* ann = system->getCurrentProfile();
+    ann->mGamePlayParams.mCrystalsCount = 1234;
+    ann->mGamePlayParams.mBoosterSlots[1] = 6;
+    ann->mGamePlayParams.mEntitiesUpgrades.mBonusLightning = 3;
+    ann->mGamePlayParams.mUnlocks.mKeysWndEnable = true;
+    ann->mGamePlayParams.mCompletedKeyLevelsList = {"level_04", "level_09"};
+    // What closing the window does.
+    system->saveAll();
+    delete system;
+
+    mainWindowState().fullscreenFlag = true;
+    system = start();
+    const ProfileSettings& settings = system->mCurrentSettings;
+    EXPECT_EQ(settings.mMusicVolume, 0.25f);
+    EXPECT_EQ(settings.mSoundVolume, 0.5f);
+    EXPECT_FALSE(settings.mFullscreen);
+    EXPECT_TRUE(settings.mSystemCursor);
+    EXPECT_FALSE(mainWindowState().fullscreenFlag) << "the loaded settings are applied";
+    const M3::ProfileGameplayParams& params = system->getCurrentProfile()->mGamePlayParams;
+    EXPECT_EQ(params.mCrystalsCount, 1234);
+    EXPECT_EQ(params.mBoosterSlots[0], -1);
+    EXPECT_EQ(params.mBoosterSlots[1], 6);
+    EXPECT_EQ(params.mEntitiesUpgrades.mBonusLightning, 3);
+    EXPECT_EQ(params.mEntitiesUpgrades.mEntitySuperMode, 1);
+    EXPECT_TRUE(params.mUnlocks.mKeysWndEnable);
+    EXPECT_EQ(params.mCompletedKeyLevelsList, (std::vector<std::string>{"level_04", "level_09"}));
+    delete system;
+}
+
+TEST_F(ProfileSystemTest, DeletingSavesAtOnceAndAlwaysLeavesACurrentProfile) {
+    TolvaroProfileSystem* system = start();
+    CaptureStdout();
+    system->createProfile(L"Ann", false);
+    system->mCurrentSettings.mMusicVolume = 0.3f;
+    system->createProfile(L"Bo", false);
+    EXPECT_EQ(system->mCurrentSettings.mMusicVolume, 1.0f) << "a new profile starts from the defaults";
+    system->deleteProfile(2);
+    GetCapturedStdout();
+    // The first profile became current and its settings were loaded.
+    EXPECT_EQ(system->mCurrentProfileID, 1);
+    EXPECT_EQ(system->mCurrentSettings.mMusicVolume, 0.3f);
+    EXPECT_FALSE(exists("profile2_settings.dat"));
+    // The list on disk no longer names the deleted profile.
+    delete system;
+    system = start();
+    ASSERT_EQ(system->mProfilesList.size(), 1u);
+    EXPECT_EQ(system->mProfilesList[0].mID, 1);
+    EXPECT_EQ(system->mCurrentSettings.mMusicVolume, 0.3f);
+
+    CaptureStdout();
+    system->deleteProfile(1);
+    GetCapturedStdout();
+    ASSERT_NE(system->getCurrentProfile(), nullptr);
+    EXPECT_EQ(system->getCurrentProfile()->mName, L"Player");
+    EXPECT_EQ(system->mCurrentProfileID, 3) << "a fresh id, never the deleted one";
+    EXPECT_EQ(files(), (std::set<std::string>{"profiles_list.dat"}));
+
+    // Deleting an id no profile has still deletes its files, and nothing else.
+    writeRaw("profile9_settings.dat", "x");
+    system->deleteProfile(9);
+    EXPECT_FALSE(exists("profile9_settings.dat"));
+    EXPECT_EQ(system->mProfilesList.size(), 1u);
+    delete system;
+}
+
+// A list of one profile, written as the game writes it, then altered.
+std::string listWith(const std::string& profileXml, int current, int last) {
+    return "<?xml version=\"1.0\"?>\n<root><profileListSerializer>"
+           "<TolvaroProfileSystem_mProfilesList size=\"1\"><TolvaroProfileSystem_mProfilesList_0>" +
+           profileXml +
+           "</TolvaroProfileSystem_mProfilesList_0></TolvaroProfileSystem_mProfilesList>"
+           "<TolvaroProfileSystem_mCurrentProfileID v=\"" +
+           std::to_string(current) + "\"/><TolvaroProfileSystem_mLastCreatedProfileId v=\"" + std::to_string(last) +
+           "\"/></profileListSerializer></root>\n";
+}
+
+TEST_F(ProfileSystemTest, BrokenListsAreKeptAsideAndTheirProfilesIdsStayTaken) {
+    const std::string good = SaveFileCodec::encode(listWith("<mID v=\"4\"/>", 4, 4), 11);
+    std::string flipped = good;
+    flipped[40] = char(flipped[40] ^ 0x10);
+    const std::string hugeList = "<?xml version=\"1.0\"?>\n<root><profileListSerializer>"
+                                 "<TolvaroProfileSystem_mProfilesList size=\"2000000000\"/>"
+                                 "</profileListSerializer></root>\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"15 bytes", good.substr(0, 15)},
+        {"flipped byte", flipped},
+        {"version 12", SaveFileCodec::encode(listWith("<mID v=\"4\"/>", 4, 4), 12)},
+        {"good checksum over non-XML", SaveFileCodec::encode("profiles: Ann, Bo", 11)},
+        {"XML without root", SaveFileCodec::encode("<list><profileListSerializer/></list>", 11)},
+        {"huge list size", SaveFileCodec::encode(hugeList, 11)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        writeRaw("profiles_list.dat", c.bytes);
+        // Progress of the profile the broken list named.
+        writeRaw("profile4_settings.dat", "kept");
+        log.clear();
+
+        TolvaroProfileSystem* system = start();
+        ASSERT_EQ(system->mProfilesList.size(), 1u);
+        EXPECT_EQ(system->getCurrentProfile()->mName, L"Player");
+        EXPECT_EQ(system->mCurrentProfileID, 5) << "not the id whose files are still there";
+        EXPECT_EQ(read("profiles_list.dat.broken"), c.bytes) << "kept aside unchanged";
+        EXPECT_EQ(read("profile4_settings.dat"), "kept");
+        EXPECT_TRUE(log.contains("ERROR: The save file " + folder + "profiles_list.dat is damaged and was kept as " +
+                                 folder + "profiles_list.dat.broken"));
+        // The new list is whole and readable.
+        EXPECT_NE(plain("profiles_list.dat").find("<TolvaroProfileSystem_mCurrentProfileID v=\"5\" />"),
+                  std::string::npos);
+        delete system;
+    }
+
+    // A second broken list does not replace the first one kept aside.
+    writeRaw("profiles_list.dat", "broken again");
+    delete start();
+    EXPECT_EQ(read("profiles_list.dat.broken1"), "broken again");
+    EXPECT_EQ(read("profiles_list.dat.broken"), cases.back().bytes);
+}
+
+TEST_F(ProfileSystemTest, ReadsNeitherTooManySlotsNorStaleMembers) {
+    // Ann has six booster slots stored and no crystals or unlocks at all;
+    // Bo's record duplicates Ann's id.
+    const std::string list =
+        "<?xml version=\"1.0\"?>\n<root><profileListSerializer>"
+        "<TolvaroProfileSystem_mProfilesList size=\"2\">"
+        "<TolvaroProfileSystem_mProfilesList_0><mID v=\"2\"/><mGamePlayParams>"
+        "<mBoosterSlots size=\"6\"><mBoosterSlots_0 v=\"1\"/><mBoosterSlots_1 v=\"2\"/><mBoosterSlots_2 v=\"3\"/>"
+        "<mBoosterSlots_3 v=\"4\"/><mBoosterSlots_4 v=\"5\"/><mBoosterSlots_5 v=\"6\"/></mBoosterSlots>"
+        "</mGamePlayParams></TolvaroProfileSystem_mProfilesList_0>"
+        "<TolvaroProfileSystem_mProfilesList_1><mID v=\"2\"/></TolvaroProfileSystem_mProfilesList_1>"
+        "</TolvaroProfileSystem_mProfilesList>"
+        "<TolvaroProfileSystem_mCurrentProfileID v=\"2\"/>"
+        "<TolvaroProfileSystem_mLastCreatedProfileId v=\"-1\"/></profileListSerializer></root>\n";
+    TolvaroProfileSystem* system = start();
+    system->mProfilesList[0].mGamePlayParams.mCrystalsCount = 999;
+    system->mProfilesList[0].mGamePlayParams.mUnlocks.mBombBooster = true;
+    system->mCurrentSettings.mMusicVolume = 0.1f;
+    writeRaw("profiles_list.dat", SaveFileCodec::encode(list, 11));
+    // Settings that lack the music volume.
+    writeRaw("profile2_settings.dat",
+             SaveFileCodec::encode("<root><profileListSerializer><TolvaroProfileSystem_mCurrentSettings>"
+                                   "<mSoundVolume v=\"0.5\"/></TolvaroProfileSystem_mCurrentSettings>"
+                                   "</profileListSerializer></root>",
+                                   11));
+
+    CaptureStdout();
+    ASSERT_TRUE(system->loadProfilesList());
+    EXPECT_TRUE(system->loadSettings(2));
+    GetCapturedStdout();
+    ASSERT_EQ(system->mProfilesList.size(), 2u);
+    const M3::ProfileGameplayParams& ann = system->mProfilesList[0].mGamePlayParams;
+    EXPECT_EQ(ann.mBoosterSlots[0], 1);
+    EXPECT_EQ(ann.mBoosterSlots[2], 3);
+    EXPECT_EQ(ann.mCrystalsCount, 0) << "not the value of the record read before";
+    EXPECT_FALSE(ann.mUnlocks.mBombBooster);
+    EXPECT_EQ(system->mCurrentSettings.mMusicVolume, 1.0f);
+    EXPECT_EQ(system->mCurrentSettings.mSoundVolume, 0.5f);
+    // Ids past every id in use; the duplicate gets its own.
+    EXPECT_EQ(system->mProfilesList[0].mID, 2);
+    EXPECT_EQ(system->mProfilesList[1].mID, 3);
+    EXPECT_EQ(system->mLastCreatedProfileId, 3);
+    delete system;
+}
+
+TEST_F(ProfileSystemTest, TheLastPossibleIdDoesNotOverflow) {
+    writeRaw("profiles_list.dat",
+             SaveFileCodec::encode(listWith("<mID v=\"2147483647\"/>", 2147483647, 2147483647), 11));
+    writeRaw("profile0_settings.dat", "kept");
+    TolvaroProfileSystem* system = start();
+    ASSERT_EQ(system->mProfilesList.size(), 1u);
+    CaptureStdout();
+    system->createProfile(L"Ann", false);
+    GetCapturedStdout();
+    ASSERT_EQ(system->mProfilesList.size(), 2u);
+    EXPECT_EQ(system->mProfilesList[1].mID, 1) << "the lowest id without a profile or files";
+    EXPECT_EQ(read("profile0_settings.dat"), "kept");
+    delete system;
+}
+
+TEST_F(ProfileSystemTest, AnEmptyListStillGivesACurrentProfile) {
+    writeRaw("profiles_list.dat",
+             SaveFileCodec::encode("<root><profileListSerializer><TolvaroProfileSystem_mProfilesList size=\"0\"/>"
+                                   "<TolvaroProfileSystem_mCurrentProfileID v=\"7\"/>"
+                                   "<TolvaroProfileSystem_mLastCreatedProfileId v=\"7\"/>"
+                                   "</profileListSerializer></root>",
+                                   11));
+    TolvaroProfileSystem* system = start();
+    ASSERT_NE(system->getCurrentProfile(), nullptr);
+    EXPECT_EQ(system->getCurrentProfile()->mID, 8);
+    EXPECT_FALSE(exists("profiles_list.dat.broken")) << "an empty list is not damaged";
+    delete system;
+}
+
+TEST_F(ProfileSystemTest, BrokenProfileFilesAreKeptAsideAndGiveDefaults) {
+    TolvaroProfileSystem* system = start();
+    writeRaw("profile0_settings.dat", SaveFileCodec::encode("<root/>", 12));
+    writeRaw("profile0_tutorials.dat", "short");
+    system->mCurrentSettings.mMusicVolume = 0.2f;
+    CaptureStdout();
+    EXPECT_FALSE(system->loadProfileData(0));
+    GetCapturedStdout();
+    EXPECT_EQ(system->mCurrentSettings.mMusicVolume, 1.0f);
+    EXPECT_TRUE(exists("profile0_settings.dat.broken"));
+    EXPECT_TRUE(exists("profile0_tutorials.dat.broken"));
+    EXPECT_FALSE(exists("profile0_achivments.dat.broken")) << "a missing file is not damaged";
+    delete system;
+}
+
+TEST_F(ProfileSystemTest, ApplyingSettingsReachesTheWindowAndTheCursor) {
+    TolvaroProfileSystem* system = start();
+    system->mCurrentSettings.mFullscreen = false;
+    system->applySettings();
+    EXPECT_FALSE(mainWindowState().fullscreenFlag);
+    system->mCurrentSettings.mFullscreen = true;
+    system->applySettings();
+    EXPECT_TRUE(mainWindowState().fullscreenFlag);
+    delete system;
+    EXPECT_EQ(TolvaroProfileSystem::instance(), nullptr);
+}
+
+} // namespace
