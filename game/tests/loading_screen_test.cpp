@@ -157,6 +157,14 @@ TEST_F(LoadingScreenTest, ContentScenesLoadWithTheirMarkersAndEveryNodeKind) {
     }
     EXPECT_EQ(kinds, (std::set<int>{0, 1, 2, 3, 4, 5})) << "plain, sprite, particle, sound, text and camera";
     EXPECT_FALSE(lines->contains("Failed to create sprite from"));
+    // The achievement popup names the nodes the achievements fill in.
+    std::unique_ptr<AE::ISceneNode> popup(AE::loadScene("get_achiv_scene_xml"));
+    ASSERT_NE(popup, nullptr);
+    ASSERT_NE(popup->findChild("title"), nullptr);
+    EXPECT_EQ(popup->findChild("title")->getType(), 4);
+    for (const char* icon : {"icon1", "icon2", "icon3"}) {
+        EXPECT_NE(popup->findChild(icon), nullptr) << icon;
+    }
     // The board gets its token scenes from the same loader.
     std::unique_ptr<AE::ISceneNode> token(M3::loadBoardScene("token_blue_xml"));
     EXPECT_NE(token, nullptr);
