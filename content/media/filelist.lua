@@ -11,6 +11,7 @@ directories = {
         { "/packages/sprites.lua" },
         { "/packages/fonts.lua" },
         { "/packages/board.lua" },
+        { "/packages/levels.lua" },
         { "/packages/scenes.lua" },
     },
 }

@@ -13,7 +13,6 @@
 #include "game/shell/kies_bounty_helper.h"
 #include "game/shell/music_player.h"
 #include "game/shell/remote_patch_system.h"
-#include "game/shell/scene_demo.h"
 #include "game/shell/shop.h"
 #include "game/shell/sound_player.h"
 #include "game/shell/tolvaro_profile_system.h"
@@ -30,6 +29,7 @@
 #include "string_helpers.h"
 #include "timer_manager.h"
 #include "ui/text_manager.h"
+#include "ui/ui_manager.h"
 #include "xml_cached_files_manager.h"
 
 #include "kx_d3d8.h"
@@ -78,14 +78,11 @@ GameApplication::GameApplication() {
     KX::gRunMode = 2;
 }
 
-GameApplication::~GameApplication() { delete mSceneDemo; }
+GameApplication::~GameApplication() = default;
 
 void GameApplication::init() {
     // Token and element scenes come from scene files.
     M3::setBoardSceneLoader(&AE::loadScene);
-    // The loading screen plays while a job loads the demo scene.
-    delete mSceneDemo;
-    mSceneDemo = new M3::SceneDemo;
     createCursor();
     registerComponentBuilders();
     createGameObjects();
@@ -173,9 +170,6 @@ void GameApplication::update() {
     if (M3::AppStateManager* states = M3::AppStateManager::instance()) {
         states->update(dt);
     }
-    if (mSceneDemo) {
-        mSceneDemo->update(dt);
-    }
     // The tutorial's active lesson is updated here with the same dt once it exists.
     if (M3::AchivmentsSystem* achivments = M3::AchivmentsSystem::instance()) {
         achivments->update(dt);
@@ -193,9 +187,6 @@ void GameApplication::present() {
 void GameApplication::render() {
     KX::RenderSystem* renderSystem = KX::RenderSystem::checkInstance();
     renderSystem->beginFrame();
-    if (mSceneDemo) {
-        mSceneDemo->draw();
-    }
     if (M3::AppStateManager* states = M3::AppStateManager::instance()) {
         M3::IAppState* state = states->getCurrentState();
         if (state && state->isLoaded()) {
@@ -205,10 +196,10 @@ void GameApplication::render() {
             }
         }
     }
-    if (mSceneDemo) {
-        mSceneDemo->drawOverlay();
+    // Windows go over the state's own drawing, the achievement popup over them.
+    if (KX::UIManager* ui = KX::UIManager::instance()) {
+        ui->render();
     }
-    // The UI's widgets are drawn here once they exist.
     M3::AchivmentsSystem* achivments = M3::AchivmentsSystem::instance();
     if (achivments && achivments->mPopup) {
         AE::renderScene(achivments->mPopup);
@@ -221,27 +212,19 @@ void GameApplication::updateLoading() {
     M3::AppStateManager* states = M3::AppStateManager::instance();
     if (states && states->getLoadingScreen()) {
         states->getLoadingScreen()->update(cappedFrameTime());
-    } else if (mSceneDemo) {
-        mSceneDemo->updateLoading(cappedFrameTime());
     }
 }
 
 void GameApplication::renderLoading() {
     M3::AppStateManager* states = M3::AppStateManager::instance();
-    AE::ISceneNode* screen = states ? states->getLoadingScreen() : nullptr;
-    const bool demoLoading = !screen && mSceneDemo && mSceneDemo->getLoadingScreen();
-    if (!screen && !demoLoading) {
+    if (!states || !states->getLoadingScreen()) {
         // Without a loading-screen scene the engine's own loading frame shows.
         Application::renderLoading();
         return;
     }
     KX::RenderSystem* renderSystem = KX::RenderSystem::checkInstance();
     renderSystem->beginFrame();
-    if (screen) {
-        AE::renderScene(screen);
-    } else {
-        mSceneDemo->drawLoading();
-    }
+    AE::renderScene(states->getLoadingScreen());
     renderSystem->endFrame();
     present();
 }
@@ -270,8 +253,6 @@ void GameApplication::drawCursor(float scale) {
 
 void GameApplication::release() {
     M3::setBoardSceneLoader(nullptr);
-    delete mSceneDemo;
-    mSceneDemo = nullptr;
     // The message dispatcher goes before the listeners that outlive it; its
     // destructor clears their pointers to it.
     deleteSingleton<M3::AppStateManager>();
