@@ -16,6 +16,7 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include <memory>
 
@@ -61,8 +62,16 @@ TEST(ShellContent, ShippedConfigurationAndSoundsAreComplete) {
 
     // The popup has what the system fills and plays.
     ASSERT_NE(achivments.mPopup, nullptr);
-    for (const char* node : {"title", "icon1", "icon2", "icon3"}) {
-        EXPECT_NE(achivments.mPopup->findChild(node), nullptr) << node;
+    // The stage icons are sprites, which a run without a device does not
+    // create; the scene file must still name them.
+    char* scene = nullptr;
+    ASSERT_EQ(fs.readFile("get_achiv_scene_xml", scene), 0);
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_string(scene));
+    delete[] scene;
+    for (const char* node : {"icon1", "icon2", "icon3"}) {
+        const std::string query = std::string("//Object[@name='") + node + "']";
+        EXPECT_TRUE(document.select_node(query.c_str())) << node;
     }
     EXPECT_EQ(achivments.mPopup->findChild("title")->getType(), 4) << "a text node";
     AE::Marker* show = achivments.mPopup->findMarker("show");
