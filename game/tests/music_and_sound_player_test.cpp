@@ -1,6 +1,8 @@
 // Background music per application state and the sound effects of the
 // game's messages, played through a loopback sound device.
 #include "board_test_support.h"
+#include "game/level/game_state.h"
+#include "game/screens/map_state.h"
 #include "game/shell/game_message.h"
 #include "game/shell/game_message_dispatcher.h"
 #include "game/shell/music_player.h"
@@ -164,6 +166,20 @@ TEST_F(AudioTest, MusicFollowsTheStateAndFallsBackToTheDefault) {
     owned.reset();
     EXPECT_FALSE(sound.isPlaying(map));
     EXPECT_EQ(sound.findSound("map_sound"), 0);
+}
+
+TEST_F(AudioTest, TheMapAndGameStatesSwitchTheMusicWhenTheyLoad) {
+    content.add("music_player_config_xml", kConfig);
+    MusicPlayer music;
+    M3::MapState map;
+    M3::GameState game;
+    map.load();
+    EXPECT_EQ(music.getCurrentState(), music.findState("MapState"));
+    game.load();
+    EXPECT_EQ(music.getCurrentState(), music.findState("GameState"));
+    ASSERT_NE(playing(music), nullptr);
+    map.unload();
+    game.unload();
 }
 
 TEST_F(AudioTest, AStateWithSeveralTracksStartsOneAtRandom) {
