@@ -13,7 +13,9 @@
 #include "scene/marker.h"
 #include "scene/scene_loader.h"
 #include "scene/scene_node.h"
+#include "scene/text_scene_node.h"
 #include "test_support.h"
+#include "ui/text_manager.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -55,6 +57,11 @@ TEST(ShellContent, ShippedConfigurationAndSoundsAreComplete) {
         EXPECT_GE(a.mPartCount, 1) << a.mTitle;
         EXPECT_FALSE(a.mTitle.empty());
     }
+    KX::TextManager texts;
+    texts.reload();
+    for (const M3::AchivmentsSystem::Entry& entry : achivments.mAchivmentsList) {
+        EXPECT_NE(texts.getText(entry.mAchivment->mTitle), L"!ERROR!") << entry.mAchivment->mTitle;
+    }
     const M3::CommonAchivment& points = *achivments.get(0);
     EXPECT_EQ(points.mTargetDef.mType, "CollectPoints");
     ASSERT_EQ(points.mTargetDef.mPartsList.size(), 3u);
@@ -73,7 +80,10 @@ TEST(ShellContent, ShippedConfigurationAndSoundsAreComplete) {
         const std::string query = std::string("//Object[@name='") + node + "']";
         EXPECT_TRUE(document.select_node(query.c_str())) << node;
     }
-    EXPECT_EQ(achivments.mPopup->findChild("title")->getType(), 4) << "a text node";
+    AE::ISceneNode* title = achivments.mPopup->findChild("title");
+    ASSERT_NE(title, nullptr);
+    ASSERT_EQ(title->getType(), 4) << "a text node";
+    EXPECT_TRUE(static_cast<AE::TextSceneNode*>(title)->mLocaleEnable) << "titles are text keys";
     AE::Marker* show = achivments.mPopup->findMarker("show");
     ASSERT_NE(show, nullptr);
     EXPECT_GT(show->getDuration(), 1.0f);
