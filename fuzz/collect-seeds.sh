@@ -2,8 +2,8 @@
 # Rebuilds the seed corpora of fuzz/seeds/ from the content a build made
 # (make content): small valid files of every kind, and archives packed from a
 # few of them by our own packer. Seeds of formats no content tool writes (the
-# archive record, the save files and the layout scripts) are written by hand
-# after the tests' own fixtures and kept as they are.
+# archive record, the save files, the patch lists and the layout scripts) are
+# written by hand after the tests' own fixtures and kept as they are.
 set -euo pipefail
 build_dir=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -36,3 +36,4 @@ rm -f "$seeds/zip_reader/small.zip"
 (cd "$media" && printf '%s\n' $small | zip -q -X -0 "$seeds/zip_reader/stored.zip" -@)
 copy level_file "$media"/levels/*.xml
 copy ogg_theora "$media"/videos/*.ogv
+copy scene_file "$media"/scenes/*.xml
