@@ -28,9 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             // A whole second per step: every update is due a frame.
             KXP::advanceTestClock(1.0);
             surface.update();
-            // Nothing uploads here; the frame is taken as drawn.
-            for (KX::VideoPlane& plane : surface.getData()->planes) {
-                plane.newFrame = false;
+            // Nothing uploads here; the frame is taken as drawn. A stream
+            // that failed has closed the surface, and its planes went with it.
+            if (KX::VideoSurfaceData* planes = surface.getData()) {
+                for (KX::VideoPlane& plane : planes->planes) {
+                    plane.newFrame = false;
+                }
             }
         }
         surface.close();
