@@ -9,5 +9,6 @@ directories = {
         { "/packages/sprites.lua" },
         { "/packages/fonts.lua" },
         { "/packages/board.lua" },
+        { "/packages/levels.lua" },
     },
 }
