@@ -3,7 +3,10 @@
 #include "game/core/game_elements_manager.h"
 #include "game/core/game_field.h"
 #include "game/core/game_field_controller.h"
+#include "game/core/game_field_controller_clicking.h"
 #include "game/core/game_field_controller_swap.h"
+#include "game/core/game_element_kinds.h"
+#include "game/core/game_field_renderer.h"
 #include "game/core/game_field_level_loader.h"
 #include "game/core/game_field_token_integrator.h"
 #include "game/core/game_field_token_manager.h"
@@ -52,6 +55,8 @@ void Match3GameBase::init() {
     if (mInitialised) {
         return;
     }
+    // The element manager builds its prototypes by type name.
+    registerGameElementKinds();
     mTokenManager = new GameFieldTokenManager();
     mField = new GameField(this);
     mSpawner = new GameFieldTokenSpawner(this);
@@ -61,12 +66,16 @@ void Match3GameBase::init() {
     if (!mSwapController) {
         mSwapController = new GameFieldControllerSwap(this);
     }
+    if (!mClickingController) {
+        mClickingController = new GameFieldControllerClicking(this);
+    }
     mLevelLoader = new GameFieldLevelLoader(this);
     mElementsManager = new GameElementsManager(this);
     mBackground = new LevelBackground(this);
     mGoals = new LevelGoalsController(this);
     mLevelStats = createLevelStats();
     mCurrentController = mSwapController;
+    mRenderer = new GameFieldRenderer(this);
     subscribeListeners();
     mTaskQueue = new GameTaskQueue(this);
     mInitialised = 1;
@@ -78,6 +87,7 @@ void Match3GameBase::subscribeListeners() {
     subscribe(mGoals);
     subscribe(mSpawner);
     subscribe(mLevelStats);
+    subscribe(mRenderer);
 }
 
 void Match3GameBase::unsubscribeListeners() {
@@ -86,6 +96,7 @@ void Match3GameBase::unsubscribeListeners() {
     unsubscribe(mGoals);
     unsubscribe(mSpawner);
     unsubscribe(mLevelStats);
+    unsubscribe(mRenderer);
 }
 
 void Match3GameBase::update(float dt) {
@@ -117,6 +128,9 @@ void Match3GameBase::update(float dt) {
     if (mField) {
         mField->update(dt);
     }
+    if (mRenderer) {
+        mRenderer->update(dt);
+    }
     if (mLevelMode) {
         mLevelMode->update(dt);
     }
@@ -132,6 +146,8 @@ void Match3GameBase::shutdown() {
     unsubscribeListeners();
     // The field goes first: its tokens give their components back while the
     // token manager still exists, its elements while the element manager does.
+    delete mRenderer;
+    mRenderer = nullptr;
     delete mField;
     mField = nullptr;
     delete mTaskQueue;

@@ -14,6 +14,7 @@ namespace M3 {
 class GameElementsManager;
 class GameField;
 class GameFieldLevelLoader;
+class GameFieldRenderer;
 class GameFieldTokenIntegrator;
 class GameFieldTokenManager;
 class GameFieldTokenSpawner;
@@ -61,6 +62,7 @@ public:
     LevelGoalsController* mGoals = nullptr;
     LevelStats* mLevelStats = nullptr;
     IGameFieldController* mCurrentController = nullptr;
+    GameFieldRenderer* mRenderer = nullptr;
     float mLastDt = 0.0f;
     ILevelMode* mLevelMode = nullptr;
     std::vector<ILevelMode*> mLevelModes;
