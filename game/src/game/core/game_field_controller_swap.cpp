@@ -773,13 +773,27 @@ void GameFieldControllerSwap::findMovesFromCell(const TokenCell& at, AvailableMo
     GameField* board = field();
     static const TokenCell kDirections[4] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
     MatchGroup& group = mScratchGroup;
+    const bool stays = topStaysInPlace(cell->mToken);
+    const int g = groupOf(cell->mToken);
+    if (g == -1 && !stays) {
+        return;
+    }
     for (const TokenCell& direction : kDirections) {
         const TokenCell next{at.x + direction.x, at.y + direction.y};
+        const GameFieldCell* candidate = board->getCell(next.x, next.y);
+        if (!candidate || !candidate->mToken) {
+            continue;
+        }
+        // Most exchanges make no line; that is seen from the neighbours first.
+        const bool staysHere = stays && list.mCount == 0;
+        if (!staysHere && !canLineUp(next, g, cell, candidate->mToken)) {
+            continue;
+        }
         GameFieldCell* neighbour = movableCell(next);
         if (!neighbour || board->getClusterOfCell(neighbour)->mHidden || !isCellInView(next)) {
             continue;
         }
-        if (topStaysInPlace(cell->mToken) && list.mCount == 0) {
+        if (staysHere) {
             group.mCount = 0;
             group.mCell = cell->mToken->mCell;
             group.add(cell->mToken);
