@@ -1,4 +1,4 @@
-// Decoding cost of one 256 by 256 texture in each file format, from memory.
+// Decoding cost of textures in each file format, from memory.
 #include "image_fixtures.h"
 #include "jpeg_image.h"
 #include "kxt_image.h"
@@ -13,11 +13,11 @@ namespace {
 
 constexpr uint32_t kSide = 256;
 
-std::vector<uint8_t> picture() {
-    std::vector<uint8_t> rgba(size_t(kSide) * kSide * 4);
-    for (uint32_t y = 0; y < kSide; ++y) {
-        for (uint32_t x = 0; x < kSide; ++x) {
-            uint8_t* p = &rgba[(size_t(y) * kSide + x) * 4];
+std::vector<uint8_t> picture(uint32_t width = kSide, uint32_t height = kSide) {
+    std::vector<uint8_t> rgba(size_t(width) * height * 4);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            uint8_t* p = &rgba[(size_t(y) * width + x) * 4];
             p[0] = uint8_t(x);
             p[1] = uint8_t(y);
             p[2] = uint8_t(128 + 100 * std::sin(x * 0.1f + y * 0.05f));
@@ -27,31 +27,36 @@ std::vector<uint8_t> picture() {
     return rgba;
 }
 
+// Square RGBA files of the given side: 256, and 1024 for a full-screen picture.
 void BM_DecodePng(benchmark::State& state) {
     KXTest::LogCapture log;
-    std::string file = KXTest::encodePng(kSide, kSide, 4, picture());
+    const uint32_t side = uint32_t(state.range(0));
+    std::string file = KXTest::encodePng(side, side, 4, picture(side, side));
     for (auto _ : state) {
         KX::MemoryImageSource source(file);
         KX::PngImage image;
         image.loadFromSource(source);
         benchmark::DoNotOptimize(image.data());
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kSide * kSide * 4);
+    state.SetBytesProcessed(int64_t(state.iterations()) * side * side * 4);
 }
-BENCHMARK(BM_DecodePng);
+BENCHMARK(BM_DecodePng)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 
+// A 256x512 file, the size of the game's tile sheets.
 void BM_DecodeKxtTiled32(benchmark::State& state) {
     KXTest::LogCapture log;
-    std::string file = KXTest::encodeKxtTiled32(kSide, kSide, picture());
+    const uint32_t width = 256;
+    const uint32_t height = 512;
+    std::string file = KXTest::encodeKxtTiled32(width, height, picture(width, height));
     for (auto _ : state) {
         KX::MemoryImageSource source(file);
         KX::KXTImage image;
         image.loadFromSource(source, "bench");
         benchmark::DoNotOptimize(image.data());
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kSide * kSide * 4);
+    state.SetBytesProcessed(int64_t(state.iterations()) * width * height * 4);
 }
-BENCHMARK(BM_DecodeKxtTiled32);
+BENCHMARK(BM_DecodeKxtTiled32)->Unit(benchmark::kMicrosecond);
 
 void BM_DecodeKxtTiledPalette(benchmark::State& state) {
     KXTest::LogCapture log;

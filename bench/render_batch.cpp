@@ -7,6 +7,7 @@
 #include "test_support.h"
 #include "texture_manager.h"
 
+#include "kx_d3d8.h"
 #include "kx_platform.h"
 
 #include <benchmark/benchmark.h>
@@ -19,58 +20,130 @@ LRESULT benchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-void BM_SpriteFrame(benchmark::State& state) {
+// A hidden window with a device on it, the virtual screen as large as the window.
+struct RenderBench {
+    RenderBench(int width, int height) {
+        WNDCLASSEXW windowClass = {};
+        windowClass.cbSize = sizeof(windowClass);
+        windowClass.lpfnWndProc = benchWindowProc;
+        windowClass.lpszClassName = L"RenderBench";
+        RegisterClassExW(&windowClass);
+        record = app.getWindow();
+        record->clientWidth = width;
+        record->clientHeight = height;
+        record->window = CreateWindowExW(0, L"RenderBench", L"bench", WS_CAPTION, 0, 0, width, height, nullptr,
+                                         nullptr, nullptr, nullptr);
+        rs = KX::RenderSystem::checkInstance();
+        rs->setVirtualResolution(width, height);
+        app.startDevice();
+        KX::TextureManager* textures = KX::TextureManager::checkInstance();
+        KX::Texture* texture = textures->createEmptyTexture(32, 32, KX::TF_A8R8G8B8);
+        textures->createPendingTextures();
+        sprite.allocateVertices(4);
+        sprite.addTexture(texture);
+    }
+    ~RenderBench() {
+        sprite.releaseTextures();
+        app.shutdownEngine();
+        DestroyWindow(record->window);
+    }
+
+    void place(float x, float y, float size, uint32_t argb) {
+        const float xs[4] = {x, x + size, x + size, x};
+        const float ys[4] = {y, y, y + size, y + size};
+        for (uint32_t v = 0; v < 4; ++v) {
+            sprite.setPosition(v, xs[v], ys[v]);
+            sprite.setDiffuse(v, argb);
+        }
+    }
+
+    // The engine reads its configuration from the built content on start-up.
+    bool contentFound = (KX::contentDirectory = KXTest::builtContentDirectory(), true);
+    Application app;
+    AppWindow* record = nullptr;
+    KX::RenderSystem* rs = nullptr;
+    KX::RenderData sprite;
+};
+
+bool haveDisplay(benchmark::State& state) {
     if (!getenv("DISPLAY") || !KXP::ensureVideo()) {
         state.SkipWithError("no display");
+        return false;
+    }
+    return true;
+}
+
+// Whole frames of 16x16 sprites at 640x480, presented.
+void BM_SpriteFrame(benchmark::State& state) {
+    if (!haveDisplay(state)) {
         return;
     }
-    KX::contentDirectory = KXTest::builtContentDirectory();
-    Application app;
-    WNDCLASSEXW windowClass = {};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = benchWindowProc;
-    windowClass.lpszClassName = L"RenderBench";
-    RegisterClassExW(&windowClass);
-    AppWindow* record = app.getWindow();
-    record->clientWidth = 640;
-    record->clientHeight = 480;
-    record->window = CreateWindowExW(0, L"RenderBench", L"bench", WS_CAPTION, 0, 0, 640, 480, nullptr, nullptr,
-                                     nullptr, nullptr);
-    KX::RenderSystem* rs = KX::RenderSystem::checkInstance();
-    rs->setVirtualResolution(640, 480);
-    app.startDevice();
-
-    KX::TextureManager* textures = KX::TextureManager::checkInstance();
-    KX::Texture* texture = textures->createEmptyTexture(16, 16, KX::TF_A8R8G8B8);
-    textures->createPendingTextures();
+    RenderBench bench(640, 480);
     const int quads = static_cast<int>(state.range(0));
-    KX::RenderData sprite;
-    sprite.allocateVertices(4);
-    sprite.addTexture(texture);
-
     for (auto _ : state) {
-        rs->beginFrame();
+        bench.rs->beginFrame();
         for (int i = 0; i < quads; ++i) {
-            float x = float((i * 37) % 620);
-            float y = float((i * 53) % 460);
-            const float xs[4] = {x, x + 16, x + 16, x};
-            const float ys[4] = {y, y, y + 16, y + 16};
-            for (uint32_t v = 0; v < 4; ++v) {
-                sprite.setPosition(v, xs[v], ys[v]);
-                sprite.setDiffuse(v, 0xFFFFFFFF);
-            }
-            rs->draw(&sprite);
+            bench.place(float((i * 37) % 620), float((i * 53) % 460), 16.0f, 0xFFFFFFFF);
+            bench.rs->draw(&bench.sprite);
         }
-        rs->endFrame();
-        rs->getDevice()->device->Present(nullptr, nullptr, nullptr, nullptr);
+        bench.rs->endFrame();
+        bench.rs->getDevice()->device->Present(nullptr, nullptr, nullptr, nullptr);
     }
     state.counters["quads/s"] = benchmark::Counter(double(quads) * double(state.iterations()),
                                                    benchmark::Counter::kIsRate);
-    sprite.releaseTextures();
-    app.shutdownEngine();
-    DestroyWindow(record->window);
 }
 BENCHMARK(BM_SpriteFrame)->Arg(0)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+// The game's worst case: 10,000 half-transparent 32x32 sprites at 1024x768,
+// composite and present included, waiting for the rasteriser to finish.
+void BM_BlendedFrame1024(benchmark::State& state) {
+    if (!haveDisplay(state)) {
+        return;
+    }
+    RenderBench bench(1024, 768);
+    IDirect3DSurface8* backBuffer = nullptr;
+    for (auto _ : state) {
+        bench.rs->beginFrame();
+        for (int i = 0; i < 10000; ++i) {
+            bench.place(float((i * 37) % 992), float((i * 53) % 736), 32.0f, 0x80FFFFFF);
+            bench.rs->draw(&bench.sprite);
+        }
+        bench.rs->endFrame();
+        bench.rs->getDevice()->device->Present(nullptr, nullptr, nullptr, nullptr);
+        // Reading a pixel back makes the frame's rasterisation part of the time.
+        backBuffer = bench.rs->getDevice()->backBufferSurface;
+        uint32_t pixel = 0;
+        KXP::readSurfacePixels(backBuffer, 0, 0, 1, 1, &pixel);
+        benchmark::DoNotOptimize(pixel);
+    }
+}
+BENCHMARK(BM_BlendedFrame1024)->Unit(benchmark::kMillisecond);
+
+// The CPU side of the batch: what draw itself costs per quad, into a buffer
+// that never fills; the flush that hands each full buffer to the driver is
+// left out of the time (it is in the frames above).
+void BM_DrawQuadsCpu(benchmark::State& state) {
+    if (!haveDisplay(state)) {
+        return;
+    }
+    RenderBench bench(640, 480);
+    bench.place(0.0f, 0.0f, 1.0f, 0xFFFFFFFF);
+    bench.rs->beginFrame();
+    int64_t drawn = 0;
+    for (auto _ : state) {
+        // 999 quads: one short of the 4000-vertex buffer.
+        for (int i = 0; i < 999; ++i) {
+            bench.rs->draw(&bench.sprite);
+        }
+        drawn += 999;
+        state.PauseTiming();
+        bench.rs->flush();
+        state.ResumeTiming();
+    }
+    bench.rs->endFrame();
+    state.SetItemsProcessed(drawn);
+}
+BENCHMARK(BM_DrawQuadsCpu);
 
 } // namespace
 

@@ -4,7 +4,29 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <memory>
+#include <new>
+
+// Counts every heap allocation of the program, so that a frame can show it
+// makes none once the drawing list has grown.
+std::atomic<long> gAllocations{0};
+
+void* operator new(size_t size) {
+    ++gAllocations;
+    void* p = std::malloc(size ? size : 1);
+    if (!p) {
+        throw std::bad_alloc();
+    }
+    return p;
+}
+// The compiler cannot see that these pair with the malloc above.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -16,12 +38,15 @@ void BM_RenderSceneSort(benchmark::State& state) {
         n->mPosZ = float((i * 7919) % 97);
         root->addChild(n, true);
     }
+    AE::renderScene(root.get()); // grows the drawing list once
+    long before = gAllocations.load();
     for (auto _ : state) {
         AE::renderScene(root.get());
     }
     state.counters["nodes"] = double(count + 1);
+    state.counters["allocs/frame"] = double(gAllocations.load() - before) / double(state.iterations());
 }
-BENCHMARK(BM_RenderSceneSort)->Arg(31)->Arg(1000);
+BENCHMARK(BM_RenderSceneSort)->Arg(31)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

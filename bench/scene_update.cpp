@@ -1,5 +1,6 @@
-// Per-frame update of a settled scene tree: the animation step and the
-// transform pass over nodes whose values did not move.
+// Per-frame update of scene trees: settled ones (the animation step and the
+// transform pass over nodes whose values did not move) and animated ones.
+#include "animationeditor/scene_node_animation.h"
 #include "scene/scene_node.h"
 
 #include <benchmark/benchmark.h>
@@ -32,7 +33,8 @@ void BM_CleanTreeUpdate(benchmark::State& state) {
     }
     state.counters["nodes"] = double(state.range(0) * state.range(0) + state.range(0) + 1);
 }
-BENCHMARK(BM_CleanTreeUpdate)->Arg(10)->Arg(31);
+// Fanout 70 is 4,971 nodes: a full screen of settled nodes.
+BENCHMARK(BM_CleanTreeUpdate)->Arg(10)->Arg(31)->Arg(70)->Unit(benchmark::kMicrosecond);
 
 void BM_MovedRootUpdate(benchmark::State& state) {
     std::unique_ptr<AE::ISceneNode> root = buildTree(int(state.range(0)));
@@ -44,7 +46,7 @@ void BM_MovedRootUpdate(benchmark::State& state) {
     }
     state.counters["nodes"] = double(state.range(0) * state.range(0) + state.range(0) + 1);
 }
-BENCHMARK(BM_MovedRootUpdate)->Arg(10)->Arg(31);
+BENCHMARK(BM_MovedRootUpdate)->Arg(10)->Arg(31)->Arg(70)->Unit(benchmark::kMicrosecond);
 
 void BM_KeyedNodeAnimation(benchmark::State& state) {
     std::unique_ptr<AE::ISceneNode> node(new AE::ISceneNode());
@@ -59,6 +61,53 @@ void BM_KeyedNodeAnimation(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_KeyedNodeAnimation);
+
+// 5,000 animated nodes under one root, each looping its own keys (position,
+// rotation, scale, colour), at staggered times: the animation step, the
+// transform pass and the world colour of every node, every frame.
+void BM_AnimatedNodesUpdate(benchmark::State& state) {
+    std::unique_ptr<AE::ISceneNode> root(new AE::ISceneNode());
+    const int count = int(state.range(0));
+    for (int i = 0; i < count; ++i) {
+        AE::ISceneNode* node = new AE::ISceneNode();
+        for (int f = 0; f <= 48; f += 12) {
+            node->mPosX = float(f + i % 100);
+            node->mPosY = float(f * 2);
+            node->mRotation = float(f);
+            node->mScaleX = 1.0f + float(f) / 48.0f;
+            node->storeKey(f);
+        }
+        node->mLooped = true;
+        root->addChild(node, true);
+        node->play(false);
+        node->setTime(float(i % 48) / 24.0f, false);
+    }
+    root->update(0.0f);
+    for (auto _ : state) {
+        root->update(1.0f / 60.0f);
+    }
+    state.counters["nodes"] = double(count);
+}
+BENCHMARK(BM_AnimatedNodesUpdate)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+// One linear segment of a float parameter evaluated between two keys.
+void BM_LinearFloatKey(benchmark::State& state) {
+    AE::SceneNodeAnimation::Container<float> keys("posX");
+    keys.addKey(0, false);
+    keys.addKey(24, false);
+    keys.mKeys[0].mValue = 3.0f;
+    keys.mKeys[1].mValue = 11.0f;
+    float t = 0.0f;
+    for (auto _ : state) {
+        t += 0.001f;
+        if (t > 1.0f) {
+            t = 0.0f;
+        }
+        float v = keys.valueAt(0, 1, t);
+        benchmark::DoNotOptimize(v);
+    }
+}
+BENCHMARK(BM_LinearFloatKey);
 
 } // namespace
 

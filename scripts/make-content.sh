@@ -20,6 +20,9 @@ fi
 # Demo sounds and music, synthesised and encoded to Ogg Vorbis.
 "$build_dir/content/tools/soundgen/soundgen" "$media/sounds"
 
+# Demo videos encoded to Ogg Theora, with the test pattern's sound track.
+"$build_dir/content/tools/videogen/videogen" "$media"
+
 # The archives come last, after every generator has added its files: the same
 # content as the loose files, except the configuration, which stays loose so it
 # can be edited without repacking.

@@ -5,10 +5,12 @@ directories = {
         { "/packages/default.lua" },
         { "/packages/en.lua" },
         { "/packages/textures.lua" },
+        { "/packages/videos.lua" },
         { "/packages/particles.lua" },
         { "/packages/sprites.lua" },
         { "/packages/fonts.lua" },
         { "/packages/board.lua" },
         { "/packages/levels.lua" },
+        { "/packages/scenes.lua" },
     },
 }

@@ -24,6 +24,8 @@
 #include "ui/text_manager.h"
 #include "ui/ui_font_manager.h"
 #include "ui/ui_manager.h"
+#include "video_player.h"
+#include "video_surface_streamer.h"
 #include "xml_cached_files_manager.h"
 
 Application::Application() {
@@ -96,8 +98,10 @@ void Application::startEngine() {
     mUIManager = new UIManager;
     writeLog("Init UIFontManager...");
     new UIFontManager;
-    // [step 19] "Init VideoSurfaceStreame..."
-    // [step 20] "Init VideoPlayer..."
+    writeLog("Init VideoSurfaceStreame...");
+    mVideoStreamer = new VideoSurfaceStreamer;
+    writeLog("Init VideoPlayer...");
+    mVideoPlayer = new VideoPlayer;
     mXmlCache = new XmlCachedFilesManager;
     mFileSystem->loadFilesLocationInfo();
 
@@ -141,13 +145,15 @@ bool Application::isLoading() const {
     return jobs && jobs->countRunningJobs() != 0;
 }
 
-bool Application::isVideoPlaying() const { return false; }
+bool Application::isVideoPlaying() const { return mVideoPlayer && mVideoPlayer->isPlaying(); }
 
 void Application::idle() {
     if (!mInitialised || !mActive) {
         return;
     }
-    // [idle 1] video player update
+    if (mVideoPlayer) {
+        mVideoPlayer->update();
+    }
     KX::TimerManager::checkInstance()->update();
     // Mouse and keyboard are sampled once per frame so that every consumer
     // sees the same presses and releases in it.
@@ -170,6 +176,11 @@ void Application::idle() {
         updateLoading();
         return;
     }
+    // The UI routes the frame's input and runs its handlers before the
+    // application sees the frame.
+    if (!isVideoPlaying() && mUIManager) {
+        mUIManager->update();
+    }
     if (!isVideoPlaying()) {
         update();
     }
@@ -181,7 +192,9 @@ void Application::draw() {
     }
     if (isLoading()) {
         renderLoading();
-    } else if (!isVideoPlaying()) {
+    } else if (isVideoPlaying()) {
+        mVideoPlayer->renderFrame();
+    } else {
         render();
     }
 }
@@ -256,7 +269,12 @@ void Application::shutdownEngine() {
     }
 
     // Reverse dependency order: nothing deleted here is used by what follows.
-    // [shutdown 6] video player, video surface streamer
+    delete mVideoPlayer;
+    mVideoPlayer = nullptr;
+    // The streamer joins its thread and deletes the surfaces left open, whose
+    // sprites and textures go back to managers deleted below.
+    delete mVideoStreamer;
+    mVideoStreamer = nullptr;
     delete mUIManager;
     mUIManager = nullptr;
     if (KX::UIFontManager::instance()) {

@@ -28,6 +28,8 @@ class SoundManager;
 class ParticleSystem;
 class TimerManager;
 class UIManager;
+class VideoPlayer;
+class VideoSurfaceStreamer;
 class XmlCachedFilesManager;
 } // namespace KX
 
@@ -114,6 +116,8 @@ protected:
     KX::EngineAllocators* mEngineAllocators = nullptr;
     KX::LexBindedFunctionManager* mLexBindedFunctionManager = nullptr;
     KX::UIManager* mUIManager = nullptr;
+    KX::VideoSurfaceStreamer* mVideoStreamer = nullptr;
+    KX::VideoPlayer* mVideoPlayer = nullptr;
     // Draws the loading frame's diagnostic lines.
     KX::Font* mSystemFont = nullptr;
 

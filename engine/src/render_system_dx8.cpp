@@ -7,6 +7,7 @@
 #include "screen_fit.h"
 #include "texture_dx8.h"
 #include "texture_manager.h"
+#include "video_surface_streamer.h"
 
 #include "kx_d3dx8.h"
 
@@ -91,6 +92,7 @@ void RenderSystemBase::resetBatchState() {
     mBatchState.primitiveType = 0;
     mBatchState.blendMode = 1;
     mBatchState.addressMode = 0;
+    mBatchStateApplied = false;
 }
 
 void RenderSystemBase::addDrawnArea(const RenderData& data) {
@@ -366,8 +368,14 @@ void RenderSystem::reset() {
                 0xFFFFFFFFu);
         *sprites[i] = sprite;
     }
-    d->device->CreateDepthStencilSurface(static_cast<UINT>(vw > 0 ? vw : 1), static_cast<UINT>(vh > 0 ? vh : 1),
-                                         D3DFMT_D24S8, D3DMULTISAMPLE_NONE, &d->renderTextureDepthSurface);
+    UINT depthWidth = static_cast<UINT>(vw > 0 ? vw : 1);
+    UINT depthHeight = static_cast<UINT>(vh > 0 ? vh : 1);
+    if (FAILED(d->device->CreateDepthStencilSurface(depthWidth, depthHeight, D3DFMT_D24S8, D3DMULTISAMPLE_NONE,
+                                                    &d->renderTextureDepthSurface))) {
+        // Drawing goes on without masks; the next reset tries again.
+        d->renderTextureDepthSurface = nullptr;
+        writeLog("ERROR: Failed to create depth-stencil surface (%u, %u)", depthWidth, depthHeight);
+    }
 
     int stride = updateVertexLayout();
     DWORD fvf = getVertexFVF();
@@ -428,6 +436,7 @@ void RenderSystem::reset() {
     mDrawCallsThisFrame = 0;
     mVerticesInBatch = 0;
     mQuadsInBatch = 0;
+    resetBatchState();
     d->deviceLost = false;
 
     delete mFadeSprite;
@@ -472,6 +481,11 @@ void RenderSystem::beginFrame() {
     }
     if (!d->backBufferDepthSurface) {
         d->device->GetDepthStencilSurface(&d->backBufferDepthSurface);
+    }
+    // Without the virtual screen's texture (refused at the last reset, and
+    // reported there) there is nothing to draw into; the next reset retries.
+    if (!d->mainTexture || !d->mainTexture->getHandle()) {
+        return;
     }
     setRenderTargetTexture(d->mainTexture, d->renderTextureDepthSurface);
     d->device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u | mClearColor, 1.0f, 0);
@@ -543,7 +557,9 @@ void RenderSystem::endFrame() {
     d->device->EndScene();
     mDrawnArea = 0.0f;
     TextureManager::checkInstance()->createPendingTextures();
-    // Video uploads run here once the streamer exists.
+    if (VideoSurfaceStreamer* streamer = VideoSurfaceStreamer::instance()) {
+        streamer->uploadAll();
+    }
     resetBatchState();
     mTrianglesThisFrame = 0;
     mDrawCallsThisFrame = 0;
@@ -768,22 +784,31 @@ int RenderSystem::draw(const RenderData* data) {
         return 0;
     }
     // Outside a frame (or with a lost device) nothing is locked to write into.
-    if (!mVertexWritePointer || count > kVertexBufferVertices) {
+    if (!mVertexWritePointer) {
+        return 0;
+    }
+    if (count > kVertexBufferVertices) {
+        // Never written past the buffer; such geometry has to be cut up by
+        // whoever builds it.
+        writeLog("ERROR: Render data of %u vertices does not fit the vertex buffer of %u; not drawn", count,
+                 kVertexBufferVertices);
         return 0;
     }
 
     IDirect3DDevice8* device = mDevice->device;
     Texture* first = data->textures.empty() ? nullptr : data->textures[0];
     Texture* current = mBatchState.textures.empty() ? nullptr : mBatchState.textures[0];
-    if (data->textures.empty() || mVerticesInBatch + count > kVertexBufferVertices || current != first ||
-        mBatchState.blendMode != data->blendMode || mBatchState.primitiveType != data->primitiveType ||
-        mBatchState.addressMode != data->addressMode) {
+    bool applyAll = !mBatchStateApplied;
+    if (applyAll || data->textures.empty() || mVerticesInBatch + count > kVertexBufferVertices ||
+        current != first || mBatchState.blendMode != data->blendMode ||
+        mBatchState.primitiveType != data->primitiveType || mBatchState.addressMode != data->addressMode) {
         flush();
-        if (data->textures.empty() || first != current) {
+        mBatchStateApplied = true;
+        if (applyAll || data->textures.empty() || first != current) {
             device->SetTexture(0, first ? first->getHandle() : nullptr);
             mBatchState.textures.assign(1, first);
         }
-        if (data->blendMode != mBatchState.blendMode) {
+        if (applyAll || data->blendMode != mBatchState.blendMode) {
             switch (data->blendMode) {
             case 0: device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA); break;
             case 1: device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCCOLOR); break;
@@ -795,7 +820,7 @@ int RenderSystem::draw(const RenderData* data) {
         if (data->primitiveType != mBatchState.primitiveType) {
             mBatchState.primitiveType = data->primitiveType;
         }
-        if (data->addressMode != mBatchState.addressMode) {
+        if (applyAll || data->addressMode != mBatchState.addressMode) {
             DWORD mode = data->addressMode == 1   ? D3DTADDRESS_MIRROR
                          : data->addressMode == 2 ? D3DTADDRESS_CLAMP
                                                   : D3DTADDRESS_WRAP;

@@ -87,6 +87,11 @@ protected:
     RenderDeviceDX8* mDevice;
     Application* mApplication;
     RenderData mBatchState;
+    // False until the first batch after a frame end or a device reset has set
+    // its texture, blend and address mode on the device: whatever the device
+    // held last (the composite's texture, its blend mode) is not what the
+    // batch state says.
+    bool mBatchStateApplied = false;
     RenderData* mLineBatch = nullptr;
     uint8_t* mVertexWritePointer = nullptr;
     uint32_t mQuadsInBatch = 0;

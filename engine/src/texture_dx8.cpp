@@ -112,6 +112,13 @@ uint32_t Texture::create() {
     }
     int format = toD3DFormat(mTextureFormat);
     int imageFormat = mImage ? mImage->format() : IMAGE_FORMAT_UNKNOWN;
+    // Pixels of a kind no decoder understood (a DDS of another pixel format)
+    // would upload as noise: the texture is refused like one the device
+    // cannot make.
+    if (mImage && imageFormat == IMAGE_FORMAT_UNKNOWN) {
+        deleteImage();
+        return 0;
+    }
     // Palettised PNG pixels are expanded through their palette on upload; a
     // palettised DDS carries no palette, so its texture stays unfilled.
     bool expandPalette = imageFormat == IMAGE_FORMAT_PALETTISED && dynamic_cast<PngImage*>(mImage) != nullptr;
@@ -253,8 +260,11 @@ void Texture::reset() {
         breakpointTrap();
     }
     writeLog("Create texture TU_RENDER_TEXTURE size (%i, %i)", int(mWidth), int(mHeight));
-    device()->CreateTexture(mWidth, mHeight, 1, D3DUSAGE_RENDERTARGET, D3DFORMAT(toD3DFormat(mTextureFormat)),
-                            D3DPOOL_DEFAULT, &mHandle);
+    if (FAILED(device()->CreateTexture(mWidth, mHeight, 1, D3DUSAGE_RENDERTARGET,
+                                       D3DFORMAT(toD3DFormat(mTextureFormat)), D3DPOOL_DEFAULT, &mHandle))) {
+        mHandle = nullptr;
+        writeLog("ERROR: Failed to create render texture (%i, %i)", int(mWidth), int(mHeight));
+    }
     writeLog("mHandle %p", static_cast<void*>(mHandle));
 }
 

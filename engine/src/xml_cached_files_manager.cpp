@@ -22,15 +22,24 @@ std::string XmlCachedFilesManager::fileNameFor(const std::string& name) {
 XmlDataReader* XmlCachedFilesManager::get(const char* package, const char* name) {
     std::string packageText = package ? package : "";
     std::string nameText = name ? name : "";
+    Entry* found = nullptr;
     {
         std::lock_guard<std::mutex> lock(mMutex);
         for (Entry* entry : mEntries) {
             if (!entry->lent && entry->name == nameText && entry->package == packageText) {
                 entry->lent = true;
-                entry->reader->rewind();
-                return entry->reader;
+                found = entry;
+                break;
             }
         }
+    }
+    if (found) {
+        // The entry is lent now: only this thread touches its reader.
+        if (found->missing) {
+            found->missing = !found->reader->load(packageText, fileNameFor(nameText));
+        }
+        found->reader->rewind();
+        return found->reader;
     }
 
     // Parsing runs outside the lock so that other threads are not held up by
@@ -41,7 +50,7 @@ XmlDataReader* XmlCachedFilesManager::get(const char* package, const char* name)
     entry->package = packageText;
     entry->reader = new XmlDataReader;
     entry->lent = true;
-    entry->reader->load(packageText, fileNameFor(nameText));
+    entry->missing = !entry->reader->load(packageText, fileNameFor(nameText));
 
     int before = 0;
     {

@@ -1,5 +1,6 @@
 #include "xml_data_reader.h"
 
+#include "buddy_allocator.h"
 #include "fatal_error.h"
 #include "file.h"
 #include "file_system.h"
@@ -41,6 +42,16 @@ bool XmlDataReader::load(const std::string& package, const std::string& logicalN
         return false;
     }
     int size = file->size();
+    // Data files are small by design: one may take at most the file-loading
+    // arena's 2 MB. Anything larger is a broken or foreign file, refused
+    // before a byte of it is read.
+    if (size_t(size > 0 ? size : 0) > BuddyAllocator::kArenaSize) {
+        delete file;
+        writeLog("XML file too large: %s (%i bytes)", logicalName.c_str(), size);
+        assertFailed("KX", "", "xml_data_reader", 152);
+        breakpointTrap();
+        return false;
+    }
     mBlockSize = size > 0 ? size_t(size) : 0;
     mBlock = new char[mBlockSize + 1];
     size_t filled = 0;

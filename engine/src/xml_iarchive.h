@@ -120,6 +120,7 @@ private:
     void pop();
     // The "class_name" of the named child of the current element; "" when absent.
     std::string childClassName(const std::string& name) const;
+    // The vector's "sz", cut to kMaxVectorSize.
     int readCount() const;
     static std::string elementName(int index);
     void logUnknownClass(const std::string& className, const std::string& member) const;

@@ -94,6 +94,7 @@ TEST(PngImage, PadToPowerOfTwoMovesRowsIntoTheWiderBuffer) {
         EXPECT_EQ(0, memcmp(image.data() + y * 2048, rgba.data() + y * 1200, 1200)) << "row " << y;
     }
     EXPECT_EQ(image.data()[199 * 2048 + 1200], 0) << "added columns are cleared";
+    EXPECT_EQ(image.data()[255 * 2048 + 100], 0) << "added rows are cleared";
 
     KX::PngImage square;
     std::string squareFile = KXTest::encodePng(4, 4, 4, std::vector<uint8_t>(64, 9));

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -130,6 +131,12 @@ TEST_F(RenderFixture, ClearedFrameWithAQuadReadsBackExactly) {
     EXPECT_EQ(backBuffer(15, 30), 0xFF0000u);
     EXPECT_EQ(backBuffer(60, 44), 0xFF0000u);
     EXPECT_EQ(rs->getDrawCallsThisFrame(), 0u) << "statistics restart at frame end";
+    // The virtual screen and the distortion layer; names count over the process.
+    int announced = 0;
+    for (const std::string& line : log->lines()) {
+        announced += line.rfind("Creating render texture... (rendertexture", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(announced, 2);
 }
 
 TEST_F(RenderFixture, VirtualScreenIsFittedIntoAWiderWindowWithBlackBars) {
@@ -265,6 +272,115 @@ TEST_F(RenderFixture, BatchesUntilTheBufferIsFullOrTheStateChanges) {
     EXPECT_EQ(backBuffer(30, 40), 0xFF0000u) << "the line was drawn";
 }
 
+TEST_F(RenderFixture, AFullHdWindowShowsTheVirtualScreenBetweenBlackBars) {
+    start(1920, 1080, 1024, 768);
+    rs->setClearColor(0xFFFF0000);
+    rs->beginFrame();
+    rs->endFrame();
+    // 1024x768 scaled by 1080/768 is 1440 wide: bars of 240 at either side.
+    EXPECT_EQ(backBuffer(100, 540), 0x000000u);
+    EXPECT_EQ(backBuffer(1820, 540), 0x000000u);
+    EXPECT_EQ(backBuffer(960, 540), 0xFF0000u);
+    EXPECT_EQ(backBuffer(245, 5), 0xFF0000u);
+    EXPECT_EQ(backBuffer(235, 5), 0x000000u);
+}
+
+TEST_F(RenderFixture, AddressModesBlendOneAndTheFirstBatchOfEachFrameSetTheirOwnState) {
+    start(64, 48, 64, 48);
+    KX::TextureManager* textures = KX::TextureManager::checkInstance();
+    KX::Texture* texture = textures->createEmptyTexture(8, 1, KX::TF_A8R8G8B8);
+    textures->createPendingTextures();
+    // Four red texels, then four green ones.
+    std::vector<uint8_t> texels;
+    for (int i = 0; i < 8; ++i) {
+        const uint8_t rgba[4] = {uint8_t(i < 4 ? 255 : 0), uint8_t(i < 4 ? 0 : 255), 0, 255};
+        texels.insert(texels.end(), rgba, rgba + 4);
+    }
+    ASSERT_EQ(texture->updatePixels(8, 1, texels.data(), 0), 0);
+    KX::RenderData owner; // keeps the texture alive across frame ends
+    owner.addTexture(texture);
+
+    // The first draw of a frame: a half-transparent red quad in blend mode 1
+    // (destination times one minus the source colour) over blue, with a null
+    // texture: neither the blend mode nor the texture of the previous frame's
+    // composite may leak into it.
+    auto firstQuadOfTheFrame = [&] {
+        KX::RenderData half;
+        makeQuad(half, 0, 40, 16, 8, 0x80FF0000, 1);
+        half.textures.push_back(nullptr);
+        rs->draw(&half);
+    };
+    rs->setClearColor(0xFF0000FF);
+    for (int frame = 0; frame < 2; ++frame) {
+        rs->beginFrame();
+        firstQuadOfTheFrame();
+        // u runs 0..2 across 64 pixels: the second half shows the address mode.
+        for (int mode = 0; mode < 3; ++mode) {
+            KX::RenderData strip;
+            makeQuad(strip, 0, float(mode * 10), 64, 8, 0xFFFFFFFF);
+            for (uint32_t i = 0; i < 4; ++i) {
+                strip.setTexCoord(i, i == 1 || i == 2 ? 2.0f : 0.0f, 0.5f);
+            }
+            strip.addTexture(texture);
+            strip.addressMode = mode;
+            rs->draw(&strip);
+        }
+        rs->endFrame();
+        EXPECT_TRUE(near(backBuffer(8, 44), 0x8000FF, 1)) << "frame " << frame << std::hex << " " << backBuffer(8, 44);
+    }
+    const uint32_t red = 0xFF0000, green = 0x00FF00;
+    const uint32_t expected[3][4] = {{red, green, red, green}, {red, green, green, red}, {red, green, green, green}};
+    const char* names[3] = {"wrap", "mirror", "clamp"};
+    for (int mode = 0; mode < 3; ++mode) {
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(backBuffer(8 + 16 * i, mode * 10 + 4), expected[mode][i]) << names[mode] << " at " << i;
+        }
+    }
+}
+
+TEST_F(RenderFixture, RefusedRenderTargetsAreReportedAndFramesWaitForTheNextReset) {
+    start(64, 48, 64, 48);
+    KXP::setOutOfVideoMemory(true);
+    rs->reset();
+    KXP::setOutOfVideoMemory(false);
+    EXPECT_TRUE(log->contains("ERROR: Failed to create render texture (64, 48)"));
+    EXPECT_TRUE(log->contains("ERROR: Failed to create depth-stencil surface (64, 48)"));
+    rs->beginFrame();
+    EXPECT_FALSE(rs->isFrameOpen());
+    KX::RenderData quad;
+    makeQuad(quad, 0, 0, 8, 8, 0xFFFFFFFF);
+    EXPECT_EQ(rs->draw(&quad), 0);
+    rs->endFrame();
+
+    rs->reset();
+    rs->beginFrame();
+    EXPECT_TRUE(rs->isFrameOpen());
+    rs->draw(&quad);
+    rs->endFrame();
+    EXPECT_EQ(backBuffer(4, 4), 0xFFFFFFu);
+}
+
+TEST_F(RenderFixture, AMinimisedWindowKeepsAOneTexelTargetAndFramesRun) {
+    start(64, 48, 64, 48);
+    app->getWindow()->clientWidth = 0;
+    app->getWindow()->clientHeight = 0;
+    rs->reset();
+    EXPECT_EQ(rs->getMainTexture()->getWidth(), 1);
+    EXPECT_EQ(rs->getMainTexture()->getHeight(), 1);
+    rs->beginFrame();
+    KX::RenderData quad;
+    makeQuad(quad, 0, 0, 8, 8, 0xFFFFFFFF);
+    rs->draw(&quad);
+    rs->endFrame();
+    KX::ScreenFit fit = rs->getScreenFit(0.0f, 0.0f);
+    EXPECT_TRUE(std::isfinite(fit.scale) && std::isfinite(fit.size.x) && std::isfinite(fit.offset.x));
+
+    app->getWindow()->clientWidth = 64;
+    app->getWindow()->clientHeight = 48;
+    rs->reset();
+    EXPECT_EQ(rs->getMainTexture()->getWidth(), 64);
+}
+
 TEST_F(RenderFixture, CameraMovesRotatesAndTransformsGeometry) {
     start(64, 48, 64, 48);
     rs->beginFrame();
@@ -304,7 +420,7 @@ TEST_F(RenderFixture, BrightnessFadesEverythingDrawnAndAreaIsMeasured) {
     rs->setBrightness(0.25f);
     rs->endFrame();
     EXPECT_FLOAT_EQ(rs->getDrawnArea(), 0.0f) << "cleared at frame end";
-    EXPECT_TRUE(near(backBuffer(30, 30), 0x404040)) << std::hex << backBuffer(30, 30);
+    EXPECT_TRUE(near(backBuffer(30, 30), 0x404040, 1)) << std::hex << backBuffer(30, 30);
 
     rs->setBrightness(1.0f);
     rs->beginFrame();
@@ -323,6 +439,7 @@ TEST_F(RenderFixture, GeometryLargerThanTheVertexBufferIsRefused) {
     }
     EXPECT_EQ(rs->draw(&huge), 0);
     EXPECT_EQ(rs->getVerticesInBatch(), 0u);
+    EXPECT_TRUE(log->contains("ERROR: Render data of 4004 vertices does not fit the vertex buffer of 4000; not drawn"));
     KX::RenderData full;
     full.allocateVertices(4000);
     for (uint32_t i = 0; i < 4000; ++i) {
@@ -430,7 +547,10 @@ TEST_F(RenderFixture, LostDeviceSkipsFramesUntilResetThenRestores) {
 
     KXP::simulateDeviceLoss(D3DERR_DEVICENOTRESET);
     rs->setClearColor(0xFF0000FF);
+    log->clear();
     rs->beginFrame();
+    EXPECT_LT(log->indexOf("Resetting DirectX device..."), log->indexOf("Resetting done."));
+    EXPECT_GE(log->indexOf("Resetting DirectX device..."), 0);
     ASSERT_TRUE(rs->isFrameOpen());
     EXPECT_FALSE(rs->isDeviceLost());
     EXPECT_EQ(events.codes, std::vector<int>{KX::kEngineEventDeviceRestored});

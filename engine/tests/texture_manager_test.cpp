@@ -303,8 +303,13 @@ TEST_F(TextureFixture, ATextureTheDeviceRefusesLeavesThePendingList) {
     KX::Texture* broken = tm->getTexture("broken_kxt", "default");
     add("fine_png", KXTest::encodePng(8, 8, 4, halves(4)));
     KX::Texture* fine = tm->getTexture("fine_png", "default");
+    add("other_dds", KXTest::ddsFile(8, 4, "ATI2", 4, std::string(32, 'd')));
+    KX::Texture* unknown = tm->getTexture("other_dds", "default");
     frame();
     EXPECT_FALSE(broken->isReady());
+    EXPECT_FALSE(unknown->isReady()) << "a DDS pixel format nobody decodes is refused, not uploaded as noise";
+    EXPECT_EQ(unknown->getHandle(), nullptr);
+    EXPECT_TRUE(log->contains("ERROR: Failed to create texture 8x4 format 1"));
     EXPECT_TRUE(fine->isReady()) << "the refused texture does not hold up the list";
     EXPECT_EQ(tm->getPendingCount(), 0u);
     EXPECT_TRUE(log->contains("ERROR: KXT image broken_kxt: 6x8 layout 2 does not match its payload of 192 bytes"));

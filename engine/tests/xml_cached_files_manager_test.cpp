@@ -82,6 +82,32 @@ TEST_F(XmlCacheTest, MissingFileGivesACachedEmptyReader) {
     EXPECT_FALSE(reader->getString("title", &text));
     EXPECT_EQ(1u, cache.entryCount());
     EXPECT_TRUE(log.contains(">>> XML Cache default: absent_sprites (0)"));
+
+    // The file turns up later: the next lending reads it instead of serving
+    // the empty document for ever.
+    cache.release(reader);
+    content.write("absent.xml", R"(<root><title v="late"/></root>)");
+    fs.registerFile("default", "absent_sxml", "/absent.xml");
+    KX::XmlDataReader* again = cache.get("default", "absent_sprites");
+    EXPECT_EQ(reader, again);
+    EXPECT_EQ("late", title(again));
+    EXPECT_EQ(1u, cache.entryCount());
+}
+
+TEST_F(XmlCacheTest, NamesOfAnyLengthAreKeptWhole) {
+    // Two names that agree on their first few hundred bytes stay two documents.
+    std::string stem(300, 'n');
+    content.write("long_a.xml", R"(<root><title v="a"/></root>)");
+    content.write("long_b.xml", R"(<root><title v="b"/></root>)");
+    fs.registerFile("default", stem + "a_sxml", "/long_a.xml");
+    fs.registerFile("default", stem + "b_sxml", "/long_b.xml");
+    KX::XmlDataReader* a = cache.get("default", (stem + "a_sprites").c_str());
+    cache.release(a);
+    KX::XmlDataReader* b = cache.get("default", (stem + "b_sprites").c_str());
+    EXPECT_NE(a, b);
+    EXPECT_EQ("a", title(a));
+    EXPECT_EQ("b", title(b));
+    cache.release(b);
 }
 
 TEST_F(XmlCacheTest, ReleaseUnusedKeepsOnlyLentCopies) {

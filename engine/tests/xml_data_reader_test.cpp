@@ -180,6 +180,30 @@ TEST(XmlDataReaderDeath, MalformedDocumentIsFatalAndNamesTheFile) {
 
 namespace {
 
+TEST(XmlDataReaderDeath, EmptyAndOversizedFilesAreFatal) {
+    KXTest::TempDir content;
+    content.write("empty.xml", "");
+    // One byte past the file-loading arena.
+    content.write("huge.xml", "<root>" + std::string(2 * 1024 * 1024, ' ') + "</root>");
+    const char* cases[][2] = {{"empty_sxml", "Failed to parse XML file: empty_sxml"},
+                              {"huge_sxml", "XML file too large: huge_sxml"}};
+    for (auto& c : cases) {
+        EXPECT_EXIT(
+            {
+                setenv("GLINTMOOR_FATAL", "cancel", 1);
+                setenv("GLINTMOOR_LOG", "stderr", 1);
+                KXTest::LogCapture log;
+                KX::contentDirectory = content.path().string() + "/";
+                KX::FileSystem fs;
+                fs.registerFile("default", "empty_sxml", "/empty.xml");
+                fs.registerFile("default", "huge_sxml", "/huge.xml");
+                KX::XmlDataReader reader;
+                reader.load("default", c[0]);
+            },
+            ::testing::ExitedWithCode(255), c[1]);
+    }
+}
+
 TEST(XmlDataReaderFiles, LoadsByNameAndStaysEmptyForAMissingFile) {
     KXTest::LogCapture log;
     KXTest::TempDir content;

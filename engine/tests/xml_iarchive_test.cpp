@@ -204,6 +204,20 @@ TEST_F(XmlIArchiveTest, VectorCountsBelowOneGiveEmptyVectors) {
     }
 }
 
+TEST_F(XmlIArchiveTest, HugeVectorCountsAreBounded) {
+    // 2^31 reads as the largest int; one past the bound is cut as well.
+    const char* cases[][2] = {{"2147483648", "WARNING: Vector size 2147483647 is too large; reading 4096 elements"},
+                              {"4097", "WARNING: Vector size 4097 is too large; reading 4096 elements"}};
+    for (auto& c : cases) {
+        Effect* e = read(std::string("<root><Effect><mShapes sz=\"") + c[0] +
+                         "\"><e0><mCount v='5'/></e0></mShapes></Effect></root>");
+        ASSERT_EQ(size_t(KX::XmlIArchive::kMaxVectorSize), e->mShapes.size()) << c[0];
+        EXPECT_EQ(5, e->mShapes[0]->mCount);
+        EXPECT_TRUE(log.contains(c[1])) << c[0];
+        delete e;
+    }
+}
+
 TEST_F(XmlIArchiveTest, AnotherTopElementReadsAsEmpty) {
     Effect* e = read(R"(<effects><Effect><mInt v="4"/></Effect></effects>)");
     EXPECT_EQ(0, e->mInt);

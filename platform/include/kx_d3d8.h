@@ -444,6 +444,10 @@ bool readSurfacePixels(IDirect3DSurface8* surface, int x, int y, int width, int 
 // can walk the vertex-processing fallbacks. 0 refuses nothing.
 void setRefusedDeviceFlags(DWORD flags);
 
+// While set, render-target textures and depth-stencil surfaces are refused
+// with D3DERR_OUTOFVIDEOMEMORY, as a driver short of memory would.
+void setOutOfVideoMemory(bool outOfMemory);
+
 // Makes the next TestCooperativeLevel calls answer this code (D3D_OK to stop)
 // and Present answer D3DERR_DEVICELOST while it is not D3D_OK, as a device
 // that lost its display would.

@@ -24,6 +24,7 @@ constexpr int kStages = 4;
 constexpr DWORD kFirstVertexShaderHandle = 0x10000;
 
 DWORD gRefusedDeviceFlags = 0;
+bool gOutOfVideoMemory = false;
 HRESULT gSimulatedCooperativeLevel = D3D_OK;
 
 struct ShaderRecord {
@@ -62,6 +63,7 @@ uniform mat4 uTransform;
 uniform vec3 uTarget;
 out vec4 vColor;
 out vec2 vTex;
+out vec2 vTex1;
 vec4 kxToGl(vec4 p) {
     // Direct3D pixel centres lie half a pixel up-left of OpenGL's; our targets store row 0 at the top.
     p.xy += uTarget.xy * p.w;
@@ -77,6 +79,7 @@ layout(location = 2) in vec2 aTex;
 void main() {
     vColor = aColor;
     vTex = aTex;
+    vTex1 = aTex;
     gl_Position = kxToGl(uTransform * vec4(aPos, 1.0));
 }
 )";
@@ -99,6 +102,7 @@ const char* kShaderVertexMain = R"(void main() {
     kxVertexMain();
     vColor = clamp(kxOD0, 0.0, 1.0);
     vTex = kxOT0.xy;
+    vTex1 = kxOT1.xy;
     gl_Position = kxToGl(kxOPos);
 }
 )";
@@ -106,6 +110,7 @@ const char* kShaderVertexMain = R"(void main() {
 const char* kFragmentHeader = R"(#version 330 core
 in vec4 vColor;
 in vec2 vTex;
+in vec2 vTex1;
 out vec4 fragColor;
 uniform sampler2D uTex0;
 uniform sampler2D uTex1;
@@ -180,7 +185,9 @@ float kxRcp(float x) { return x == 0.0 ? 3.4e38 : 1.0 / x; }
 )";
 
 const char* kShaderFragmentMain = R"(void main() {
-    kxT0 = vec4(vTex, 0.0, 1.0); kxT1 = kxT0; kxT2 = kxT0; kxT3 = kxT0;
+    // Texture coordinate set 1 comes from the vertex shader's oT1 (the fixed
+    // pipeline repeats set 0 there); sets 2 and 3 repeat set 0.
+    kxT0 = vec4(vTex, 0.0, 1.0); kxT1 = vec4(vTex1, 0.0, 1.0); kxT2 = kxT0; kxT3 = kxT0;
     kxColor0 = vColor; kxColor1 = vec4(0.0);
     kxOutput(kxPixelMain());
 }
@@ -830,6 +837,9 @@ HRESULT IDirect3DDevice8::CreateTexture(UINT width, UINT height, UINT levels, DW
     if ((usage & D3DUSAGE_RENDERTARGET) && levels != 1) {
         return D3DERR_INVALIDCALL;
     }
+    if ((usage & D3DUSAGE_RENDERTARGET) && gOutOfVideoMemory) {
+        return D3DERR_OUTOFVIDEOMEMORY;
+    }
     *texture = new IDirect3DTexture8(this, width, height, levels, usage, format, pool);
     return D3D_OK;
 }
@@ -843,6 +853,9 @@ HRESULT IDirect3DDevice8::CreateDepthStencilSurface(UINT width, UINT height, D3D
     *surface = nullptr;
     if (width == 0 || height == 0 || (format != D3DFMT_D24S8 && format != D3DFMT_D16)) {
         return D3DERR_INVALIDCALL;
+    }
+    if (gOutOfVideoMemory) {
+        return D3DERR_OUTOFVIDEOMEMORY;
     }
     *surface = makeRenderbuffer(this, format, width, height);
     return D3D_OK;
@@ -1494,6 +1507,8 @@ bool readSurfacePixels(IDirect3DSurface8* surface, int x, int y, int width, int 
 }
 
 void setRefusedDeviceFlags(DWORD flags) { gRefusedDeviceFlags = flags; }
+
+void setOutOfVideoMemory(bool outOfMemory) { gOutOfVideoMemory = outOfMemory; }
 
 void simulateDeviceLoss(HRESULT cooperativeLevel) { gSimulatedCooperativeLevel = cooperativeLevel; }
 

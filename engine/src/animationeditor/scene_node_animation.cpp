@@ -2,6 +2,7 @@
 
 #include "binary_stream.h"
 #include "fatal_error.h"
+#include "log_system.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,11 +40,11 @@ KX::Color lerpValue(const KX::Color& x0, const KX::Color& x1, float t) {
 }
 
 int lerpValue(int x0, int x1, float t) {
-    int32_t a = int32_t(t * 1000.0f);
-    // The blend is formed in 32 bits, as stored keys expect; values stay within +-2147.
-    uint32_t blended = uint32_t(1000 - a) * uint32_t(x0) + uint32_t(a) * uint32_t(x1);
-    int32_t scaled = int32_t(blended * 1000u);
-    return scaled / 1000000;
+    int64_t a = int64_t(t * 1000.0f);
+    // Thousandths of the way, truncated toward zero; 64 bits so that large
+    // values (frame indices, counters) blend without wrapping.
+    int64_t blended = (1000 - a) * int64_t(x0) + a * int64_t(x1);
+    return int(blended / 1000);
 }
 
 bool lerpValue(bool x0, bool x1, float t) {
@@ -210,6 +211,10 @@ void SceneNodeAnimation::Container<T>::addKey(int32_t frame, bool deferSort) {
         key.mValue = highest->mValue;
     }
     key.mFrame = frame;
+    // Scene files give most tracks a handful of keys: one allocation for them.
+    if (mKeys.capacity() == 0) {
+        mKeys.reserve(4);
+    }
     mKeys.push_back(key);
     if (!deferSort) {
         sortKeys();
@@ -440,6 +445,12 @@ int SceneNodeAnimation::keyIndexOfFrame(int32_t frame) const {
 }
 
 bool SceneNodeAnimation::addKeyFrame(int32_t frame) {
+    // Frame numbers turn into times as unsigned numbers: a negative one would
+    // put its key years after every other.
+    if (frame < 0) {
+        KX::writeLog("ERROR: Key frame %i refused: frames start at 0", frame);
+        return false;
+    }
     if (hasKeyFrame(frame)) {
         return false;
     }
@@ -463,7 +474,7 @@ void SceneNodeAnimation::removeKeyAt(unsigned index) {
 
 bool SceneNodeAnimation::moveKeyFrame(int32_t oldFrame, int32_t newFrame) {
     int index = keyIndexOfFrame(oldFrame);
-    if (newFrame == oldFrame || index < 0) {
+    if (newFrame == oldFrame || index < 0 || newFrame < 0) {
         return false;
     }
     while (hasKeyFrame(newFrame)) {
@@ -576,9 +587,23 @@ bool SceneNodeAnimation::readState(KX::IBinaryStream& stream) {
 // ---------------------------------------------------------------- binding
 
 SceneNodeAnimation::IContainer* SceneNodeAnimation::findContainer(const std::string& name) const {
-    for (IContainer* c : mContainers) {
-        if (c->mName == name) {
-            return c;
+    // Names of one track often share their length and first letters (posX,
+    // posY, posZ; shear00 to shear11): the last letter tells most apart
+    // before the full compare. Key operations ask for parameters in about
+    // the order they were bound, so the search starts after the last match.
+    const size_t length = name.size();
+    const char last = length > 0 ? name[length - 1] : '\0';
+    const size_t count = mContainers.size();
+    size_t start = mLookupHint < count ? mLookupHint : 0;
+    for (size_t step = 0; step < count; ++step) {
+        size_t i = start + step;
+        if (i >= count) {
+            i -= count;
+        }
+        const std::string& n = mContainers[i]->mName;
+        if (n.size() == length && (length == 0 || n[length - 1] == last) && n == name) {
+            mLookupHint = i + 1;
+            return mContainers[i];
         }
     }
     return nullptr;
@@ -683,6 +708,10 @@ SceneNodeAnimation::Key<T>& SceneNodeAnimation::keyAt(const std::string& name, u
 
 float& SceneNodeAnimation::getFloatKey(const std::string& name, unsigned index) {
     return keyAt<float>(name, index, ValueType::Float, 591, 596).mValue;
+}
+
+SceneNodeAnimation::Key<float>& SceneNodeAnimation::getFloatKeyRecord(const std::string& name, unsigned index) {
+    return keyAt<float>(name, index, ValueType::Float, 591, 596);
 }
 
 float& SceneNodeAnimation::getFloatKeyBezier(const std::string& name, unsigned index) {

@@ -3,6 +3,7 @@
 #include "animationeditor/scene_node_animation.h"
 #include "scene/scene_node.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -14,7 +15,31 @@ float frameTime(const MarkerPlayItem* item) { return item->mNode->mAnimation->mF
 
 } // namespace
 
+namespace {
+
+template <class T>
+bool eraseFirst(std::vector<T*>& list, T* value) {
+    auto found = std::find(list.begin(), list.end(), value);
+    if (found == list.end()) {
+        return false;
+    }
+    list.erase(found);
+    return true;
+}
+
+} // namespace
+
+MarkerListener::~MarkerListener() {
+    std::vector<Marker*> markers = mMarkers;
+    for (Marker* marker : markers) {
+        marker->removeListener(this);
+    }
+}
+
 Marker::~Marker() {
+    for (MarkerListener* listener : mListeners) {
+        eraseFirst(listener->mMarkers, this);
+    }
     for (MarkerPlayItem* item : mItems) {
         item->mNode->setPlaying(false, true);
         delete item;
@@ -179,20 +204,16 @@ float Marker::getSpanTime() const {
 }
 
 void Marker::addListener(MarkerListener* listener) {
-    for (MarkerListener* l : mListeners) {
-        if (l == listener) {
-            return;
-        }
+    if (listener == nullptr || std::find(mListeners.begin(), mListeners.end(), listener) != mListeners.end()) {
+        return;
     }
     mListeners.push_back(listener);
+    listener->mMarkers.push_back(this);
 }
 
 void Marker::removeListener(MarkerListener* listener) {
-    for (size_t i = 0; i < mListeners.size(); ++i) {
-        if (mListeners[i] == listener) {
-            mListeners.erase(mListeners.begin() + long(i));
-            return;
-        }
+    if (eraseFirst(mListeners, listener)) {
+        eraseFirst(listener->mMarkers, this);
     }
 }
 
@@ -236,10 +257,14 @@ void Marker::update(float dt) {
     }
     if (mState == Playing && !running) {
         mState = Finished;
-        // Listeners may register or drop others while being called.
+        // Listeners may register or drop others while being called: the ones
+        // added now wait for the next finish, the ones dropped (or destroyed)
+        // now are not called.
         std::vector<MarkerListener*> listeners = mListeners;
         for (MarkerListener* listener : listeners) {
-            listener->onMarkerFinished(this);
+            if (std::find(mListeners.begin(), mListeners.end(), listener) != mListeners.end()) {
+                listener->onMarkerFinished(this);
+            }
         }
     }
     mUpdating = false;

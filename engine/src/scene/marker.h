@@ -10,10 +10,22 @@ namespace AE {
 class ISceneNode;
 class Marker;
 
+// Knows the markers it listens to, so that a listener destroyed before them
+// is dropped from their lists and never called afterwards.
 class MarkerListener {
 public:
-    virtual ~MarkerListener() = default;
+    MarkerListener() = default;
+    // A copy listens to nothing until it is added somewhere itself.
+    MarkerListener(const MarkerListener&) {}
+    MarkerListener& operator=(const MarkerListener&) { return *this; }
+    virtual ~MarkerListener();
     virtual void onMarkerFinished(Marker* marker) { (void)marker; }
+    // The number of markers this listener is registered with.
+    size_t markerCount() const { return mMarkers.size(); }
+
+private:
+    friend class Marker;
+    std::vector<Marker*> mMarkers;
 };
 
 struct MarkerPlayItem {

@@ -176,6 +176,61 @@ TEST(Markers, ListenerAddedDuringTheCallIsNotCalledForThatFinish) {
     EXPECT_EQ(m->mListeners.size(), 2u);
 }
 
+// Drops another listener, and deletes it, when it hears the finish.
+class DroppingListener : public AE::MarkerListener {
+public:
+    void onMarkerFinished(Marker*) override {
+        ++calls;
+        delete victim;
+        victim = nullptr;
+    }
+    CountingListener* victim = nullptr;
+    int calls = 0;
+};
+
+TEST(Markers, RemovedOrDestroyedListenersAreNeverCalled) {
+    Scene s;
+    ISceneNode* node = keyedNode(24, s.root.get());
+    Marker* m = s.add("show");
+    m->addItem(node, 0, 2, false, false);
+    CountingListener removed;
+    CountingListener kept;
+    m->addListener(&removed);
+    m->removeListener(&removed);
+    {
+        CountingListener gone;
+        m->addListener(&gone);
+    }
+    // The first listener deletes the one after it while the finish is told.
+    DroppingListener dropper;
+    dropper.victim = new CountingListener;
+    m->addListener(&dropper);
+    m->addListener(dropper.victim);
+    m->addListener(&kept);
+    m->play(true);
+    s.root->update(0.5f);
+    EXPECT_EQ(dropper.calls, 1);
+    EXPECT_TRUE(removed.calls.empty());
+    EXPECT_EQ(kept.calls.size(), 1u);
+    EXPECT_EQ(m->mListeners.size(), 2u);
+}
+
+TEST(Markers, AListenerOutlivingItsMarkerDetachesCleanly) {
+    CountingListener listener;
+    {
+        Scene s;
+        s.add("show")->addListener(&listener);
+        Marker* hide = s.add("hide");
+        hide->addListener(&listener);
+        hide->addListener(&listener);
+        EXPECT_EQ(listener.markerCount(), 2u);
+        hide->removeListener(&listener);
+        EXPECT_EQ(listener.markerCount(), 1u);
+    }
+    // The deleted markers are forgotten: destroying the listener reaches none.
+    EXPECT_EQ(listener.markerCount(), 0u);
+}
+
 TEST(Markers, StopMarkersReachesChildrenAndCanRewind) {
     Scene s;
     ISceneNode* node = keyedNode(48, s.root.get());

@@ -1,10 +1,13 @@
 #include "animationeditor/scene_node_animation.h"
 
 #include "binary_stream.h"
+#include "scene/scene_node.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -102,6 +105,23 @@ TEST(KeyframeTrack, KeyFrameListChanges) {
     EXPECT_EQ(m.track.getFloatKey("v", 0), 3.0f);
 }
 
+TEST(KeyframeTrack, NegativeFramesAreRefused) {
+    KXTest::LogCapture log;
+    FloatTrack a({{0, 0.0f}, {24, 10.0f}});
+    EXPECT_FALSE(a.track.addKeyFrame(-5));
+    EXPECT_FALSE(a.track.moveKeyFrame(24, -3));
+    EXPECT_EQ(a.track.mKeyFrames, (std::vector<int32_t>{0, 24}));
+    a.track.advance(0.0f);
+    EXPECT_FLOAT_EQ(a.track.mLength, 1.0f) << "no key far beyond the others";
+    EXPECT_TRUE(log.contains("ERROR: Key frame -5 refused: frames start at 0"));
+
+    // A node asked to store a key at such a frame keeps its keys as they were.
+    std::unique_ptr<AE::ISceneNode> node(new AE::ISceneNode());
+    node->storeKey(0);
+    node->storeKey(-1);
+    EXPECT_EQ(node->getKeyFrames(), (std::vector<int32_t>{0}));
+}
+
 TEST(KeyframeTrack, LerpTrackScalesTheFactor) {
     FloatTrack a({{0, 0.0f}, {24, 10.0f}});
     a.track.mLerpTrack->addKeyFrame(0);
@@ -144,6 +164,10 @@ TEST(AnimatedParameters, LinearBlendPerType) {
     EXPECT_EQ(segment(0, 10, 0.25f), 2);
     EXPECT_EQ(segment(0, 10, 0.999f), 9);
     EXPECT_EQ(segment(-2000, 2000, 0.5f), 0);
+    // Large values blend without wrapping.
+    EXPECT_EQ(segment(0, 2000000, 0.5f), 1000000);
+    EXPECT_EQ(segment(-2000000000, 2000000000, 0.25f), -1000000000);
+    EXPECT_EQ(segment(2147483647, 2147483647, 0.7f), 2147483647);
     EXPECT_EQ(segment(3, 7, 0.9f, false), 3) << "a stepped parameter holds the key in effect";
 
     EXPECT_FALSE(segment(false, true, 0.0f));

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <memory>
 
 namespace {
@@ -90,6 +92,21 @@ TEST(SceneTransforms, DecomposeRebuildsTheMatrix) {
         KX::Matrix3 again = KX::composeTransform(d.shear, d.scale, c.pivot, d.position, d.rotation * KX::kRadiansToDegrees);
         SCOPED_TRACE(c.rotation);
         expectMatrixNear(again, m, 2e-4f);
+    }
+    // A node scaled to nothing (a popping-in animation's first key) still
+    // decomposes into finite values.
+    for (KX::Vector2<float> scale : {KX::Vector2<float>(0.0f, 0.0f), KX::Vector2<float>(0.0f, 2.0f)}) {
+        KX::Matrix3 flat = KX::composeTransform(KX::Matrix3(), scale, KX::Vector2<float>(3.0f, 4.0f),
+                                                KX::Vector2<float>(7.0f, -3.0f), 30.0f);
+        KX::DecomposedTransform d = KX::decomposeTransform(flat, KX::Vector2<float>(3.0f, 4.0f), 30.0f);
+        EXPECT_TRUE(std::isfinite(d.position.x) && std::isfinite(d.position.y) && std::isfinite(d.rotation));
+        EXPECT_TRUE(std::isfinite(d.scale.x) && std::isfinite(d.scale.y));
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_TRUE(std::isfinite(d.shear.m[r][c]));
+            }
+        }
+        EXPECT_NEAR(d.scale.x, scale.x, 1e-4f);
     }
     EXPECT_NEAR(KX::wrapAngle(7.0f, 0.5f), 0.5f + KX::kTwoPi, 1e-5f);
     EXPECT_NEAR(KX::wrapAngle(-1.0f, 0.5f), 0.5f - KX::kTwoPi, 1e-5f);
@@ -191,7 +208,10 @@ TEST(SceneDrawing, CameraIsRestoredAfterDrawingAndParallaxDividesPosition) {
     camera->mPlaying = true;
     camera->mLastActivationTime = 0.0f;
     camera->mParallaxCoeff = 4.0f;
-    camera->mCameraState.position = KX::Vector2<float>(40.0f, 80.0f);
+    camera->mParallaxEnabled = true;
+    // The camera's update turns its placement into the state: position negated.
+    camera->mPosX = -40.0f;
+    camera->mPosY = -80.0f;
     ISceneNode* node = new ISceneNode();
     root->addChild(node, true);
     root->update(0.0f);

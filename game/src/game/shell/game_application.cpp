@@ -1,5 +1,6 @@
 #include "game/shell/game_application.h"
 
+#include "game/core/board_scene_loader.h"
 #include "game/level/game_state.h"
 #include "game/logo_state/logo_state.h"
 #include "game/screens/authors_state.h"
@@ -15,12 +16,14 @@
 #include "log_system.h"
 #include "mouse_device.h"
 #include "render_system_dx8.h"
+#include "scene/scene_loader.h"
 #include "scene/scene_node.h"
 #include "sprite.h"
 #include "sprite_manager.h"
 #include "string_helpers.h"
 #include "timer_manager.h"
 #include "ui/text_manager.h"
+#include "ui/ui_manager.h"
 #include "xml_cached_files_manager.h"
 
 #include "kx_d3d8.h"
@@ -72,6 +75,8 @@ GameApplication::GameApplication() {
 GameApplication::~GameApplication() = default;
 
 void GameApplication::init() {
+    // Token and element scenes come from scene files.
+    M3::setBoardSceneLoader(&AE::loadScene);
     createCursor();
     registerComponentBuilders();
     createGameObjects();
@@ -168,7 +173,11 @@ void GameApplication::render() {
             }
         }
     }
-    // The UI's widgets and the achievement popup are drawn here once they exist.
+    // Windows go over the state's own drawing; the achievement popup is
+    // drawn after them once it exists.
+    if (KX::UIManager* ui = KX::UIManager::instance()) {
+        ui->render();
+    }
     renderSystem->endFrame();
     present();
 }
@@ -217,6 +226,7 @@ void GameApplication::drawCursor(float scale) {
 }
 
 void GameApplication::release() {
+    M3::setBoardSceneLoader(nullptr);
     // The message dispatcher goes before the listeners that outlive it; its
     // destructor clears their pointers to it.
     deleteSingleton<M3::AppStateManager>();

@@ -1,0 +1,135 @@
+// Writes the demo's video clips into a folder: a 320x240 colour test pattern
+// with a frame counter, a clip of odd display size, a greyscale alpha
+// companion of the test pattern, and the pattern's sound track.
+// Usage: videogen <output folder>
+#include "ogg_theora_encoder.h"
+#include "ogg_vorbis_encoder.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr int kFrames = 50;
+constexpr uint32_t kFps = 25;
+
+// The eight bars of a colour test pattern as Y'CbCr (BT.601 studio range):
+// white, yellow, cyan, green, magenta, red, blue, black.
+const uint8_t kBars[8][3] = {
+    {235, 128, 128}, {210, 16, 146}, {170, 166, 16}, {145, 54, 34},
+    {106, 202, 222}, {81, 90, 240},  {41, 240, 110}, {16, 128, 128},
+};
+
+// Seven-segment digits: bits a..g.
+const uint8_t kSegments[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+
+void drawDigit(KXTest::TheoraFrame& frame, int digit, int x, int y) {
+    const int s = 4;  // segment thickness
+    const int l = 16; // segment length
+    struct Box {
+        int x, y, w, h;
+    };
+    const Box boxes[7] = {
+        {s, 0, l, s}, {s + l, s, s, l}, {s + l, 2 * s + l, s, l}, {s, 2 * s + 2 * l, l, s},
+        {0, 2 * s + l, s, l}, {0, s, s, l}, {s, s + l, l, s},
+    };
+    for (int i = 0; i < 7; ++i) {
+        if (kSegments[digit] & (1 << i)) {
+            const Box& b = boxes[i];
+            frame.fill(x + b.x, y + b.y, b.w, b.h, 235, 128, 128);
+        }
+    }
+}
+
+void paintPattern(int index, KXTest::TheoraFrame& frame) {
+    const int barWidth = 40;
+    for (int bar = 0; bar < 8; ++bar) {
+        frame.fill(bar * barWidth, 0, barWidth, 160, kBars[bar][0], kBars[bar][1], kBars[bar][2]);
+    }
+    // A grey ramp under the bars, then the frame counter on black.
+    for (int x = 0; x < 320; ++x) {
+        for (int y = 160; y < 192; ++y) {
+            frame.lumaAt(x, y) = uint8_t(16 + x * 219 / 319);
+        }
+    }
+    frame.fill(0, 192, 320, 48, 16, 128, 128);
+    drawDigit(frame, (index / 10) % 10, 128, 196);
+    drawDigit(frame, index % 10, 164, 196);
+}
+
+// The alpha companion: opaque in the middle, fading to clear at the sides.
+void paintAlpha(int, KXTest::TheoraFrame& frame) {
+    for (int y = 0; y < frame.height; ++y) {
+        for (int x = 0; x < frame.width; ++x) {
+            int distance = x < 160 ? 160 - x : x - 159;
+            frame.lumaAt(x, y) = uint8_t(255 - distance * 255 / 160);
+        }
+    }
+}
+
+void paintOdd(int index, KXTest::TheoraFrame& frame) {
+    // Green everywhere in the coded frame; the picture itself is a blue box
+    // that moves one pixel a frame, so a player that shows the coded border
+    // shows a green edge.
+    frame.fill(0, 0, frame.width, frame.height, 145, 54, 34);
+    frame.fill(2, 4, 250, 150, 41, 240, 110);
+    frame.fill(2 + 100 + index, 4 + 60, 32, 32, 235, 128, 128);
+}
+
+bool write(const std::filesystem::path& path, const std::string& bytes) {
+    if (bytes.empty()) {
+        std::fprintf(stderr, "videogen: failed to encode %s\n", path.string().c_str());
+        return false;
+    }
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    return bool(out);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: videogen <output folder>\n");
+        return 2;
+    }
+    const std::filesystem::path root = argv[1];
+    bool ok = true;
+
+    KXTest::TheoraClip pattern;
+    pattern.pictureWidth = 320;
+    pattern.pictureHeight = 240;
+    pattern.fpsNumerator = kFps;
+    pattern.frames = kFrames;
+    pattern.colorspace = 2;
+    pattern.quality = 48;
+    pattern.comments = {"TITLE=Glintmoor test pattern"};
+    ok &= write(root / "videos" / "test_pattern.ogv", KXTest::encodeOggTheora(pattern, paintPattern));
+
+    KXTest::TheoraClip alpha = pattern;
+    alpha.comments = {"TITLE=Glintmoor test pattern alpha"};
+    ok &= write(root / "videos" / "test_pattern_alpha.ogv", KXTest::encodeOggTheora(alpha, paintAlpha));
+
+    KXTest::TheoraClip odd;
+    odd.pictureWidth = 250;
+    odd.pictureHeight = 150;
+    odd.pictureX = 2;
+    odd.pictureY = 4;
+    odd.fpsNumerator = kFps;
+    odd.frames = kFrames;
+    odd.quality = 48;
+    ok &= write(root / "videos" / "odd_size.ogv", KXTest::encodeOggTheora(odd, paintOdd));
+
+    // The sound track: a tone stepping up every second, as long as the clip.
+    const int rate = 22050;
+    std::vector<float> track;
+    for (int second = 0; second < kFrames / int(kFps); ++second) {
+        std::vector<float> tone = KXTest::makeTone(rate, 1, rate, 440.0f * float(second + 1), 0.3f);
+        track.insert(track.end(), tone.begin(), tone.end());
+    }
+    ok &= write(root / "sounds" / "test_pattern_track.ogg", KXTest::encodeOggVorbis(track, 1, rate));
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,178 @@
+#include "alpha_video.h"
+#include "video_test_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using KXTest::TheoraClip;
+using KXTest::VideoEngine;
+using KXTest::YCbCr;
+
+// Four vertical bars, 80 pixels each (chroma blocks never straddle two).
+const YCbCr kBars[4] = {KXTest::kVideoRed, KXTest::kVideoGreen, KXTest::kVideoBlue, {180, 100, 160}};
+
+std::string barClip() {
+    TheoraClip clip;
+    clip.pictureWidth = 320;
+    clip.pictureHeight = 240;
+    clip.frames = 2;
+    return KXTest::encodeOggTheora(clip, [](int, KXTest::TheoraFrame& frame) {
+        for (int bar = 0; bar < 4; ++bar) {
+            frame.fill(bar * 80, 0, 80, 240, kBars[bar].y, kBars[bar].cb, kBars[bar].cr);
+        }
+    });
+}
+
+uint32_t expectedColour(const YCbCr& c) {
+    const uint8_t luma[4] = {c.y, c.y, c.y, c.y};
+    uint8_t rgba[16];
+    KX::VideoSurface::convertPixels(luma, 2, &c.cb, &c.cr, 1, 2, 2, rgba);
+    return uint32_t(rgba[0]) << 16 | uint32_t(rgba[1]) << 8 | rgba[2];
+}
+
+bool closeTo(uint32_t a, uint32_t b, int tolerance) {
+    for (int shift : {16, 8, 0}) {
+        if (!KXTest::near(int((a >> shift) & 0xFF), int((b >> shift) & 0xFF), tolerance)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+class VideoDrawTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!KXP::ensureVideo() || !getenv("DISPLAY")) {
+            GTEST_SKIP() << "no display";
+        }
+        ASSERT_TRUE(engine.start(true));
+        streamer = KX::VideoSurfaceStreamer::checkInstance();
+    }
+
+    // Decodes the first frame of every surface, then draws frames until it
+    // has been uploaded (the textures come at the first frame end).
+    void firstFrame() {
+        clock.advance(0.01);
+        streamer->decodePass();
+        engine.frame();
+        engine.frame();
+    }
+
+    KXTest::TestClockScope clock;
+    VideoEngine engine;
+    KX::VideoSurfaceStreamer* streamer = nullptr;
+};
+
+TEST_F(VideoDrawTest, ShaderPathMatchesTheCpuPathOnScreen) {
+    engine.addFile("bars", barClip());
+    // Without the shader files the surface converts on the CPU.
+    KX::VideoSurface* cpu = streamer->createSurface("bars");
+    ASSERT_NE(cpu, nullptr);
+    EXPECT_FALSE(cpu->isValid());
+    EXPECT_TRUE(engine.log->contains("ERROR. Failed to shader file yuv2rgb_ps"));
+    engine.addShaders();
+    KX::VideoSurface* gpu = streamer->createSurface("bars");
+    ASSERT_NE(gpu, nullptr);
+    ASSERT_TRUE(gpu->isValid());
+
+    const KX::VideoPlane& y = gpu->getData()->planes[KX::VPK_Y];
+    const KX::VideoPlane& uv = gpu->getData()->planes[KX::VPK_UV];
+    EXPECT_EQ(y.width, 320u);
+    EXPECT_EQ(y.height, 240u);
+    EXPECT_EQ(uv.width, 160u);
+    EXPECT_EQ(uv.height, 120u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(y.textures[i]->getWidth(), 512);
+        EXPECT_EQ(y.textures[i]->getHeight(), 256);
+        EXPECT_EQ(y.textures[i]->getFormat(), KX::TF_L8);
+        EXPECT_EQ(uv.textures[i]->getWidth(), 256);
+        EXPECT_EQ(uv.textures[i]->getHeight(), 128);
+        EXPECT_EQ(uv.textures[i]->getFormat(), KX::TF_A8L8);
+    }
+    EXPECT_EQ(gpu->getSize().x, 320.0f);
+    EXPECT_EQ(gpu->getSize().y, 240.0f);
+
+    firstFrame();
+    ASSERT_TRUE(y.uploaded && uv.uploaded);
+    ASSERT_TRUE(cpu->getData()->planes[KX::VPK_RGBA].uploaded);
+
+    const int xs[] = {40, 120, 200, 280};
+    const int ys[] = {10, 120, 230};
+    uint32_t shader[4][3];
+    engine.frame([&] { gpu->draw(); });
+    for (int b = 0; b < 4; ++b) {
+        for (int r = 0; r < 3; ++r) {
+            shader[b][r] = engine.pixel(xs[b], ys[r]);
+        }
+    }
+    engine.frame([&] { cpu->draw(); });
+    for (int b = 0; b < 4; ++b) {
+        for (int r = 0; r < 3; ++r) {
+            const uint32_t onCpu = engine.pixel(xs[b], ys[r]);
+            EXPECT_TRUE(closeTo(shader[b][r], onCpu, 2))
+                << std::hex << "bar " << b << " row " << ys[r] << ": shader " << shader[b][r] << " cpu " << onCpu;
+            // And both show the colour that was encoded.
+            EXPECT_TRUE(closeTo(onCpu, expectedColour(kBars[b]), 6)) << std::hex << onCpu;
+        }
+    }
+    EXPECT_TRUE(closeTo(expectedColour(KXTest::kVideoRed), 0xEA100D, 0)); // (234, 16, 13)
+
+    // Moved and shrunk, the video covers only its new rectangle.
+    gpu->setPosition(KX::Vector2<float>(160.0f, 120.0f));
+    gpu->setSize(KX::Vector2<float>(160.0f, 120.0f));
+    engine.frame([&] { gpu->draw(); });
+    EXPECT_EQ(engine.pixel(100, 60), 0u);
+    EXPECT_TRUE(closeTo(engine.pixel(180, 200), shader[0][1], 2));
+    EXPECT_TRUE(closeTo(engine.pixel(300, 200), shader[3][1], 2));
+}
+
+TEST_F(VideoDrawTest, AlphaCompanionsLumaIsTheOpacity) {
+    engine.addShaders();
+    TheoraClip clip;
+    clip.pictureWidth = 320;
+    clip.pictureHeight = 240;
+    clip.frames = 1;
+    engine.addFile("colour", KXTest::encodeOggTheora(clip, [](int, KXTest::TheoraFrame& frame) {
+        frame.fill(0, 0, 320, 240, KXTest::kVideoRed.y, KXTest::kVideoRed.cb, KXTest::kVideoRed.cr);
+    }));
+    engine.addFile("alpha", KXTest::encodeOggTheora(clip, [](int, KXTest::TheoraFrame& frame) {
+        frame.fill(0, 0, 160, 240, 0, 128, 128);   // clear on the left
+        frame.fill(160, 0, 160, 240, 255, 128, 128); // opaque on the right
+    }));
+    KX::VideoSurface* colour = streamer->createSurface("colour");
+    KX::VideoSurface* alpha = streamer->createSurface("alpha");
+    ASSERT_NE(colour, nullptr);
+    ASSERT_NE(alpha, nullptr);
+    KX::AlphaVideo video(colour, alpha);
+    ASSERT_TRUE(video.isEnabled());
+    EXPECT_TRUE(video.isOpen());
+    firstFrame();
+    engine.rs->setClearColor(0x0000FF);
+    engine.frame([&] { video.draw(); });
+    EXPECT_TRUE(closeTo(engine.pixel(60, 120), 0x0000FF, 6)) << std::hex << engine.pixel(60, 120);
+    EXPECT_TRUE(closeTo(engine.pixel(260, 120), 0xEA100D, 6)) << std::hex << engine.pixel(260, 120);
+}
+
+TEST_F(VideoDrawTest, SecondSurfaceOnTheFirstOnesDataReplacesItsFrames) {
+    engine.addShaders();
+    TheoraClip clip;
+    clip.frames = 1;
+    engine.addFile("red", KXTest::flatClip(clip, KXTest::kVideoRed));
+    engine.addFile("blue", KXTest::flatClip(clip, KXTest::kVideoBlue));
+    KX::VideoSurface* first = streamer->createSurface("red");
+    ASSERT_NE(first, nullptr);
+    firstFrame();
+    engine.frame([&] { first->draw(); });
+    EXPECT_TRUE(closeTo(engine.pixel(50, 20), 0xEA100D, 6));
+    KX::VideoSurface* second = streamer->createSurface("blue", first->getData());
+    ASSERT_NE(second, nullptr);
+    firstFrame();
+    engine.frame([&] { first->draw(); });
+    EXPECT_TRUE(closeTo(engine.pixel(50, 20), expectedColour(KXTest::kVideoBlue), 6))
+        << std::hex << engine.pixel(50, 20);
+    EXPECT_EQ(streamer->destroySurface(second), 0);
+    EXPECT_EQ(streamer->destroySurface(first), 0);
+}
+
+} // namespace
