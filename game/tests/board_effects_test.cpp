@@ -275,6 +275,29 @@ TEST_F(BoardEffects, DownTokensLeaveAtTheLastRowAndWalkSideways) {
     M3::GameFieldTokenComponent* copy = walker.clone();
     EXPECT_EQ(static_cast<M3::TokenDownComponentEx*>(copy)->mDirection, 1);
     delete copy;
+
+    // A neighbour on its way out is not taken.
+    GameFieldToken* walking = board.field().getCell(0, 1)->mToken;
+    board.field().getCell(1, 1)->mToken->mState = M3::TokenResting;
+    board.run(60);
+    GameFieldToken* leaving = board.field().getCell(1, 1)->mToken;
+    board.field().destroyToken(leaving, M3::DestroyByMove, false, 10.0f);
+    walker.mElapsed = 0.0f;
+    walker.update(5.5f, walking, &board.mGame);
+    EXPECT_EQ(board.field().getCell(0, 1)->mToken, walking);
+    EXPECT_EQ(board.field().getCell(1, 1)->mToken, leaving);
+}
+
+TEST_F(BoardEffects, DownTokensLeaveAtTheEdgeGravityPointsTo) {
+    lay({"012", "120", "201"});
+    board.field().mGravityDirection = 1;
+    M3::TokenDownComponent down;
+    GameFieldToken* top = board.field().getCell(1, 0)->mToken;
+    GameFieldToken* bottom = board.field().getCell(1, 2)->mToken;
+    down.update(0.1f, bottom, &board.mGame);
+    EXPECT_EQ(bottom->mState, M3::TokenResting) << "falling up, the bottom row is the entry";
+    down.update(0.1f, top, &board.mGame);
+    EXPECT_EQ(top->mState, M3::TokenDestroying);
 }
 
 } // namespace
