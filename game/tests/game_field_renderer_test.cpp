@@ -147,6 +147,25 @@ TEST_F(BoardDrawing, TokenColoursShowAtTheirCellCentres) {
     }
     EXPECT_EQ(pixel(1000, 750), pixel(1000, 10)) << "nothing drawn past the board";
 
+    // Light maps on two tokens; both lights stand at the world origin: the
+    // token there shines, the far one is drawn without its light map.
+    for (const M3::TokenCell cell : {M3::TokenCell{0, 0}, M3::TokenCell{8, 6}}) {
+        M3::ComponentResource* resource = field.getCell(cell.x, cell.y)->mToken->mComponents[0]->mResource;
+        ASSERT_NE(resource, nullptr);
+        resource->mLightMap = KX::SpriteManager<KX::Sprite>::instance()->createSprite("token_white_png", "default");
+        resource->mLightMap->setSize(KX::Vector2<float>(105.0f, 105.0f));
+    }
+    frame();
+    M3::GameFieldRenderer& renderer = *game->mRenderer;
+    renderer.mSweepPhase = 2.5f;
+    renderer.updateShineLights(0.0f);
+    renderer.mPointerLight.x = 0.0f;
+    renderer.mPointerLight.y = 0.0f;
+    frame([&] { renderer.drawTokens(); });
+    const uint32_t lit = pixel(52, 52);
+    EXPECT_GE((lit >> 16) & 0xFF, 0xC0u) << std::hex << lit << ": the blue token shines white";
+    EXPECT_TRUE(KXTest::nearColor(pixel(8 * 105 + 52, 6 * 105 + 52), kColours[(8 + 12) % 7])) << "out of reach";
+
     // The camera looks elsewhere: the tokens are culled with their clusters.
     field.getCamera()->mCentre = KX::Vector2<float>(5000.0f, 5000.0f);
     game->update(1.0f / 60.0f);
