@@ -104,6 +104,9 @@ protected:
         }
         addFile("game_field_config_xml", BoardTest::fieldConfigXml(BoardTest::playableScreen()));
         addFile("token_prototypes_xml", BoardTest::colourPrototypesXml());
+        addFile("gamefield_cell_visuals_xml",
+                "<root><CellVisuals size=\"2\"><CellVisuals_0><mSceneFileName v=\"cell_even_xml\"/></CellVisuals_0>"
+                "<CellVisuals_1><mSceneFileName v=\"cell_odd_xml\"/></CellVisuals_1></CellVisuals></root>");
         bus = new M3::GameMessageDispatcher();
         game = new M3::Match3GameBase();
         game->init();
@@ -206,6 +209,18 @@ TEST_F(BoardDrawing, ElementsLieUnderOrOverTheTokensByZOrder) {
     drawLog().clear();
     frame([&] { game->mRenderer->drawTokens(); });
     EXPECT_EQ(drawLog(), (std::vector<std::string>{"over", "token_red_xml"})) << "a shuffled token is raised";
+}
+
+TEST_F(BoardDrawing, CellBackgroundsAlternateAndSkipHoles) {
+    M3::GameField& field = *game->mField;
+    field.resize(3, 3);
+    field.getCell(1, 1)->mType = M3::CellHole;
+    game->update(1.0f / 60.0f);
+    ASSERT_EQ(game->mRenderer->mCellVisuals.size(), 2u);
+    drawLog().clear();
+    frame([&] { game->mRenderer->drawCellBackgrounds(game->mRenderer->makeCellDrawContext()); });
+    EXPECT_EQ(drawLog(), (std::vector<std::string>{"cell_even_xml", "cell_odd_xml", "cell_even_xml", "cell_odd_xml",
+                                                   "cell_odd_xml", "cell_even_xml", "cell_odd_xml", "cell_even_xml"}));
 }
 
 TEST(BoardRenderer, ShineLightsAndTheirReach) {
