@@ -10,13 +10,33 @@ struct Matrix3 {
     float m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 
     static Matrix3 identity() { return Matrix3(); }
-    static Matrix3 translation(float x, float y);
-    static Matrix3 scaling(float sx, float sy);
+    static Matrix3 translation(float x, float y) {
+        Matrix3 r;
+        r.m[2][0] = x;
+        r.m[2][1] = y;
+        return r;
+    }
+    static Matrix3 scaling(float sx, float sy) {
+        Matrix3 r;
+        r.m[0][0] = sx;
+        r.m[1][1] = sy;
+        return r;
+    }
     // Rotation by an angle in degrees.
     static Matrix3 rotation(float degrees);
 
-    // Applies this, then second.
-    Matrix3 operator*(const Matrix3& second) const;
+    // Applies this, then second. Inline so that products with translation
+    // and scaling matrices lose their exact multiplications by one; the
+    // arithmetic and its order are the same in every case.
+    Matrix3 operator*(const Matrix3& second) const {
+        Matrix3 r;
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                r.m[i][j] = m[i][0] * second.m[0][j] + m[i][1] * second.m[1][j] + m[i][2] * second.m[2][j];
+            }
+        }
+        return r;
+    }
 
     Vector2<float> transformPoint(const Vector2<float>& p) const {
         return Vector2<float>(p.x * m[0][0] + p.y * m[1][0] + m[2][0], p.x * m[0][1] + p.y * m[1][1] + m[2][1]);
