@@ -25,16 +25,22 @@ struct Matrix3 {
     // Rotation by an angle in degrees.
     static Matrix3 rotation(float degrees);
 
-    // Applies this, then second. Inline so that products with translation
-    // and scaling matrices lose their exact multiplications by one; the
-    // arithmetic and its order are the same in every case.
+    // Applies this, then second. Written out and inline so that products
+    // with translation and scaling matrices lose their exact multiplications
+    // by one; the arithmetic and its order are the same in every case.
     Matrix3 operator*(const Matrix3& second) const {
+        const float(&a)[3][3] = m;
+        const float(&b)[3][3] = second.m;
         Matrix3 r;
-        for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j) {
-                r.m[i][j] = m[i][0] * second.m[0][j] + m[i][1] * second.m[1][j] + m[i][2] * second.m[2][j];
-            }
-        }
+        r.m[0][0] = a[0][0] * b[0][0] + a[0][1] * b[1][0] + a[0][2] * b[2][0];
+        r.m[0][1] = a[0][0] * b[0][1] + a[0][1] * b[1][1] + a[0][2] * b[2][1];
+        r.m[0][2] = a[0][0] * b[0][2] + a[0][1] * b[1][2] + a[0][2] * b[2][2];
+        r.m[1][0] = a[1][0] * b[0][0] + a[1][1] * b[1][0] + a[1][2] * b[2][0];
+        r.m[1][1] = a[1][0] * b[0][1] + a[1][1] * b[1][1] + a[1][2] * b[2][1];
+        r.m[1][2] = a[1][0] * b[0][2] + a[1][1] * b[1][2] + a[1][2] * b[2][2];
+        r.m[2][0] = a[2][0] * b[0][0] + a[2][1] * b[1][0] + a[2][2] * b[2][0];
+        r.m[2][1] = a[2][0] * b[0][1] + a[2][1] * b[1][1] + a[2][2] * b[2][1];
+        r.m[2][2] = a[2][0] * b[0][2] + a[2][1] * b[1][2] + a[2][2] * b[2][2];
         return r;
     }
 
