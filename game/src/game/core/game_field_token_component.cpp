@@ -9,9 +9,9 @@ namespace M3 {
 
 namespace {
 
-void releaseLightMap(KX::Sprite*& sprite) {
+void releaseSprite(KX::Sprite*& sprite) {
     if (sprite) {
-        if (auto* sprites = KX::SpriteManager<KX::Sprite>::instance()) {
+        if (KX::SpriteManager<KX::Sprite>* sprites = KX::SpriteManager<KX::Sprite>::instance()) {
             sprites->releaseSprite(sprite);
         }
         sprite = nullptr;
@@ -22,16 +22,19 @@ void releaseLightMap(KX::Sprite*& sprite) {
 
 ComponentResource::~ComponentResource() {
     delete mScene;
-    releaseLightMap(mLightMap);
+    releaseSprite(mLightMap);
 }
 
 void ComponentResource::assign(const ComponentResource& source) {
     delete mScene;
     mScene = source.mScene ? source.mScene->clone(nullptr) : nullptr;
+    releaseSprite(mLightMap);
+    if (source.mLightMap) {
+        if (KX::SpriteManager<KX::Sprite>* sprites = KX::SpriteManager<KX::Sprite>::instance()) {
+            mLightMap = sprites->createSprite(*source.mLightMap);
+        }
+    }
     mDef = source.mDef;
-    releaseLightMap(mLightMap);
-    auto* sprites = KX::SpriteManager<KX::Sprite>::instance();
-    mLightMap = source.mLightMap && sprites ? sprites->createSprite(*source.mLightMap) : nullptr;
 }
 
 ComponentResource* ComponentResource::clone() const {
