@@ -176,6 +176,11 @@ void Application::idle() {
         updateLoading();
         return;
     }
+    // The UI routes the frame's input and runs its handlers before the
+    // application sees the frame.
+    if (!isVideoPlaying() && mUIManager) {
+        mUIManager->update();
+    }
     if (!isVideoPlaying()) {
         update();
     }

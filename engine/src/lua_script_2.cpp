@@ -279,6 +279,34 @@ bool LuaScript::getBool(const char* key, bool* out) {
     return ok;
 }
 
+bool LuaScript::getInt(const char* key, int* out) {
+    if (!out || !key) {
+        return false;
+    }
+    pushField(key);
+    lua_Number value = 0;
+    bool ok = numberAt(mState, -1, value);
+    if (ok) {
+        *out = truncateToInt(value);
+    }
+    popField();
+    return ok;
+}
+
+bool LuaScript::getFloat(const char* key, float* out) {
+    if (!out || !key) {
+        return false;
+    }
+    pushField(key);
+    lua_Number value = 0;
+    bool ok = numberAt(mState, -1, value);
+    if (ok) {
+        *out = float(value);
+    }
+    popField();
+    return ok;
+}
+
 bool LuaScript::getVector2(const char* key, Vector2<float>* out) {
     if (!out || !key) {
         return false;

@@ -51,6 +51,9 @@ public:
 
     bool getString(const char* key, std::string* out);
     bool getBool(const char* key, bool* out);
+    // A number (or numeric string) field; out is untouched when it is missing.
+    bool getInt(const char* key, int* out);
+    bool getFloat(const char* key, float* out);
     bool getVector2(const char* key, Vector2<float>* out);
     bool getRect(const char* key, Rect* out);
     static bool getRectFromScript(Rect* out, const char* scriptName, const char* key, const char* package);

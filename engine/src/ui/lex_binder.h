@@ -29,6 +29,20 @@ protected:
     IFunction* mFunction = nullptr;
 };
 
+// A member without arguments; the arguments of a command are ignored.
+template <class T>
+class LexBinder : public ILexBinder {
+public:
+    explicit LexBinder(Function<T>* function) : ILexBinder(function) {}
+
+    void call() override { mFunction->invoke(); }
+
+    ILexBinder* clone(const std::vector<std::string>& arguments) const override {
+        (void)arguments;
+        return new LexBinder(new Function<T>(*static_cast<Function<T>*>(mFunction)));
+    }
+};
+
 // A member taking one argument (int or std::string). A clone takes its
 // argument from the first argument string (an int through fromString, so
 // text that is no number gives 0); without arguments it gets A's zero value.
@@ -39,7 +53,7 @@ public:
         function->setArgument(argument);
     }
 
-    void call() override { (*mFunction)(); }
+    void call() override { mFunction->invoke(); }
 
     ILexBinder* clone(const std::vector<std::string>& arguments) const override {
         A argument = A();

@@ -4,6 +4,8 @@
 
 namespace KX {
 
+class UIWidget;
+
 class UIController {
 public:
     UIController() = default;
@@ -11,6 +13,11 @@ public:
 
     UIController(const UIController&) = delete;
     UIController& operator=(const UIController&) = delete;
+
+    // Reads the input and routes the frame's message.
+    virtual void update() = 0;
+    // Told of the top visible window whenever one is brought to the top or hidden.
+    virtual void setActiveWidget(UIWidget* widget) { (void)widget; }
 };
 
 } // namespace KX

@@ -1,6 +1,8 @@
-// The mouse-and-keyboard UI controller. Other services write its lock and
-// input rectangle directly: the state manager locks widget input while the
-// loading screen moves, a tutorial lesson narrows input to a rectangle.
+// The mouse-and-keyboard UI controller: builds one message a frame from the
+// input devices and routes it through the UI manager's widget trees. Other
+// services write its lock and input rectangle directly: the state manager
+// locks widget input while the loading screen moves, a tutorial lesson
+// narrows input to a rectangle.
 #pragma once
 
 #include "ui/ui_controller.h"
@@ -10,9 +12,37 @@
 
 namespace KX {
 
+class UIManager;
+class UIWidget;
+
+// One frame of the devices, as the message builder needs it.
+struct UIInputSample {
+    // Pointer in the virtual resolution.
+    int x = 0;
+    int y = 0;
+    bool left = false;
+    bool previousLeft = false;
+    bool right = false;
+    bool previousRight = false;
+    int wheel = 0;
+    // 256 key-state bytes each (bit 7: down); null reads as all up.
+    const uint8_t* keys = nullptr;
+    const uint8_t* previousKeys = nullptr;
+};
+
 class UIPCController : public UIController {
 public:
-    UIPCController() = default;
+    explicit UIPCController(UIManager* manager) : mManager(manager) {}
+
+    void update() override;
+    // Takes in one sample: stores the positions and button, builds the message
+    // and dispatches it.
+    void processInput(const UIInputSample& sample);
+    // The frame's message for a sample (no side effects).
+    static int buildMessage(const UIInputSample& sample);
+    void dispatch(int message);
+    // Routes into one widget and its subtree; the OR of the results.
+    int route(int message, UIWidget* widget);
 
     // Pointer position of this frame in the virtual resolution.
     Vector2<float> mMousePosition;
@@ -29,6 +59,9 @@ public:
     bool mUseInputRect = false;
     // Left, top, right, bottom in virtual pixels, edges inclusive.
     int32_t mInputRect[4] = {0, 0, 0, 0};
+
+private:
+    UIManager* mManager;
 };
 
 } // namespace KX

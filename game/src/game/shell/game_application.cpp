@@ -21,6 +21,7 @@
 #include "string_helpers.h"
 #include "timer_manager.h"
 #include "ui/text_manager.h"
+#include "ui/ui_manager.h"
 #include "xml_cached_files_manager.h"
 
 #include "kx_d3d8.h"
@@ -168,7 +169,11 @@ void GameApplication::render() {
             }
         }
     }
-    // The UI's widgets and the achievement popup are drawn here once they exist.
+    // Windows go over the state's own drawing; the achievement popup is
+    // drawn after them once it exists.
+    if (KX::UIManager* ui = KX::UIManager::instance()) {
+        ui->render();
+    }
     renderSystem->endFrame();
     present();
 }
