@@ -10,5 +10,6 @@ directories = {
         { "/packages/sprites.lua" },
         { "/packages/fonts.lua" },
         { "/packages/board.lua" },
+        { "/packages/levels.lua" },
     },
 }

@@ -2,35 +2,140 @@
 
 #include "game/core/game_elements_manager.h"
 #include "game/core/game_field.h"
+#include "game/core/game_field_controller.h"
+#include "game/core/game_field_controller_clicking.h"
+#include "game/core/game_field_controller_swap.h"
+#include "game/core/game_element_kinds.h"
+#include "game/core/game_field_renderer.h"
+#include "game/core/game_field_level_loader.h"
 #include "game/core/game_field_token_integrator.h"
 #include "game/core/game_field_token_manager.h"
+#include "game/core/game_field_token_spawner.h"
+#include "game/core/game_task_queue.h"
+#include "game/core/level_background.h"
+#include "game/core/level_goals_controller.h"
+#include "game/core/level_mode.h"
+#include "game/core/level_stats.h"
+#include "game/shell/game_message_dispatcher.h"
+#include "game/shell/game_message_listener.h"
+#include "scene/scene_node.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace M3 {
 
+namespace {
+
+void subscribe(IGameMessageListener* listener) {
+    GameMessageDispatcher* bus = GameMessageDispatcher::instance();
+    if (bus && listener && !listener->mDispatcher) {
+        bus->subscribe(listener);
+    }
+}
+
+void unsubscribe(IGameMessageListener* listener) {
+    if (listener && listener->mDispatcher) {
+        listener->mDispatcher->unsubscribe(listener);
+    }
+}
+
+// The controllers that hear the bus do so through a second base.
+IGameMessageListener* listenerOf(IGameFieldController* controller) {
+    return dynamic_cast<IGameMessageListener*>(controller);
+}
+
+} // namespace
+
 Match3GameBase::~Match3GameBase() { shutdown(); }
+
+LevelStats* Match3GameBase::createLevelStats() { return new LevelStats(); }
 
 void Match3GameBase::init() {
     if (mInitialised) {
         return;
     }
+    // The element manager builds its prototypes by type name.
+    registerGameElementKinds();
     mTokenManager = new GameFieldTokenManager();
     mField = new GameField(this);
+    mSpawner = new GameFieldTokenSpawner(this);
     // The integrator reads the field's cell size.
     mIntegrator = new GameFieldTokenIntegrator(this);
+    // Level play may install controllers of its own before init.
+    if (!mSwapController) {
+        mSwapController = new GameFieldControllerSwap(this);
+    }
+    if (!mClickingController) {
+        mClickingController = new GameFieldControllerClicking(this);
+    }
+    mLevelLoader = new GameFieldLevelLoader(this);
     mElementsManager = new GameElementsManager(this);
+    mBackground = new LevelBackground(this);
+    mGoals = new LevelGoalsController(this);
+    mLevelStats = createLevelStats();
+    mCurrentController = mSwapController;
+    mRenderer = new GameFieldRenderer(this);
+    subscribeListeners();
+    mTaskQueue = new GameTaskQueue(this);
     mInitialised = 1;
+}
+
+void Match3GameBase::subscribeListeners() {
+    subscribe(listenerOf(mSwapController));
+    subscribe(listenerOf(mClickingController));
+    subscribe(mGoals);
+    subscribe(mSpawner);
+    subscribe(mLevelStats);
+    subscribe(mRenderer);
+}
+
+void Match3GameBase::unsubscribeListeners() {
+    unsubscribe(listenerOf(mSwapController));
+    unsubscribe(listenerOf(mClickingController));
+    unsubscribe(mGoals);
+    unsubscribe(mSpawner);
+    unsubscribe(mLevelStats);
+    unsubscribe(mRenderer);
 }
 
 void Match3GameBase::update(float dt) {
     dt = std::min(dt, kMaxFrameTime);
     mLastDt = dt;
+    if (mLevelStats && mCurrentController && mCurrentController->mActive && !mCurrentController->mLocked &&
+        !mLessonActive) {
+        mLevelStats->mPlayTime += dt;
+    }
+    if (mTaskQueue) {
+        mTaskQueue->update(dt);
+    }
+    if (mCurrentController) {
+        mCurrentController->update(dt);
+    }
+    if (mSpawner) {
+        if (mSpawner->mState == GameFieldTokenSpawner::Idle) {
+            mSpawner->fill(GameFieldTokenSpawner::Refill);
+        } else if (mSpawner->mState == GameFieldTokenSpawner::Shuffling) {
+            mSpawner->updateShuffle(dt);
+        }
+        if (mSpawner->mNoMoreMovesScene) {
+            mSpawner->mNoMoreMovesScene->update(dt);
+        }
+    }
     if (mIntegrator) {
         mIntegrator->update(dt);
     }
     if (mField) {
         mField->update(dt);
+    }
+    if (mRenderer) {
+        mRenderer->update(dt);
+    }
+    if (mLevelMode) {
+        mLevelMode->update(dt);
+    }
+    if (mGoals) {
+        mGoals->checkStatus();
     }
 }
 
@@ -38,17 +143,53 @@ void Match3GameBase::shutdown() {
     if (!mInitialised) {
         return;
     }
+    unsubscribeListeners();
     // The field goes first: its tokens give their components back while the
     // token manager still exists, its elements while the element manager does.
+    delete mRenderer;
+    mRenderer = nullptr;
     delete mField;
     mField = nullptr;
+    delete mTaskQueue;
+    mTaskQueue = nullptr;
+    mCurrentController = nullptr;
+    delete mSwapController;
+    mSwapController = nullptr;
+    delete mClickingController;
+    mClickingController = nullptr;
     delete mIntegrator;
     mIntegrator = nullptr;
+    delete mSpawner;
+    mSpawner = nullptr;
     delete mTokenManager;
     mTokenManager = nullptr;
+    delete mLevelLoader;
+    mLevelLoader = nullptr;
     delete mElementsManager;
     mElementsManager = nullptr;
+    delete mBackground;
+    mBackground = nullptr;
+    delete mGoals;
+    mGoals = nullptr;
+    delete mLevelStats;
+    mLevelStats = nullptr;
+    mLevelMode = nullptr;
     mInitialised = 0;
+}
+
+ILevelMode* Match3GameBase::findLevelMode(const char* name) const {
+    if (!name) {
+        return nullptr;
+    }
+    char wanted[kMaxModeName + 1] = {};
+    std::strncpy(wanted, name, kMaxModeName);
+    for (ILevelMode* mode : mLevelModes) {
+        const char* modeName = mode ? mode->getName() : nullptr;
+        if (modeName && std::strcmp(modeName, wanted) == 0) {
+            return mode;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace M3

@@ -1,0 +1,45 @@
+#include "game/core/game_task.h"
+
+#include "game/core/game_field.h"
+#include "game/core/game_field_token_manager.h"
+#include "game/core/match3_game_base.h"
+
+namespace M3 {
+
+namespace {
+
+// The live token the handle names; null when it was removed meanwhile.
+GameFieldToken* resolve(Match3GameBase* owner, TokenHandle handle) {
+    if (!owner || !owner->mTokenManager || !owner->mField) {
+        return nullptr;
+    }
+    return owner->mTokenManager->getPool().resolve(handle);
+}
+
+} // namespace
+
+void DestroyTokenCompletelyTask::run(Match3GameBase* owner) {
+    GameFieldToken* token = resolve(owner, mToken);
+    if (!token) {
+        return;
+    }
+    token->mState = TokenResting;
+    owner->mField->removeToken(token, mReason);
+}
+
+void DestroyTokenTopComponentTask::run(Match3GameBase* owner) {
+    GameFieldToken* token = resolve(owner, mToken);
+    if (!token) {
+        return;
+    }
+    token->mState = TokenResting;
+    owner->mField->removeTopComponent(mReason, token);
+}
+
+void DestroyGameElementTask::run(Match3GameBase* owner) {
+    if (mElement && owner && owner->mField) {
+        owner->mField->removeElement(mElement);
+    }
+}
+
+} // namespace M3
