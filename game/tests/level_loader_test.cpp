@@ -1,6 +1,9 @@
 #include "board_messages.h"
 #include "board_test_support.h"
 #include "game/core/camera.h"
+#include "game/core/game_element.h"
+#include "game/core/game_field_controller_swap.h"
+#include "game/core/game_elements_manager.h"
 #include "game/core/game_field_level_loader.h"
 #include "game/core/level_background.h"
 #include "game/core/level_goal.h"
@@ -14,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,6 +44,7 @@ struct LevelXml {
     bool withSize = true;
     std::string type;
     bool withType = true;
+    std::string elements;
     std::vector<CellEntry> cells;
     std::vector<std::string> goals;
     std::vector<std::pair<std::string, int>> spawn;
@@ -57,6 +63,9 @@ struct LevelXml {
           << "<mBackgroundSceneFilename v=\"bg_xml\"/>";
         if (withSize) {
             s << "<mFieldSizeInCells v0=\"" << width << "\" v1=\"" << height << "\"/>";
+        }
+        if (!elements.empty()) {
+            s << elements;
         }
         if (!cells.empty()) {
             s << "<mCells size=\"" << cells.size() << "\">";
@@ -179,10 +188,25 @@ TEST_F(LevelLoader, ALevelBecomesAFilledBoardAndStartsLast) {
     EXPECT_EQ(log.count(GameMessageType::LevelStarted), 1);
     EXPECT_EQ(board.mGame.mLevelStats->mCounting, 1);
 
-    // The board runs: entering tokens land, the field stays full.
-    board.run(400);
-    EXPECT_TRUE(board.settled());
+    // The board runs: entering tokens land, the fill's lines go as
+    // cascades, the entry cells refill, and the field ends full with no
+    // line standing.
+    int quiet = 0;
+    for (int frame = 0; frame < 6000 && quiet < 30; ++frame) {
+        clock.advance(1.0 / 60.0);
+        board.run(1);
+        quiet = board.settled() && tokenCount() == 28 ? quiet + 1 : 0;
+    }
+    EXPECT_EQ(quiet, 30);
     EXPECT_EQ(tokenCount(), 28);
+    auto* rules = static_cast<M3::GameFieldControllerSwap*>(board.mGame.mSwapController);
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 6; ++x) {
+            M3::MatchGroup group;
+            rules->findMatch(group, M3::TokenCell{x, y}, true, false);
+            EXPECT_EQ(group.mMatched, 0) << x << "," << y;
+        }
+    }
 }
 
 TEST_F(LevelLoader, BadSizesLeaveTheBoardAsItWas) {
@@ -245,6 +269,63 @@ TEST_F(LevelLoader, PerEntryProblemsAreWarnedAndSkipped) {
     EXPECT_EQ(tokenCount(), 30) << "the fill takes the rest";
 }
 
+class Block : public M3::IGameElement {
+public:
+    const char* getTypeName() const override { return "LoaderBlock"; }
+    M3::IGameElement* clone() const override {
+        Block* copy = new Block();
+        copyBaseInto(copy);
+        return copy;
+    }
+};
+M3::IGameElement* createBlock() { return new Block(); }
+
+TEST(LevelLoaderElements, ElementsArePlacedWithTheirZonesBeforeTheTokens) {
+    M3::GameElementsManager::registerElementType("LoaderBlock", &createBlock);
+    std::string defs = "<root><GameElements size=\"1\"><GameElements_0><mName v=\"block\"/>"
+                       "<mType v=\"LoaderBlock\"/><mReserveZones size=\"1\"><mReserveZones_0 v0=\"0\" v1=\"0\" "
+                       "v2=\"1\" v3=\"0\"/></mReserveZones><mResponseZones size=\"0\"/></GameElements_0>"
+                       "</GameElements></root>";
+    M3::GameMessageDispatcher bus;
+    Board board(BoardTest::FieldConfig(), defs);
+    LevelXml level;
+    level.elements = "<mGameElements size=\"3\">"
+                     "<mGameElements_0><mName v=\"block\"/><mPosition v0=\"105\" v1=\"105\"/>"
+                     "<mUnique v=\"false\"/></mGameElements_0>"
+                     "<mGameElements_1><mName v=\"nothing\"/><mPosition v0=\"0\" v1=\"0\"/>"
+                     "<mUnique v=\"false\"/></mGameElements_1>"
+                     "<mGameElements_2><mName v=\"block\"/><mPosition v0=\"315\" v1=\"315\"/><mUnique v=\"true\"/>"
+                     "<mReserveZones size=\"1\"><mReserveZones_0 v0=\"0\" v1=\"0\" v2=\"0\" v3=\"1\"/>"
+                     "</mReserveZones><mResponseZones size=\"1\"><mResponseZones_0 v0=\"-1\" v1=\"0\" v2=\"0\" "
+                     "v3=\"0\"/></mResponseZones></mGameElements_2>"
+                     "</mGameElements>";
+    level.cells = {{0, 2, 1, "token_red"}};
+    board.mContent.add("level_xml", level.str());
+    board.mLog.clear();
+    ASSERT_EQ(board.mGame.mLevelLoader->loadLevel("level_xml"), 0);
+    EXPECT_EQ(board.mLog.lines(),
+              std::vector<std::string>{"[GameFieldLevelLoader] Failed to get game element with name 'nothing'"});
+    ASSERT_EQ(board.field().getElements().size(), 2u);
+    M3::IGameElement* unique = board.field().getElements()[1];
+    EXPECT_EQ(unique->mIsUnique, 1);
+    EXPECT_TRUE(unique->mResponseZone.testBit(-1, 0));
+    EXPECT_FALSE(unique->mReserveZone.testBit(1, 0)) << "the placement's zones replace the definition's";
+    const std::vector<std::pair<int, int>> reserved = {{1, 1}, {2, 1}, {3, 3}, {3, 4}};
+    int empty = 0;
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 6; ++x) {
+            const M3::GameFieldCell* cell = board.field().getCell(x, y);
+            bool isReserved = std::find(reserved.begin(), reserved.end(), std::make_pair(x, y)) != reserved.end();
+            EXPECT_EQ(cell->mReserved, isReserved ? 1 : 0) << x << "," << y;
+            empty += cell->mToken ? 0 : 1;
+            if (isReserved) {
+                EXPECT_EQ(cell->mToken, nullptr) << "reserved cells get no token, not even a pre-placed one";
+            }
+        }
+    }
+    EXPECT_EQ(empty, 4);
+}
+
 TEST_F(LevelLoader, RandomCellsDrawOnlyPrototypesWhoseTopCanSpawn) {
     // "token_red#stone" and "stone" end in a layer that cannot spawn;
     // "stone#crate" counts by its top layer, which can.
@@ -296,6 +377,23 @@ TEST_F(LevelLoader, ASecondLevelInheritsNoCellsGoalsOrSpawnRules) {
     ASSERT_EQ(load(unknown, "third_xml"), 0);
     EXPECT_EQ(calls, std::vector<std::string>{"plain:leave"});
     EXPECT_EQ(board.mGame.mLevelMode, nullptr);
+}
+
+TEST_F(LevelLoader, NumbersOutOfRangeAreHarmless) {
+    LevelXml level;
+    level.primary = "token_red";
+    level.cameraX = std::numeric_limits<float>::quiet_NaN();
+    level.cells = {{7, 1, 1, ""}, {0, 2147483647, -2147483647, "token_red"}};
+    for (const char* chance : {"nan", "1e30", "-5"}) {
+        std::string xml = level.str();
+        const std::string key = "<mPrimaryTokenSpawnChance v=\"0\"/>";
+        xml.replace(xml.find(key), key.size(), std::string("<mPrimaryTokenSpawnChance v=\"") + chance + "\"/>");
+        board.mContent.add("odd_xml", xml);
+        ASSERT_EQ(loader().loadLevel("odd_xml"), 0) << chance;
+        EXPECT_EQ(tokenCount(), 30) << chance;
+        board.run(30);
+        EXPECT_EQ(field().getCell(1, 1)->mType, 7) << "an unknown cell type is kept and played";
+    }
 }
 
 TEST_F(LevelLoader, AReloadStartsTheStatisticsAfresh) {

@@ -244,6 +244,16 @@ TEST_F(TokenDestruction, ElementsAreDestroyedOnceAfterTheirDelay) {
     EXPECT_EQ(log.types(),
               (std::vector<int>{GameMessageType::GameElementScored, GameMessageType::GameElementDestroyed}));
     EXPECT_TRUE(field().getElements().empty());
+
+    // An element taken off the field before its delay ends is not removed twice.
+    ProbeElement* early = new ProbeElement();
+    early->mIsUnique = 1;
+    field().addElement(early, field().cellToWorld(2, 2));
+    field().destroyElement(early, 0.5f);
+    field().removeElement(early);
+    log.clear();
+    tasks().update(0.5f);
+    EXPECT_TRUE(log.mMessages.empty());
 }
 
 TEST_F(TokenDestruction, AReloadFreesTokensMidDestroyAndDropsTheirTasks) {

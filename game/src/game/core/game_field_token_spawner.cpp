@@ -286,13 +286,18 @@ const TokenPrototype* GameFieldTokenSpawner::chooseUnlimitedPrototype(bool initi
         return nullptr;
     }
     const int length = static_cast<int>(mSpawnInfos.size());
+    // A chance read from a level file may be anything: out of range (or not
+    // a number) it is held where the draw behaves as at 0 or above 1.
+    float scaled = mPrimaryTokenChance * 32767.0f;
+    const int threshold = !(scaled > 0.0f) ? 0 : scaled > 65536.0f ? 65536 : static_cast<int>(scaled);
+    const bool primaryValid = mPrimaryIndex >= 0 && mPrimaryIndex < length;
     for (int draw = 0; draw < kMaxDraws; ++draw) {
         int index = 0;
-        if (initial || mPrimaryIndex < 0) {
+        if (initial || !primaryValid) {
             index = KX::crtRand() % length;
         } else {
             int r = KX::crtRand();
-            index = r < static_cast<int>(mPrimaryTokenChance * 32767.0f) ? mPrimaryIndex : KX::crtRand() % length;
+            index = r < threshold ? mPrimaryIndex : KX::crtRand() % length;
         }
         if (mSpawnInfos[static_cast<size_t>(index)].mMaximumCountOnField < 0) {
             return manager->findPrototype(mSpawnInfos[static_cast<size_t>(index)].mTokenPrototypeName.c_str());

@@ -4,6 +4,9 @@
 #include "game/core/game_field_token_manager.h"
 #include "game/core/match3_game_base.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace M3 {
 
 namespace {
@@ -37,9 +40,16 @@ void DestroyTokenTopComponentTask::run(Match3GameBase* owner) {
 }
 
 void DestroyGameElementTask::run(Match3GameBase* owner) {
-    if (mElement && owner && owner->mField) {
-        owner->mField->removeElement(mElement);
+    if (!mElement || !owner || !owner->mField) {
+        return;
     }
+    // Taken off the field meanwhile (and perhaps reused or deleted by the
+    // element manager): nothing left to remove.
+    const std::vector<IGameElement*>& elements = owner->mField->getElements();
+    if (std::find(elements.begin(), elements.end(), mElement) == elements.end()) {
+        return;
+    }
+    owner->mField->removeElement(mElement);
 }
 
 } // namespace M3

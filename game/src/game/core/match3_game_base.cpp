@@ -8,6 +8,7 @@
 #include "game/core/game_element_kinds.h"
 #include "game/core/game_field_renderer.h"
 #include "game/core/game_field_level_loader.h"
+#include "game/core/game_field_token_component.h"
 #include "game/core/game_field_token_integrator.h"
 #include "game/core/game_field_token_manager.h"
 #include "game/core/game_field_token_spawner.h"
@@ -19,8 +20,11 @@
 #include "game/shell/game_message_dispatcher.h"
 #include "game/shell/game_message_listener.h"
 #include "scene/scene_node.h"
+#include "ui/ui_font.h"
+#include "ui/ui_font_manager.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace M3 {
@@ -78,6 +82,9 @@ void Match3GameBase::init() {
     mRenderer = new GameFieldRenderer(this);
     subscribeListeners();
     mTaskQueue = new GameTaskQueue(this);
+    if (KX::UIFontManager* fonts = KX::UIFontManager::instance()) {
+        mDebugFont = fonts->getFont("font2_fnt");
+    }
     mInitialised = 1;
 }
 
@@ -174,6 +181,12 @@ void Match3GameBase::shutdown() {
     delete mLevelStats;
     mLevelStats = nullptr;
     mLevelMode = nullptr;
+    if (mDebugFont) {
+        if (KX::UIFontManager* fonts = KX::UIFontManager::instance()) {
+            fonts->releaseFont(mDebugFont);
+        }
+        mDebugFont = nullptr;
+    }
     mInitialised = 0;
 }
 
@@ -190,6 +203,43 @@ ILevelMode* Match3GameBase::findLevelMode(const char* name) const {
         }
     }
     return nullptr;
+}
+
+void Match3GameBase::getDebugStatsLines(std::string lines[3]) const {
+    char text[160];
+    std::snprintf(text, sizeof(text), "Visible Clusters Num: %i", mField ? mField->getVisibleClusterCount() : 0);
+    lines[0] = text;
+    int counts[2][3] = {};
+    if (mTokenManager) {
+        const RecycleCache<GameFieldTokenComponent>& components = mTokenManager->mComponentCache;
+        const RecycleCache<ComponentResource>& resources = mTokenManager->mResourceCache;
+        counts[0][0] = static_cast<int>(components.mPrototypes.size());
+        counts[0][1] = static_cast<int>(components.mReleased.size());
+        counts[0][2] = components.mAcquired;
+        counts[1][0] = static_cast<int>(resources.mPrototypes.size());
+        counts[1][1] = static_cast<int>(resources.mReleased.size());
+        counts[1][2] = resources.mAcquired;
+    }
+    std::snprintf(text, sizeof(text), "RecycleComponents (proto/cache/acq/total) : (%i / %i / %i / %i)", counts[0][0],
+                  counts[0][1], counts[0][2], counts[0][0] + counts[0][1] + counts[0][2]);
+    lines[1] = text;
+    std::snprintf(text, sizeof(text), "RecycleComponentResourcess (proto/cache/acq/total) : (%i / %i / %i / %i)",
+                  counts[1][0], counts[1][1], counts[1][2], counts[1][0] + counts[1][1] + counts[1][2]);
+    lines[2] = text;
+}
+
+void Match3GameBase::drawDebugStats() {
+    if (!mField || !mDebugFont) {
+        return;
+    }
+    std::string lines[3];
+    getDebugStatsLines(lines);
+    mDebugFont->colour = KX::Color(0xFFFFFFFFu);
+    const KX::Rect noClip(0.0f, 0.0f, 0.0f, 0.0f);
+    for (int i = 0; i < 3; ++i) {
+        mDebugFont->drawString(noClip, KX::Vector2<float>(600.0f, 20.0f * static_cast<float>(i)), lines[i], 0, 1.0f,
+                               1.0f, false, KX::Vector2<float>(0.0f, 0.0f));
+    }
 }
 
 } // namespace M3

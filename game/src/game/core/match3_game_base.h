@@ -7,7 +7,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
+
+namespace KX {
+class UIFont;
+}
 
 namespace M3 {
 
@@ -45,6 +50,11 @@ public:
     void shutdown();
     bool isInitialised() const { return mInitialised != 0; }
     ILevelMode* findLevelMode(const char* name) const;
+    // The three lines of the board's debug overlay: visible clusters and the
+    // two recycle caches (prototypes / idle / handed out / total).
+    void getDebugStatsLines(std::string lines[3]) const;
+    // Draws them in white at x 600 from the top, 20 units apart.
+    void drawDebugStats();
 
     uint8_t mInitialised = 0;
     GameField* mField = nullptr;
@@ -64,6 +74,7 @@ public:
     IGameFieldController* mCurrentController = nullptr;
     GameFieldRenderer* mRenderer = nullptr;
     float mLastDt = 0.0f;
+    KX::UIFont* mDebugFont = nullptr;
     ILevelMode* mLevelMode = nullptr;
     std::vector<ILevelMode*> mLevelModes;
     // Set while a tutorial lesson on the board is open: play time stands.
