@@ -3,7 +3,10 @@
 #include "game/core/game_elements_manager.h"
 #include "game/core/game_field.h"
 #include "game/core/game_field_controller.h"
+#include "game/core/game_field_controller_clicking.h"
 #include "game/core/game_field_controller_swap.h"
+#include "game/core/game_element_kinds.h"
+#include "game/core/game_field_renderer.h"
 #include "game/core/game_field_level_loader.h"
 #include "game/core/game_field_token_component.h"
 #include "game/core/game_field_token_integrator.h"
@@ -56,6 +59,8 @@ void Match3GameBase::init() {
     if (mInitialised) {
         return;
     }
+    // The element manager builds its prototypes by type name.
+    registerGameElementKinds();
     mTokenManager = new GameFieldTokenManager();
     mField = new GameField(this);
     mSpawner = new GameFieldTokenSpawner(this);
@@ -65,12 +70,16 @@ void Match3GameBase::init() {
     if (!mSwapController) {
         mSwapController = new GameFieldControllerSwap(this);
     }
+    if (!mClickingController) {
+        mClickingController = new GameFieldControllerClicking(this);
+    }
     mLevelLoader = new GameFieldLevelLoader(this);
     mElementsManager = new GameElementsManager(this);
     mBackground = new LevelBackground(this);
     mGoals = new LevelGoalsController(this);
     mLevelStats = createLevelStats();
     mCurrentController = mSwapController;
+    mRenderer = new GameFieldRenderer(this);
     subscribeListeners();
     mTaskQueue = new GameTaskQueue(this);
     if (KX::UIFontManager* fonts = KX::UIFontManager::instance()) {
@@ -85,6 +94,7 @@ void Match3GameBase::subscribeListeners() {
     subscribe(mGoals);
     subscribe(mSpawner);
     subscribe(mLevelStats);
+    subscribe(mRenderer);
 }
 
 void Match3GameBase::unsubscribeListeners() {
@@ -93,13 +103,14 @@ void Match3GameBase::unsubscribeListeners() {
     unsubscribe(mGoals);
     unsubscribe(mSpawner);
     unsubscribe(mLevelStats);
+    unsubscribe(mRenderer);
 }
 
 void Match3GameBase::update(float dt) {
     dt = std::min(dt, kMaxFrameTime);
     mLastDt = dt;
-    if (mLevelStats && mCurrentController && mCurrentController->mActive && !mCurrentController->mLocked &&
-        !mLessonActive) {
+    if (mLevelStats && !mPlayClockPaused && mCurrentController && mCurrentController->mActive &&
+        !mCurrentController->mLocked && !mLessonActive) {
         mLevelStats->mPlayTime += dt;
     }
     if (mTaskQueue) {
@@ -124,6 +135,9 @@ void Match3GameBase::update(float dt) {
     if (mField) {
         mField->update(dt);
     }
+    if (mRenderer) {
+        mRenderer->update(dt);
+    }
     if (mLevelMode) {
         mLevelMode->update(dt);
     }
@@ -139,6 +153,8 @@ void Match3GameBase::shutdown() {
     unsubscribeListeners();
     // The field goes first: its tokens give their components back while the
     // token manager still exists, its elements while the element manager does.
+    delete mRenderer;
+    mRenderer = nullptr;
     delete mField;
     mField = nullptr;
     delete mTaskQueue;
@@ -178,8 +194,14 @@ ILevelMode* Match3GameBase::findLevelMode(const char* name) const {
     if (!name) {
         return nullptr;
     }
-    char wanted[kMaxModeName + 1] = {};
-    std::strncpy(wanted, name, kMaxModeName);
+    // Type names fit a 128-byte buffer; a longer string names no mode
+    // rather than being cut to one.
+    const size_t length = std::strlen(name);
+    if (length >= kMaxModeName) {
+        return nullptr;
+    }
+    char wanted[kMaxModeName] = {};
+    std::memcpy(wanted, name, length);
     for (ILevelMode* mode : mLevelModes) {
         const char* modeName = mode ? mode->getName() : nullptr;
         if (modeName && std::strcmp(modeName, wanted) == 0) {

@@ -9,6 +9,8 @@
 #include "game/screens/intro_state.h"
 #include "game/screens/main_menu_state.h"
 #include "game/screens/map_state.h"
+#include "game/powerups/booster_system.h"
+#include "game/screens/modal_ui_shader.h"
 #include "game/screens/spring_button.h"
 #include "game/screens/twitch_button.h"
 #include "game/shell/app_state_manager.h"
@@ -122,6 +124,12 @@ void GameApplication::createGameObjects() {
     // Then, as they arrive: M3::MapMessageDispatcher, M3::BoosterSystem,
     // M3::KiesBountyHelper, M3::ModalUIShader, M3::UnlockElementsManager,
     // M3::MusicPlayer, M3::SoundPlayer.
+    if (!M3::BoosterSystem::instance()) {
+        new M3::BoosterSystem;
+    }
+    if (!M3::ModalUIShader::instance()) {
+        new M3::ModalUIShader;
+    }
     registerStates();
 }
 
@@ -237,6 +245,8 @@ void GameApplication::release() {
     // destructor clears their pointers to it.
     deleteSingleton<M3::AppStateManager>();
     deleteSingleton<M3::Shop>();
+    deleteSingleton<M3::ModalUIShader>();
+    deleteSingleton<M3::BoosterSystem>();
     deleteSingleton<M3::GameMessageDispatcher>();
     deleteSingleton<M3::TolvaroProfileSystem>();
     if (KX::XmlCachedFilesManager* xml = KX::XmlCachedFilesManager::instance()) {
