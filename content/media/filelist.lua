@@ -3,6 +3,7 @@
 directories = {
     common = {
         { "/packages/default.lua" },
+        { "/packages/shell.lua" },
         { "/packages/en.lua" },
         { "/packages/textures.lua" },
         { "/packages/videos.lua" },
@@ -11,5 +12,6 @@ directories = {
         { "/packages/fonts.lua" },
         { "/packages/board.lua" },
         { "/packages/levels.lua" },
+        { "/packages/scenes.lua" },
     },
 }

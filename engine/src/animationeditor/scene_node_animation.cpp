@@ -211,6 +211,10 @@ void SceneNodeAnimation::Container<T>::addKey(int32_t frame, bool deferSort) {
         key.mValue = highest->mValue;
     }
     key.mFrame = frame;
+    // Scene files give most tracks a handful of keys: one allocation for them.
+    if (mKeys.capacity() == 0) {
+        mKeys.reserve(4);
+    }
     mKeys.push_back(key);
     if (!deferSort) {
         sortKeys();
@@ -583,8 +587,14 @@ bool SceneNodeAnimation::readState(KX::IBinaryStream& stream) {
 // ---------------------------------------------------------------- binding
 
 SceneNodeAnimation::IContainer* SceneNodeAnimation::findContainer(const std::string& name) const {
+    // Names of one track often share their length and first letters (posX,
+    // posY, posZ; shear00 to shear11): the last letter tells most apart
+    // before the full compare.
+    const size_t length = name.size();
+    const char last = length > 0 ? name[length - 1] : '\0';
     for (IContainer* c : mContainers) {
-        if (c->mName == name) {
+        const std::string& n = c->mName;
+        if (n.size() == length && (length == 0 || n[length - 1] == last) && n == name) {
             return c;
         }
     }

@@ -862,6 +862,8 @@ void ISceneNode::update(float dt) {
     updateTransforms();
     if (mVisible) {
         updateDerived(dt);
+    } else {
+        updateHidden(dt);
     }
     for (size_t i = 0; i < mChildren.size(); ++i) {
         mChildren[i]->updateDerivedTree(dt);
@@ -881,6 +883,8 @@ void ISceneNode::updateWithWorldMatrix(float dt, const KX::Matrix3& matrix) {
     }
     if (mVisible) {
         updateDerived(dt);
+    } else {
+        updateHidden(dt);
     }
     for (size_t i = 0; i < mChildren.size(); ++i) {
         mChildren[i]->updateDerivedTree(dt);
@@ -891,6 +895,8 @@ void ISceneNode::updateWithWorldMatrix(float dt, const KX::Matrix3& matrix) {
 void ISceneNode::updateDerivedTree(float dt) {
     if (mVisible) {
         updateDerived(dt);
+    } else {
+        updateHidden(dt);
     }
     for (size_t i = 0; i < mChildren.size(); ++i) {
         mChildren[i]->updateDerivedTree(dt);
