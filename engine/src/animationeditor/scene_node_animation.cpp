@@ -589,13 +589,21 @@ bool SceneNodeAnimation::readState(KX::IBinaryStream& stream) {
 SceneNodeAnimation::IContainer* SceneNodeAnimation::findContainer(const std::string& name) const {
     // Names of one track often share their length and first letters (posX,
     // posY, posZ; shear00 to shear11): the last letter tells most apart
-    // before the full compare.
+    // before the full compare. Key operations ask for parameters in about
+    // the order they were bound, so the search starts after the last match.
     const size_t length = name.size();
     const char last = length > 0 ? name[length - 1] : '\0';
-    for (IContainer* c : mContainers) {
-        const std::string& n = c->mName;
+    const size_t count = mContainers.size();
+    size_t start = mLookupHint < count ? mLookupHint : 0;
+    for (size_t step = 0; step < count; ++step) {
+        size_t i = start + step;
+        if (i >= count) {
+            i -= count;
+        }
+        const std::string& n = mContainers[i]->mName;
         if (n.size() == length && (length == 0 || n[length - 1] == last) && n == name) {
-            return c;
+            mLookupHint = i + 1;
+            return mContainers[i];
         }
     }
     return nullptr;
@@ -700,6 +708,10 @@ SceneNodeAnimation::Key<T>& SceneNodeAnimation::keyAt(const std::string& name, u
 
 float& SceneNodeAnimation::getFloatKey(const std::string& name, unsigned index) {
     return keyAt<float>(name, index, ValueType::Float, 591, 596).mValue;
+}
+
+SceneNodeAnimation::Key<float>& SceneNodeAnimation::getFloatKeyRecord(const std::string& name, unsigned index) {
+    return keyAt<float>(name, index, ValueType::Float, 591, 596);
 }
 
 float& SceneNodeAnimation::getFloatKeyBezier(const std::string& name, unsigned index) {
