@@ -4,6 +4,7 @@
 #include "game/core/level_stats.h"
 #include "game/level/match3_game_extension.h"
 #include "game/shell/game_message.h"
+#include "game/shell/map_message_dispatcher.h"
 #include "ui/ui_label.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
@@ -56,6 +57,9 @@ void IngameInterface::onGameMessage(GameMessage& message) {
         mResult = LevelWon;
         const char* name = GameMessage::toPointer<const char>(message.mParam0);
         mWonLevelName = name ? name : "";
+        if (MapMessageDispatcher* map = MapMessageDispatcher::instance()) {
+            map->push(MapMessageDispatcher::kLevelWon);
+        }
         break;
     }
     case LevelLost:
