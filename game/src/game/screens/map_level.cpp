@@ -50,6 +50,10 @@ void MapLevel::attachIcon(const AE::ISceneNode* iconTemplate, const ProfileGamep
     // The copy becomes the node's child: the scene owns and draws it.
     mIcon = iconTemplate->clone(mNode);
     mIcon->mName = "icon";
+    // The key sign shows only when an unlocked level asks for it.
+    if (AE::ISceneNode* key = mIcon->findChild("key")) {
+        key->setVisible(false);
+    }
     setUnlocked(mUnlocked, false);
     if (params) {
         updateLabel(*params);
