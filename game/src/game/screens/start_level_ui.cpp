@@ -289,6 +289,7 @@ const char* StartLevelUI::goalPanelName(const std::string& levelMode, bool twoGo
 
 void StartLevelUI::saveProfile() {
     if (TolvaroProfileSystem* profiles = TolvaroProfileSystem::instance()) {
+        profiles->saveProfilesList();
         profiles->saveProfileData(profiles->mCurrentProfileID);
     }
 }
