@@ -11,5 +11,6 @@ directories = {
         { "/packages/fonts.lua" },
         { "/packages/board.lua" },
         { "/packages/levels.lua" },
+        { "/packages/level.lua" },
     },
 }
