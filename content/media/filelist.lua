@@ -11,6 +11,7 @@ directories = {
         { "/packages/fonts.lua" },
         { "/packages/board.lua" },
         { "/packages/levels.lua" },
+        { "/packages/scenes.lua" },
         { "/packages/level.lua" },
     },
 }
