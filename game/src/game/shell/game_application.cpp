@@ -3,12 +3,17 @@
 #include "game/core/board_scene_loader.h"
 #include "game/level/game_state.h"
 #include "game/logo_state/logo_state.h"
+#include "game/powerups/booster_system.h"
+#include "game/screens/animation_button.h"
+#include "game/screens/animation_window.h"
 #include "game/screens/authors_state.h"
+#include "game/screens/hide_callback_component.h"
 #include "game/screens/intro_state.h"
 #include "game/screens/main_menu_state.h"
 #include "game/screens/map_state.h"
-#include "game/powerups/booster_system.h"
 #include "game/screens/modal_ui_shader.h"
+#include "game/screens/spring_button.h"
+#include "game/screens/twitch_button.h"
 #include "game/shell/app_state_manager.h"
 #include "game/shell/game_message_dispatcher.h"
 #include "game/shell/shop.h"
@@ -26,6 +31,7 @@
 #include "timer_manager.h"
 #include "ui/text_manager.h"
 #include "ui/ui_manager.h"
+#include "ui/ui_widget_component.h"
 #include "xml_cached_files_manager.h"
 
 #include "kx_d3d8.h"
@@ -90,10 +96,15 @@ void GameApplication::createCursor() {
 }
 
 void GameApplication::registerComponentBuilders() {
-    // The widget components "SpringButton", "AnimationWindow",
-    // "AnimationButton", "TwitchButton" and "HideCallbackComponent" are
-    // registered here with KX::UIManager::registerComponentBuilder as the
-    // screens that define them arrive; no layout uses them before.
+    KX::UIManager* ui = KX::UIManager::instance();
+    if (!ui) {
+        return;
+    }
+    ui->registerComponentBuilder("SpringButton", new KX::UIWidgetComponentBuilder<M3::SpringButton>);
+    ui->registerComponentBuilder("AnimationWindow", new KX::UIWidgetComponentBuilder<M3::AnimationWindow>);
+    ui->registerComponentBuilder("AnimationButton", new KX::UIWidgetComponentBuilder<M3::AnimationButton>);
+    ui->registerComponentBuilder("TwitchButton", new KX::UIWidgetComponentBuilder<M3::TwitchButton>);
+    ui->registerComponentBuilder("HideCallbackComponent", new KX::UIWidgetComponentBuilder<M3::HideCallbackComponent>);
 }
 
 void GameApplication::createGameObjects() {
