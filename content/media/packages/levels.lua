@@ -16,4 +16,10 @@ filelist = {
     { name = "level_1_9_lvl", filename = "/levels/level_1_9.xml" },
     { name = "level_1_10_lvl", filename = "/levels/level_1_10.xml" },
     { name = "level_1_3d_lvl", filename = "/levels/level_1_3d.xml" },
+    -- One level for each plain level mode.
+    { name = "demo_level_classic_xml", filename = "/levels/demo_classic.xml" },
+    { name = "demo_level_exploration_xml", filename = "/levels/demo_exploration.xml" },
+    { name = "demo_level_stack_xml", filename = "/levels/demo_stack.xml" },
+    { name = "demo_level_stack_alt_xml", filename = "/levels/demo_stack_alt.xml" },
+    { name = "demo_level_endless_xml", filename = "/levels/demo_endless.xml" },
 }

@@ -92,7 +92,11 @@ void MovieCamera::storeKey(int frame) { writeKey(frame, mRotation, mPosX, mPosY,
 void MovieCamera::writeKey(int frame, float rotation, float posX, float posY, float scaleX, float scaleY) {
     SceneNodeAnimation& track = *mAnimation;
     track.addKeyFrame(frame);
-    unsigned i = unsigned(track.keyIndexOfFrame(frame));
+    int index = track.keyIndexOfFrame(frame);
+    if (index < 0) {
+        return; // a frame the track refused
+    }
+    unsigned i = unsigned(index);
     track.getFloatKey("posX", i) = posX;
     track.getFloatKey("posY", i) = posY;
     track.getFloatKey("rotation", i) = rotation;

@@ -128,7 +128,11 @@ void ParticleSceneNode::setFrameKey(float posX, float posY, float posZ, float em
                                     int play, int frame) {
     SceneNodeAnimation& track = *mAnimation;
     track.addKeyFrame(frame);
-    unsigned i = unsigned(track.keyIndexOfFrame(frame));
+    int index = track.keyIndexOfFrame(frame);
+    if (index < 0) {
+        return; // a frame the track refused
+    }
+    unsigned i = unsigned(index);
     track.getFloatKey("posX", i) = posX;
     track.getFloatKey("posY", i) = posY;
     track.getFloatKey("emitCoef", i) = emitCoef;
@@ -182,7 +186,11 @@ void ParticleSceneNode::insertCurrentKey(int frame) {
 void ParticleSceneNode::setKey(int frame, const IFrameData& data) {
     ISceneNode::setKey(frame, data);
     SceneNodeAnimation& track = *mAnimation;
-    unsigned i = unsigned(track.keyIndexOfFrame(frame));
+    int index = track.keyIndexOfFrame(frame);
+    if (index < 0) {
+        return; // a frame the track refused
+    }
+    unsigned i = unsigned(index);
     if (const ParticleFrameData* particle = dynamic_cast<const ParticleFrameData*>(&data)) {
         track.getFloatKey("emitCoef", i) = particle->mEmitCoef;
         track.getIntKey("play", i) = particle->mPlay;

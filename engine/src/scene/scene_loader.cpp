@@ -420,7 +420,9 @@ void loadKeys(const Attributes& a, ISceneNode* node, int frame) {
     data.mShear.m[0][1] = number(a, "shear01");
     data.mShear.m[1][0] = number(a, "shear10");
     data.mShear.m[1][1] = number(a, "shear11");
-    node->setKey(frame, data);
+    // Every reader follows with its node's own key operation, which writes
+    // all of that node's own parameters: the base key is all that is left.
+    node->ISceneNode::setKey(frame, data);
 }
 
 } // namespace

@@ -185,7 +185,11 @@ void SoundSceneNode::stopDerived() {
 void SoundSceneNode::writeKey(int frame, int play, float volume) {
     SceneNodeAnimation& track = *mAnimation;
     track.addKeyFrame(frame);
-    unsigned i = unsigned(track.keyIndexOfFrame(frame));
+    int index = track.keyIndexOfFrame(frame);
+    if (index < 0) {
+        return; // a frame the track refused
+    }
+    unsigned i = unsigned(index);
     track.getIntKey("play", i) = play;
     track.getFloatKey("volume", i) = volume;
     track.getColorKey("color", i) = mColor;
@@ -202,7 +206,11 @@ void SoundSceneNode::storeKey(int frame) { writeKey(frame, mPlay, mVolume); }
 void SoundSceneNode::setKey(int frame, const IFrameData& data) {
     ISceneNode::setKey(frame, data);
     SceneNodeAnimation& track = *mAnimation;
-    unsigned i = unsigned(track.keyIndexOfFrame(frame));
+    int index = track.keyIndexOfFrame(frame);
+    if (index < 0) {
+        return; // a frame the track refused
+    }
+    unsigned i = unsigned(index);
     if (const SoundFrameData* sound = dynamic_cast<const SoundFrameData*>(&data)) {
         track.getIntKey("play", i) = sound->mPlay;
         track.getFloatKey("volume", i) = sound->mVolume;

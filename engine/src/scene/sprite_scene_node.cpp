@@ -431,7 +431,11 @@ void SpriteSceneNode::setFrameKey(float posX, float posY, float posZ, float rota
                                   bool clipEnabled, const KX::Rect& clipRect, int frame) {
     SceneNodeAnimation& track = *mAnimation;
     track.addKeyFrame(frame);
-    unsigned i = unsigned(track.keyIndexOfFrame(frame));
+    int index = track.keyIndexOfFrame(frame);
+    if (index < 0) {
+        return; // a frame the track refused
+    }
+    unsigned i = unsigned(index);
     track.getFloatKey("posX", i) = posX;
     track.getFloatKey("posY", i) = posY;
     track.getFloatKey("rotation", i) = rotation;
@@ -463,7 +467,11 @@ void SpriteSceneNode::storeKey(int frame) {
 void SpriteSceneNode::setKey(int frame, const IFrameData& data) {
     ISceneNode::setKey(frame, data);
     SceneNodeAnimation& track = *mAnimation;
-    unsigned i = unsigned(track.keyIndexOfFrame(frame));
+    int index = track.keyIndexOfFrame(frame);
+    if (index < 0) {
+        return; // a frame the track refused
+    }
+    unsigned i = unsigned(index);
     int blendMode = mBlendMode;
     int frameIndex = mFrameIndex;
     KX::Vector2<float> texPos = mTexPos;

@@ -247,7 +247,11 @@ void TextSceneNode::render() {
 void TextSceneNode::storeKey(int frame) {
     SceneNodeAnimation& track = *mAnimation;
     track.addKeyFrame(frame);
-    unsigned i = unsigned(track.keyIndexOfFrame(frame));
+    int index = track.keyIndexOfFrame(frame);
+    if (index < 0) {
+        return; // a frame the track refused
+    }
+    unsigned i = unsigned(index);
     track.getFloatKey("posX", i) = mPosX;
     track.getFloatKey("posY", i) = mPosY;
     track.getFloatKey("rotation", i) = mRotation;
@@ -273,7 +277,11 @@ void TextSceneNode::storeKey(int frame) {
 void TextSceneNode::setKey(int frame, const IFrameData& data) {
     ISceneNode::setKey(frame, data);
     SceneNodeAnimation& track = *mAnimation;
-    unsigned i = unsigned(track.keyIndexOfFrame(frame));
+    int index = track.keyIndexOfFrame(frame);
+    if (index < 0) {
+        return; // a frame the track refused
+    }
+    unsigned i = unsigned(index);
     if (const TextFrameData* text = dynamic_cast<const TextFrameData*>(&data)) {
         track.getVector2Key("textArea", i) = text->mTextArea;
         track.getIntKey("maxChar", i) = text->mMaxChar;

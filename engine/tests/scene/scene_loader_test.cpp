@@ -272,4 +272,21 @@ TEST_F(SceneLoaderTest, TextParticleSoundAndCameraObjects) {
     EXPECT_FLOAT_EQ(state.angle, 30.0f);
 }
 
+TEST_F(SceneLoaderTest, NegativeKeyFramesAreRefusedForEveryKind) {
+    const char* kinds[] = {"Group", "Sprite\" filename=\"white_png\" tablename=\"default", "Text\" filename=\"font_fnt",
+                           "ParticleFX\" filename=\"dot_fx", "Sound\" filename=\"beep_sound", "MovieCamera"};
+    std::string text = "<Scene>";
+    for (const char* kind : kinds) {
+        text += std::string("<Object type=\"") + kind + "\"><Parameters Enable=\"1\"/><frames>"
+                "<frame StartFrame=\"-3\"><Attributes X=\"1\"/></frame>"
+                "<frame StartFrame=\"2\"><Attributes X=\"2\"/></frame></frames></Object>";
+    }
+    std::unique_ptr<ISceneNode> root = load("negative_xml", text + "</Scene>");
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->mChildren.size(), 6u);
+    for (ISceneNode* node : root->mChildren) {
+        EXPECT_EQ(node->getKeyFrames(), (std::vector<int32_t>{2})) << node->getType();
+    }
+}
+
 } // namespace

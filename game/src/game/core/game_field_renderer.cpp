@@ -12,6 +12,7 @@
 #include "game/shell/game_message_dispatcher.h"
 #include "game/shell/save_game_input_serializer.h"
 #include "game/shell/save_game_output_serializer.h"
+#include "file_system.h"
 #include "input_manager.h"
 #include "kx_crt_rand.h"
 #include "mouse_device.h"
@@ -38,7 +39,10 @@ int GameFieldRenderer::CellVisualDef::load(SaveGameInputSerializer& in) {
 }
 
 GameFieldRenderer::GameFieldRenderer(Match3GameBase* game) : mGame(game) {
-    if (KX::UIFontManager* fonts = KX::UIFontManager::instance()) {
+    // A missing font is fatal to the font manager; the overlay can do without.
+    KX::UIFontManager* fonts = KX::UIFontManager::instance();
+    KX::FileSystem* files = KX::FileSystem::instance();
+    if (fonts && files && files->isRegistered(fonts->getFontPackage(), "font2_fnt")) {
         mFont = fonts->getFont("font2_fnt");
     }
     loadCellVisuals();

@@ -62,6 +62,7 @@ void Match3GameBase::init() {
     // The element manager builds its prototypes by type name.
     registerGameElementKinds();
     mTokenManager = new GameFieldTokenManager();
+    mRenderer = new GameFieldRenderer(this);
     mField = new GameField(this);
     mSpawner = new GameFieldTokenSpawner(this);
     // The integrator reads the field's cell size.
@@ -79,7 +80,6 @@ void Match3GameBase::init() {
     mGoals = new LevelGoalsController(this);
     mLevelStats = createLevelStats();
     mCurrentController = mSwapController;
-    mRenderer = new GameFieldRenderer(this);
     subscribeListeners();
     mTaskQueue = new GameTaskQueue(this);
     if (KX::UIFontManager* fonts = KX::UIFontManager::instance()) {
@@ -153,8 +153,6 @@ void Match3GameBase::shutdown() {
     unsubscribeListeners();
     // The field goes first: its tokens give their components back while the
     // token manager still exists, its elements while the element manager does.
-    delete mRenderer;
-    mRenderer = nullptr;
     delete mField;
     mField = nullptr;
     delete mTaskQueue;
@@ -168,6 +166,8 @@ void Match3GameBase::shutdown() {
     mIntegrator = nullptr;
     delete mSpawner;
     mSpawner = nullptr;
+    delete mRenderer;
+    mRenderer = nullptr;
     delete mTokenManager;
     mTokenManager = nullptr;
     delete mLevelLoader;

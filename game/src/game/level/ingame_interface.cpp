@@ -30,6 +30,9 @@ IngameInterface::IngameInterface(Match3GameExtension* game) : mGame(game) {
     if (KX::UIManager* ui = KX::UIManager::instance()) {
         mPanel = ui->tryLoadUI("ingame_ui", "InGameUI", "default");
     }
+    if (mPanel) {
+        mPanel->mDrawExplicitly = true;
+    }
 }
 
 IngameInterface::~IngameInterface() {

@@ -3,6 +3,7 @@
 #include "game/core/board_scene_loader.h"
 #include "game/level/game_state.h"
 #include "game/logo_state/logo_state.h"
+#include "game/powerups/booster_system.h"
 #include "game/screens/animation_button.h"
 #include "game/screens/animation_window.h"
 #include "game/screens/authors_state.h"
