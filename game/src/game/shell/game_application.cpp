@@ -11,7 +11,6 @@
 #include "game/screens/intro_state.h"
 #include "game/screens/main_menu_state.h"
 #include "game/screens/map_state.h"
-#include "game/powerups/booster_system.h"
 #include "game/screens/modal_ui_shader.h"
 #include "game/screens/spring_button.h"
 #include "game/screens/twitch_button.h"
@@ -22,7 +21,6 @@
 #include "game/shell/map_message_dispatcher.h"
 #include "game/shell/music_player.h"
 #include "game/shell/remote_patch_system.h"
-#include "game/shell/scene_demo.h"
 #include "game/shell/shop.h"
 #include "game/shell/sound_player.h"
 #include "game/shell/tolvaro_profile_system.h"
@@ -89,14 +87,11 @@ GameApplication::GameApplication() {
     KX::gRunMode = 2;
 }
 
-GameApplication::~GameApplication() { delete mSceneDemo; }
+GameApplication::~GameApplication() = default;
 
 void GameApplication::init() {
     // Token and element scenes come from scene files.
     M3::setBoardSceneLoader(&AE::loadScene);
-    // The loading screen plays while a job loads the demo scene.
-    delete mSceneDemo;
-    mSceneDemo = new M3::SceneDemo;
     createCursor();
     registerComponentBuilders();
     createGameObjects();
@@ -196,9 +191,6 @@ void GameApplication::update() {
     if (M3::AppStateManager* states = M3::AppStateManager::instance()) {
         states->update(dt);
     }
-    if (mSceneDemo) {
-        mSceneDemo->update(dt);
-    }
     // The tutorial's active lesson is updated here with the same dt once it exists.
     if (M3::AchivmentsSystem* achivments = M3::AchivmentsSystem::instance()) {
         achivments->update(dt);
@@ -216,9 +208,6 @@ void GameApplication::present() {
 void GameApplication::render() {
     KX::RenderSystem* renderSystem = KX::RenderSystem::checkInstance();
     renderSystem->beginFrame();
-    if (mSceneDemo) {
-        mSceneDemo->draw();
-    }
     if (M3::AppStateManager* states = M3::AppStateManager::instance()) {
         M3::IAppState* state = states->getCurrentState();
         if (state && state->isLoaded()) {
@@ -227,9 +216,6 @@ void GameApplication::render() {
                 AE::renderScene(states->getLoadingScreen());
             }
         }
-    }
-    if (mSceneDemo) {
-        mSceneDemo->drawOverlay();
     }
     // Windows go over the state's own drawing, the achievement popup over them.
     if (KX::UIManager* ui = KX::UIManager::instance()) {
@@ -247,27 +233,19 @@ void GameApplication::updateLoading() {
     M3::AppStateManager* states = M3::AppStateManager::instance();
     if (states && states->getLoadingScreen()) {
         states->getLoadingScreen()->update(cappedFrameTime());
-    } else if (mSceneDemo) {
-        mSceneDemo->updateLoading(cappedFrameTime());
     }
 }
 
 void GameApplication::renderLoading() {
     M3::AppStateManager* states = M3::AppStateManager::instance();
-    AE::ISceneNode* screen = states ? states->getLoadingScreen() : nullptr;
-    const bool demoLoading = !screen && mSceneDemo && mSceneDemo->getLoadingScreen();
-    if (!screen && !demoLoading) {
+    if (!states || !states->getLoadingScreen()) {
         // Without a loading-screen scene the engine's own loading frame shows.
         Application::renderLoading();
         return;
     }
     KX::RenderSystem* renderSystem = KX::RenderSystem::checkInstance();
     renderSystem->beginFrame();
-    if (screen) {
-        AE::renderScene(screen);
-    } else {
-        mSceneDemo->drawLoading();
-    }
+    AE::renderScene(states->getLoadingScreen());
     renderSystem->endFrame();
     present();
 }
@@ -296,8 +274,6 @@ void GameApplication::drawCursor(float scale) {
 
 void GameApplication::release() {
     M3::setBoardSceneLoader(nullptr);
-    delete mSceneDemo;
-    mSceneDemo = nullptr;
     // The message dispatcher goes before the listeners that outlive it; its
     // destructor clears their pointers to it.
     deleteSingleton<M3::AppStateManager>();

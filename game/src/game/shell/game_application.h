@@ -13,10 +13,6 @@ namespace KX {
 class Sprite;
 }
 
-namespace M3 {
-class SceneDemo;
-}
-
 class GameApplication : public Application, public KX::Singleton<GameApplication> {
 public:
     // The frame time the states, the UI and the loading screen see at most.
@@ -41,7 +37,6 @@ public:
     static const char* const* stateOrder(const std::string& commandLine);
 
     KX::Sprite* getCursorSprite() const { return mCursorSprite; }
-    M3::SceneDemo* getSceneDemo() const { return mSceneDemo; }
     const std::string& getCommandLine() const { return mCommandLine; }
     void setCommandLine(const std::string& commandLine) { mCommandLine = commandLine; }
 
@@ -55,7 +50,5 @@ private:
     void present();
 
     KX::Sprite* mCursorSprite = nullptr;
-    // The scene demo plays behind the states until a screen takes it over.
-    M3::SceneDemo* mSceneDemo = nullptr;
     std::string mCommandLine;
 };
