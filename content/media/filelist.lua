@@ -10,5 +10,7 @@ directories = {
         { "/packages/sprites.lua" },
         { "/packages/fonts.lua" },
         { "/packages/board.lua" },
+        { "/packages/levels.lua" },
+        { "/packages/scenes.lua" },
     },
 }

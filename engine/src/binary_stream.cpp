@@ -41,4 +41,27 @@ bool readCString(IBinaryStream& stream, std::string& text) {
     }
 }
 
+void writeWString(IBinaryStream& stream, const std::wstring& text) {
+    for (wchar_t c : text) {
+        uint16_t unit = uint16_t(c);
+        stream.write(&unit, 2);
+    }
+    uint16_t end = 0;
+    stream.write(&end, 2);
+}
+
+bool readWString(IBinaryStream& stream, std::wstring& text) {
+    text.clear();
+    for (;;) {
+        uint16_t unit = 0;
+        if (!stream.read(&unit, 2)) {
+            return false;
+        }
+        if (unit == 0) {
+            return true;
+        }
+        text.push_back(wchar_t(unit));
+    }
+}
+
 } // namespace KX

@@ -36,6 +36,9 @@ private:
 void writeCString(IBinaryStream& stream, const std::string& text);
 // Reads characters up to a zero byte; false when the stream ends first.
 bool readCString(IBinaryStream& stream, std::string& text);
+// Wide text as UTF-16 units of two bytes, ended by a zero unit.
+void writeWString(IBinaryStream& stream, const std::wstring& text);
+bool readWString(IBinaryStream& stream, std::wstring& text);
 
 template <class T>
 bool writeRaw(IBinaryStream& stream, const T& value) {

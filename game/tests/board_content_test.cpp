@@ -7,7 +7,14 @@
 #include "game/core/game_field_token_component.h"
 #include "game/core/game_field_token_component_def.h"
 #include "game/core/game_field_token_manager.h"
+#include "game/core/game_field_level_loader.h"
+#include "game/core/game_field_controller_swap.h"
+#include "game/core/game_field_token_spawner.h"
+#include "game/core/level_goal.h"
+#include "game/core/level_goals_controller.h"
 #include "game/core/match3_game_base.h"
+#include "game/shell/game_message_dispatcher.h"
+#include "kx_crt_rand.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +70,144 @@ TEST(BoardContent, ShippedConfigurationBuildsTheBoard) {
     field.resize(9, 9);
     game.update(0.0f);
     EXPECT_EQ(field.getVisibleClusterCount(), 9);
+}
+
+// The shipped demo levels load into full boards with their goals; the level
+// with holes fills and refills under every gravity direction.
+class ShippedLevels : public testing::Test {
+protected:
+    ShippedLevels() : folder(KXTest::builtContentDirectory()) {
+        config.load();
+        fs.loadFilesLocationInfo();
+        game.init();
+        KX::crtSrand(11);
+    }
+
+    int emptyPlayableCells() {
+        int empty = 0;
+        for (int y = 0; y < game.mField->getHeight(); ++y) {
+            for (int x = 0; x < game.mField->getWidth(); ++x) {
+                const M3::GameFieldCell* cell = game.mField->getCell(x, y);
+                empty += cell->mType != M3::CellHole && !cell->mToken ? 1 : 0;
+            }
+        }
+        return empty;
+    }
+    // A frame on the test clock: the spawner seeds from it on every fill.
+    void step() {
+        clock.advance(1.0 / 60.0);
+        game.update(1.0f / 60.0f);
+    }
+    // The first line of three or more among the resting tokens, or "".
+    std::string standingLine() {
+        auto* rules = static_cast<M3::GameFieldControllerSwap*>(game.mSwapController);
+        for (int y = 0; y < game.mField->getHeight(); ++y) {
+            for (int x = 0; x < game.mField->getWidth(); ++x) {
+                M3::MatchGroup group;
+                rules->findMatch(group, M3::TokenCell{x, y}, true, false);
+                if (group.mMatched) {
+                    return std::to_string(x) + "," + std::to_string(y);
+                }
+            }
+        }
+        return "";
+    }
+    // Until the board has rested for half a second: a line that has just
+    // landed goes on the next frame.
+    void runUntilQuiet() {
+        int quiet = 0;
+        for (int frame = 0; frame < 6000 && quiet < 30; ++frame) {
+            step();
+            quiet = settled() && emptyPlayableCells() == 0 ? quiet + 1 : 0;
+        }
+    }
+    bool settled() {
+        M3::TokenCountResult result;
+        result.board = &game;
+        game.mField->countTokens(result);
+        return result.tokens > 0 && result.resting == result.tokens && result.canFall == 0;
+    }
+
+    KXTest::LogCapture log;
+    KXTest::TestClockScope clock;
+    BoardTest::ContentFolderScope folder;
+    KX::FileSystem fs;
+    KX::ConfigManager config;
+    M3::GameMessageDispatcher bus;
+    M3::Match3GameBase game;
+};
+
+TEST_F(ShippedLevels, EveryDemoLevelLoadsWithItsGoals) {
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+        std::vector<std::string> goals;
+    };
+    const Case cases[] = {
+        {"demo_level_score_xml", 8, 8, {"LevelGoalScoreNPoints"}},
+        {"demo_level_holes_xml", 9, 9, {"LevelGoalScoreNPoints"}},
+        {"demo_level_moves_xml", 9, 9, {"LevelGoalScoreNPoints", "LevelGoalFinishInNMoves"}},
+        {"demo_level_elements_xml",
+         8,
+         8,
+         {"LevelGoalDestroyGameElementsByName", "LevelGoalDestroyGameElementsByType", "LevelGoalDestroyTokens"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(fs.isRegistered("default", c.name)) << c.name;
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(game.mLevelLoader->loadLevel(c.name), 0) << c.name;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.name << ": every key is written out";
+        EXPECT_EQ(game.mField->getWidth(), c.width);
+        EXPECT_EQ(game.mField->getHeight(), c.height);
+        EXPECT_EQ(emptyPlayableCells(), 0) << c.name;
+        std::vector<std::string> goals;
+        for (const M3::ILevelGoal* goal : game.mGoals->getGoals()) {
+            goals.push_back(goal->getTypeName());
+        }
+        EXPECT_EQ(goals, c.goals) << c.name;
+    }
+    const M3::LevelGoalFinishInNMoves* moves = nullptr;
+    ASSERT_EQ(game.mLevelLoader->loadLevel("demo_level_moves_xml"), 0);
+    moves = static_cast<const M3::LevelGoalFinishInNMoves*>(game.mGoals->getGoals()[1]);
+    EXPECT_EQ(moves->mTarget, 15);
+    EXPECT_EQ(game.mGoals->getStatus(), M3::GoalRunning);
+}
+
+TEST_F(ShippedLevels, HolesFillAndRefillUnderEveryGravity) {
+    for (int gravity = 0; gravity < 4; ++gravity) {
+        game.mField->mGravityDirection = gravity;
+        ASSERT_EQ(game.mLevelLoader->loadLevel("demo_level_holes_xml"), 0);
+        EXPECT_EQ(emptyPlayableCells(), 0);
+        runUntilQuiet();
+        ASSERT_TRUE(settled()) << "gravity " << gravity;
+        EXPECT_EQ(emptyPlayableCells(), 0);
+        EXPECT_EQ(standingLine(), "") << "the fill's lines went as cascades, gravity " << gravity;
+
+        // Take out a line across the middle, beside the holes: the tokens
+        // above fall, the entry cells refill, and the board is full again.
+        for (int i = 0; i < 9; ++i) {
+            int x = gravity < 2 ? i : 2;
+            int y = gravity < 2 ? 2 : i;
+            M3::GameFieldCell* cell = game.mField->getCell(x, y);
+            if (cell->mToken) {
+                game.mField->destroyToken(cell->mToken, M3::DestroyAutomatic, true, -1.0f);
+            }
+        }
+        EXPECT_GT(emptyPlayableCells(), 0);
+        runUntilQuiet();
+        EXPECT_EQ(emptyPlayableCells(), 0) << "gravity " << gravity;
+        EXPECT_TRUE(settled()) << "gravity " << gravity;
+        EXPECT_EQ(standingLine(), "");
+        for (int y = 0; y < 9; ++y) {
+            for (int x = 0; x < 9; ++x) {
+                const M3::GameFieldToken* token = game.mField->getCell(x, y)->mToken;
+                if (token) {
+                    EXPECT_EQ(token->mPosition, game.mField->cellToWorld(x, y)) << x << "," << y;
+                }
+            }
+        }
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "game/core/board_scene_loader.h"
 #include "game/core/game_field.h"
 #include "game/core/game_field_token_integrator.h"
+#include "game/core/game_field_token_spawner.h"
 #include "game/core/game_field_token_manager.h"
 #include "game/core/match3_game_base.h"
 #include "test_support.h"
@@ -57,6 +58,11 @@ struct ComponentEntry {
     int group = -1;
     bool interacts = true;
     std::string scene;
+    int scores = 10;
+    bool forceDestroy = false;
+    bool ignoreShuffling = false;
+    bool swapable = true;
+    int spawnChance = 100;
 };
 
 inline std::string tokenPrototypesXml(const std::vector<ComponentEntry>& components,
@@ -66,9 +72,12 @@ inline std::string tokenPrototypesXml(const std::vector<ComponentEntry>& compone
     for (size_t i = 0; i < components.size(); ++i) {
         const ComponentEntry& c = components[i];
         s << "<mTokenComponentDefs_" << i << "><mName v=\"" << c.name << "\"/><mScene v=\"" << c.scene << "\"/>"
-          << "<mScores v=\"10\"/><mGroup v=\"" << c.group << "\"/><mCanInteractWithGroup v=\""
-          << (c.interacts ? "true" : "false") << "\"/><mStayInPlaceOnSwap v=\"false\"/><mSpawnChance v=\"100\"/>"
-          << "<mSwapable v=\"true\"/><mForceTokenDestroy v=\"false\"/><mIgnoreShuffling v=\"false\"/>"
+          << "<mScores v=\"" << c.scores << "\"/><mGroup v=\"" << c.group << "\"/><mCanInteractWithGroup v=\""
+          << (c.interacts ? "true" : "false") << "\"/><mStayInPlaceOnSwap v=\"false\"/><mSpawnChance v=\""
+          << c.spawnChance << "\"/>"
+          << "<mSwapable v=\"" << (c.swapable ? "true" : "false") << "\"/><mForceTokenDestroy v=\""
+          << (c.forceDestroy ? "true" : "false") << "\"/><mIgnoreShuffling v=\""
+          << (c.ignoreShuffling ? "true" : "false") << "\"/>"
           << "</mTokenComponentDefs_" << i << ">";
     }
     s << "</mTokenComponentDefs><mTokenPrototypesDef size=\"" << prototypes.size() << "\">";
@@ -92,6 +101,21 @@ inline std::string colourPrototypesXml() {
         layer0 += (i ? ", " : "") + colours()[i];
     }
     return tokenPrototypesXml(components, {{layer0}});
+}
+
+// The seven colours plus extra components, each colour its own prototype
+// (one layer), and the given multi-layer prototypes.
+inline std::string coloursWith(const std::vector<ComponentEntry>& extra,
+                               const std::vector<std::vector<std::string>>& layered) {
+    std::vector<ComponentEntry> components;
+    std::vector<std::vector<std::string>> prototypes;
+    for (size_t i = 0; i < colours().size(); ++i) {
+        components.push_back({colours()[i], static_cast<int>(i), true, colours()[i] + "_xml"});
+        prototypes.push_back({colours()[i]});
+    }
+    components.insert(components.end(), extra.begin(), extra.end());
+    prototypes.insert(prototypes.end(), layered.begin(), layered.end());
+    return tokenPrototypesXml(components, prototypes);
 }
 
 // Points the file system's content folder (and the archive it finds there
@@ -134,9 +158,10 @@ private:
 // an optional element file.
 class Board {
 public:
-    explicit Board(const FieldConfig& config = FieldConfig(), const std::string& elementsXml = "") {
+    explicit Board(const FieldConfig& config = FieldConfig(), const std::string& elementsXml = "",
+                   const std::string& prototypesXml = "") {
         mContent.add("game_field_config_xml", fieldConfigXml(config));
-        mContent.add("token_prototypes_xml", colourPrototypesXml());
+        mContent.add("token_prototypes_xml", prototypesXml.empty() ? colourPrototypesXml() : prototypesXml);
         if (!elementsXml.empty()) {
             mContent.add("game_elements_xml", elementsXml);
         }

@@ -193,9 +193,12 @@ TEST_F(GameApplicationTest, ALongFrameReachesTheStatesAsATenthOfASecond) {
 
 TEST_F(GameApplicationTest, TheLogoShowsItsNameAndMovesOnToTheMainMenu) {
     game->init();
-    // The first frame makes the device textures; the second draws with them.
+    // The loading screen plays "hide" over the logo for its first second;
+    // the first frame also makes the device textures.
     frame(0.01);
-    frame(0.01);
+    for (int i = 0; i < 11; ++i) {
+        frame(0.1);
+    }
     IDirect3DSurface8* surface = nullptr;
     KX::RenderSystem::checkInstance()->getMainTexture()->getHandle()->GetSurfaceLevel(0, &surface);
     std::vector<uint32_t> pixels(1024 * 768);

@@ -220,6 +220,10 @@ std::string fillBoard(unsigned seed, bool withScenes) {
     M3::setBoardSceneLoader(nullptr);
     M3::GameField& field = board.field();
     field.resize(9, 9);
+    // The refill is done by hand here; the spawner would reseed the generator.
+    board.mGame.mSpawner->mRefillEnabled = 0;
+    // Motion only: no lines are destroyed.
+    board.mGame.mCurrentController = nullptr;
     KX::crtSrand(seed);
     int created = 0;
     for (int frame = 0; frame < 2000 && !(created == 81 && board.settled()); ++frame) {

@@ -2,6 +2,7 @@
 #include "game/shell/game_application.h"
 #include "game/shell/sprite_demo.h"
 #include "image_fixtures.h"
+#include "particles/particle_system.h"
 #include "render_system_dx8.h"
 #include "sprite.h"
 #include "sprite_manager.h"
@@ -41,7 +42,15 @@ TEST(SpriteDemo, DrawsTheTokenGemsOverTheClearedScreen) {
     ASSERT_NE(record->window, nullptr);
     KX::RenderSystem* rs = KX::RenderSystem::checkInstance();
     game->startDevice();
-    // The engine's own sprites (the system font's page) are not the demo's.
+    // The particle system keeps one template per effect file, with its
+    // sprites, for the engine's whole life: load them first, so that they
+    // count with the engine's own sprites (the system font's page).
+    KX::ParticleSystem* particles = KX::ParticleSystem::checkInstance();
+    particles->setPoolLimit(0);
+    for (const char* effect : {"sparkles_fx", "burst_fx", "fountain_fx", "trail_fx"}) {
+        particles->releaseParticleFX(particles->getParticleFX(effect, false));
+    }
+    particles->setPoolLimit(-1);
     const size_t engineSprites = KX::SpriteManager<KX::Sprite>::checkInstance()->getSpriteCount();
     auto* demo = new M3::SpriteDemo;
     EXPECT_EQ(demo->getSpriteCount(), 12u + 28u) << "every demo table loads";

@@ -211,6 +211,10 @@ void SceneNodeAnimation::Container<T>::addKey(int32_t frame, bool deferSort) {
         key.mValue = highest->mValue;
     }
     key.mFrame = frame;
+    // Scene files give most tracks a handful of keys: one allocation for them.
+    if (mKeys.capacity() == 0) {
+        mKeys.reserve(4);
+    }
     mKeys.push_back(key);
     if (!deferSort) {
         sortKeys();
@@ -583,9 +587,23 @@ bool SceneNodeAnimation::readState(KX::IBinaryStream& stream) {
 // ---------------------------------------------------------------- binding
 
 SceneNodeAnimation::IContainer* SceneNodeAnimation::findContainer(const std::string& name) const {
-    for (IContainer* c : mContainers) {
-        if (c->mName == name) {
-            return c;
+    // Names of one track often share their length and first letters (posX,
+    // posY, posZ; shear00 to shear11): the last letter tells most apart
+    // before the full compare. Key operations ask for parameters in about
+    // the order they were bound, so the search starts after the last match.
+    const size_t length = name.size();
+    const char last = length > 0 ? name[length - 1] : '\0';
+    const size_t count = mContainers.size();
+    size_t start = mLookupHint < count ? mLookupHint : 0;
+    for (size_t step = 0; step < count; ++step) {
+        size_t i = start + step;
+        if (i >= count) {
+            i -= count;
+        }
+        const std::string& n = mContainers[i]->mName;
+        if (n.size() == length && (length == 0 || n[length - 1] == last) && n == name) {
+            mLookupHint = i + 1;
+            return mContainers[i];
         }
     }
     return nullptr;
@@ -690,6 +708,10 @@ SceneNodeAnimation::Key<T>& SceneNodeAnimation::keyAt(const std::string& name, u
 
 float& SceneNodeAnimation::getFloatKey(const std::string& name, unsigned index) {
     return keyAt<float>(name, index, ValueType::Float, 591, 596).mValue;
+}
+
+SceneNodeAnimation::Key<float>& SceneNodeAnimation::getFloatKeyRecord(const std::string& name, unsigned index) {
+    return keyAt<float>(name, index, ValueType::Float, 591, 596);
 }
 
 float& SceneNodeAnimation::getFloatKeyBezier(const std::string& name, unsigned index) {

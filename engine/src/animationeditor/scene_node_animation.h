@@ -107,6 +107,8 @@ public:
     void unbindParameter(const std::string& name, int* target);
 
     float& getFloatKey(const std::string& name, unsigned index);
+    // The whole key (value, Bezier control, coefficient, switch) in one lookup.
+    Key<float>& getFloatKeyRecord(const std::string& name, unsigned index);
     float& getFloatKeyBezier(const std::string& name, unsigned index);
     float& getFloatKeyBezierCoeff(const std::string& name, unsigned index);
     bool& getFloatKeyBezierEnabled(const std::string& name, unsigned index);
@@ -130,6 +132,9 @@ public:
     float mFrameTime = 1.0f / 24.0f;
     SceneNodeAnimation* mLerpTrack = nullptr;
     float mLerpCoeff = 1.0f;
+
+    // Where findContainer starts looking: just after its last match.
+    mutable size_t mLookupHint = 0;
 
 private:
     float interpolationFactor(int cur, bool before);

@@ -165,6 +165,14 @@ ParticleFX* ParticleSystem::cloneParticleFX(const ParticleFX* effect) {
     return copy;
 }
 
+void ParticleSystem::unregisterActive(ParticleFX* effect) {
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    auto listed = std::find(mActiveEffects.begin(), mActiveEffects.end(), effect);
+    if (listed != mActiveEffects.end()) {
+        mActiveEffects.erase(listed);
+    }
+}
+
 void ParticleSystem::update() {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     double frameTime = TimerManager::checkInstance()->getFrameTime();

@@ -36,6 +36,9 @@ public:
 
     // Called by every effect copy: lists it as active unless it already is.
     void registerActive(ParticleFX* effect);
+    // Takes an effect off the active list, so that update leaves it alone:
+    // its owner advances it itself. Release still pools it as usual.
+    void unregisterActive(ParticleFX* effect);
 
     std::recursive_mutex& getMutex() { return mMutex; }
     void setUpdateActiveEffects(bool update) { mUpdateActiveEffects = update; }

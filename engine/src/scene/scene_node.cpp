@@ -494,26 +494,18 @@ void ISceneNode::setKey(int frame, const IFrameData& data) {
         return; // a frame the track refused
     }
     unsigned i = unsigned(index);
-    track.getFloatKey("posX", i) = data.mPosX;
-    track.getFloatKey("posY", i) = data.mPosY;
-    track.getFloatKeyBezier("posX", i) = data.mPosXBezier;
-    track.getFloatKeyBezier("posY", i) = data.mPosYBezier;
-    track.getFloatKeyBezierCoeff("posX", i) = data.mPosXBezierCoeff;
-    track.getFloatKeyBezierCoeff("posY", i) = data.mPosYBezierCoeff;
-    track.getFloatKeyBezierEnabled("posX", i) = data.mPositionBezierEnabled;
-    track.getFloatKeyBezierEnabled("posY", i) = data.mPositionBezierEnabled;
-    track.getFloatKey("rotation", i) = data.mRotation;
-    track.getFloatKeyBezier("rotation", i) = data.mRotationBezier;
-    track.getFloatKeyBezierCoeff("rotation", i) = data.mRotationBezierCoeff;
-    track.getFloatKeyBezierEnabled("rotation", i) = data.mRotationBezierEnabled;
-    track.getFloatKey("scaleX", i) = data.mScaleX;
-    track.getFloatKey("scaleY", i) = data.mScaleY;
-    track.getFloatKeyBezier("scaleX", i) = data.mScaleXBezier;
-    track.getFloatKeyBezier("scaleY", i) = data.mScaleYBezier;
-    track.getFloatKeyBezierCoeff("scaleX", i) = data.mScaleXBezierCoeff;
-    track.getFloatKeyBezierCoeff("scaleY", i) = data.mScaleYBezierCoeff;
-    track.getFloatKeyBezierEnabled("scaleX", i) = data.mScaleBezierEnabled;
-    track.getFloatKeyBezierEnabled("scaleY", i) = data.mScaleBezierEnabled;
+    auto write = [&](const char* name, float value, float bezier, float coeff, bool enabled) {
+        SceneNodeAnimation::Key<float>& key = track.getFloatKeyRecord(name, i);
+        key.mValue = value;
+        key.mBezier = bezier;
+        key.mBezierCoeff = coeff;
+        key.mBezierEnabled = enabled;
+    };
+    write("posX", data.mPosX, data.mPosXBezier, data.mPosXBezierCoeff, data.mPositionBezierEnabled);
+    write("posY", data.mPosY, data.mPosYBezier, data.mPosYBezierCoeff, data.mPositionBezierEnabled);
+    write("rotation", data.mRotation, data.mRotationBezier, data.mRotationBezierCoeff, data.mRotationBezierEnabled);
+    write("scaleX", data.mScaleX, data.mScaleXBezier, data.mScaleXBezierCoeff, data.mScaleBezierEnabled);
+    write("scaleY", data.mScaleY, data.mScaleYBezier, data.mScaleYBezierCoeff, data.mScaleBezierEnabled);
     track.getVector2Key("pivotPoint", i) = data.mPivotPoint;
     track.getFloatKey("posZ", i) = data.mPosZ;
     track.getColorKey("color", i) = data.mColor;
@@ -862,6 +854,8 @@ void ISceneNode::update(float dt) {
     updateTransforms();
     if (mVisible) {
         updateDerived(dt);
+    } else {
+        updateHidden(dt);
     }
     for (size_t i = 0; i < mChildren.size(); ++i) {
         mChildren[i]->updateDerivedTree(dt);
@@ -881,6 +875,8 @@ void ISceneNode::updateWithWorldMatrix(float dt, const KX::Matrix3& matrix) {
     }
     if (mVisible) {
         updateDerived(dt);
+    } else {
+        updateHidden(dt);
     }
     for (size_t i = 0; i < mChildren.size(); ++i) {
         mChildren[i]->updateDerivedTree(dt);
@@ -891,6 +887,8 @@ void ISceneNode::updateWithWorldMatrix(float dt, const KX::Matrix3& matrix) {
 void ISceneNode::updateDerivedTree(float dt) {
     if (mVisible) {
         updateDerived(dt);
+    } else {
+        updateHidden(dt);
     }
     for (size_t i = 0; i < mChildren.size(); ++i) {
         mChildren[i]->updateDerivedTree(dt);

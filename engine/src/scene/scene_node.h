@@ -83,6 +83,9 @@ public:
     // False when the stream ended early or its track record did not fit.
     virtual bool readState(KX::IBinaryStream& stream);
     virtual void render() {}
+    // The frame's update of a node that is hidden; most nodes have nothing to
+    // do then, but one that holds a running channel must let it go.
+    virtual void updateHidden(float dt) { (void)dt; }
 
     // Hierarchy.
     void setParent(ISceneNode* newParent, bool keepLocal);

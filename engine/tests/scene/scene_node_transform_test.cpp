@@ -208,7 +208,10 @@ TEST(SceneDrawing, CameraIsRestoredAfterDrawingAndParallaxDividesPosition) {
     camera->mPlaying = true;
     camera->mLastActivationTime = 0.0f;
     camera->mParallaxCoeff = 4.0f;
-    camera->mCameraState.position = KX::Vector2<float>(40.0f, 80.0f);
+    camera->mParallaxEnabled = true;
+    // The camera's update turns its placement into the state: position negated.
+    camera->mPosX = -40.0f;
+    camera->mPosY = -80.0f;
     ISceneNode* node = new ISceneNode();
     root->addChild(node, true);
     root->update(0.0f);

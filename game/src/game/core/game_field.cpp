@@ -7,7 +7,9 @@
 #include "game/core/game_field_token_component.h"
 #include "game/core/game_field_token_integrator.h"
 #include "game/core/game_field_token_manager.h"
+#include "game/core/game_task_queue.h"
 #include "game/core/match3_game_base.h"
+#include "game/core/match_group.h"
 #include "game/core/regular_grid.h"
 #include "game/shell/game_message.h"
 #include "game/shell/game_message_dispatcher.h"
@@ -16,6 +18,8 @@
 #include "log_system.h"
 #include "matrix3.h"
 #include "oriented_rect.h"
+#include "scene/marker.h"
+#include "scene/scene_node.h"
 #include "timer_manager.h"
 
 #include <algorithm>
@@ -63,6 +67,18 @@ void sendElementMessage(int type, IGameElement* element, Match3GameBase* owner) 
     message.mParam0 = GameMessage::fromPointer(element);
     GameElementsManager* manager = owner ? owner->mElementsManager : nullptr;
     message.mObject = GameMessage::fromPointer(manager ? manager->getDefByIndex(element->mDefIndex) : nullptr);
+    bus->dispatch(message);
+}
+
+void sendTokenMessage(int type, GameFieldToken* token, GameFieldTokenComponent* component) {
+    GameMessageDispatcher* bus = GameMessageDispatcher::instance();
+    if (!bus) {
+        return;
+    }
+    GameMessage message;
+    message.mType = type;
+    message.mParam0 = GameMessage::fromPointer(token);
+    message.mObject = GameMessage::fromPointer(component);
     bus->dispatch(message);
 }
 
@@ -267,6 +283,10 @@ void GameField::resize(int width, int height) {
     removeAllTokens();
     freeLayout();
     releaseElements();
+    // Pending removals name tokens and elements of the old layout.
+    if (mOwner && mOwner->mTaskQueue) {
+        mOwner->mTaskQueue->clear();
+    }
     if (width < 0 || height < 0 || width > kMaxSide || height > kMaxSide) {
         KX::writeLog("ERROR: GameField::resize() bad size (%i; %i)", width, height);
         width = 0;
@@ -547,6 +567,211 @@ void GameField::updateTokenComponents(float boardDt) {
                 if (GameFieldTokenComponent* component = token->mComponents[layer]) {
                     component->update(dt, token, mOwner);
                 }
+            }
+        }
+    }
+}
+
+void GameField::destroyToken(GameFieldToken* token, int reason, bool instant, float delay) {
+    if (!token || token->mState == TokenDestroying || token->mState == TokenShuffling) {
+        return;
+    }
+    if (reason == DestroyByMove && mOwner && mOwner->mIntegrator) {
+        mOwner->mIntegrator->startFallHold(1.0f);
+    }
+    token->mState = TokenDestroying;
+    if (delay < 0.0f) {
+        delay = instant ? 0.0f : mTokenDestroyTaskDelay;
+    }
+    int count = token->mComponentCount;
+    GameFieldTokenComponent* top = count > 0 ? token->mComponents[count - 1] : nullptr;
+    bool whole = count < 2 || (top && top->mDef && top->mDef->mForceTokenDestroy);
+    int starting = count == 0 ? 0 : (top && top->mDef && top->mDef->mForceTokenDestroy ? count : 1);
+    const char* marker = reason == DestroyByBonus ? "destroy_by_bonus" : "destroy";
+    for (int layer = count - 1; layer >= count - starting; --layer) {
+        GameFieldTokenComponent* component = token->mComponents[layer];
+        if (!component) {
+            continue;
+        }
+        if (!instant && component->mResource && component->mResource->mScene) {
+            if (AE::Marker* found = component->mResource->mScene->getMarker(marker)) {
+                found->play(true);
+            }
+        }
+        component->onDestroyStarted(token, reason);
+        notifyComponentDestroyStarted(token, component, reason);
+    }
+    GameTaskQueue* queue = mOwner ? mOwner->mTaskQueue : nullptr;
+    if (whole) {
+        notifyTokenDestroyStarted(token, reason);
+        if (delay > kEpsilon && queue) {
+            DestroyTokenCompletelyTask* task = queue->addDestroyTokenCompletelyTask(delay);
+            task->mToken = token->mHandle;
+            task->mReason = reason;
+        } else {
+            token->mState = TokenResting;
+            removeToken(token, reason);
+        }
+        return;
+    }
+    if (delay > kEpsilon && queue) {
+        DestroyTokenTopComponentTask* task = queue->addDestroyTokenTopComponentTask(delay);
+        task->mToken = token->mHandle;
+        task->mReason = reason;
+    } else {
+        token->mState = TokenResting;
+        removeTopComponent(reason, token);
+    }
+}
+
+void GameField::destroyMatchGroup(const MatchGroup& group, int reason) {
+    if (GameMessageDispatcher* bus = GameMessageDispatcher::instance()) {
+        GameMessage message;
+        message.mType = group.mCount >= 4 ? MatchOfFourOrMore : MatchOfThree;
+        message.mParam0 = GameMessage::fromPointer(&group);
+        message.mObject = reason;
+        bus->dispatch(message);
+    }
+    for (int i = 0; i < group.mCount; ++i) {
+        destroyToken(group.mTokens[i], reason, false, -1.0f);
+    }
+}
+
+void GameField::removeToken(GameFieldToken* token, int reason) {
+    if (!token || token->mState == TokenDestroying || token->mState == TokenShuffling) {
+        return;
+    }
+    for (int layer = token->mComponentCount - 1; layer >= 0; --layer) {
+        GameFieldTokenComponent* component = token->mComponents[layer];
+        if (!component) {
+            continue;
+        }
+        component->onRemoved(token, reason);
+        notifyComponentRemoved(token, component, reason);
+    }
+    if (GameFieldCell* cell = getCell(token->mCell.x, token->mCell.y)) {
+        if (cell->mToken == token) {
+            cell->mToken = nullptr;
+        }
+    }
+    notifyTokenRemoved(token, reason);
+    if (mOwner && mOwner->mTokenManager) {
+        mOwner->mTokenManager->freeToken(token);
+    }
+}
+
+void GameField::removeTopComponent(int reason, GameFieldToken* token) {
+    if (!token || token->mComponentCount <= 0) {
+        return;
+    }
+    int top = token->mComponentCount - 1;
+    GameFieldTokenComponent* component = token->mComponents[top];
+    if (component) {
+        component->onRemoved(token, reason);
+        notifyComponentRemoved(token, component, reason);
+        if (mOwner && mOwner->mTokenManager) {
+            mOwner->mTokenManager->releaseComponent(component);
+        }
+    }
+    token->mComponents[top] = nullptr;
+    token->mStagedDefs[top] = nullptr;
+    token->mComponentCount = top;
+}
+
+void GameField::destroyElement(IGameElement* element, float delay) {
+    if (!element || element->mIsDestroying) {
+        return;
+    }
+    sendElementMessage(GameElementScored, element, mOwner);
+    element->mIsDestroying = 1;
+    GameTaskQueue* queue = mOwner ? mOwner->mTaskQueue : nullptr;
+    if (delay > kEpsilon && queue) {
+        queue->addDestroyGameElementTask(delay)->mElement = element;
+    } else {
+        removeElement(element);
+    }
+}
+
+void GameField::notifyComponentDestroyStarted(GameFieldToken* token, GameFieldTokenComponent* component, int reason) {
+    notifyAll(NotifyComponentDestroyStarted, token, component, reason);
+}
+
+void GameField::notifyTokenDestroyStarted(GameFieldToken* token, int reason) {
+    notifyAll(NotifyTokenDestroyStarted, token, nullptr, reason);
+}
+
+void GameField::notifyComponentRemoved(GameFieldToken* token, GameFieldTokenComponent* component, int reason) {
+    notifyAll(NotifyComponentRemoved, token, component, reason);
+}
+
+void GameField::notifyTokenRemoved(GameFieldToken* token, int reason) {
+    notifyAll(NotifyTokenRemoved, token, nullptr, reason);
+}
+
+void GameField::notifyAll(NotifyKind kind, GameFieldToken* token, GameFieldTokenComponent* component, int reason) {
+    static const int kMessages[4] = {TokenDestroyed, TokenDestroyStarted, TokenComponentDestroyed, TokenRemoved};
+    if (reason != DestroySilent) {
+        sendTokenMessage(kMessages[kind], token, component);
+    }
+    mIteratingElements = 1;
+    // Elements asked for meanwhile are deferred, so the list keeps its
+    // size; index it instead of iterating in case a hook reads it.
+    for (size_t i = 0; i < mElements.size(); ++i) {
+        IGameElement* element = mElements[i];
+        if (element->mIsDestroying) {
+            continue;
+        }
+        // Offsets as ints: a token far away must not alias onto the zone.
+        TokenCell anchor = worldToCell(element->mPosition);
+        if (!element->mResponseZone.testBit(token->mCell.x - anchor.x, token->mCell.y - anchor.y)) {
+            continue;
+        }
+        switch (kind) {
+        case NotifyComponentDestroyStarted:
+            element->onComponentDestroyStarted(mOwner, token, component, reason);
+            break;
+        case NotifyTokenDestroyStarted:
+            element->onTokenDestroyStarted(mOwner, token, reason);
+            break;
+        case NotifyComponentRemoved:
+            element->onComponentRemoved(mOwner, token, component, reason);
+            break;
+        case NotifyTokenRemoved:
+            element->onTokenRemoved(mOwner, token, reason);
+            break;
+        }
+    }
+    notifyNeighbours(kind, token, component, reason);
+    flushPendingElements();
+}
+
+void GameField::notifyNeighbours(NotifyKind kind, GameFieldToken* token, GameFieldTokenComponent* component,
+                                 int reason) {
+    static const int kOffsets[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
+    for (const auto& offset : kOffsets) {
+        GameFieldCell* cell = getCell(token->mCell.x + offset[0], token->mCell.y + offset[1]);
+        if (!cell || !cell->mToken || cell->mToken->mComponentCount < 1) {
+            continue;
+        }
+        GameFieldToken* neighbour = cell->mToken;
+        for (int layer = 0; layer < neighbour->mComponentCount && layer < GameFieldToken::kMaxLayers; ++layer) {
+            GameFieldTokenComponent* hooked = neighbour->mComponents[layer];
+            if (!hooked) {
+                continue;
+            }
+            switch (kind) {
+            case NotifyComponentDestroyStarted:
+                hooked->onNeighbourComponentDestroyStarted(mOwner, token, component, reason);
+                break;
+            case NotifyTokenDestroyStarted:
+                hooked->onNeighbourDestroyStarted(mOwner, token, reason);
+                break;
+            case NotifyComponentRemoved:
+                hooked->onNeighbourComponentRemoved(mOwner, token, component, reason);
+                break;
+            case NotifyTokenRemoved:
+                hooked->onNeighbourRemoved(mOwner, token, reason);
+                break;
             }
         }
     }

@@ -16,9 +16,21 @@
 namespace M3 {
 
 class Camera;
+class GameFieldTokenComponent;
 class IGameElement;
+struct MatchGroup;
 class Match3GameBase;
 class RegularGrid;
+
+// Why a token or element is destroyed; passed to every hook. Bonus
+// components may pass values of their own, which behave like automatic.
+enum DestroyReason {
+    DestroyByMove = 0,
+    // Clearing the board: no bus messages.
+    DestroySilent = 1,
+    DestroyAutomatic = 2,
+    DestroyByBonus = 3,
+};
 
 // The engine event the field answers: the screen turned between landscape
 // and portrait.
@@ -116,8 +128,25 @@ public:
     void updateTokenComponents(float boardDt);
     void acquireTokenScenes(GameFieldCell* cell);
     void releaseTokenScenes(GameFieldCell* cell);
-    // Every token goes back to the pool without messages.
+    // Every token goes back to the pool and its components to the caches:
+    // no messages and no element or neighbour hooks (clearing the board
+    // must not hit walls or chains, nor score), also tokens in the middle
+    // of a destroy delay or a shuffle.
     void removeAllTokens();
+
+    // Destruction: starts the destroy animation and hooks; the token (or
+    // only its top layer) is removed after the delay (negative: the field's
+    // default, 0 when instant).
+    void destroyToken(GameFieldToken* token, int reason, bool instant, float delay);
+    void destroyMatchGroup(const MatchGroup& group, int reason);
+    void removeToken(GameFieldToken* token, int reason);
+    void removeTopComponent(int reason, GameFieldToken* token);
+    void destroyElement(IGameElement* element, float delay);
+
+    void notifyComponentDestroyStarted(GameFieldToken* token, GameFieldTokenComponent* component, int reason);
+    void notifyTokenDestroyStarted(GameFieldToken* token, int reason);
+    void notifyComponentRemoved(GameFieldToken* token, GameFieldTokenComponent* component, int reason);
+    void notifyTokenRemoved(GameFieldToken* token, int reason);
 
     bool isPortrait() const;
     Match3GameBase* getOwner() const { return mOwner; }
@@ -145,6 +174,9 @@ public:
     float mCameraViewport[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
 private:
+    enum NotifyKind { NotifyComponentDestroyStarted, NotifyTokenDestroyStarted, NotifyComponentRemoved, NotifyTokenRemoved };
+    void notifyAll(NotifyKind kind, GameFieldToken* token, GameFieldTokenComponent* component, int reason);
+    void notifyNeighbours(NotifyKind kind, GameFieldToken* token, GameFieldTokenComponent* component, int reason);
     void freeLayout();
     void buildLayout(int width, int height);
 

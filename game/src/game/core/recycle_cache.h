@@ -48,13 +48,16 @@ public:
     }
 
     // Takes the first idle object that satisfies the predicate out of the
-    // idle list, keeping the order of the rest; null when none does.
+    // idle list; null when none does. The last idle object takes its place:
+    // after a large board is cleared the list holds thousands of objects,
+    // and closing the gap would move them all for every take.
     template <class Pred>
     T* takeReleased(Pred pred) {
         for (size_t i = 0; i < mReleased.size(); ++i) {
             if (pred(mReleased[i])) {
                 T* object = mReleased[i];
-                mReleased.erase(mReleased.begin() + static_cast<long>(i));
+                mReleased[i] = mReleased.back();
+                mReleased.pop_back();
                 return object;
             }
         }

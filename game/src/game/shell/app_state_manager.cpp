@@ -7,6 +7,7 @@
 #include "keyboard_device.h"
 #include "mouse_device.h"
 #include "scene/marker.h"
+#include "scene/scene_loader.h"
 #include "scene/scene_node.h"
 #include "screen_fit.h"
 #include "ui/lex_binded_function_manager.h"
@@ -33,6 +34,9 @@ AppStateManager::AppStateManager() {
     if (functions->findFunction("setState") == binder) {
         mSetStateBinder = binder;
     }
+    // Without the scene the phases still run on their timers; nothing is drawn for them.
+    mLoadingScreen = AE::loadScene("loading_screen_xml");
+    playLoadingScreenMarker("init");
 }
 
 AppStateManager::~AppStateManager() {

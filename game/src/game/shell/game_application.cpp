@@ -1,5 +1,6 @@
 #include "game/shell/game_application.h"
 
+#include "game/core/board_scene_loader.h"
 #include "game/level/game_state.h"
 #include "game/logo_state/logo_state.h"
 #include "game/screens/animation_button.h"
@@ -20,6 +21,7 @@
 #include "log_system.h"
 #include "mouse_device.h"
 #include "render_system_dx8.h"
+#include "scene/scene_loader.h"
 #include "scene/scene_node.h"
 #include "sprite.h"
 #include "sprite_manager.h"
@@ -79,6 +81,8 @@ GameApplication::GameApplication() {
 GameApplication::~GameApplication() = default;
 
 void GameApplication::init() {
+    // Token and element scenes come from scene files.
+    M3::setBoardSceneLoader(&AE::loadScene);
     createCursor();
     registerComponentBuilders();
     createGameObjects();
@@ -233,6 +237,7 @@ void GameApplication::drawCursor(float scale) {
 }
 
 void GameApplication::release() {
+    M3::setBoardSceneLoader(nullptr);
     // The message dispatcher goes before the listeners that outlive it; its
     // destructor clears their pointers to it.
     deleteSingleton<M3::AppStateManager>();

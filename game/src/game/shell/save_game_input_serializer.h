@@ -71,6 +71,10 @@ public:
         return 0;
     }
 
+    // Reads the child "LevelInfo" of the current node into the record: 0,
+    // or 1 (with the open-node message) when it is missing.
+    int loadLevelInfo(ISaveGameRecord& info) { return loadObject("LevelInfo", info); }
+
     // Lists: the element's "size" sets the length (surplus items dropped, new
     // ones default-constructed); a missing item keeps its default value.
     template <class Record>

@@ -1,0 +1,210 @@
+#include "game/core/game_field_level_loader.h"
+
+#include "game/core/camera.h"
+#include "game/core/game_element.h"
+#include "game/core/game_elements_manager.h"
+#include "game/core/game_field.h"
+#include "game/core/game_field_token_integrator.h"
+#include "game/core/game_field_token_manager.h"
+#include "game/core/game_field_token_spawner.h"
+#include "game/core/level_background.h"
+#include "game/core/level_goals_controller.h"
+#include "game/core/level_mode.h"
+#include "game/core/level_stats.h"
+#include "game/core/match3_game_base.h"
+#include "game/core/token_pool.h"
+#include "game/shell/game_message.h"
+#include "game/shell/game_message_dispatcher.h"
+#include "game/shell/save_game_input_serializer.h"
+#include "kx_crt_rand.h"
+#include "log_system.h"
+
+#include <utility>
+#include <vector>
+
+namespace M3 {
+
+int GameFieldLevelLoader::loadLevel(const char* name) {
+    if (!name) {
+        return 1;
+    }
+    Match3GameBase* owner = mOwner;
+    GameField* field = owner ? owner->mField : nullptr;
+    GameFieldTokenManager* tokens = owner ? owner->mTokenManager : nullptr;
+    if (!field || !tokens) {
+        return 1;
+    }
+    SaveGameInputSerializer in;
+    int code = in.loadConfig(name);
+    if (code != 0) {
+        KX::writeLog("[ERROR] GameFieldLevelLoader::loadLevel failed to load level %s", name);
+        return code;
+    }
+    // A file that lacks the lists, spawn rules or size must not rebuild the
+    // previous level's content under a new name.
+    // Keys the file lacks keep the previous level's values; the record is
+    // taken only when the level can be built.
+    LevelInfo next = mLevelInfo;
+    next.clearContent();
+    in.loadLevelInfo(next);
+    const int width = next.mFieldSizeInCells.x;
+    const int height = next.mFieldSizeInCells.y;
+    if (width < 1 || height < 1) {
+        return 1;
+    }
+    // Every cell may hold a token, and cell coordinates are 16-bit.
+    if (width > GameField::kMaxSide || height > GameField::kMaxSide ||
+        static_cast<long long>(width) * height > TokenPool::kSlotCount) {
+        KX::writeLog("[ERROR] GameFieldLevelLoader::loadLevel level %s is too large (%i; %i)", name, width, height);
+        return 1;
+    }
+
+    mLevelInfo = std::move(next);
+    const LevelInfo& info = mLevelInfo;
+
+    field->resize(width, height);
+    GameFieldTokenSpawner* spawner = owner->mSpawner;
+    if (spawner) {
+        spawner->cancelShuffle();
+        spawner->resetSpawnInfos();
+    }
+
+    if (GameElementsManager* elements = owner->mElementsManager) {
+        for (const LevelInfo::GameElementInfo& entry : info.mGameElements) {
+            IGameElement* element = elements->getElementByName(entry.mName);
+            if (!element) {
+                KX::writeLog("[GameFieldLevelLoader] Failed to get game element with name '%s'", entry.mName.c_str());
+                continue;
+            }
+            if (entry.mUnique) {
+                element->mIsUnique = 1;
+                element->mReserveZone.clear();
+                element->mResponseZone.clear();
+                element->buildReserveZone(entry.mReserveZones);
+                element->buildResponseZone(entry.mResponseZones);
+            }
+            field->addElement(element, entry.mPosition);
+        }
+    }
+
+    const float fallSpeed = owner->mIntegrator ? owner->mIntegrator->mFallSpeed : 0.0f;
+    for (const LevelInfo::CellInfo& entry : info.mCells) {
+        const int x = entry.mPosition.x;
+        const int y = entry.mPosition.y;
+        GameFieldCell* cell = field->getCell(x, y);
+        if (!cell) {
+            KX::writeLog("[WARNING] GameFieldLevelLoader::loadLevel() Bad token coords (%i; %i)", x, y);
+            continue;
+        }
+        cell->mType = entry.mType;
+        if (entry.mTokenPrototype.empty()) {
+            continue;
+        }
+        const TokenPrototype* prototype = entry.mTokenPrototype == "<RND>"
+                                              ? getRandomSpawnablePrototype()
+                                              : tokens->findPrototype(entry.mTokenPrototype.c_str());
+        if (!prototype) {
+            KX::writeLog("[WARNING] GameFieldLevelLoader::loadLevel() Failed to find token prototype with name %s",
+                         entry.mTokenPrototype.c_str());
+            continue;
+        }
+        if (cell->mToken) {
+            KX::writeLog("[WARNING] GameFieldLevelLoader::loadLevel() Cell (%i; %i) already has token", x, y);
+            continue;
+        }
+        if (cell->mReserved || cell->mType == CellHole) {
+            continue;
+        }
+        GameFieldToken* token = tokens->createToken(prototype);
+        if (!token) {
+            KX::writeLog("[WARNING] GameFieldLevelLoader::loadLevel() No token for cell (%i; %i)", x, y);
+            continue;
+        }
+        if (field->placeToken(cell, token, false) != 0) {
+            tokens->freeToken(token);
+            continue;
+        }
+        KX::Vector2<float> g = field->getGravityVector();
+        token->mState = TokenMoving;
+        token->mTarget = field->cellToWorld(x, y);
+        token->mPosition = KX::Vector2<float>((static_cast<float>(x) - 10.0f * g.x) * field->mCellSize.x,
+                                              (static_cast<float>(y) - 10.0f * g.y) * field->mCellSize.y);
+        token->mVelocity = KX::Vector2<float>(fallSpeed, fallSpeed);
+    }
+
+    if (spawner) {
+        if (!info.mSpawnableTokensInfo.empty()) {
+            spawner->setSpawnInfos(info.mSpawnableTokensInfo);
+        }
+        if (!info.mPrimaryToken.empty()) {
+            spawner->setPrimaryToken(info.mPrimaryToken);
+            spawner->mPrimaryTokenChance = info.mPrimaryTokenSpawnChance;
+        } else {
+            spawner->choosePrimaryToken();
+        }
+        spawner->fill(GameFieldTokenSpawner::InitialFill);
+    }
+    if (owner->mLevelStats) {
+        owner->mLevelStats->reset();
+    }
+    field->getCamera()->mCentre = info.mInitialCameraPosition;
+    if (spawner) {
+        spawner->buildEntryMasks();
+    }
+
+    if (owner->mLevelMode) {
+        owner->mLevelMode->onDeactivate();
+    }
+    owner->mLevelMode = owner->findLevelMode(info.mLevelType.c_str());
+    if (owner->mLevelMode) {
+        owner->mLevelMode->onActivate();
+    }
+    if (owner->mBackground) {
+        owner->mBackground->mFileName = info.mBackgroundSceneFilename;
+    }
+    if (LevelGoalsController* goals = owner->mGoals) {
+        goals->clear();
+        for (const LevelGoalDef& def : info.mLevelGoals) {
+            goals->addGoal(def);
+        }
+    }
+    if (owner->mLevelMode) {
+        owner->mLevelMode->start();
+    }
+    mLevelName = name;
+    if (GameMessageDispatcher* bus = GameMessageDispatcher::instance()) {
+        GameMessage message;
+        message.mType = LevelStarted;
+        bus->dispatch(message);
+    }
+    return 0;
+}
+
+const TokenPrototype* GameFieldLevelLoader::getRandomSpawnablePrototype() {
+    GameFieldTokenManager* tokens = mOwner ? mOwner->mTokenManager : nullptr;
+    if (!tokens || tokens->getPrototypes().empty()) {
+        return nullptr;
+    }
+    const std::vector<TokenPrototype>& prototypes = tokens->getPrototypes();
+    const int count = static_cast<int>(prototypes.size());
+    for (int draw = 0; draw < GameFieldTokenSpawner::kMaxDraws; ++draw) {
+        const TokenPrototype* prototype = &prototypes[static_cast<size_t>(KX::crtRand() % count)];
+        if (GameFieldTokenSpawner::canSpawn(prototype)) {
+            return prototype;
+        }
+    }
+    // The draws kept missing: choose among those that can spawn directly.
+    std::vector<const TokenPrototype*> qualifying;
+    for (const TokenPrototype& prototype : prototypes) {
+        if (GameFieldTokenSpawner::canSpawn(&prototype)) {
+            qualifying.push_back(&prototype);
+        }
+    }
+    if (qualifying.empty()) {
+        KX::writeLog("[WARNING] GameFieldLevelLoader: no token prototype can spawn");
+        return nullptr;
+    }
+    return qualifying[static_cast<size_t>(KX::crtRand()) % qualifying.size()];
+}
+
+} // namespace M3

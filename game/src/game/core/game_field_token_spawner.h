@@ -1,0 +1,123 @@
+// Creates the board's new tokens: fills a freshly loaded board, refills the
+// entry cells every frame as tokens fall away, and chooses each new token's
+// prototype from the level's spawn list (with per-prototype limits and a
+// favoured primary token). Shuffles the board when no move is left.
+#pragma once
+
+#include "game/core/game_field_token.h"
+#include "game/core/level_info.h"
+#include "game/shell/game_message_listener.h"
+#include "vector2.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace AE {
+class ISceneNode;
+}
+
+namespace M3 {
+
+class Match3GameBase;
+struct GameFieldCell;
+struct TokenPrototype;
+
+class TokenSpawnerEventListener {
+public:
+    virtual ~TokenSpawnerEventListener() = default;
+    virtual void onTokenSpawned(GameFieldCell* cell, GameFieldToken* token, bool allowReserved, bool enter) = 0;
+    virtual void onShuffleStarting() {}
+    virtual void onShuffleStarted() {}
+};
+
+struct ShuffleMotion {
+    GameFieldToken* mToken = nullptr;
+    // The token may be removed while it flies: the handle tells.
+    TokenHandle mHandle = 0;
+    KX::Vector2<float> mStart;
+    float mDrawDepth = 0.0f;
+};
+
+class GameFieldTokenSpawner : public IGameMessageListener {
+public:
+    enum State { Idle = 0, Shuffling = 1 };
+    enum FillMode { Refill = 0, InitialFill = 1 };
+    // Draws of a prototype give up after this many misses and choose among
+    // the qualifying ones directly (or none, when nothing can spawn).
+    static constexpr int kMaxDraws = 256;
+    // Shuffles in a row that brought no move before the spawner stops
+    // answering shuffle requests (a board that can never have a move).
+    static constexpr int kMaxShufflesWithoutMove = 16;
+
+    explicit GameFieldTokenSpawner(Match3GameBase* owner);
+    ~GameFieldTokenSpawner() override;
+
+    void onGameMessage(GameMessage& message) override;
+
+    void addEventListener(TokenSpawnerEventListener* listener) { mListeners.push_back(listener); }
+    void fill(int mode);
+    void buildEntryMasks();
+    bool isEntryCell(int x, int y, int gravity) const;
+    void spawnToken(GameFieldCell* cell, bool allowReserved, bool enter, int distance, bool initial);
+
+    void resetSpawnInfos();
+    void setSpawnInfos(const std::vector<LevelInfo::TokenSpawnInfo>& infos);
+    void setPrimaryToken(const std::string& name);
+    void choosePrimaryToken();
+    const TokenPrototype* chooseUnlimitedPrototype(bool initial);
+    int countTokensWithPrototype(const char* name);
+
+    void startShuffle();
+    void updateShuffle(float dt);
+    void collectShuffleTokens(std::vector<GameFieldToken*>& list);
+    // Drops a running shuffle (the field was cleared under it).
+    void cancelShuffle();
+
+    // The prototype name of a token as it stands: its components' names
+    // joined by "#".
+    static void buildTokenName(const GameFieldToken* token, std::string& out);
+    static bool canSpawn(const TokenPrototype* prototype);
+    static bool isShufflable(const GameFieldToken* token);
+
+    int32_t mState = Idle;
+    Match3GameBase* mOwner;
+    uint8_t mRefillEnabled = 1;
+    std::vector<uint8_t> mEntryMasks[4];
+    int32_t mEntryMaskBytes = 0;
+    std::vector<GameFieldToken*> mShuffleTokens;
+    std::vector<ShuffleMotion> mMotions;
+    float mShuffleDuration = 1.0f;
+    float mShuffleElapsed = 0.0f;
+    float mShuffleDelay = 0.0f;
+    AE::ISceneNode* mNoMoreMovesScene = nullptr;
+    std::vector<LevelInfo::TokenSpawnInfo> mSpawnInfos;
+    std::vector<TokenSpawnerEventListener*> mListeners;
+    std::vector<GameFieldCell*> mCandidates;
+    std::string mPrimaryToken;
+    float mPrimaryTokenChance = 0.0f;
+    int32_t mPrimaryIndex = -1;
+    int32_t mShufflesWithoutMove = 0;
+
+private:
+    const TokenPrototype* chooseLimitedPrototype();
+    const TokenPrototype* drawAnyPrototype();
+    const TokenPrototype* fallbackUnlimitedPrototype();
+    void countLimitedTokens();
+    void noteSpawned(const GameFieldToken* token);
+    void warnOnce(const char* line);
+
+    // The layout the masks were built for.
+    int mMaskWidth = 0;
+    int mMaskHeight = 0;
+    // During a fill, the counts of the limited infos are kept up to date
+    // instead of being counted over the field for every new token.
+    bool mCountsCached = false;
+    std::vector<int> mLimitedCounts;
+    std::string mNameScratch;
+    bool mWarned = false;
+    // Set when a draw fell back to choosing directly: drawing again is futile.
+    bool mDrawsExhausted = false;
+};
+
+} // namespace M3
