@@ -294,3 +294,44 @@ TEST_F(BookTest, ABookWithoutAWindowHasOnePage) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ScrollingHelperTest, DraggingTheThumbScrollsTheStrip) {
+    ListScene scene = makeListScene(300, 100);
+    AE::ISceneNode* bar = addNode(scene.root, KXTest::plainNode("#scroll_bar"), 0, 150);
+    bar->storeKey(0);
+    bar->storeKey(20);
+    AE::ISceneNode* fill = addNode(bar, KXTest::plainNode("fill"));
+    addMarker(bar, "#thumbs")->addItem(fill, 0, 20, false, false);
+    // The thumb runs 200 pixels along x.
+    AE::ISceneNode* thumb = addNode(bar, new KXTest::BoxNode("#thumb", 20, 20));
+    thumb->storeKey(0);
+    thumb->setPosition(KX::Vector2<float>(200, 0));
+    thumb->storeKey(10);
+    thumb->setPosition(KX::Vector2<float>(0, 0));
+    AE::Marker* hover = addMarker(thumb, "regular>select");
+    AE::Marker* press = addMarker(thumb, "select>pressed");
+    KX::UISceneList* list = makeFilledList(scene, KX::UISceneList::Strip, 10);
+    // The scene's own animation must not move the thumb under the test.
+    scene.root->stop(true);
+    KX::StripScrollingHelper::ScrollBar& scrollBar = *strip(list).mScrollBar;
+    EXPECT_FLOAT_EQ(0.0f, scrollBar.mThumbBase);
+    EXPECT_FLOAT_EQ(200.0f, scrollBar.mThumbTravel);
+    EXPECT_TRUE(scrollBar.mThumbAlongX);
+    frame(list, 10, 160, false);
+    EXPECT_EQ(1, scrollBar.mThumbState);
+    EXPECT_EQ(AE::Marker::Playing, hover->mState);
+    frame(list, 10, 160, true);
+    EXPECT_EQ(2, scrollBar.mThumbState);
+    EXPECT_EQ(AE::Marker::Playing, press->mState);
+    EXPECT_TRUE(list->mScrollingHelper->isDragging());
+    frame(list, 110, 160, true);
+    EXPECT_FLOAT_EQ(-350.0f, list->getPosition());
+    frame(list, 400, 400, false);
+    EXPECT_EQ(0, scrollBar.mThumbState);
+    EXPECT_FALSE(list->mScrollingHelper->isDragging());
+    EXPECT_FLOAT_EQ(-350.0f, list->getPosition());
+}
+
+} // namespace

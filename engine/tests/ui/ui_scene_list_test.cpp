@@ -3,6 +3,7 @@
 #include "ui/scrolling_helper.h"
 #include "ui/ui_message.h"
 #include "ui/ui_scene_list_item.h"
+#include "ui/ui_scene_node.h"
 #include "ui/ui_state.h"
 
 #include <gtest/gtest.h>
@@ -279,6 +280,38 @@ TEST_F(UISceneListTest, StatesPlayTheirMarkersAndVisibilityReachesTheScene) {
     list->setVisible(false);
     EXPECT_FALSE(scene.mask->mVisible);
     EXPECT_FALSE(list->hitTest(KX::Vector2<float>(10, 10)));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UISceneListTest, LayoutsBuildListsInTheParentScene) {
+    ListScene scene = makeListScene(300, 100);
+    scene.root->mName = "panel";
+    addNode(scene.list, makeItemScene("first", 100, 100));
+    addNode(scene.list, makeItemScene("second", 100, 100));
+    auto* owner = new KX::UISceneNode("panel", nullptr, scene.root, true);
+    owner->addDefaultIdleState();
+    ui->addRootWidget(owner);
+    KX::UIWidget* widget = load("shelf",
+                                "{ id = 'shelf', class = 'UISceneList', scene = '@parentpanel', type = 'book', "
+                                "scrolling = 1, orient = 'hor', items = { { scene = '/second', id = 'b' }, "
+                                "{ scene = '/first' } } }",
+                                owner);
+    ASSERT_EQ(KX::UIWidget::TypeSceneList, widget->getType());
+    auto* list = static_cast<KX::UISceneList*>(widget);
+    EXPECT_FALSE(list->mOwnsScene);
+    EXPECT_EQ(KX::UISceneList::Book, list->mListType);
+    EXPECT_EQ(1, list->mScrollingFlags);
+    EXPECT_EQ(0, list->mVertical);
+    ASSERT_EQ(2u, list->mItems.size());
+    EXPECT_EQ("b", list->mItems[0]->mId);
+    EXPECT_EQ("first", list->mItems[1]->mId);
+    EXPECT_FLOAT_EQ(100.0f, scene.root->findChild("first")->mPosX);
+    KX::UIWidget* strip = load("strip", "{ id = 'strip', class = 'UISceneList', scene = '@parentpanel' }", owner);
+    EXPECT_EQ(KX::UISceneList::Strip, static_cast<KX::UISceneList*>(strip)->mListType);
+    EXPECT_EQ(1, static_cast<KX::UISceneList*>(strip)->mVertical);
 }
 
 } // namespace
