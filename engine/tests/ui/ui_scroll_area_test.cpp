@@ -10,17 +10,16 @@ namespace {
 
 class UIScrollAreaTest : public KXTest::UIFixture {
 protected:
-    // A window with a vertical scroll area of a 200-high view, one child of
-    // the given height at the top, and a bar "bar" beside it.
-    KX::UIWidget* loadWindow(int contentHeight, bool withBar = true) {
+    // A window with a vertical scroll area of a 200-high view at (10, 20),
+    // one content child at its top (tests size it), and a bar "bar" beside it.
+    KX::UIWidget* loadWindow(bool withBar = true) {
         const std::string bar = withBar ? "{ id = 'bar', class = 'UIProgressBar', position = {250, 0} }, " : "";
         return load("window", "{ id = 'window', class = 'UIWidget', initialState = 'onIdle', states = { idle('window') "
                               "}, childs = { " +
                                   bar +
-                                  "{ id = 'area', class = 'UIScrollArea', states = { idle('area') }, progressBar = 'bar', "
-                                  "position = {10, 20}, "
-                                  "size = {100, 200}, childs = { { id = 'content', class = 'UIWidget', size = { 100, " +
-                                  std::to_string(contentHeight) + "} } } } } }");
+                                  "{ id = 'area', class = 'UIScrollArea', states = { idle('area') }, "
+                                  "progressBar = 'bar', position = {10, 20}, size = {100, 200}, "
+                                  "childs = { { id = 'content', class = 'UIWidget' } } } } }");
     }
     KX::UIScrollArea* area(KX::UIWidget* window) { return static_cast<KX::UIScrollArea*>(window->findChild("area")); }
     KX::UIProgressBar* bar(KX::UIWidget* window) {
@@ -29,7 +28,7 @@ protected:
 };
 
 TEST_F(UIScrollAreaTest, TheBarMovesTheContent) {
-    KX::UIWidget* window = loadWindow(500);
+    KX::UIWidget* window = loadWindow();
     KX::UIScrollArea* scroll = area(window);
     KX::UIWidget* content = window->findChild("content");
     content->mSize = KX::Vector2<float>(100, 500);
@@ -52,7 +51,7 @@ TEST_F(UIScrollAreaTest, TheBarMovesTheContent) {
 }
 
 TEST_F(UIScrollAreaTest, TheWheelStepsTheBar) {
-    KX::UIWidget* window = loadWindow(500);
+    KX::UIWidget* window = loadWindow();
     window->findChild("content")->mSize = KX::Vector2<float>(100, 500);
     ui->updateWidgets(0.0f);
     bar(window)->setValue(0.1f);
@@ -71,7 +70,7 @@ TEST_F(UIScrollAreaTest, TheWheelStepsTheBar) {
 }
 
 TEST_F(UIScrollAreaTest, ShortContentAndMissingBarsLeaveTheContentInPlace) {
-    KX::UIWidget* shortWindow = loadWindow(100);
+    KX::UIWidget* shortWindow = loadWindow();
     KX::UIWidget* content = shortWindow->findChild("content");
     content->mSize = KX::Vector2<float>(100, 100);
     ui->updateWidgets(0.0f);
@@ -81,7 +80,7 @@ TEST_F(UIScrollAreaTest, ShortContentAndMissingBarsLeaveTheContentInPlace) {
     EXPECT_FLOAT_EQ(0.0f, content->mPosition.y);
     ui->destroyWidget(shortWindow);
 
-    KX::UIWidget* bare = loadWindow(500, false);
+    KX::UIWidget* bare = loadWindow(false);
     bare->findChild("content")->mSize = KX::Vector2<float>(100, 500);
     ui->updateWidgets(0.0f);
     EXPECT_EQ(nullptr, area(bare)->mScrollBar);
@@ -91,7 +90,7 @@ TEST_F(UIScrollAreaTest, ShortContentAndMissingBarsLeaveTheContentInPlace) {
 }
 
 TEST_F(UIScrollAreaTest, RebuiltContentStartsAtTheTop) {
-    KX::UIWidget* window = loadWindow(500);
+    KX::UIWidget* window = loadWindow();
     KX::UIWidget* content = window->findChild("content");
     content->mSize = KX::Vector2<float>(100, 500);
     ui->updateWidgets(0.0f);
