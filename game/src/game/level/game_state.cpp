@@ -9,6 +9,7 @@ PlaceholderState::Setup setup() {
     s.name = "GameState";
     s.next = "MainMenuState";
     s.loadInThread = true;
+    s.playMusic = true;
     return s;
 }
 
