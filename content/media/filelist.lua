@@ -3,6 +3,7 @@
 directories = {
     common = {
         { "/packages/default.lua" },
+        { "/packages/shell.lua" },
         { "/packages/en.lua" },
         { "/packages/textures.lua" },
         { "/packages/videos.lua" },

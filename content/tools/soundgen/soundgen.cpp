@@ -1,5 +1,5 @@
-// Writes the demo's sounds into a folder: short tones and chimes for the
-// interface, noise bursts for explosions, and a looping melody for music.
+// Writes the game's sounds into a folder: short tones and chimes for the
+// interface, noise bursts for explosions, and looping melodies for music.
 // Usage: soundgen <output folder>
 #include "ogg_vorbis_encoder.h"
 
@@ -120,28 +120,155 @@ int main(int argc, char** argv) {
     }
     ok = writeSound(folder, "end_level.ogg", toStereo(fanfare), 2) && ok;
 
-    // Eight bars of a simple tune over a bass line; loops seamlessly because
-    // every note has died away before the end.
-    const float beat = 0.3f;
-    const int melody[] = {0, 2, 4, 2, 5, 4, 2, 0, 4, 5, 7, 5, 4, 2, 1, 0};
-    const int bass[] = {0, 0, 3, 3, 4, 4, 0, 0};
-    std::vector<float> left = silence(beat * 16 + 0.2f);
-    std::vector<float> right = left;
-    for (int i = 0; i < 16; ++i) {
-        addNote(left, beat * float(i), beat * 1.5f, note(melody[i]), 0.25f, 4.0f);
-        addNote(right, beat * float(i), beat * 1.5f, note(melody[i]), 0.18f, 4.0f);
+    // The totems: a two-note call per colour, the second variant a fifth higher.
+    const struct {
+        const char* name;
+        int step;
+    } totems[] = {
+        {"totem_white1.ogg", 0},  {"totem_white2.ogg", 4},  {"totem_yellow.ogg", 1}, {"totem_red1.ogg", 2},
+        {"totem_red2.ogg", 6},    {"totem_blue1.ogg", 3},   {"totem_blue2.ogg", 7},  {"totem_green1.ogg", 4},
+        {"totem_green2.ogg", 8},  {"totem_orange.ogg", 5},  {"totem_purp1.ogg", 6},  {"totem_purp2.ogg", 10},
+    };
+    for (const auto& totem : totems) {
+        std::vector<float> call = silence(0.5f);
+        addNote(call, 0.0f, 0.3f, note(totem.step) / 2.0f, 0.35f, 8.0f);
+        addNote(call, 0.12f, 0.38f, note(totem.step + 2) / 2.0f, 0.35f, 8.0f);
+        ok = writeSound(folder, totem.name, call, 1) && ok;
     }
-    for (int i = 0; i < 8; ++i) {
-        float frequency = note(bass[i]) / 4.0f;
-        addNote(left, beat * 2.0f * float(i), beat * 2.0f, frequency, 0.2f, 2.0f);
-        addNote(right, beat * 2.0f * float(i), beat * 2.0f, frequency, 0.28f, 2.0f);
+
+    std::vector<float> bar = silence(0.3f);
+    addNote(bar, 0.0f, 0.3f, note(11), 0.35f, 14.0f);
+    addNote(bar, 0.05f, 0.25f, note(13), 0.25f, 14.0f);
+    ok = writeSound(folder, "gem_bar.ogg", bar, 1) && ok;
+
+    std::vector<float> lightning = silence(0.6f);
+    addNoiseBurst(lightning, 0.0f, 0.6f, 0.5f, 9.0f);
+    addNote(lightning, 0.0f, 0.2f, 2093.0f, 0.25f, 25.0f);
+    ok = writeSound(folder, "bonus_lightning.ogg", lightning, 1) && ok;
+
+    std::vector<float> coins = silence(0.5f);
+    for (int i = 0; i < 4; ++i) {
+        addNote(coins, 0.07f * float(i), 0.2f, note(9 + (i % 2) * 2), 0.3f, 20.0f);
     }
-    std::vector<float> music(left.size() * 2);
-    for (size_t i = 0; i < left.size(); ++i) {
-        music[2 * i] = left[i];
-        music[2 * i + 1] = right[i];
+    ok = writeSound(folder, "bonus_coins.ogg", coins, 1) && ok;
+
+    // Clock ticks: the time bonus, the time booster and the low-time warning.
+    const struct {
+        const char* name;
+        int ticks;
+        float frequency;
+    } clocks[] = {{"bonus_time.ogg", 3, 1200.0f}, {"booster_time.ogg", 4, 900.0f}, {"time_warning.ogg", 2, 660.0f}};
+    for (const auto& clock : clocks) {
+        std::vector<float> ticks = silence(0.25f * float(clock.ticks) + 0.1f);
+        for (int i = 0; i < clock.ticks; ++i) {
+            addNote(ticks, 0.25f * float(i), 0.1f, clock.frequency, 0.4f, 40.0f);
+        }
+        ok = writeSound(folder, clock.name, ticks, 1) && ok;
     }
-    ok = writeSound(folder, "music_main.ogg", music, 2) && ok;
+
+    std::vector<float> colorBomb = silence(0.9f);
+    addNoiseBurst(colorBomb, 0.0f, 0.9f, 0.6f, 5.0f);
+    for (int i = 0; i < 5; ++i) {
+        addNote(colorBomb, 0.06f * float(i), 0.4f, note(7 + i), 0.2f, 10.0f);
+    }
+    ok = writeSound(folder, "bonus_color_bomb.ogg", colorBomb, 1) && ok;
+
+    std::vector<float> collector = silence(0.7f);
+    for (int i = 0; i < 6; ++i) {
+        addNote(collector, 0.08f * float(i), 0.3f, note(14 - i), 0.25f, 12.0f);
+    }
+    ok = writeSound(folder, "booster_crystals_collector.ogg", collector, 1) && ok;
+
+    // Three variants of the match sound, so repeated matches do not drone.
+    for (int i = 0; i < 3; ++i) {
+        std::vector<float> match = silence(0.3f);
+        addNote(match, 0.0f, 0.3f, note(7 + 2 * i), 0.35f, 15.0f);
+        addNoiseBurst(match, 0.0f, 0.1f, 0.15f, 40.0f);
+        ok = writeSound(folder, "terminator" + std::to_string(i) + ".ogg", match, 1) && ok;
+    }
+
+    std::vector<float> start = silence(0.9f);
+    const int opening[] = {0, 4, 7};
+    for (int i = 0; i < 3; ++i) {
+        addNote(start, 0.15f * float(i), 0.5f, note(opening[i]), 0.3f, 6.0f);
+    }
+    ok = writeSound(folder, "new_level.ogg", toStereo(start), 2) && ok;
+
+    std::vector<float> lost = silence(1.2f);
+    const int falling[] = {4, 3, 2, 0};
+    for (int i = 0; i < 4; ++i) {
+        addNote(lost, 0.22f * float(i), 0.5f, note(falling[i]) / 2.0f, 0.3f, 4.0f);
+    }
+    ok = writeSound(folder, "life_lost.ogg", toStereo(lost), 2) && ok;
+
+    for (int doubled = 0; doubled < 2; ++doubled) {
+        std::vector<float> frenzy = silence(0.9f);
+        for (int i = 0; i < 8; ++i) {
+            addNote(frenzy, 0.08f * float(i), 0.2f, note(i + 7 * doubled), 0.25f, 14.0f);
+        }
+        ok = writeSound(folder, doubled ? "double_score_frenzy.ogg" : "score_frenzy.ogg", frenzy, 1) && ok;
+    }
+
+    // Combo sounds rise with the combo: one more note and a higher pitch each.
+    for (int combo = 2; combo <= 7; ++combo) {
+        std::vector<float> chime = silence(0.2f + 0.07f * float(combo));
+        for (int i = 0; i < combo; ++i) {
+            addNote(chime, 0.06f * float(i), 0.25f, note(combo + i), 0.25f, 14.0f);
+        }
+        ok = writeSound(folder, "combo" + std::to_string(combo) + ".ogg", chime, 1) && ok;
+    }
+
+    std::vector<float> multiplier = silence(0.5f);
+    addNote(multiplier, 0.0f, 0.5f, note(7), 0.3f, 6.0f);
+    addNote(multiplier, 0.0f, 0.5f, note(9), 0.3f, 6.0f);
+    addNote(multiplier, 0.0f, 0.5f, note(11), 0.3f, 6.0f);
+    ok = writeSound(folder, "multiplier.ogg", multiplier, 1) && ok;
+
+    std::vector<float> spin = silence(1.0f);
+    for (int i = 0; i < 20; ++i) {
+        addNote(spin, 0.05f * float(i), 0.04f, 700.0f + 20.0f * float(i), 0.25f, 60.0f);
+    }
+    ok = writeSound(folder, "slot_machine_spin.ogg", spin, 1) && ok;
+
+    std::vector<float> stop = silence(0.3f);
+    addNote(stop, 0.0f, 0.3f, 220.0f, 0.5f, 20.0f);
+    addNoiseBurst(stop, 0.0f, 0.08f, 0.3f, 50.0f);
+    ok = writeSound(folder, "slot_machine_stop.ogg", stop, 1) && ok;
+
+    // Four eight-bar tunes over a bass line, one per music state (two for the
+    // level); each loops seamlessly because every note has died away first.
+    const struct {
+        const char* name;
+        float beat;
+        int transpose;
+        int melody[16];
+        int bass[8];
+    } tunes[] = {
+        {"music_main.ogg", 0.3f, 0, {0, 2, 4, 2, 5, 4, 2, 0, 4, 5, 7, 5, 4, 2, 1, 0}, {0, 0, 3, 3, 4, 4, 0, 0}},
+        {"music_map.ogg", 0.36f, 0, {4, 4, 2, 0, 2, 4, 5, 4, 7, 5, 4, 2, 0, 2, 4, 0}, {0, 0, 5, 5, 3, 3, 4, 0}},
+        {"music_game1.ogg", 0.22f, 1, {0, 4, 7, 4, 2, 5, 9, 5, 0, 4, 7, 9, 7, 5, 4, 2}, {0, 0, 1, 1, 4, 4, 0, 0}},
+        {"music_game2.ogg", 0.24f, 2, {7, 5, 4, 2, 4, 5, 7, 9, 7, 5, 4, 5, 4, 2, 1, 0}, {0, 3, 4, 0, 0, 3, 4, 0}},
+    };
+    for (const auto& tune : tunes) {
+        std::vector<float> left = silence(tune.beat * 16 + 0.2f);
+        std::vector<float> right = left;
+        for (int i = 0; i < 16; ++i) {
+            float frequency = note(tune.melody[i] + tune.transpose);
+            addNote(left, tune.beat * float(i), tune.beat * 1.5f, frequency, 0.25f, 4.0f);
+            addNote(right, tune.beat * float(i), tune.beat * 1.5f, frequency, 0.18f, 4.0f);
+        }
+        for (int i = 0; i < 8; ++i) {
+            float frequency = note(tune.bass[i] + tune.transpose) / 4.0f;
+            addNote(left, tune.beat * 2.0f * float(i), tune.beat * 2.0f, frequency, 0.2f, 2.0f);
+            addNote(right, tune.beat * 2.0f * float(i), tune.beat * 2.0f, frequency, 0.28f, 2.0f);
+        }
+        std::vector<float> music(left.size() * 2);
+        for (size_t i = 0; i < left.size(); ++i) {
+            music[2 * i] = left[i];
+            music[2 * i + 1] = right[i];
+        }
+        ok = writeSound(folder, tune.name, music, 2) && ok;
+    }
 
     return ok ? 0 : 1;
 }

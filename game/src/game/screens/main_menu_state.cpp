@@ -9,6 +9,7 @@ PlaceholderState::Setup setup() {
     s.name = "MainMenuState";
     s.next = "MapState";
     s.loadInThread = true;
+    s.playMusic = true;
     s.showSprites = true;
     s.showParticles = true;
     return s;

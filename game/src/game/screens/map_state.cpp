@@ -9,6 +9,7 @@ PlaceholderState::Setup setup() {
     s.name = "MapState";
     s.next = "GameState";
     s.loadInThread = true;
+    s.playMusic = true;
     return s;
 }
 

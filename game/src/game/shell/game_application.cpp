@@ -14,10 +14,16 @@
 #include "game/screens/modal_ui_shader.h"
 #include "game/screens/spring_button.h"
 #include "game/screens/twitch_button.h"
+#include "game/shell/achivments_system.h"
 #include "game/shell/app_state_manager.h"
 #include "game/shell/game_message_dispatcher.h"
+#include "game/shell/kies_bounty_helper.h"
+#include "game/shell/music_player.h"
+#include "game/shell/remote_patch_system.h"
 #include "game/shell/shop.h"
+#include "game/shell/sound_player.h"
 #include "game/shell/tolvaro_profile_system.h"
+#include "game/shell/unlock_elements_manager.h"
 
 #include "input_manager.h"
 #include "log_system.h"
@@ -108,7 +114,8 @@ void GameApplication::registerComponentBuilders() {
 }
 
 void GameApplication::createGameObjects() {
-    // The patch list (M3::RemotePatchSystem) is read and applied first, once it exists.
+    // Patched content must be in the file index before anything reads it.
+    M3::RemotePatchSystem::create();
     if (!M3::GameMessageDispatcher::instance()) {
         new M3::GameMessageDispatcher;
     }
@@ -120,19 +127,32 @@ void GameApplication::createGameObjects() {
     if (!M3::Shop::instance()) {
         new M3::Shop;
     }
-    // M3::Tutorial and M3::AchivmentsSystem come before the profiles, whose
-    // construction loads their state, once they exist.
+    // M3::Tutorial (once it exists) and the achievements come before the
+    // profiles, whose construction loads their state.
+    if (!M3::AchivmentsSystem::instance()) {
+        new M3::AchivmentsSystem;
+    }
     if (!M3::TolvaroProfileSystem::instance()) {
         new M3::TolvaroProfileSystem;
     }
-    // Then, as they arrive: M3::MapMessageDispatcher, M3::BoosterSystem,
-    // M3::KiesBountyHelper, M3::ModalUIShader, M3::UnlockElementsManager,
-    // M3::MusicPlayer, M3::SoundPlayer.
+    // M3::MapMessageDispatcher takes its place first among these once it exists.
     if (!M3::BoosterSystem::instance()) {
         new M3::BoosterSystem;
     }
+    if (!M3::KiesBountyHelper::instance()) {
+        new M3::KiesBountyHelper;
+    }
     if (!M3::ModalUIShader::instance()) {
         new M3::ModalUIShader;
+    }
+    if (!M3::UnlockElementsManager::instance()) {
+        (new M3::UnlockElementsManager)->loadConfig();
+    }
+    if (!M3::MusicPlayer::instance()) {
+        new M3::MusicPlayer;
+    }
+    if (!M3::SoundPlayer::instance()) {
+        new M3::SoundPlayer;
     }
     registerStates();
 }
@@ -168,8 +188,10 @@ void GameApplication::update() {
     if (M3::AppStateManager* states = M3::AppStateManager::instance()) {
         states->update(dt);
     }
-    // The tutorial's active lesson and the achievements are updated here
-    // with the same dt once they exist.
+    // The tutorial's active lesson is updated here with the same dt once it exists.
+    if (M3::AchivmentsSystem* achivments = M3::AchivmentsSystem::instance()) {
+        achivments->update(dt);
+    }
 }
 
 void GameApplication::present() {
@@ -192,10 +214,13 @@ void GameApplication::render() {
             }
         }
     }
-    // Windows go over the state's own drawing; the achievement popup is
-    // drawn after them once it exists.
+    // Windows go over the state's own drawing, the achievement popup over them.
     if (KX::UIManager* ui = KX::UIManager::instance()) {
         ui->render();
+    }
+    M3::AchivmentsSystem* achivments = M3::AchivmentsSystem::instance();
+    if (achivments && achivments->mPopup) {
+        AE::renderScene(achivments->mPopup);
     }
     renderSystem->endFrame();
     present();
@@ -253,7 +278,13 @@ void GameApplication::release() {
     deleteSingleton<M3::ModalUIShader>();
     deleteSingleton<M3::BoosterSystem>();
     deleteSingleton<M3::GameMessageDispatcher>();
+    deleteSingleton<M3::AchivmentsSystem>();
+    deleteSingleton<M3::RemotePatchSystem>();
     deleteSingleton<M3::TolvaroProfileSystem>();
+    deleteSingleton<M3::KiesBountyHelper>();
+    deleteSingleton<M3::UnlockElementsManager>();
+    deleteSingleton<M3::MusicPlayer>();
+    deleteSingleton<M3::SoundPlayer>();
     if (KX::XmlCachedFilesManager* xml = KX::XmlCachedFilesManager::instance()) {
         xml->releaseUnused();
     }

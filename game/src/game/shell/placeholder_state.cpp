@@ -2,6 +2,7 @@
 
 #include "game/shell/app_input_event.h"
 #include "game/shell/app_state_manager.h"
+#include "game/shell/music_player.h"
 #include "game/shell/particle_demo.h"
 #include "game/shell/sprite_demo.h"
 #include "game/shell/text_demo.h"
@@ -40,6 +41,11 @@ PlaceholderState::PlaceholderState(const Setup& setup) : mSetup(setup) { mLoadIn
 PlaceholderState::~PlaceholderState() { unload(); }
 
 void PlaceholderState::load() {
+    if (mSetup.playMusic) {
+        if (MusicPlayer* music = MusicPlayer::instance()) {
+            music->playState(mSetup.name);
+        }
+    }
     if (KX::UIFontManager* fonts = KX::UIFontManager::instance()) {
         fonts->loadFontPreset("title", kPresets, &mTitle);
         fonts->loadFontPreset("caption", kPresets, &mHint);

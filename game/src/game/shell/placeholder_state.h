@@ -27,6 +27,8 @@ public:
         bool showSprites = false;
         bool showTexts = false;
         bool showParticles = false;
+        // Switches the music to the music state of the state's own name.
+        bool playMusic = false;
     };
 
     explicit PlaceholderState(const Setup& setup);

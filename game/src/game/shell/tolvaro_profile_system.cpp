@@ -1,5 +1,7 @@
 #include "game/shell/tolvaro_profile_system.h"
 
+#include "game/shell/achivments_system.h"
+
 #include "game/shell/save_file_codec.h"
 #include "game/shell/save_game_input_serializer.h"
 #include "game/shell/save_game_output_serializer.h"
@@ -66,14 +68,25 @@ int TolvaroProfileSystem::ProfileSettingsSerializer::load(SaveGameInputSerialize
 }
 
 int TolvaroProfileSystem::ProfileAchivmentsSerializer::save(SaveGameOutputSerializer& out) {
-    // The achievement system's progress records go here once it exists.
-    return out.saveList(kAchivmentsKey, std::vector<int32_t>());
+    AchivmentsSystem* achivments = AchivmentsSystem::instance();
+    if (!achivments) {
+        return out.saveList(kAchivmentsKey, std::vector<int32_t>());
+    }
+    achivments->mProgressMode = true;
+    const int result = achivments->saveList(out, kAchivmentsKey);
+    achivments->mProgressMode = false;
+    return result;
 }
 
 int TolvaroProfileSystem::ProfileAchivmentsSerializer::load(SaveGameInputSerializer& in) {
-    // The achievement system reads its progress records here once it exists.
-    (void)in;
-    return 0;
+    AchivmentsSystem* achivments = AchivmentsSystem::instance();
+    if (!achivments) {
+        return 0;
+    }
+    achivments->mProgressMode = true;
+    const int result = achivments->loadList(in, kAchivmentsKey);
+    achivments->mProgressMode = false;
+    return result;
 }
 
 TolvaroProfileSystem::TolvaroProfileSystem() {
@@ -238,13 +251,17 @@ void TolvaroProfileSystem::saveSettings(int32_t id) {
 
 bool TolvaroProfileSystem::loadAchivments(int32_t id) {
     const std::string name = profileFileName(id, "achivments");
+    // Start from the configuration: progress the file lacks must not be
+    // inherited from the profile that was current before.
+    if (AchivmentsSystem* achivments = AchivmentsSystem::instance()) {
+        achivments->reset();
+    }
     SaveGameInputSerializer in;
     const int result = in.loadFile(name.c_str(), kSaveVersion);
     if (result != 0) {
         if (result == 1) {
             keepBrokenFile(name.c_str());
         }
-        // The achievement system resets to its configuration here once it exists.
         return false;
     }
     ProfileAchivmentsSerializer serializer;

@@ -53,8 +53,8 @@ public:
         ProfileSettings& mSettings;
     };
 
-    // The achievement progress list. Until the achievement system exists the
-    // list is written empty and a read one is only checked.
+    // The achievement progress list of the achievement system (empty without
+    // one), read and written with its progress flag set.
     class ProfileAchivmentsSerializer : public ISaveGameRecord {
     public:
         virtual ~ProfileAchivmentsSerializer() = default;
