@@ -3,12 +3,17 @@
 #include "board_messages.h"
 #include "board_test_support.h"
 #include "game/core/available_moves_visualizer.h"
+#include "game/core/board_scene_loader.h"
 #include "game/core/combo_controller.h"
 #include "game/core/game_field_controller_swap.h"
 #include "game/core/game_task_queue.h"
 #include "game/core/level_stats.h"
 #include "game/core/shake_token_task.h"
 #include "game/core/token_down_component.h"
+#include "scene/marker.h"
+#include "scene/scene_node.h"
+#include "scene/text_scene_node.h"
+#include "ui/text_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +86,61 @@ TEST_F(BoardEffects, ACascadeOfFiveMatchesAfterAMoveEarnsTheFirstComboLevel) {
     EXPECT_EQ(combo.mBonus, 3000);
     EXPECT_EQ(board.mGame.mLevelStats->mTotalScore, before + 3000);
     EXPECT_EQ(combo.mCount, 0);
+}
+
+// A popup of two text lines under "root/popup", with its "show" marker.
+AE::ISceneNode* comboPopup(const std::string& name) {
+    AE::ISceneNode* scene = new AE::ISceneNode();
+    scene->mName = name;
+    AE::ISceneNode* root = new AE::ISceneNode();
+    root->mName = "root";
+    scene->addChild(root, true);
+    AE::ISceneNode* popup = new AE::ISceneNode();
+    popup->mName = "popup";
+    root->addChild(popup, true);
+    for (const char* line : {"Line0", "Line1"}) {
+        AE::TextSceneNode* text = new AE::TextSceneNode("", L"");
+        text->mName = line;
+        text->mLocaleEnable = true;
+        popup->addChild(text, true);
+    }
+    popup->storeKey(0);
+    popup->storeKey(12);
+    AE::Marker* show = new AE::Marker("show");
+    show->addItem(popup, 0, 12, true, false);
+    scene->addMarker(show);
+    return scene;
+}
+
+TEST_F(BoardEffects, TheComboPopupShowsTheTranslatedLines) {
+    BoardTest::Content texts;
+    texts.add("strings_xml", "<root><string><text>COMBO_POPUP_LINE0_B</text><translate>Combo x%i %s%n</translate>"
+                             "</string><string><text>COMBO_POPUP_LINE1</text><translate>+%d (100%%)</translate>"
+                             "</string></root>");
+    KX::TextManager manager;
+    manager.loadPackage("default");
+    M3::setBoardSceneLoader(&comboPopup);
+    M3::ComboController combo(&board.mGame);
+    M3::setBoardSceneLoader(nullptr);
+    ASSERT_NE(combo.mPopup, nullptr);
+    combo.mActive = 1;
+    combo.mCount = 9;
+    combo.finishCombo();
+    EXPECT_EQ(combo.mBonus, 9000);
+    auto* line0 = dynamic_cast<AE::TextSceneNode*>(combo.mPopup->findByPath("/root/popup/Line0"));
+    auto* line1 = dynamic_cast<AE::TextSceneNode*>(combo.mPopup->findByPath("/root/popup/Line1"));
+    ASSERT_NE(line0, nullptr);
+    ASSERT_NE(line1, nullptr);
+    EXPECT_EQ(line0->mDisplayText, L"Combo x9 %s%n");
+    EXPECT_EQ(line1->mDisplayText, L"+9000 (100%)");
+    EXPECT_EQ(combo.mPopup->findMarker("show")->mState, AE::Marker::Playing);
+
+    // Below level 1 nothing is shown.
+    combo.mPopup->findMarker("show")->stop(true);
+    combo.mActive = 1;
+    combo.mCount = 3;
+    combo.finishCombo();
+    EXPECT_NE(combo.mPopup->findMarker("show")->mState, AE::Marker::Playing);
 }
 
 TEST(ComboRules, LevelsBonusesAndTextsWithoutPrintf) {
@@ -275,6 +335,29 @@ TEST_F(BoardEffects, DownTokensLeaveAtTheLastRowAndWalkSideways) {
     M3::GameFieldTokenComponent* copy = walker.clone();
     EXPECT_EQ(static_cast<M3::TokenDownComponentEx*>(copy)->mDirection, 1);
     delete copy;
+
+    // A neighbour on its way out is not taken.
+    GameFieldToken* walking = board.field().getCell(0, 1)->mToken;
+    board.field().getCell(1, 1)->mToken->mState = M3::TokenResting;
+    board.run(60);
+    GameFieldToken* leaving = board.field().getCell(1, 1)->mToken;
+    board.field().destroyToken(leaving, M3::DestroyByMove, false, 10.0f);
+    walker.mElapsed = 0.0f;
+    walker.update(5.5f, walking, &board.mGame);
+    EXPECT_EQ(board.field().getCell(0, 1)->mToken, walking);
+    EXPECT_EQ(board.field().getCell(1, 1)->mToken, leaving);
+}
+
+TEST_F(BoardEffects, DownTokensLeaveAtTheEdgeGravityPointsTo) {
+    lay({"012", "120", "201"});
+    board.field().mGravityDirection = 1;
+    M3::TokenDownComponent down;
+    GameFieldToken* top = board.field().getCell(1, 0)->mToken;
+    GameFieldToken* bottom = board.field().getCell(1, 2)->mToken;
+    down.update(0.1f, bottom, &board.mGame);
+    EXPECT_EQ(bottom->mState, M3::TokenResting) << "falling up, the bottom row is the entry";
+    down.update(0.1f, top, &board.mGame);
+    EXPECT_EQ(top->mState, M3::TokenDestroying);
 }
 
 } // namespace

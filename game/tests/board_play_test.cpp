@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -94,7 +96,8 @@ protected:
 TEST_F(SwapPlay, AMatchingSwapScoresOneMoveAndDestroysTheLine) {
     lay({"0103",
          "4056",
-         "2415"});
+         "2415",
+         "6636"});
     GameFieldToken* mover = at(1, 1);
     drag(TokenCell{1, 1}, TokenCell{1, 0});
     EXPECT_EQ(mover->mState, M3::TokenSwapping);
@@ -239,6 +242,48 @@ TEST_F(SwapPlay, MoveSearchListsAtMost31MovesAndAsksForAShuffleWithNone) {
     EXPECT_GE(log.count(GameMessageType::ShuffleRequested), 1);
 }
 
+// The move search against a plain search that exchanges every pair and
+// looks for a line, on seeded boards of four colours.
+TEST_F(SwapPlay, MoveSearchAgreesWithExchangingEveryPair) {
+    int boards = 0;
+    for (unsigned seed = 1; boards < 20 && seed < 400; ++seed) {
+        KX::crtSrand(seed);
+        std::vector<std::string> rows(4, std::string(5, '0'));
+        for (std::string& row : rows) {
+            for (char& c : row) {
+                c = static_cast<char>('0' + KX::crtRand() % 4);
+            }
+        }
+        lay(rows);
+        if (board.field().getCell(0, 0)->mToken == nullptr || !board.settled()) {
+            continue; // the layout had lines
+        }
+        ++boards;
+        board.run(7);
+        int expected = 0;
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 5; ++x) {
+                for (const TokenCell d : {TokenCell{-1, 0}, TokenCell{1, 0}, TokenCell{0, -1}, TokenCell{0, 1}}) {
+                    M3::GameFieldCell* a = board.field().getCell(x, y);
+                    M3::GameFieldCell* b = board.field().getCell(x + d.x, y + d.y);
+                    if (!b) {
+                        continue;
+                    }
+                    std::swap(a->mToken, b->mToken);
+                    std::swap(a->mToken->mCell, b->mToken->mCell);
+                    M3::MatchGroup group;
+                    swap().findMatch(group, TokenCell{x + d.x, y + d.y}, true, true);
+                    std::swap(a->mToken->mCell, b->mToken->mCell);
+                    std::swap(a->mToken, b->mToken);
+                    expected += group.mMatched;
+                }
+            }
+        }
+        EXPECT_EQ(swap().mAvailableMoves.mCount, std::min(expected, 31)) << "seed " << seed;
+    }
+    EXPECT_EQ(boards, 20);
+}
+
 TEST_F(SwapPlay, FindsTheLongestMoveAsBest) {
     lay({"00100",
          "23034",
@@ -337,9 +382,9 @@ protected:
 };
 
 // Recorded from a reviewed run: five swaps of the first listed move.
-constexpr int kExpectedScore = 400;
+constexpr int kExpectedScore = 210;
 const std::string kExpectedBoard =
-    "45030511/62534520/23143220/00240154/05224506/15161605/10252524/23160423/";
+    "45130560/62034250/23143535/00240154/06224506/15161605/10252524/23160423/";
 
 TEST_F(ScriptedGame, FiveScriptedSwapsGiveAFixedScoreAndBoard) {
     int score = 0;

@@ -17,6 +17,9 @@
 #include "game/shell/profile.h"
 #include "game/shell/tolvaro_profile_system.h"
 #include "job_manager.h"
+#include "render_system_dx8.h"
+#include "texture_dx8.h"
+#include "kx_d3d8.h"
 #include "kx_platform.h"
 #include "system/win32/main_window.h"
 #include "test_support.h"
@@ -173,6 +176,25 @@ protected:
         }
         return std::nullopt;
     }
+    // The last drawn frame of the virtual screen, row by row (0xAARRGGBB).
+    std::vector<uint32_t> frame() const {
+        std::vector<uint32_t> pixels(1024 * 768);
+        IDirect3DSurface8* surface = nullptr;
+        KX::RenderSystem::checkInstance()->getMainTexture()->getHandle()->GetSurfaceLevel(0, &surface);
+        if (!surface || !KXP::readSurfacePixels(surface, 0, 0, 1024, 768, pixels.data())) {
+            pixels.clear();
+        }
+        if (surface) {
+            surface->Release();
+        }
+        return pixels;
+    }
+    // A point of a cell (offset from its corner) on the virtual screen.
+    KX::Vector2<float> cellOnScreen(int x, int y, float dx, float dy) const {
+        const M3::GameField* field = level()->mField;
+        const KX::Vector2<float> corner = field->cellToWorld(x, y);
+        return field->getCamera()->mTransform.transformPoint(KX::Vector2<float>(corner.x + dx, corner.y + dy));
+    }
     bool settled() const {
         Flow::TokenCensus census;
         level()->countTokens(census);
@@ -211,10 +233,38 @@ TEST_F(LevelPlay, TheStartUpDemoLevelIsPlayedToItsEndWithTheMouse) {
     EXPECT_GE(frames, 70);
     EXPECT_LE(frames, 80);
 
-    // Two crystals gathered on the way, as the crystal tokens report them.
+    // The board is drawn: gems over most of its cells, nothing to its right.
+    std::vector<uint32_t> pixels = frame();
+    ASSERT_FALSE(pixels.empty());
+    const KX::Vector2<float> topLeft = cellOnScreen(0, 0, 0.0f, 0.0f);
+    const KX::Vector2<float> bottomRight = cellOnScreen(8, 8, 0.0f, 0.0f);
+    int litCells = 0;
+    for (int cy = 0; cy < 8; ++cy) {
+        for (int cx = 0; cx < 8; ++cx) {
+            int lit = 0;
+            const int x0 = int(topLeft.x + (bottomRight.x - topLeft.x) * cx / 8.0f);
+            const int y0 = int(topLeft.y + (bottomRight.y - topLeft.y) * cy / 8.0f);
+            const int side = int((bottomRight.x - topLeft.x) / 8.0f);
+            for (int y = y0; y < y0 + side; y += 2) {
+                for (int x = x0; x < x0 + side; x += 2) {
+                    const uint32_t c = pixels[size_t(y * 1024 + x)];
+                    lit += ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) > 150 ? 1 : 0;
+                }
+            }
+            litCells += lit > 50 ? 1 : 0;
+        }
+    }
+    EXPECT_GE(litCells, 60);
+    for (int y = 300; y < 700; y += 7) {
+        for (int x = int(bottomRight.x) + 20; x < 1024; x += 7) {
+            ASSERT_EQ(pixels[size_t(y * 1024 + x)] & 0xFFFFFF, 0u) << x << ", " << y;
+        }
+    }
+
+    // Crystals count for the profile; at upgrade level 0 they add no points,
+    // so the score is the mouse's work alone.
+    profile->mGamePlayParams.mEntitiesUpgrades.mEntityScoresPerCrystal = 0;
     auto* stats = static_cast<M3::LevelStatsExt*>(level()->mLevelStats);
-    stats->addCrystal();
-    stats->addCrystal();
 
     int moves = 0;
     while (level()->getFlowState() == Flow::Playing && moves < 12) {
@@ -235,10 +285,17 @@ TEST_F(LevelPlay, TheStartUpDemoLevelIsPlayedToItsEndWithTheMouse) {
         clickCell(move->bx, move->by);
         passes(30);
         EXPECT_GT(stats->mTotalScore, scoreBefore) << "move " << moves << " made no match";
+        if (moves == 0) {
+            // Two crystals gathered on the way, as the crystal tokens report them.
+            stats->addCrystal();
+            stats->addCrystal();
+            EXPECT_EQ(stats->mCrystalCount, 2);
+        }
         ++moves;
     }
     EXPECT_GE(stats->mTotalScore, 120);
-    EXPECT_GT(stats->mMoves, 0);
+    EXPECT_GE(moves, 2);
+    EXPECT_EQ(stats->mMoves, moves);
 
     for (int i = 0; i < 600 && level()->getFlowState() != Flow::Finished; ++i) {
         pass();
@@ -248,6 +305,13 @@ TEST_F(LevelPlay, TheStartUpDemoLevelIsPlayedToItsEndWithTheMouse) {
     EXPECT_EQ(level()->mIngameInterface->mResult, M3::LevelWon);
     EXPECT_EQ(level()->mIngameInterface->mWonLevelName, "demo_level_classic_xml");
     EXPECT_EQ(profile->mGamePlayParams.mCrystalsCount, crystalsBefore + 2);
+
+    // The result drops into the middle of the screen.
+    passes(15);
+    pixels = frame();
+    const uint32_t panel = pixels[size_t(330 * 1024 + 290)];
+    EXPECT_GT(panel & 0xFF, (panel >> 16) & 0xFF) << std::hex << panel << ": the panel's blue";
+    EXPECT_GT(panel & 0xFF, 40u) << std::hex << panel;
 
     // Closing the window saves the profile; read it back from the disk.
     DestroyWindow(mGame->getWindow()->window);

@@ -15,4 +15,8 @@ filelist = {
     { name = "token_red_xml", filename = "/scenes/tokens/token_red.xml" },
     { name = "token_white_xml", filename = "/scenes/tokens/token_white.xml" },
     { name = "token_yellow_xml", filename = "/scenes/tokens/token_yellow.xml" },
+    { name = "token_selection_cursor_xml", filename = "/scenes/board/token_selection_cursor.xml" },
+    { name = "available_move_hint_hor_xml", filename = "/scenes/board/available_move_hint_hor.xml" },
+    { name = "available_move_hint_ver_xml", filename = "/scenes/board/available_move_hint_ver.xml" },
+    { name = "combo_popup_xml", filename = "/scenes/board/combo_popup.xml" },
 }

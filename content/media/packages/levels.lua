@@ -22,4 +22,5 @@ filelist = {
     { name = "demo_level_stack_xml", filename = "/levels/demo_stack.xml" },
     { name = "demo_level_stack_alt_xml", filename = "/levels/demo_stack_alt.xml" },
     { name = "demo_level_endless_xml", filename = "/levels/demo_endless.xml" },
+    { name = "demo_level_large_xml", filename = "/levels/demo_large.xml" },
 }

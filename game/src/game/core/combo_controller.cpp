@@ -8,6 +8,7 @@
 #include "game/shell/game_message_dispatcher.h"
 #include "scene/marker.h"
 #include "scene/scene_node.h"
+#include "scene/text_scene_node.h"
 #include "ui/text_manager.h"
 
 #include <string>
@@ -119,6 +120,16 @@ void ComboController::showPopup() {
     const std::wstring line1 = texts ? texts->getText("COMBO_POPUP_LINE1") : std::wstring();
     mLines[0] = substituteNumber(line0, mCount);
     mLines[1] = substituteNumber(line1, mBonus);
+    static const char* const kPaths[2] = {"/root/popup/Line0", "/root/popup/Line1"};
+    for (int i = 0; i < 2; ++i) {
+        auto* line = dynamic_cast<AE::TextSceneNode*>(mPopup->findByPath(kPaths[i]));
+        if (line) {
+            // The line is translated already: shown as it is, not looked up.
+            line->mText = mLines[i];
+            line->mLocaleEnable = false;
+            line->refreshText();
+        }
+    }
     if (AE::Marker* show = mPopup->findMarker("show")) {
         show->play(true);
     }

@@ -415,8 +415,8 @@ void GameFieldControllerSwap::collectRun(Run& run, int group, const TokenCell& c
             return;
         }
         GameFieldToken* token = current->mToken;
-        if (groupOf(token) != group || (inViewOnly && !isCellInView(at)) ||
-            (restingOnly && token->mState != TokenResting) || token->mState == TokenDestroying) {
+        if (token->mState == TokenDestroying || (restingOnly && token->mState != TokenResting) ||
+            groupOf(token) != group || (inViewOnly && !isCellInView(at))) {
             return;
         }
         run.add(token);
@@ -427,8 +427,14 @@ void GameFieldControllerSwap::collectRun(Run& run, int group, const TokenCell& c
 
 void GameFieldControllerSwap::collectLine(Run& run, int group, const TokenCell& cell, bool horizontal,
                                           bool restingOnly, bool inViewOnly) {
-    collectRun(run, group, cell, horizontal ? TokenCell{-1, 0} : TokenCell{0, -1}, restingOnly, inViewOnly);
-    collectRun(run, group, cell, horizontal ? TokenCell{1, 0} : TokenCell{0, 1}, restingOnly, inViewOnly);
+    const TokenCell back = horizontal ? TokenCell{-1, 0} : TokenCell{0, -1};
+    const TokenCell ahead = horizontal ? TokenCell{1, 0} : TokenCell{0, 1};
+    collectRun(run, group, cell, back, restingOnly, inViewOnly);
+    // The cell itself was looked at by the first walk: the second starts past
+    // it, and only when the cell took part.
+    if (run.mCount > 0) {
+        collectRun(run, group, TokenCell{cell.x + ahead.x, cell.y + ahead.y}, ahead, restingOnly, inViewOnly);
+    }
 }
 
 void GameFieldControllerSwap::extendCrossRun(Run& cross, bool searchHorizontally, const Run& run, bool restingOnly,
@@ -485,12 +491,12 @@ void GameFieldControllerSwap::destroyCascadeMatches() {
     const int gx = static_cast<int>(g.x);
     const int gy = static_cast<int>(g.y);
     const TokenCell around[3] = {{-gx, -gy}, {gy, gx}, {-gy, -gx}};
+    MatchGroup group;
     for (CellCluster* cluster : field->getVisibleClusters()) {
         for (GameFieldCell& cell : cluster->mCells) {
             if (cell.x >= field->getWidth() || cell.y >= field->getHeight()) {
                 continue;
             }
-            MatchGroup group;
             findMatch(group, TokenCell{cell.x, cell.y}, true, false);
             if (!group.mMatched) {
                 continue;
@@ -580,6 +586,19 @@ void GameFieldControllerSwap::updateViewArea() {
     mViewArea.mView = view;
     mViewArea.mProbe = KX::OrientedRectProbe(view, board->mCellSize.x / 2.0f, board->mCellSize.y / 2.0f);
     mViewArea.mValid = 1;
+    // Unturned, a cell's square overlaps the view (touching counts) exactly
+    // when its index lies in a range: no per-cell projection needed.
+    const float w = board->mCellSize.x;
+    const float h = board->mCellSize.y;
+    mViewArea.mAxisAligned = std::fabs(view.mAxis1.y) < 1e-6f && std::fabs(view.mAxis2.x) < 1e-6f && w > 0.0f && h > 0.0f;
+    if (mViewArea.mAxisAligned) {
+        const float hx = std::fabs(view.mAxis1.x) * view.mHalf1;
+        const float hy = std::fabs(view.mAxis2.y) * view.mHalf2;
+        mViewArea.mCellX0 = static_cast<int32_t>(std::ceil((view.mCentre.x - hx) / w - 1.0f));
+        mViewArea.mCellX1 = static_cast<int32_t>(std::floor((view.mCentre.x + hx) / w));
+        mViewArea.mCellY0 = static_cast<int32_t>(std::ceil((view.mCentre.y - hy) / h - 1.0f));
+        mViewArea.mCellY1 = static_cast<int32_t>(std::floor((view.mCentre.y + hy) / h));
+    }
 }
 
 bool GameFieldControllerSwap::isCellInView(const TokenCell& cell) const {
@@ -589,6 +608,10 @@ bool GameFieldControllerSwap::isCellInView(const TokenCell& cell) const {
     }
     if (!mViewArea.mValid) {
         return true;
+    }
+    if (mViewArea.mAxisAligned) {
+        return cell.x >= mViewArea.mCellX0 && cell.x <= mViewArea.mCellX1 && cell.y >= mViewArea.mCellY0 &&
+               cell.y <= mViewArea.mCellY1;
     }
     const KX::Vector2<float> size = board->mCellSize;
     return mViewArea.mProbe.intersects(KX::Vector2<float>((static_cast<float>(cell.x) + 0.5f) * size.x,
@@ -608,6 +631,13 @@ GameFieldCell* GameFieldControllerSwap::movableCell(const TokenCell& cell) const
 bool GameFieldControllerSwap::tryExchange(GameFieldCell* cell, GameFieldCell* neighbour, MatchGroup& group) {
     GameFieldToken* mine = cell->mToken;
     GameFieldToken* theirs = neighbour->mToken;
+    group.mCount = 0;
+    group.mMatched = 0;
+    // Most exchanges make no line: that is seen from the neighbours without
+    // touching the board.
+    if (!canLineUp(TokenCell{neighbour->x, neighbour->y}, groupOf(mine), cell, theirs)) {
+        return false;
+    }
     const TokenCell mineCell = mine->mCell;
     const TokenCell theirCell = theirs->mCell;
     cell->mToken = theirs;
@@ -620,6 +650,34 @@ bool GameFieldControllerSwap::tryExchange(GameFieldCell* cell, GameFieldCell* ne
     mine->mCell = mineCell;
     theirs->mCell = theirCell;
     return group.mMatched != 0;
+}
+
+bool GameFieldControllerSwap::joinsLine(const TokenCell& cell, int group, const GameFieldCell* swapped,
+                                         const GameFieldToken* swappedIn) const {
+    GameField* board = field();
+    const GameFieldCell* at = board->getCell(cell.x, cell.y);
+    const GameFieldToken* token = at == swapped ? swappedIn : at ? at->mToken : nullptr;
+    if (!token || token->mState != TokenResting) {
+        return false;
+    }
+    return groupOf(token) == group && isCellInView(cell);
+}
+
+bool GameFieldControllerSwap::canLineUp(const TokenCell& c, int group, const GameFieldCell* swapped,
+                                        const GameFieldToken* swappedIn) const {
+    if (group == -1) {
+        return false;
+    }
+    // A line of three through the cell needs two more of its group next to
+    // it in a row: before and after, or two on one side.
+    auto lineAlong = [&](int dx, int dy) {
+        const bool before = joinsLine(TokenCell{c.x - dx, c.y - dy}, group, swapped, swappedIn);
+        const bool after = joinsLine(TokenCell{c.x + dx, c.y + dy}, group, swapped, swappedIn);
+        return (before && after) ||
+               (before && joinsLine(TokenCell{c.x - 2 * dx, c.y - 2 * dy}, group, swapped, swappedIn)) ||
+               (after && joinsLine(TokenCell{c.x + 2 * dx, c.y + 2 * dy}, group, swapped, swappedIn));
+    };
+    return lineAlong(1, 0) || lineAlong(0, 1);
 }
 
 void GameFieldControllerSwap::checkAvailableMoves(float dt) {
@@ -652,47 +710,56 @@ void GameFieldControllerSwap::checkAvailableMoves(float dt) {
 }
 
 void GameFieldControllerSwap::findAvailableMoves(GameField* board, AvailableMoveList& list, int gravityKind) {
-    if (!board) {
+    if (!board || board->getVisibleClusters().empty()) {
         return;
     }
-    std::vector<GameFieldCell*>& cells = mMoveCells;
-    const size_t room = static_cast<size_t>(board->getWidth()) * static_cast<size_t>(board->getHeight());
-    if (cells.capacity() < room) {
-        cells.reserve(room);
+    // The cells of the visible clusters, furthest along gravity first. They
+    // are read off in that order from the clusters' bounding box instead of
+    // being sorted.
+    int cx0 = board->getClustersWide();
+    int cy0 = board->getClustersHigh();
+    int cx1 = -1;
+    int cy1 = -1;
+    for (const CellCluster* cluster : board->getVisibleClusters()) {
+        cx0 = std::min(cx0, cluster->cx);
+        cy0 = std::min(cy0, cluster->cy);
+        cx1 = std::max(cx1, cluster->cx);
+        cy1 = std::max(cy1, cluster->cy);
     }
-    cells.clear();
-    for (CellCluster* cluster : board->getVisibleClusters()) {
-        for (GameFieldCell& cell : cluster->mCells) {
-            if (cell.x >= board->getWidth() || cell.y >= board->getHeight()) {
+    const int x0 = cx0 * CellCluster::kSide;
+    const int y0 = cy0 * CellCluster::kSide;
+    const int x1 = std::min(board->getWidth(), (cx1 + 1) * CellCluster::kSide) - 1;
+    const int y1 = std::min(board->getHeight(), (cy1 + 1) * CellCluster::kSide) - 1;
+    const int room = board->getWidth() * board->getHeight();
+    const bool alongX = gravityKind == 2 || gravityKind == 3;
+    const bool descending = gravityKind == 0 || gravityKind == 2 || gravityKind < 0 || gravityKind > 3;
+    const int outerFirst = alongX ? (descending ? x1 : x0) : (descending ? y1 : y0);
+    const int outerLast = alongX ? (descending ? x0 : x1) : (descending ? y0 : y1);
+    const int step = descending ? -1 : 1;
+    const int innerFirst = alongX ? y0 : x0;
+    const int innerLast = alongX ? y1 : x1;
+    int visited = 0;
+    for (int outer = outerFirst;; outer += step) {
+        for (int inner = innerFirst; inner <= innerLast; ++inner) {
+            const int x = alongX ? outer : inner;
+            const int y = alongX ? inner : outer;
+            GameFieldCell* cell = board->getCell(x, y);
+            if (!cell || board->getClusterOfCell(cell)->mHidden) {
                 continue;
             }
-            if (cells.size() >= room) {
+            if (++visited > room) {
                 // Visible clusters hold each field cell once.
                 KX::assertFailed("KX", "", "game/core/game_field", 577);
                 return;
             }
-            cells.push_back(&cell);
+            findMovesFromCell(TokenCell{x, y}, list);
+            if (list.mCount >= AvailableMoveList::kMaxMoves) {
+                return;
+            }
         }
-    }
-    switch (gravityKind) {
-    case 1:
-        std::sort(cells.begin(), cells.end(), [](const GameFieldCell* a, const GameFieldCell* b) { return a->y < b->y; });
-        break;
-    case 2:
-        std::sort(cells.begin(), cells.end(), [](const GameFieldCell* a, const GameFieldCell* b) { return a->x > b->x; });
-        break;
-    case 3:
-        std::sort(cells.begin(), cells.end(), [](const GameFieldCell* a, const GameFieldCell* b) { return a->x < b->x; });
-        break;
-    default:
-        std::sort(cells.begin(), cells.end(), [](const GameFieldCell* a, const GameFieldCell* b) { return a->y > b->y; });
-        break;
-    }
-    for (GameFieldCell* cell : cells) {
-        if (list.mCount >= AvailableMoveList::kMaxMoves) {
+        if (outer == outerLast) {
             break;
         }
-        findMovesFromCell(TokenCell{cell->x, cell->y}, list);
     }
 }
 
@@ -705,14 +772,29 @@ void GameFieldControllerSwap::findMovesFromCell(const TokenCell& at, AvailableMo
     }
     GameField* board = field();
     static const TokenCell kDirections[4] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    MatchGroup& group = mScratchGroup;
+    const bool stays = topStaysInPlace(cell->mToken);
+    const int g = groupOf(cell->mToken);
+    if (g == -1 && !stays) {
+        return;
+    }
     for (const TokenCell& direction : kDirections) {
         const TokenCell next{at.x + direction.x, at.y + direction.y};
+        const GameFieldCell* candidate = board->getCell(next.x, next.y);
+        if (!candidate || !candidate->mToken) {
+            continue;
+        }
+        // Most exchanges make no line; that is seen from the neighbours first.
+        const bool staysHere = stays && list.mCount == 0;
+        if (!staysHere && !canLineUp(next, g, cell, candidate->mToken)) {
+            continue;
+        }
         GameFieldCell* neighbour = movableCell(next);
         if (!neighbour || board->getClusterOfCell(neighbour)->mHidden || !isCellInView(next)) {
             continue;
         }
-        MatchGroup group;
-        if (topStaysInPlace(cell->mToken) && list.mCount == 0) {
+        if (staysHere) {
+            group.mCount = 0;
             group.mCell = cell->mToken->mCell;
             group.add(cell->mToken);
             group.add(neighbour->mToken);
@@ -750,8 +832,7 @@ bool GameFieldControllerSwap::isMove(const TokenCell& at, const TokenCell& direc
     if (topStaysInPlace(cell->mToken)) {
         return true;
     }
-    MatchGroup group;
-    return tryExchange(cell, neighbour, group);
+    return tryExchange(cell, neighbour, mScratchGroup);
 }
 
 void GameFieldControllerSwap::playHintMarkers(const MatchGroup& group) {

@@ -42,7 +42,8 @@ public:
 
     // Tokens of one line through a cell, the cell's own first.
     struct Run {
-        GameFieldToken* mTokens[MatchGroup::kMaxTokens] = {};
+        // Only the first mCount entries are meaningful.
+        GameFieldToken* mTokens[MatchGroup::kMaxTokens];
         int32_t mCount = 0;
         void add(GameFieldToken* token);
     };
@@ -54,6 +55,12 @@ public:
         KX::OrientedRect mView;
         // The view against cell squares, made once per update.
         KX::OrientedRectProbe mProbe = KX::OrientedRectProbe(KX::OrientedRect(), 0.0f, 0.0f);
+        // With an unturned camera the view is a range of cells (inclusive).
+        uint8_t mAxisAligned = 0;
+        int32_t mCellX0 = 0;
+        int32_t mCellY0 = 0;
+        int32_t mCellX1 = -1;
+        int32_t mCellY1 = -1;
         // Clear until the first update computes the area: every existing cell
         // then counts as in view.
         uint8_t mValid = 0;
@@ -132,7 +139,16 @@ private:
     // The tentative exchange of the move search: the cell's token tried in
     // the neighbour; false without a match.
     bool tryExchange(GameFieldCell* cell, GameFieldCell* neighbour, MatchGroup& group);
+    // Quick test before a search for resting, in-view lines: can the cell,
+    // holding a token of the group, be part of a line of three at all? The
+    // cell `swapped` is taken to hold `swappedIn`.
+    bool canLineUp(const TokenCell& cell, int group, const GameFieldCell* swapped,
+                   const GameFieldToken* swappedIn) const;
+    bool joinsLine(const TokenCell& cell, int group, const GameFieldCell* swapped,
+                   const GameFieldToken* swappedIn) const;
     void countMove();
+    // The group a tentative exchange makes; reused by the move search.
+    MatchGroup mScratchGroup;
     // Cells of the move search, sorted along gravity; reused.
     std::vector<GameFieldCell*> mMoveCells;
     void send(int type, intptr_t param0, intptr_t param1, intptr_t object, bool asSender);

@@ -1,5 +1,6 @@
 #include "game/core/match3_game_base.h"
 
+
 #include "game/core/game_elements_manager.h"
 #include "game/core/game_field.h"
 #include "game/core/game_field_controller.h"
@@ -19,6 +20,7 @@
 #include "game/core/level_stats.h"
 #include "game/shell/game_message_dispatcher.h"
 #include "game/shell/game_message_listener.h"
+#include "file_system.h"
 #include "scene/scene_node.h"
 #include "ui/ui_font.h"
 #include "ui/ui_font_manager.h"
@@ -82,7 +84,11 @@ void Match3GameBase::init() {
     mCurrentController = mSwapController;
     subscribeListeners();
     mTaskQueue = new GameTaskQueue(this);
-    if (KX::UIFontManager* fonts = KX::UIFontManager::instance()) {
+    // The font manager treats a missing font as fatal; the debug lines can
+    // do without.
+    KX::UIFontManager* fonts = KX::UIFontManager::instance();
+    KX::FileSystem* files = KX::FileSystem::instance();
+    if (fonts && files && files->isRegistered(fonts->getFontPackage(), "font2_fnt")) {
         mDebugFont = fonts->getFont("font2_fnt");
     }
     mInitialised = 1;

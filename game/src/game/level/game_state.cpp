@@ -7,6 +7,7 @@
 #include "game/level/ingame_interface.h"
 #include "game/level/match3_game_extension.h"
 #include "game/screens/modal_ui_shader.h"
+#include "game/shell/music_player.h"
 #include "game/shell/save_game_input_serializer.h"
 #include "game/shell/save_game_output_serializer.h"
 #include "render_system_dx8.h"
@@ -64,7 +65,9 @@ void GameState::load() {
     if (ModalUIShader* shader = ModalUIShader::instance()) {
         shader->hide();
     }
-    // The state's music starts here once the music player exists.
+    if (MusicPlayer* music = MusicPlayer::instance()) {
+        music->playState(getName());
+    }
 }
 
 void GameState::onActivate() {
