@@ -237,6 +237,7 @@ TEST_F(MapPlay, FromTheMapThroughTheStartWindowToAWonLevelAndBack) {
     // does not reach it yet: see the closing note.)
     ASSERT_NE(window->getWidget(), nullptr);
     ASSERT_NE(window->getWidget()->findChild("btn_play"), nullptr);
+    EXPECT_TRUE(window->getWidget()->mShown);
     window->onPlayPressed();
     EXPECT_FALSE(window->isVisible());
     ASSERT_TRUE(waitForState("GameState"));
