@@ -2,15 +2,36 @@
 
 #include "game/core/game_field_token_component_def.h"
 #include "scene/scene_node.h"
+#include "sprite.h"
+#include "sprite_manager.h"
 
 namespace M3 {
 
-ComponentResource::~ComponentResource() { delete mScene; }
+namespace {
+
+void releaseLightMap(KX::Sprite*& sprite) {
+    if (sprite) {
+        if (auto* sprites = KX::SpriteManager<KX::Sprite>::instance()) {
+            sprites->releaseSprite(sprite);
+        }
+        sprite = nullptr;
+    }
+}
+
+} // namespace
+
+ComponentResource::~ComponentResource() {
+    delete mScene;
+    releaseLightMap(mLightMap);
+}
 
 void ComponentResource::assign(const ComponentResource& source) {
     delete mScene;
     mScene = source.mScene ? source.mScene->clone(nullptr) : nullptr;
     mDef = source.mDef;
+    releaseLightMap(mLightMap);
+    auto* sprites = KX::SpriteManager<KX::Sprite>::instance();
+    mLightMap = source.mLightMap && sprites ? sprites->createSprite(*source.mLightMap) : nullptr;
 }
 
 ComponentResource* ComponentResource::clone() const {

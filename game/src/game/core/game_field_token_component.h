@@ -6,6 +6,9 @@
 namespace AE {
 class ISceneNode;
 }
+namespace KX {
+class Sprite;
+}
 
 namespace M3 {
 
@@ -28,6 +31,8 @@ public:
 
     AE::ISceneNode* mScene = nullptr;
     const GameFieldTokenComponentDef* mDef = nullptr;
+    // The optional light-map sprite the board's shine lights play over.
+    KX::Sprite* mLightMap = nullptr;
 };
 
 class GameFieldTokenComponent {

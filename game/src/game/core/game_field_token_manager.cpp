@@ -7,6 +7,8 @@
 #include "log_system.h"
 #include "scene/marker.h"
 #include "scene/scene_node.h"
+#include "sprite.h"
+#include "sprite_manager.h"
 
 #include <cstring>
 
@@ -86,6 +88,11 @@ void GameFieldTokenManager::createResourcePrototypes() {
         ComponentResource* resource = new ComponentResource();
         resource->mDef = &def;
         resource->mScene = loadBoardScene(def.mScene);
+        auto* sprites = KX::SpriteManager<KX::Sprite>::instance();
+        if (!def.mLightMapFileName.empty() && sprites) {
+            // A missing description is logged and leaves the layer unlit.
+            resource->mLightMap = sprites->tryCreateSprite(def.mLightMapFileName, def.mLightMapSpriteName, "default");
+        }
         startScene(resource);
         mResourceCache.mPrototypes.push_back(resource);
     }
