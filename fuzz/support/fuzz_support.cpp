@@ -23,8 +23,11 @@
 #define KX_FUZZ_LEAK_CHECK 1
 #endif
 #ifdef KX_FUZZ_LEAK_CHECK
-#include <sanitizer/allocator_interface.h>
 #include <sanitizer/lsan_interface.h>
+// Declared here: gcc's sanitizer headers lack allocator_interface.h, while
+// both runtimes have the call.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, size_t),
+                                                         void (*freeHook)(const volatile void*));
 #endif
 
 namespace KXFuzz {
