@@ -37,6 +37,20 @@ typedef std::lock_guard<std::recursive_mutex> Lock;
     breakpointTrap();
 }
 
+// Widgets nest through child tables, instances of other tables and related
+// windows; a table that reaches itself again (an instance of itself, a cyclic
+// childs list) would nest for ever. No real window comes near this depth.
+constexpr int kMaxTreeDepth = 64;
+thread_local int tTreeDepth = 0;
+
+class TreeDepthScope {
+public:
+    TreeDepthScope() { ++tTreeDepth; }
+    ~TreeDepthScope() { --tTreeDepth; }
+    TreeDepthScope(const TreeDepthScope&) = delete;
+    TreeDepthScope& operator=(const TreeDepthScope&) = delete;
+};
+
 UIWidget* readPlainWidget(LuaScript& script, const std::string& name, UIWidget* parent) {
     (void)script;
     return new UIWidget(name, parent);
@@ -188,6 +202,10 @@ UIWidget* UIManager::loadTree(const std::string& scriptName, const std::string& 
 }
 
 UIWidget* UIManager::createWidget(LuaScript& script, UIWidget* parent) {
+    TreeDepthScope depth;
+    if (tTreeDepth > kMaxTreeDepth) {
+        fail("UI tree nests too deeply", 190);
+    }
     if (script.openTable("related")) {
         for (LuaScript::TableIteration walk = script.beginTableIteration(); walk.hasElement(); walk.next()) {
             if (!script.openElementTable()) {

@@ -385,6 +385,11 @@ TEST_F(UILayout, BrokenLayoutsAreFatal) {
         {"t = { id = 'a', class = 'UIWidget', instance = '#script' }", "t", "Line:\n  181"},
         {"t = { id = 'a', class = 'UIWidget', instance = '#script:' }", "t", "Line:\n  181"},
         {"t = { id = 'a', class = 'UIParticleFX' }", "t", "Failed to read filename for UIParticleFX"},
+        // Tables that reach themselves again stop instead of nesting until the stack runs out.
+        {"t = { id = 'a', class = 'UIWidget', instance = '#fatal_ui:t' }", "t", "UI tree nests too deeply"},
+        {"t = { id = 'a', class = 'UIWidget' }; t.childs = { t }", "t", "UI tree nests too deeply"},
+        {"t = { id = 'a', class = 'UIWidget', related = { { filename = 'fatal_ui', id = 't' } } }", "t",
+         "UI tree nests too deeply"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script ? c.script : "no script");
