@@ -199,7 +199,45 @@ void SceneNodeAnimation::Container<T>::evaluate(unsigned keyIndex, unsigned next
 }
 
 template <class T>
+bool SceneNodeAnimation::Container<T>::isConstant() const {
+    const T& first = mKeys[0].mValue;
+    if (!(first == first)) {
+        return false;
+    }
+    for (const Key<T>& k : mKeys) {
+        if (k.mBezierEnabled || std::memcmp(&k.mValue, &first, sizeof(T)) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <class T>
+void SceneNodeAnimation::Container<T>::appendSteps(std::vector<Step>& steps) {
+    // evaluate() would change nothing for these.
+    if (!mEnabled || mKeys.empty() || mTargets.empty()) {
+        return;
+    }
+    static_assert(sizeof(T) <= sizeof(Step::mValue), "value fits a step");
+    static_assert(std::is_trivially_copyable<T>::value, "values are copied as bytes");
+    if (!isConstant()) {
+        Step step;
+        step.mDestination = this;
+        steps.push_back(step);
+        return;
+    }
+    for (T* target : mTargets) {
+        Step step;
+        step.mDestination = target;
+        std::memcpy(step.mValue, &mKeys[0].mValue, sizeof(T));
+        step.mSize = uint32_t(sizeof(T));
+        steps.push_back(step);
+    }
+}
+
+template <class T>
 void SceneNodeAnimation::Container<T>::addKey(int32_t frame, bool deferSort) {
+    keysChanged();
     Key<T> key;
     if (!mKeys.empty()) {
         const Key<T>* highest = &mKeys[0];
@@ -223,11 +261,13 @@ void SceneNodeAnimation::Container<T>::addKey(int32_t frame, bool deferSort) {
 
 template <class T>
 void SceneNodeAnimation::Container<T>::clearKeys() {
+    keysChanged();
     mKeys.clear();
 }
 
 template <class T>
 void SceneNodeAnimation::Container<T>::removeKey(unsigned index) {
+    keysChanged();
     if (index < mKeys.size()) {
         mKeys.erase(mKeys.begin() + index);
     }
@@ -246,6 +286,7 @@ SceneNodeAnimation::IContainer* SceneNodeAnimation::Container<T>::clone() const 
 
 template <class T>
 bool SceneNodeAnimation::Container<T>::moveKey(int32_t oldFrame, int32_t newFrame) {
+    keysChanged();
     for (Key<T>& k : mKeys) {
         if (k.mFrame == oldFrame) {
             k.mFrame = newFrame;
@@ -258,6 +299,7 @@ bool SceneNodeAnimation::Container<T>::moveKey(int32_t oldFrame, int32_t newFram
 
 template <class T>
 void SceneNodeAnimation::Container<T>::sortKeys() {
+    keysChanged();
     std::sort(mKeys.begin(), mKeys.end(), [](const Key<T>& a, const Key<T>& b) { return a.mFrame < b.mFrame; });
 }
 
@@ -281,6 +323,7 @@ void SceneNodeAnimation::Container<T>::writeState(KX::IBinaryStream& stream) con
 
 template <class T>
 bool SceneNodeAnimation::Container<T>::readState(KX::IBinaryStream& stream) {
+    keysChanged();
     mKeys.clear();
     uint32_t count = 0;
     if (!KX::readRaw(stream, count)) {
@@ -342,7 +385,9 @@ SceneNodeAnimation::SceneNodeAnimation(const SceneNodeAnimation& source)
       mIsLerpTrack(source.mIsLerpTrack), mTime(source.mTime), mCurrentKeyFrame(source.mCurrentKeyFrame),
       mLength(source.mLength), mFrameTime(source.mFrameTime) {
     for (IContainer* c : source.mContainers) {
-        mContainers.push_back(c->clone());
+        IContainer* copy = c->clone();
+        copy->setOwner(this);
+        mContainers.push_back(copy);
     }
     if (source.mLerpTrack != nullptr) {
         mLerpTrack = new SceneNodeAnimation(*source.mLerpTrack);
@@ -430,8 +475,38 @@ void SceneNodeAnimation::advance(float dt) {
     bool before = i < 0;
     mCurrentKeyFrame = mKeyFrames[size_t(cur)];
     float t = interpolationFactor(cur, before);
+    evaluateSteps(unsigned(cur), unsigned(next), t);
+}
+
+void SceneNodeAnimation::planSteps() {
+    mSteps.clear();
     for (IContainer* c : mContainers) {
-        c->evaluate(unsigned(cur), unsigned(next), t);
+        c->appendSteps(mSteps);
+    }
+    mStepsValid = true;
+}
+
+void SceneNodeAnimation::evaluateSteps(unsigned keyIndex, unsigned nextKeyIndex, float t) {
+    if (!mStepsValid) {
+        planSteps();
+    }
+    // Steps keep the containers' order, so a target bound to two parameters
+    // still ends with the later one's value.
+    for (const Step& step : mSteps) {
+        switch (step.mSize) {
+        case 0:
+            static_cast<IContainer*>(step.mDestination)->evaluate(keyIndex, nextKeyIndex, t);
+            break;
+        case 4:
+            std::memcpy(step.mDestination, step.mValue, 4);
+            break;
+        case 8:
+            std::memcpy(step.mDestination, step.mValue, 8);
+            break;
+        default:
+            std::memcpy(step.mDestination, step.mValue, step.mSize);
+            break;
+        }
     }
 }
 
@@ -612,8 +687,10 @@ SceneNodeAnimation::IContainer* SceneNodeAnimation::findContainer(const std::str
 template <class T>
 SceneNodeAnimation::Container<T>* SceneNodeAnimation::containerForBinding(const std::string& name, ValueType type) {
     IContainer* found = findContainer(name);
+    invalidateSteps();
     if (found == nullptr) {
         Container<T>* created = new Container<T>(name);
+        created->setOwner(this);
         mContainers.push_back(created);
         return created;
     }
@@ -662,6 +739,7 @@ void SceneNodeAnimation::unbind(const std::string& name, T* target, ValueType ty
     if (found->mValueType != type) {
         fail("Bad type specified", 0);
     }
+    invalidateSteps();
     std::vector<T*>& targets = static_cast<Container<T>*>(found)->mTargets;
     size_t i = 0;
     while (i < targets.size()) {
@@ -700,10 +778,10 @@ SceneNodeAnimation::Key<T>& SceneNodeAnimation::keyAt(const std::string& name, u
         fail("Bad type specified", lineNoName);
     }
     Container<T>* c = static_cast<Container<T>*>(found);
-    if (index >= c->mKeys.size()) {
+    if (index >= c->keys().size()) {
         fail("Bad frameIndex specified", lineBadIndex);
     }
-    return c->mKeys[index];
+    return c->key(index);
 }
 
 float& SceneNodeAnimation::getFloatKey(const std::string& name, unsigned index) {

@@ -17,6 +17,18 @@ namespace AE {
 
 class SceneNodeAnimation {
 public:
+    class IContainer;
+
+    // One step of the per-frame evaluation: a container to evaluate, or a
+    // parameter whose keys all hold the same value, written straight to one
+    // of its targets. Steps of a track lie in one array, so a frame reads
+    // the containers of its moving parameters only.
+    struct Step {
+        void* mDestination = nullptr; // the container, or the target
+        unsigned char mValue[8] = {};
+        uint32_t mSize = 0;           // 0: evaluate the container
+    };
+
     // Which Container<T> an IContainer is; keeps key lookups by name from
     // reading a container as the wrong type.
     enum class ValueType { Float, Vector2, Color, Int, Bool };
@@ -44,12 +56,27 @@ public:
         virtual void writeState(KX::IBinaryStream& stream) const = 0;
         virtual bool readState(KX::IBinaryStream& stream) = 0;
         virtual size_t keyCount() const = 0;
+        // Appends what evaluating this container every frame amounts to.
+        virtual void appendSteps(std::vector<Step>& steps) = 0;
+
+        // The track whose evaluation steps depend on this container's keys.
+        void setOwner(SceneNodeAnimation* owner) { mOwner = owner; }
 
         std::string mName;
         bool mInterpolate = true;
         bool mEnabled = true;
         bool mFirstLoad = true;
         ValueType mValueType;
+
+    protected:
+        void keysChanged() {
+            if (mOwner != nullptr) {
+                mOwner->mStepsValid = false;
+            }
+        }
+
+    private:
+        SceneNodeAnimation* mOwner = nullptr;
     };
 
     template <class T>
@@ -66,11 +93,26 @@ public:
         void writeState(KX::IBinaryStream& stream) const override;
         bool readState(KX::IBinaryStream& stream) override;
         size_t keyCount() const override { return mKeys.size(); }
+        void appendSteps(std::vector<Step>& steps) override;
 
         // The value of the segment from key i to key j at factor t.
         T valueAt(unsigned i, unsigned j, float t) const;
 
+        const std::vector<Key<T>>& keys() const { return mKeys; }
+        // A key to change: the owning track re-plans its evaluation before
+        // its next frame, so the reference is for writing now, not to keep.
+        Key<T>& key(unsigned index) {
+            keysChanged();
+            return mKeys[index];
+        }
+
         std::vector<T*> mTargets;
+
+    private:
+        // True when every key yields the same bits whatever the segment and
+        // factor: equal values (NaN excluded) and no Bezier control.
+        bool isConstant() const;
+
         std::vector<Key<T>> mKeys;
     };
 
@@ -137,6 +179,10 @@ public:
     mutable size_t mLookupHint = 0;
 
 private:
+    void evaluateSteps(unsigned keyIndex, unsigned nextKeyIndex, float t);
+    void planSteps();
+    void invalidateSteps() { mStepsValid = false; }
+
     float interpolationFactor(int cur, bool before);
     void createLerpTrack();
     template <class T>
@@ -145,6 +191,9 @@ private:
     Key<T>& keyAt(const std::string& name, unsigned index, ValueType type, int lineBadIndex, int lineNoName);
     template <class T>
     void unbind(const std::string& name, T* target, ValueType type);
+
+    std::vector<Step> mSteps;
+    bool mStepsValid = false;
 };
 
 // Per-component linear blend of two points, each product rounded to float.

@@ -143,8 +143,8 @@ T segment(T x0, T x1, float t, bool interpolate = true) {
     c.mInterpolate = interpolate;
     c.addKey(0, false);
     c.addKey(24, false);
-    c.mKeys[0].mValue = x0;
-    c.mKeys[1].mValue = x1;
+    c.key(0).mValue = x0;
+    c.key(1).mValue = x1;
     return c.valueAt(0, 1, t);
 }
 
@@ -180,11 +180,11 @@ TEST(AnimatedParameters, BezierSegmentUsesTheFirstKeysCoefficient) {
     SceneNodeAnimation::Container<float> c("p");
     c.addKey(0, false);
     c.addKey(24, false);
-    c.mKeys[0].mValue = 0.0f;
-    c.mKeys[1].mValue = 10.0f;
-    c.mKeys[0].mBezierEnabled = true;
-    c.mKeys[0].mBezier = 4.0f;
-    c.mKeys[0].mBezierCoeff = 0.5f;
+    c.key(0).mValue = 0.0f;
+    c.key(1).mValue = 10.0f;
+    c.key(0).mBezierEnabled = true;
+    c.key(0).mBezier = 4.0f;
+    c.key(0).mBezierCoeff = 0.5f;
     EXPECT_FLOAT_EQ(c.valueAt(0, 1, 0.5f), 6.5f);
     EXPECT_FLOAT_EQ(c.valueAt(0, 1, 0.0f), 0.0f);
     EXPECT_FLOAT_EQ(c.valueAt(0, 1, 1.0f), 10.0f);
@@ -193,11 +193,11 @@ TEST(AnimatedParameters, BezierSegmentUsesTheFirstKeysCoefficient) {
     SceneNodeAnimation::Container<KX::Color> col("c");
     col.addKey(0, false);
     col.addKey(24, false);
-    col.mKeys[0].mValue = KX::Color::fromBytes(200, 0, 0, 255);
-    col.mKeys[1].mValue = KX::Color::fromBytes(200, 0, 0, 255);
-    col.mKeys[0].mBezierEnabled = true;
-    col.mKeys[0].mBezier = KX::Color::fromBytes(100, 0, 0, 0);
-    col.mKeys[0].mBezierCoeff = 0.5f;
+    col.key(0).mValue = KX::Color::fromBytes(200, 0, 0, 255);
+    col.key(1).mValue = KX::Color::fromBytes(200, 0, 0, 255);
+    col.key(0).mBezierEnabled = true;
+    col.key(0).mBezier = KX::Color::fromBytes(100, 0, 0, 0);
+    col.key(0).mBezierCoeff = 0.5f;
     // At t = 0 only P0 weighs: the wrap in P1 does not show.
     EXPECT_EQ(col.valueAt(0, 1, 0.0f).r(), 200);
     // At t = 0.5 P1 (red 44 after the wrap) pulls red well below 200.
@@ -207,9 +207,9 @@ TEST(AnimatedParameters, BezierSegmentUsesTheFirstKeysCoefficient) {
 TEST(AnimatedParameters, EmptyContainerAddsAZeroKey) {
     SceneNodeAnimation::Container<KX::Color> c("c");
     c.addKey(3, false);
-    EXPECT_EQ(c.mKeys[0].mValue.argb, 0u);
-    EXPECT_EQ(c.mKeys[0].mBezierCoeff, 0.5f);
-    EXPECT_FALSE(c.mKeys[0].mBezierEnabled);
+    EXPECT_EQ(c.keys()[0].mValue.argb, 0u);
+    EXPECT_EQ(c.keys()[0].mBezierCoeff, 0.5f);
+    EXPECT_FALSE(c.keys()[0].mBezierEnabled);
 }
 
 TEST(AnimatedParameters, BindingAndUnbinding) {
