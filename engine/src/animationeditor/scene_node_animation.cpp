@@ -213,26 +213,50 @@ bool SceneNodeAnimation::Container<T>::isConstant() const {
 }
 
 template <class T>
-void SceneNodeAnimation::Container<T>::appendSteps(std::vector<Step>& steps) {
+void SceneNodeAnimation::Container<T>::appendSteps(std::vector<Step>& steps, std::vector<float>& columns,
+                                                   size_t keyFrames) {
     // evaluate() would change nothing for these.
     if (!mEnabled || mKeys.empty() || mTargets.empty()) {
         return;
     }
     static_assert(sizeof(T) <= sizeof(Step::mValue), "value fits a step");
     static_assert(std::is_trivially_copyable<T>::value, "values are copied as bytes");
-    if (!isConstant()) {
-        Step step;
-        step.mDestination = this;
-        steps.push_back(step);
+    if (isConstant()) {
+        for (T* target : mTargets) {
+            Step step;
+            step.mDestination = target;
+            std::memcpy(step.mValue, &mKeys[0].mValue, sizeof(T));
+            step.mKind = Step::Constant;
+            step.mSize = uint16_t(sizeof(T));
+            steps.push_back(step);
+        }
         return;
     }
-    for (T* target : mTargets) {
-        Step step;
-        step.mDestination = target;
-        std::memcpy(step.mValue, &mKeys[0].mValue, sizeof(T));
-        step.mSize = uint32_t(sizeof(T));
-        steps.push_back(step);
+    if constexpr (std::is_same<T, float>::value) {
+        // One key per key frame (so the track's indices need no clamping),
+        // interpolated, no Bezier control: the key table does it.
+        bool linear = mInterpolate && mKeys.size() == keyFrames;
+        for (const Key<T>& k : mKeys) {
+            linear = linear && !k.mBezierEnabled;
+        }
+        if (linear) {
+            uint32_t column = uint32_t(columns.size() / keyFrames);
+            for (const Key<T>& k : mKeys) {
+                columns.push_back(k.mValue);
+            }
+            for (T* target : mTargets) {
+                Step step;
+                step.mDestination = target;
+                step.mColumn = column;
+                step.mKind = Step::LinearFloat;
+                steps.push_back(step);
+            }
+            return;
+        }
     }
+    Step step;
+    step.mDestination = this;
+    steps.push_back(step);
 }
 
 template <class T>
@@ -480,8 +504,19 @@ void SceneNodeAnimation::advance(float dt) {
 
 void SceneNodeAnimation::planSteps() {
     mSteps.clear();
+    const size_t keyFrames = mKeyFrames.size();
+    std::vector<float> columns;
     for (IContainer* c : mContainers) {
-        c->appendSteps(mSteps);
+        c->appendSteps(mSteps, columns, keyFrames);
+    }
+    // Gathered parameter by parameter; a frame reads two key frames' values
+    // of every parameter, so they are stored key frame by key frame.
+    mKeyTableWidth = keyFrames > 0 ? uint32_t(columns.size() / keyFrames) : 0;
+    mKeyTable.resize(columns.size());
+    for (size_t column = 0; column < mKeyTableWidth; ++column) {
+        for (size_t k = 0; k < keyFrames; ++k) {
+            mKeyTable[k * mKeyTableWidth + column] = columns[column * keyFrames + k];
+        }
     }
     mStepsValid = true;
 }
@@ -490,21 +525,37 @@ void SceneNodeAnimation::evaluateSteps(unsigned keyIndex, unsigned nextKeyIndex,
     if (!mStepsValid) {
         planSteps();
     }
+    const float* row0 = mKeyTable.data() + size_t(keyIndex) * mKeyTableWidth;
+    const float* row1 = mKeyTable.data() + size_t(nextKeyIndex) * mKeyTableWidth;
+    const bool single = mKeyFrames.size() < 2;
     // Steps keep the containers' order, so a target bound to two parameters
     // still ends with the later one's value.
     for (const Step& step : mSteps) {
-        switch (step.mSize) {
-        case 0:
+        switch (step.mKind) {
+        case Step::Evaluate:
             static_cast<IContainer*>(step.mDestination)->evaluate(keyIndex, nextKeyIndex, t);
             break;
-        case 4:
-            std::memcpy(step.mDestination, step.mValue, 4);
+        case Step::LinearFloat: {
+            // The same rule as the container's own evaluation.
+            float x0 = row0[step.mColumn];
+            float value = x0;
+            if (!single) {
+                float x1 = row1[step.mColumn];
+                if (!(x0 == x1)) {
+                    value = lerpValue(x0, x1, t);
+                }
+            }
+            *static_cast<float*>(step.mDestination) = value;
             break;
-        case 8:
-            std::memcpy(step.mDestination, step.mValue, 8);
-            break;
-        default:
-            std::memcpy(step.mDestination, step.mValue, step.mSize);
+        }
+        case Step::Constant:
+            if (step.mSize == 4) {
+                std::memcpy(step.mDestination, step.mValue, 4);
+            } else if (step.mSize == 8) {
+                std::memcpy(step.mDestination, step.mValue, 8);
+            } else {
+                std::memcpy(step.mDestination, step.mValue, step.mSize);
+            }
             break;
         }
     }

@@ -19,14 +19,18 @@ class SceneNodeAnimation {
 public:
     class IContainer;
 
-    // One step of the per-frame evaluation: a container to evaluate, or a
-    // parameter whose keys all hold the same value, written straight to one
-    // of its targets. Steps of a track lie in one array, so a frame reads
-    // the containers of its moving parameters only.
+    // One step of the per-frame evaluation, for one target of a parameter:
+    // a value that never changes, a linear float whose keys sit in the
+    // track's key table, or (Bezier, other types) the container itself.
+    // A track's steps lie in one array and its key values in one table, so
+    // a frame does not visit the containers of plain parameters.
     struct Step {
+        enum Kind : uint32_t { Evaluate, Constant, LinearFloat };
         void* mDestination = nullptr; // the container, or the target
-        unsigned char mValue[8] = {};
-        uint32_t mSize = 0;           // 0: evaluate the container
+        unsigned char mValue[8] = {}; // Constant: the value's bytes
+        uint32_t mColumn = 0;         // LinearFloat: column in the key table
+        uint16_t mKind = Evaluate;
+        uint16_t mSize = 0;           // Constant: bytes to write
     };
 
     // Which Container<T> an IContainer is; keeps key lookups by name from
@@ -57,7 +61,9 @@ public:
         virtual bool readState(KX::IBinaryStream& stream) = 0;
         virtual size_t keyCount() const = 0;
         // Appends what evaluating this container every frame amounts to.
-        virtual void appendSteps(std::vector<Step>& steps) = 0;
+        // `columns` gathers the key values of linear float parameters, one
+        // run of `keyFrames` values per parameter.
+        virtual void appendSteps(std::vector<Step>& steps, std::vector<float>& columns, size_t keyFrames) = 0;
 
         // The track whose evaluation steps depend on this container's keys.
         void setOwner(SceneNodeAnimation* owner) { mOwner = owner; }
@@ -93,7 +99,7 @@ public:
         void writeState(KX::IBinaryStream& stream) const override;
         bool readState(KX::IBinaryStream& stream) override;
         size_t keyCount() const override { return mKeys.size(); }
-        void appendSteps(std::vector<Step>& steps) override;
+        void appendSteps(std::vector<Step>& steps, std::vector<float>& columns, size_t keyFrames) override;
 
         // The value of the segment from key i to key j at factor t.
         T valueAt(unsigned i, unsigned j, float t) const;
@@ -193,6 +199,9 @@ private:
     void unbind(const std::string& name, T* target, ValueType type);
 
     std::vector<Step> mSteps;
+    // Key values of the linear float parameters, one row per key frame.
+    std::vector<float> mKeyTable;
+    uint32_t mKeyTableWidth = 0;
     bool mStepsValid = false;
 };
 
