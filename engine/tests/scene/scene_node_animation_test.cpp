@@ -50,6 +50,51 @@ TEST(KeyframeTrack, FactorFollowsTheClockBetweenKeys) {
     EXPECT_FLOAT_EQ(one.at(0.0f), 4.0f);
 }
 
+// A track plans its frames from its keys and bindings (values that never
+// change are written without evaluation, linear floats read a key table):
+// every way of changing them must show in the next frame.
+TEST(KeyframeTrack, KeyAndBindingChangesReachTheNextFrame) {
+    FloatTrack a({{0, 2.0f}, {24, 2.0f}});
+    EXPECT_EQ(a.at(0.5f), 2.0f);
+    a.track.getFloatKey("v", 1) = 10.0f;
+    EXPECT_FLOAT_EQ(a.at(0.5f), 6.0f) << "a parameter that held still starts moving";
+    a.track.getFloatKeyBezierEnabled("v", 0) = true;
+    a.track.getFloatKeyBezier("v", 0) = 4.0f;
+    EXPECT_FLOAT_EQ(a.at(0.5f), 7.5f) << "a Bezier control switched on";
+    a.track.getFloatKeyBezierEnabled("v", 0) = false;
+
+    a.track.addKeyFrame(48);
+    EXPECT_FLOAT_EQ(a.at(1.5f), 10.0f) << "a new key copies the last value";
+    a.track.getFloatKey("v", 2) = 20.0f;
+    EXPECT_FLOAT_EQ(a.at(1.5f), 15.0f);
+    ASSERT_TRUE(a.track.moveKeyFrame(48, 72));
+    EXPECT_FLOAT_EQ(a.at(1.5f), 12.5f);
+    a.track.removeKeyAt(1);
+    EXPECT_FLOAT_EQ(a.at(1.5f), 11.0f);
+
+    float second = -1.0f;
+    a.track.bindParameter("v", &second);
+    a.track.unbindParameter("v", &a.value);
+    a.value = -1.0f;
+    EXPECT_FLOAT_EQ(a.at(1.5f), -1.0f) << "an unbound target is left alone";
+    EXPECT_FLOAT_EQ(second, 11.0f);
+
+    auto* keys = static_cast<SceneNodeAnimation::Container<float>*>(a.track.findContainer("v"));
+    keys->key(0).mValue = 4.0f;
+    a.at(0.0f);
+    EXPECT_EQ(second, 4.0f) << "a key written through its container";
+
+    KX::MemoryBinaryStream saved;
+    a.track.writeState(saved);
+    keys->key(0).mValue = 20.0f;
+    a.at(0.0f);
+    EXPECT_EQ(second, 20.0f) << "the two keys now hold one value";
+    KX::MemoryBinaryStream reread(saved.bytes());
+    ASSERT_TRUE(a.track.readState(reread));
+    a.at(0.0f);
+    EXPECT_EQ(second, 4.0f) << "keys read back from a state record";
+}
+
 TEST(KeyframeTrack, LoopingWrapsPastTheLengthOnly) {
     FloatTrack a({{0, 0.0f}, {24, 10.0f}});
     a.track.mLooped = true;
