@@ -115,8 +115,8 @@ void Match3GameBase::unsubscribeListeners() {
 void Match3GameBase::update(float dt) {
     dt = std::min(dt, kMaxFrameTime);
     mLastDt = dt;
-    if (mLevelStats && mCurrentController && mCurrentController->mActive && !mCurrentController->mLocked &&
-        !mLessonActive) {
+    if (mLevelStats && !mPlayClockPaused && mCurrentController && mCurrentController->mActive &&
+        !mCurrentController->mLocked && !mLessonActive) {
         mLevelStats->mPlayTime += dt;
     }
     if (mTaskQueue) {
@@ -200,8 +200,14 @@ ILevelMode* Match3GameBase::findLevelMode(const char* name) const {
     if (!name) {
         return nullptr;
     }
-    char wanted[kMaxModeName + 1] = {};
-    std::strncpy(wanted, name, kMaxModeName);
+    // Type names fit a 128-byte buffer; a longer string names no mode
+    // rather than being cut to one.
+    const size_t length = std::strlen(name);
+    if (length >= kMaxModeName) {
+        return nullptr;
+    }
+    char wanted[kMaxModeName] = {};
+    std::memcpy(wanted, name, length);
     for (ILevelMode* mode : mLevelModes) {
         const char* modeName = mode ? mode->getName() : nullptr;
         if (modeName && std::strcmp(modeName, wanted) == 0) {

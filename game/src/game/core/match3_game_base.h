@@ -79,6 +79,8 @@ public:
     std::vector<ILevelMode*> mLevelModes;
     // Set while a tutorial lesson on the board is open: play time stands.
     uint8_t mLessonActive = 0;
+    // Set by level play outside the playing phase: the play time stands.
+    uint8_t mPlayClockPaused = 0;
 
 private:
     void subscribeListeners();
