@@ -69,6 +69,10 @@ public:
         void setOwner(SceneNodeAnimation* owner) { mOwner = owner; }
 
         std::string mName;
+        // The owning track reads these two when it plans its frames (after
+        // a binding or key change): an integer's interpolation switch may be
+        // flipped at any time, as it never leaves the container's own
+        // evaluation; other parameters set them through binding and state.
         bool mInterpolate = true;
         bool mEnabled = true;
         bool mFirstLoad = true;
