@@ -7,6 +7,7 @@
 #include "game/core/level_stats.h"
 #include "game/level/match3_game_extension.h"
 #include "game/shell/game_message.h"
+#include "game/shell/map_message_dispatcher.h"
 #include "scene/scene_node.h"
 #include "scene/text_scene_node.h"
 #include "ui/ui_label.h"
@@ -88,6 +89,9 @@ void IngameInterface::onGameMessage(GameMessage& message) {
         mResult = LevelWon;
         const char* name = GameMessage::toPointer<const char>(message.mParam0);
         mWonLevelName = name ? name : "";
+        if (MapMessageDispatcher* map = MapMessageDispatcher::instance()) {
+            map->push(MapMessageDispatcher::kLevelWon);
+        }
         showResult("LEVEL COMPLETE");
         break;
     }

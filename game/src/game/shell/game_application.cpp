@@ -18,6 +18,7 @@
 #include "game/shell/app_state_manager.h"
 #include "game/shell/game_message_dispatcher.h"
 #include "game/shell/kies_bounty_helper.h"
+#include "game/shell/map_message_dispatcher.h"
 #include "game/shell/music_player.h"
 #include "game/shell/remote_patch_system.h"
 #include "game/shell/shop.h"
@@ -135,7 +136,9 @@ void GameApplication::createGameObjects() {
     if (!M3::TolvaroProfileSystem::instance()) {
         new M3::TolvaroProfileSystem;
     }
-    // M3::MapMessageDispatcher takes its place first among these once it exists.
+    if (!M3::MapMessageDispatcher::instance()) {
+        new M3::MapMessageDispatcher;
+    }
     if (!M3::BoosterSystem::instance()) {
         new M3::BoosterSystem;
     }
@@ -277,6 +280,7 @@ void GameApplication::release() {
     deleteSingleton<M3::Shop>();
     deleteSingleton<M3::ModalUIShader>();
     deleteSingleton<M3::BoosterSystem>();
+    deleteSingleton<M3::MapMessageDispatcher>();
     deleteSingleton<M3::GameMessageDispatcher>();
     deleteSingleton<M3::AchivmentsSystem>();
     deleteSingleton<M3::RemotePatchSystem>();
