@@ -113,9 +113,9 @@ protected:
         game->update();
         game->render();
     }
-    M3::PlaceholderState* current() const {
-        return static_cast<M3::PlaceholderState*>(M3::AppStateManager::checkInstance()->getCurrentState());
-    }
+    M3::IAppState* current() const { return M3::AppStateManager::checkInstance()->getCurrentState(); }
+    // The current state when it is a placeholder (the main menu), else null.
+    M3::PlaceholderState* placeholder() const { return dynamic_cast<M3::PlaceholderState*>(current()); }
     // Waits for a state loading on a job.
     void finishLoading() { KX::JobManager::checkInstance()->stopAll(); }
 
@@ -248,9 +248,10 @@ TEST_F(GameApplicationTest, TheLogosShowInTurnThenTheMainMenu) {
     EXPECT_STREQ(current()->getName(), "MainMenuState");
     finishLoading();
     EXPECT_TRUE(current()->isLoaded());
-    EXPECT_NE(current()->getSpriteDemo(), nullptr);
-    ASSERT_NE(current()->getParticleDemo(), nullptr);
-    EXPECT_EQ(current()->getParticleDemo()->getEffectCount(), 4u);
+    ASSERT_NE(placeholder(), nullptr);
+    EXPECT_NE(placeholder()->getSpriteDemo(), nullptr);
+    ASSERT_NE(placeholder()->getParticleDemo(), nullptr);
+    EXPECT_EQ(placeholder()->getParticleDemo()->getEffectCount(), 4u);
 }
 
 TEST_F(GameApplicationTest, TheGameCursorFollowsTheMouseUnlessThePlayerChoseTheSystemCursor) {
