@@ -13,5 +13,6 @@ directories = {
         { "/packages/board.lua" },
         { "/packages/levels.lua" },
         { "/packages/scenes.lua" },
+        { "/packages/level.lua" },
     },
 }

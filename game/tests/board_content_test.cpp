@@ -35,11 +35,9 @@ TEST(BoardContent, ShippedConfigurationBuildsTheBoard) {
     game.init();
     std::string missing = testing::internal::GetCapturedStdout();
     EXPECT_EQ(missing, "") << "every member is written out";
-    // The element kinds register their classes with the level code; until
-    // then the definitions are read but name no class.
-    for (const std::string& line : log.lines()) {
-        EXPECT_EQ(line.rfind("WARNING: Unknown game element type '", 0), 0u) << line;
-    }
+    // Every definition names a registered kind, and the kinds' and the
+    // renderer's configuration resources ship.
+    EXPECT_TRUE(log.lines().empty()) << log.lines().front();
 
     M3::GameField& field = *game.mField;
     EXPECT_EQ(field.mCellSize, KX::Vector2<float>(105, 105));

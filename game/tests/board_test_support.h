@@ -35,7 +35,19 @@ struct FieldConfig {
     float scale = 1.0f;
     float viewport[4] = {0.0f, 0.0f, 1024.0f, 768.0f};
     float delay = 0.3f;
+    // In screen pixels; the move search looks only inside it.
+    float playable[4] = {1.0f, 2.0f, 3.0f, 4.0f};
 };
+
+// The whole 1024 by 768 screen playable: the board finds its moves.
+inline FieldConfig playableScreen() {
+    FieldConfig config;
+    config.playable[0] = 0.0f;
+    config.playable[1] = 0.0f;
+    config.playable[2] = 1024.0f;
+    config.playable[3] = 768.0f;
+    return config;
+}
 
 inline std::string fieldConfigXml(const FieldConfig& c) {
     std::ostringstream s;
@@ -47,7 +59,8 @@ inline std::string fieldConfigXml(const FieldConfig& c) {
       << "<mCameraDefaultScale v0=\"" << c.scale << "\" v1=\"" << c.scale << "\"/>"
       << "<mCameraViewport v0=\"" << c.viewport[0] << "\" v1=\"" << c.viewport[1] << "\" v2=\"" << c.viewport[2]
       << "\" v3=\"" << c.viewport[3] << "\"/>"
-      << "<mPlayableArea v0=\"1\" v1=\"2\" v2=\"3\" v3=\"4\"/>"
+      << "<mPlayableArea v0=\"" << c.playable[0] << "\" v1=\"" << c.playable[1] << "\" v2=\"" << c.playable[2]
+      << "\" v3=\"" << c.playable[3] << "\"/>"
       << "<mTokenDestroyTaskDelay v=\"" << c.delay << "\"/>"
       << "</GameFieldProperties></root>";
     return s.str();

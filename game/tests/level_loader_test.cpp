@@ -127,7 +127,7 @@ std::string prototypesWithLayers() {
 
 class LevelLoader : public testing::Test {
 protected:
-    LevelLoader() : board(BoardTest::FieldConfig(), "", prototypesWithLayers()) {
+    LevelLoader() : board(BoardTest::playableScreen(), "", prototypesWithLayers()) {
         bus.subscribe(&log);
         KX::crtSrand(3);
     }

@@ -130,7 +130,11 @@ TEST_F(LoadingScreenTest, ContentScenesLoadWithTheirMarkersAndEveryNodeKind) {
         {"get_achiv_scene_xml", {"init", "show", "hide"}},
         {"scene_demo_xml", {"init", "play"}},
         {"scene_demo_cameras_xml", {"init", "play"}},
-        {"token_red_xml", {"init", "idle1"}},
+        {"token_red_xml", {"init", "idle1", "select", "unselect", "hint"}},
+        {"token_selection_cursor_xml", {"init", "init"}},
+        {"available_move_hint_hor_xml", {"appear", "idle", "dissappear"}},
+        {"available_move_hint_ver_xml", {"appear", "idle", "dissappear"}},
+        {"combo_popup_xml", {"show", "show"}},
     };
     std::set<int> kinds;
     for (const Scene& s : scenes) {
@@ -164,6 +168,13 @@ TEST_F(LoadingScreenTest, ContentScenesLoadWithTheirMarkersAndEveryNodeKind) {
     EXPECT_EQ(popup->findChild("title")->getType(), 4);
     for (const char* icon : {"icon1", "icon2", "icon3"}) {
         EXPECT_NE(popup->findChild(icon), nullptr) << icon;
+    }
+    // The combo popup has the two lines the combo controller fills in.
+    std::unique_ptr<AE::ISceneNode> combo(AE::loadScene("combo_popup_xml"));
+    ASSERT_NE(combo, nullptr);
+    for (const char* path : {"/root/popup/Line0", "/root/popup/Line1"}) {
+        ASSERT_NE(combo->findByPath(path), nullptr) << path;
+        EXPECT_EQ(combo->findByPath(path)->getType(), 4) << path;
     }
     // The board gets its token scenes from the same loader.
     std::unique_ptr<AE::ISceneNode> token(M3::loadBoardScene("token_blue_xml"));

@@ -1,6 +1,7 @@
 #include "board_messages.h"
 #include "board_test_support.h"
 #include "game/core/game_field_controller.h"
+#include "game/core/game_field_renderer.h"
 #include "game/core/game_task_queue.h"
 #include "game/core/level_goals_controller.h"
 #include "game/core/level_info.h"
@@ -83,7 +84,7 @@ TEST_F(BoardOwner, InitBuildsOnceAndShutdownUndoesIt) {
     std::vector<M3::IGameMessageListener*> expected = {
         &early, dynamic_cast<M3::IGameMessageListener*>(game.mSwapController),
         dynamic_cast<M3::IGameMessageListener*>(game.mClickingController), game.mGoals, game.mSpawner,
-        game.mLevelStats};
+        game.mLevelStats, game.mRenderer};
     EXPECT_EQ(order, expected);
 
     game.shutdown();

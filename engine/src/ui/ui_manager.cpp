@@ -16,6 +16,9 @@
 #include "ui/ui_particle_fx.h"
 #include "ui/ui_pc_controller.h"
 #include "ui/ui_progress_bar.h"
+#include "ui/ui_scene_list.h"
+#include "ui/ui_scene_node.h"
+#include "ui/ui_scroll_area.h"
 #include "ui/ui_sprite.h"
 #include "ui/ui_state.h"
 #include "ui/ui_widget.h"
@@ -70,6 +73,9 @@ UIManager::UIManager() : mController(nullptr) {
     registerWidgetClass("UISprite", UISprite::read);
     registerWidgetClass("UIParticleFX", UIParticleFX::read);
     registerWidgetClass("UIProgressBar", UIProgressBar::read);
+    registerWidgetClass("UIScrollArea", UIScrollArea::read);
+    registerWidgetClass("UISceneNode", UISceneNode::read);
+    registerWidgetClass("UISceneList", UISceneList::read);
     registerBuiltInCallbacks();
 }
 

@@ -1,5 +1,9 @@
 #include "game/core/game_field_controller.h"
 
+#include "game/core/camera.h"
+#include "game/core/game_field.h"
+#include "game/core/match3_game_base.h"
+
 namespace M3 {
 
 void IGameFieldController::lockFor(float seconds) {
@@ -25,6 +29,25 @@ bool IGameFieldController::isRestricted(int x, int y) const {
         }
     }
     return true;
+}
+
+bool IGameFieldController::isInPlayableArea(float x, float y) const {
+    const GameField* field = mOwner ? mOwner->mField : nullptr;
+    if (!field) {
+        return false;
+    }
+    const PlayableArea& area = field->mPlayableArea;
+    return area.left <= x && x <= area.right && area.top <= y && y <= area.bottom;
+}
+
+TokenCell IGameFieldController::screenToCell(float x, float y) const {
+    const GameField* field = mOwner ? mOwner->mField : nullptr;
+    if (!field || !field->getCamera()) {
+        return TokenCell{-1, -1};
+    }
+    KX::Matrix3 inverse;
+    KX::Matrix3::inverse(field->getCamera()->mTransform, inverse);
+    return field->worldToCell(inverse.transformPoint(KX::Vector2<float>(x, y)));
 }
 
 } // namespace M3

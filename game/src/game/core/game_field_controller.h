@@ -3,6 +3,7 @@
 // to some cells (a lesson). The swap and clicking controllers derive from it.
 #pragma once
 
+#include "game/core/game_field_token.h"
 #include "wtimer.h"
 
 #include <cstdint>
@@ -37,6 +38,11 @@ public:
     // Ends the lock once its interval has passed; called from update.
     void pollUnlockTimer();
     bool isRestricted(int x, int y) const;
+    // The point (virtual-screen pixels) lies in the field's playable area,
+    // edges included.
+    bool isInPlayableArea(float x, float y) const;
+    // The cell under a virtual-screen point, through the inverse camera.
+    TokenCell screenToCell(float x, float y) const;
 
     Match3GameBase* mOwner;
     uint8_t mActive = 1;

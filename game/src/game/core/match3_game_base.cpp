@@ -1,9 +1,13 @@
 #include "game/core/match3_game_base.h"
 
+
 #include "game/core/game_elements_manager.h"
 #include "game/core/game_field.h"
 #include "game/core/game_field_controller.h"
+#include "game/core/game_field_controller_clicking.h"
 #include "game/core/game_field_controller_swap.h"
+#include "game/core/game_element_kinds.h"
+#include "game/core/game_field_renderer.h"
 #include "game/core/game_field_level_loader.h"
 #include "game/core/game_field_token_component.h"
 #include "game/core/game_field_token_integrator.h"
@@ -16,6 +20,7 @@
 #include "game/core/level_stats.h"
 #include "game/shell/game_message_dispatcher.h"
 #include "game/shell/game_message_listener.h"
+#include "file_system.h"
 #include "scene/scene_node.h"
 #include "ui/ui_font.h"
 #include "ui/ui_font_manager.h"
@@ -56,7 +61,10 @@ void Match3GameBase::init() {
     if (mInitialised) {
         return;
     }
+    // The element manager builds its prototypes by type name.
+    registerGameElementKinds();
     mTokenManager = new GameFieldTokenManager();
+    mRenderer = new GameFieldRenderer(this);
     mField = new GameField(this);
     mSpawner = new GameFieldTokenSpawner(this);
     // The integrator reads the field's cell size.
@@ -64,6 +72,9 @@ void Match3GameBase::init() {
     // Level play may install controllers of its own before init.
     if (!mSwapController) {
         mSwapController = new GameFieldControllerSwap(this);
+    }
+    if (!mClickingController) {
+        mClickingController = new GameFieldControllerClicking(this);
     }
     mLevelLoader = new GameFieldLevelLoader(this);
     mElementsManager = new GameElementsManager(this);
@@ -73,7 +84,11 @@ void Match3GameBase::init() {
     mCurrentController = mSwapController;
     subscribeListeners();
     mTaskQueue = new GameTaskQueue(this);
-    if (KX::UIFontManager* fonts = KX::UIFontManager::instance()) {
+    // The font manager treats a missing font as fatal; the debug lines can
+    // do without.
+    KX::UIFontManager* fonts = KX::UIFontManager::instance();
+    KX::FileSystem* files = KX::FileSystem::instance();
+    if (fonts && files && files->isRegistered(fonts->getFontPackage(), "font2_fnt")) {
         mDebugFont = fonts->getFont("font2_fnt");
     }
     mInitialised = 1;
@@ -85,6 +100,7 @@ void Match3GameBase::subscribeListeners() {
     subscribe(mGoals);
     subscribe(mSpawner);
     subscribe(mLevelStats);
+    subscribe(mRenderer);
 }
 
 void Match3GameBase::unsubscribeListeners() {
@@ -93,13 +109,14 @@ void Match3GameBase::unsubscribeListeners() {
     unsubscribe(mGoals);
     unsubscribe(mSpawner);
     unsubscribe(mLevelStats);
+    unsubscribe(mRenderer);
 }
 
 void Match3GameBase::update(float dt) {
     dt = std::min(dt, kMaxFrameTime);
     mLastDt = dt;
-    if (mLevelStats && mCurrentController && mCurrentController->mActive && !mCurrentController->mLocked &&
-        !mLessonActive) {
+    if (mLevelStats && !mPlayClockPaused && mCurrentController && mCurrentController->mActive &&
+        !mCurrentController->mLocked && !mLessonActive) {
         mLevelStats->mPlayTime += dt;
     }
     if (mTaskQueue) {
@@ -123,6 +140,9 @@ void Match3GameBase::update(float dt) {
     }
     if (mField) {
         mField->update(dt);
+    }
+    if (mRenderer) {
+        mRenderer->update(dt);
     }
     if (mLevelMode) {
         mLevelMode->update(dt);
@@ -152,6 +172,8 @@ void Match3GameBase::shutdown() {
     mIntegrator = nullptr;
     delete mSpawner;
     mSpawner = nullptr;
+    delete mRenderer;
+    mRenderer = nullptr;
     delete mTokenManager;
     mTokenManager = nullptr;
     delete mLevelLoader;
@@ -178,8 +200,14 @@ ILevelMode* Match3GameBase::findLevelMode(const char* name) const {
     if (!name) {
         return nullptr;
     }
-    char wanted[kMaxModeName + 1] = {};
-    std::strncpy(wanted, name, kMaxModeName);
+    // Type names fit a 128-byte buffer; a longer string names no mode
+    // rather than being cut to one.
+    const size_t length = std::strlen(name);
+    if (length >= kMaxModeName) {
+        return nullptr;
+    }
+    char wanted[kMaxModeName] = {};
+    std::memcpy(wanted, name, length);
     for (ILevelMode* mode : mLevelModes) {
         const char* modeName = mode ? mode->getName() : nullptr;
         if (modeName && std::strcmp(modeName, wanted) == 0) {

@@ -19,6 +19,7 @@ namespace M3 {
 class GameElementsManager;
 class GameField;
 class GameFieldLevelLoader;
+class GameFieldRenderer;
 class GameFieldTokenIntegrator;
 class GameFieldTokenManager;
 class GameFieldTokenSpawner;
@@ -71,12 +72,15 @@ public:
     LevelGoalsController* mGoals = nullptr;
     LevelStats* mLevelStats = nullptr;
     IGameFieldController* mCurrentController = nullptr;
+    GameFieldRenderer* mRenderer = nullptr;
     float mLastDt = 0.0f;
     KX::UIFont* mDebugFont = nullptr;
     ILevelMode* mLevelMode = nullptr;
     std::vector<ILevelMode*> mLevelModes;
     // Set while a tutorial lesson on the board is open: play time stands.
     uint8_t mLessonActive = 0;
+    // Set by level play outside the playing phase: the play time stands.
+    uint8_t mPlayClockPaused = 0;
 
 private:
     void subscribeListeners();

@@ -3,10 +3,17 @@
 #include "game/core/board_scene_loader.h"
 #include "game/level/game_state.h"
 #include "game/logo_state/logo_state.h"
+#include "game/powerups/booster_system.h"
+#include "game/screens/animation_button.h"
+#include "game/screens/animation_window.h"
 #include "game/screens/authors_state.h"
+#include "game/screens/hide_callback_component.h"
 #include "game/screens/intro_state.h"
 #include "game/screens/main_menu_state.h"
 #include "game/screens/map_state.h"
+#include "game/screens/modal_ui_shader.h"
+#include "game/screens/spring_button.h"
+#include "game/screens/twitch_button.h"
 #include "game/shell/achivments_system.h"
 #include "game/shell/app_state_manager.h"
 #include "game/shell/game_message_dispatcher.h"
@@ -30,6 +37,7 @@
 #include "timer_manager.h"
 #include "ui/text_manager.h"
 #include "ui/ui_manager.h"
+#include "ui/ui_widget_component.h"
 #include "xml_cached_files_manager.h"
 
 #include "kx_d3d8.h"
@@ -94,10 +102,15 @@ void GameApplication::createCursor() {
 }
 
 void GameApplication::registerComponentBuilders() {
-    // The widget components "SpringButton", "AnimationWindow",
-    // "AnimationButton", "TwitchButton" and "HideCallbackComponent" are
-    // registered here with KX::UIManager::registerComponentBuilder as the
-    // screens that define them arrive; no layout uses them before.
+    KX::UIManager* ui = KX::UIManager::instance();
+    if (!ui) {
+        return;
+    }
+    ui->registerComponentBuilder("SpringButton", new KX::UIWidgetComponentBuilder<M3::SpringButton>);
+    ui->registerComponentBuilder("AnimationWindow", new KX::UIWidgetComponentBuilder<M3::AnimationWindow>);
+    ui->registerComponentBuilder("AnimationButton", new KX::UIWidgetComponentBuilder<M3::AnimationButton>);
+    ui->registerComponentBuilder("TwitchButton", new KX::UIWidgetComponentBuilder<M3::TwitchButton>);
+    ui->registerComponentBuilder("HideCallbackComponent", new KX::UIWidgetComponentBuilder<M3::HideCallbackComponent>);
 }
 
 void GameApplication::createGameObjects() {
@@ -122,8 +135,6 @@ void GameApplication::createGameObjects() {
     if (!M3::TolvaroProfileSystem::instance()) {
         new M3::TolvaroProfileSystem;
     }
-    // M3::MapMessageDispatcher, M3::BoosterSystem and M3::ModalUIShader take
-    // their places among these as they arrive.
     if (!M3::KiesBountyHelper::instance()) {
         new M3::KiesBountyHelper;
     }
@@ -135,6 +146,13 @@ void GameApplication::createGameObjects() {
     }
     if (!M3::SoundPlayer::instance()) {
         new M3::SoundPlayer;
+    }
+    // M3::MapMessageDispatcher takes its place among these when it arrives.
+    if (!M3::BoosterSystem::instance()) {
+        new M3::BoosterSystem;
+    }
+    if (!M3::ModalUIShader::instance()) {
+        new M3::ModalUIShader;
     }
     registerStates();
 }
@@ -257,6 +275,8 @@ void GameApplication::release() {
     // destructor clears their pointers to it.
     deleteSingleton<M3::AppStateManager>();
     deleteSingleton<M3::Shop>();
+    deleteSingleton<M3::ModalUIShader>();
+    deleteSingleton<M3::BoosterSystem>();
     deleteSingleton<M3::GameMessageDispatcher>();
     deleteSingleton<M3::AchivmentsSystem>();
     deleteSingleton<M3::RemotePatchSystem>();

@@ -1,0 +1,459 @@
+#include "game/core/game_field_renderer.h"
+
+#include "game/core/board_scene_loader.h"
+#include "game/core/camera.h"
+#include "game/core/game_element.h"
+#include "game/core/game_field.h"
+#include "game/core/game_field_controller_swap.h"
+#include "game/core/game_field_token_component.h"
+#include "game/core/match3_game_base.h"
+#include "game/core/regular_grid.h"
+#include "game/shell/game_message.h"
+#include "game/shell/game_message_dispatcher.h"
+#include "game/shell/save_game_input_serializer.h"
+#include "game/shell/save_game_output_serializer.h"
+#include "file_system.h"
+#include "input_manager.h"
+#include "kx_crt_rand.h"
+#include "mouse_device.h"
+#include "render_system_dx8.h"
+#include "scene/marker.h"
+#include "scene/scene_node.h"
+#include "screen_fit.h"
+#include "sprite.h"
+#include "ui/ui_font.h"
+#include "ui/ui_font_manager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace M3 {
+
+int GameFieldRenderer::CellVisualDef::save(SaveGameOutputSerializer& out) {
+    return out.saveString("mSceneFileName", mSceneFileName);
+}
+
+int GameFieldRenderer::CellVisualDef::load(SaveGameInputSerializer& in) {
+    return in.loadString("mSceneFileName", mSceneFileName);
+}
+
+GameFieldRenderer::GameFieldRenderer(Match3GameBase* game) : mGame(game) {
+    // A missing font is fatal to the font manager; the overlay can do without.
+    KX::UIFontManager* fonts = KX::UIFontManager::instance();
+    KX::FileSystem* files = KX::FileSystem::instance();
+    if (fonts && files && files->isRegistered(fonts->getFontPackage(), "font2_fnt")) {
+        mFont = fonts->getFont("font2_fnt");
+    }
+    loadCellVisuals();
+    mIdleCandidates.reserve(kReserved);
+    mDrawList.reserve(kReserved);
+}
+
+GameFieldRenderer::~GameFieldRenderer() {
+    releaseCellVisuals();
+    if (mFont) {
+        if (KX::UIFontManager* fonts = KX::UIFontManager::instance()) {
+            fonts->releaseFont(mFont);
+        }
+    }
+    if (mDispatcher) {
+        mDispatcher->unsubscribe(this);
+    }
+}
+
+void GameFieldRenderer::releaseCellVisuals() {
+    for (AE::ISceneNode* scene : mCellVisuals) {
+        delete scene;
+    }
+    mCellVisuals.clear();
+    mCellVisualDefs.clear();
+}
+
+void GameFieldRenderer::loadCellVisuals() {
+    releaseCellVisuals();
+    SaveGameInputSerializer in;
+    if (in.loadConfig("gamefield_cell_visuals_xml") != 0) {
+        return;
+    }
+    in.loadList("CellVisuals", mCellVisualDefs);
+    for (const CellVisualDef& def : mCellVisualDefs) {
+        mCellVisuals.push_back(loadBoardScene(def.mSceneFileName));
+    }
+}
+
+GameFieldRenderer::TokenDrawContext GameFieldRenderer::makeTokenDrawContext(float dt) const {
+    TokenDrawContext context;
+    context.game = mGame;
+    context.dt = dt;
+    const GameField* field = mGame ? mGame->mField : nullptr;
+    if (field) {
+        context.camera = field->getCamera()->mTransform;
+        const KX::Vector2<float> half(field->mCellSize.x / 2.0f, field->mCellSize.y / 2.0f);
+        context.toCorner = KX::Matrix3::translation(-half.x, -half.y);
+        context.toCentre = KX::Matrix3::translation(half.x, half.y);
+    }
+    return context;
+}
+
+GameFieldRenderer::CellDrawContext GameFieldRenderer::makeCellDrawContext() const {
+    CellDrawContext context;
+    context.game = mGame;
+    if (mGame && mGame->mField) {
+        context.camera = mGame->mField->getCamera()->mTransform;
+    }
+    return context;
+}
+
+KX::Matrix3 GameFieldRenderer::tokenMatrix(const GameFieldToken& token, const TokenDrawContext& context) {
+    return context.toCorner * KX::Matrix3::scaling(token.mDrawScale, token.mDrawScale) * context.toCentre *
+           KX::Matrix3::translation(token.mPosition.x + token.mOffset.x, token.mPosition.y + token.mOffset.y) *
+           context.camera;
+}
+
+void GameFieldRenderer::placeToken(GameFieldToken& token, const TokenDrawContext& context) {
+    const KX::Matrix3 world = tokenMatrix(token, context);
+    for (int i = 0; i < token.mComponentCount && i < GameFieldToken::kMaxLayers; ++i) {
+        GameFieldTokenComponent* component = token.mComponents[i];
+        AE::ISceneNode* scene = component && component->mResource ? component->mResource->mScene : nullptr;
+        if (scene) {
+            scene->updateWithWorldMatrix(context.dt, world);
+        }
+    }
+}
+
+template <class Visit>
+void GameFieldRenderer::forVisibleElements(Visit visit) const {
+    const GameField* field = mGame ? mGame->mField : nullptr;
+    const RegularGrid* grid = field ? field->getGrid() : nullptr;
+    if (!grid || !grid->isInitialised()) {
+        return;
+    }
+    const RegularGrid::VisibleCell* cells = grid->visibleCells();
+    for (int i = 0; i < grid->visibleCount(); ++i) {
+        const RegularGrid::VisibleCell& cell = cells[i];
+        if (!cell.mCell) {
+            continue;
+        }
+        for (int e = 0; e < cell.mCell->mCount; ++e) {
+            IRegularGridEntity* entity = cell.mCell->mEntities[e];
+            if (!grid->takesEntity(cell, entity)) {
+                continue;
+            }
+            IGameElement* element = static_cast<IGameElement*>(entity);
+            if (element->mScene) {
+                visit(element);
+            }
+        }
+    }
+}
+
+void GameFieldRenderer::update(float dt) {
+    GameField* field = mGame ? mGame->mField : nullptr;
+    if (!field) {
+        return;
+    }
+    updateShineLights(dt);
+    const TokenDrawContext context = makeTokenDrawContext(dt);
+    for (CellCluster* cluster : field->getVisibleClusters()) {
+        for (GameFieldCell& cell : cluster->mCells) {
+            if (cell.x < field->getWidth() && cell.y < field->getHeight() && cell.mToken) {
+                placeToken(*cell.mToken, context);
+            }
+        }
+    }
+    const KX::Matrix3 camera = context.camera;
+    forVisibleElements([&](IGameElement* element) {
+        element->mScene->updateWithWorldMatrix(
+            dt, KX::Matrix3::translation(element->mPosition.x, element->mPosition.y) * camera);
+    });
+    updateIdleAnimations(dt);
+}
+
+void GameFieldRenderer::updateShineLights(float dt) {
+    mSweepLight.intensity = 1.0f;
+    mSweepLight.radius = 1024.0f;
+    mSweepLight.radiusSquared = 1048576.0f;
+    mSweepLight.quadratic = 1;
+    mPointerLight.intensity = 0.75f;
+    mPointerLight.radius = 384.0f;
+    mPointerLight.radiusSquared = 147456.0f;
+    mPointerLight.quadratic = 1;
+    mSweepPhase += dt;
+    while (mSweepPhase > kSweepPeriod) {
+        mSweepPhase -= kSweepPeriod;
+    }
+    const float t = mSweepPhase / kSweepPeriod;
+    const float d = 1.0f / std::sqrt(2.0f);
+    const float along = -8192.0f + 16384.0f * t;
+    mSweepLight.x = along * d;
+    mSweepLight.y = along * d;
+    const GameField* field = mGame ? mGame->mField : nullptr;
+    if (!field) {
+        return;
+    }
+    KX::InputManager* input = KX::InputManager::instance();
+    KX::MouseDevice* mouse = input ? input->getMouse() : nullptr;
+    if (mouse) {
+        int vx = 0;
+        int vy = 0;
+        KX::windowToVirtual(mouse->getX(), mouse->getY(), vx, vy);
+        mouse->mVirtualX = vx;
+        mouse->mVirtualY = vy;
+        KX::Matrix3 inverse;
+        KX::Matrix3::inverse(field->getCamera()->mTransform, inverse);
+        const KX::Vector2<float> world =
+            inverse.transformPoint(KX::Vector2<float>(static_cast<float>(vx), static_cast<float>(vy)));
+        mPointerLight.x = world.x;
+        mPointerLight.y = world.y;
+    }
+    const float reach = field->mCellSize.length() / 2.0f;
+    mCellReach = reach * reach;
+}
+
+bool GameFieldRenderer::isLit(const KX::Vector2<float>& point) const {
+    for (const ShineLight* light : {&mSweepLight, &mPointerLight}) {
+        const float dx = light->x - point.x;
+        const float dy = light->y - point.y;
+        if (light->radiusSquared + mCellReach > dx * dx + dy * dy) {
+            return true;
+        }
+    }
+    return false;
+}
+
+float GameFieldRenderer::brightnessAt(const KX::Vector2<float>& point) const {
+    float brightness = 0.0f;
+    for (const ShineLight* light : {&mSweepLight, &mPointerLight}) {
+        if (light->radius <= 0.0f) {
+            continue;
+        }
+        const float dx = light->x - point.x;
+        const float dy = light->y - point.y;
+        const float f = std::clamp(std::sqrt(dx * dx + dy * dy) / light->radius, 0.0f, 1.0f);
+        float g = 1.0f - f;
+        if (light->quadratic) {
+            g *= g;
+        }
+        brightness += g * light->intensity;
+    }
+    return std::clamp(brightness, 0.0f, 1.0f);
+}
+
+void GameFieldRenderer::shadeLightMap(KX::Sprite& sprite, const KX::Vector2<float>& centre) const {
+    const KX::Vector2<float> half(sprite.getSize().x / 2.0f, sprite.getSize().y / 2.0f);
+    static const int kCorners[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    const unsigned columns = 1;
+    for (const auto& corner : kCorners) {
+        const float sx = corner[0] ? 1.0f : -1.0f;
+        const float sy = corner[1] ? 1.0f : -1.0f;
+        const float b = brightnessAt(KX::Vector2<float>(centre.x + half.x * sx, centre.y + half.y * sy));
+        sprite.setPointColor((columns + 1) * static_cast<unsigned>(corner[1]) + static_cast<unsigned>(corner[0]),
+                             KX::Color(b, b, b, b));
+    }
+}
+
+void GameFieldRenderer::drawCellBackgrounds(const CellDrawContext& context) {
+    const GameField* field = mGame ? mGame->mField : nullptr;
+    if (!field || mCellVisuals.empty()) {
+        return;
+    }
+    for (CellCluster* cluster : field->getVisibleClusters()) {
+        for (const GameFieldCell& cell : cluster->mCells) {
+            if (cell.x >= field->getWidth() || cell.y >= field->getHeight() || cell.mType == CellHole) {
+                continue;
+            }
+            const size_t visual = static_cast<size_t>((cell.x % 2) ^ (cell.y % 2));
+            AE::ISceneNode* scene = visual < mCellVisuals.size() ? mCellVisuals[visual] : nullptr;
+            if (!scene) {
+                continue;
+            }
+            const KX::Vector2<float> corner = field->cellToWorld(cell.x, cell.y);
+            scene->updateWithWorldMatrix(0.0f, KX::Matrix3::translation(corner.x - 1.0f, corner.y - 1.0f) *
+                                                   context.camera);
+            AE::renderScene(scene);
+        }
+    }
+}
+
+void GameFieldRenderer::drawCellVisuals() {
+    mDrawList.clear();
+    forVisibleElements([this](IGameElement* element) {
+        if (element->mZOrder < 0) {
+            mDrawList.push_back(DrawItem{nullptr, element, static_cast<float>(element->mZOrder)});
+        }
+    });
+    std::sort(mDrawList.begin(), mDrawList.end(), [](const DrawItem& a, const DrawItem& b) { return a.key < b.key; });
+    for (const DrawItem& item : mDrawList) {
+        if (!item.element->mIsHidden) {
+            AE::renderScene(item.element->mScene);
+        }
+    }
+}
+
+void GameFieldRenderer::drawTokens() {
+    GameField* field = mGame ? mGame->mField : nullptr;
+    if (!field) {
+        return;
+    }
+    mDrawList.clear();
+    for (CellCluster* cluster : field->getVisibleClusters()) {
+        for (GameFieldCell& cell : cluster->mCells) {
+            if (cell.x < field->getWidth() && cell.y < field->getHeight() && cell.mToken) {
+                mDrawList.push_back(DrawItem{cell.mToken, nullptr, cell.mToken->mDrawDepth});
+            }
+        }
+    }
+    forVisibleElements([this](IGameElement* element) {
+        if (element->mZOrder >= 0) {
+            mDrawList.push_back(DrawItem{nullptr, element, 1.0f});
+        }
+    });
+    std::sort(mDrawList.begin(), mDrawList.end(), [](const DrawItem& a, const DrawItem& b) { return a.key < b.key; });
+    for (const DrawItem& item : mDrawList) {
+        if (item.element) {
+            if (!item.element->mIsHidden) {
+                AE::renderScene(item.element->mScene);
+            }
+            continue;
+        }
+        GameFieldToken* token = item.token;
+        if (token->mRefresh) {
+            token->mRefresh = 0;
+            placeToken(*token, makeTokenDrawContext(0.0f));
+        }
+        for (int i = 0; i < token->mComponentCount && i < GameFieldToken::kMaxLayers; ++i) {
+            GameFieldTokenComponent* component = token->mComponents[i];
+            if (component && component->mResource && component->mResource->mScene) {
+                AE::renderScene(component->mResource->mScene);
+            }
+        }
+    }
+}
+
+std::string GameFieldRenderer::debugCellText(int x, int y, const void* token, bool reserved) {
+    char text[96];
+    std::snprintf(text, sizeof(text), "[%i, %i] %p %s", x, y, token, reserved ? "Reserved" : "");
+    return text;
+}
+
+void GameFieldRenderer::drawDebugInfo() {
+    GameField* field = mGame ? mGame->mField : nullptr;
+    KX::RenderSystem* render = KX::RenderSystem::instance();
+    if (!mDebug || !field || !render) {
+        return;
+    }
+    const KX::Matrix3& camera = field->getCamera()->mTransform;
+    for (CellCluster* cluster : field->getVisibleClusters()) {
+        for (const GameFieldCell& cell : cluster->mCells) {
+            if (cell.x >= field->getWidth() || cell.y >= field->getHeight() || !cell.mToken) {
+                continue;
+            }
+            const GameFieldToken* token = cell.mToken;
+            render->drawLine(camera.transformPoint(token->mPosition),
+                             camera.transformPoint(field->cellToWorld(token->mCell.x, token->mCell.y)), 0xFF00FF00u);
+        }
+    }
+    for (CellCluster* cluster : field->getVisibleClusters()) {
+        for (const GameFieldCell& cell : cluster->mCells) {
+            if (cell.x >= field->getWidth() || cell.y >= field->getHeight()) {
+                continue;
+            }
+            const KX::Vector2<float> corner = field->cellToWorld(cell.x, cell.y);
+            const KX::Vector2<float> to = cell.mToken ? cell.mToken->mPosition : corner;
+            render->drawLine(camera.transformPoint(corner), camera.transformPoint(to), 0xFFFF0000u);
+            if (mFont) {
+                const KX::Matrix3 m = KX::Matrix3::scaling(0.66f, 0.65f) *
+                                      KX::Matrix3::translation(corner.x, corner.y) * camera;
+                mFont->drawStringTransformed(m, debugCellText(cell.x, cell.y, cell.mToken, cell.mReserved != 0), 1.0f);
+            }
+        }
+    }
+    const PlayableArea& a = field->mPlayableArea;
+    const uint32_t colour = 0x80FFBF7Fu;
+    render->drawLine(KX::Vector2<float>(a.left, a.top), KX::Vector2<float>(a.right, a.top), colour);
+    render->drawLine(KX::Vector2<float>(a.right, a.top), KX::Vector2<float>(a.right, a.bottom), colour);
+    render->drawLine(KX::Vector2<float>(a.right, a.bottom), KX::Vector2<float>(a.left, a.bottom), colour);
+    render->drawLine(KX::Vector2<float>(a.left, a.bottom), KX::Vector2<float>(a.left, a.top), colour);
+}
+
+void GameFieldRenderer::collectVisibleTokens(std::vector<GameFieldToken*>& out) const {
+    out.clear();
+    const GameField* field = mGame ? mGame->mField : nullptr;
+    if (!field) {
+        return;
+    }
+    for (CellCluster* cluster : field->getVisibleClusters()) {
+        for (const GameFieldCell& cell : cluster->mCells) {
+            if (cell.x >= field->getWidth() || cell.y >= field->getHeight() || !cell.mToken) {
+                continue;
+            }
+            if (cell.mToken->mState != TokenDestroying && cell.mToken->mState != TokenShuffling) {
+                out.push_back(cell.mToken);
+            }
+        }
+    }
+}
+
+void GameFieldRenderer::playOnVisibleTokens(const char* marker) {
+    collectVisibleTokens(mIdleCandidates);
+    for (GameFieldToken* token : mIdleCandidates) {
+        GameFieldControllerSwap::playTokenMarker(token, marker);
+    }
+    mIdleCandidates.clear();
+}
+
+void GameFieldRenderer::playSadOn() { playOnVisibleTokens("sad_on"); }
+
+void GameFieldRenderer::playSadOff() { playOnVisibleTokens("sad_off"); }
+
+void GameFieldRenderer::onGameMessage(GameMessage& message) {
+    switch (message.mType) {
+    case LevelStarted:
+        mIdleEnabled = 1;
+        break;
+    case ShuffleFinished:
+        mIdleEnabled = 1;
+        playSadOff();
+        break;
+    case LevelLost:
+    case ShuffleStarted:
+        mIdleEnabled = 0;
+        playSadOn();
+        break;
+    default:
+        break;
+    }
+}
+
+bool GameFieldRenderer::canIdle(const GameFieldToken* token) const {
+    if (!mGame || !mGame->mSwapController || mGame->mCurrentController != mGame->mSwapController) {
+        return true;
+    }
+    const auto* swap = dynamic_cast<const GameFieldControllerSwap*>(mGame->mSwapController);
+    return !swap || !swap->isTokenInPendingSwap(token);
+}
+
+void GameFieldRenderer::updateIdleAnimations(float dt) {
+    if (!mIdleEnabled) {
+        return;
+    }
+    collectVisibleTokens(mIdleCandidates);
+    mIdleTimers[0] += dt;
+    mIdleTimers[1] += dt;
+    static const float kIntervals[2] = {kIdle1Interval, kIdle2Interval};
+    static const char* const kMarkers[2] = {"idle1", "idle2"};
+    for (int kind = 0; kind < 2; ++kind) {
+        while (mIdleTimers[kind] > kIntervals[kind] && !mIdleCandidates.empty()) {
+            mIdleTimers[kind] -= kIntervals[kind];
+            const size_t pick = static_cast<size_t>(KX::crtRand()) % mIdleCandidates.size();
+            GameFieldToken* token = mIdleCandidates[pick];
+            if (canIdle(token)) {
+                GameFieldControllerSwap::playTokenMarker(token, kMarkers[kind]);
+            }
+            mIdleCandidates.erase(mIdleCandidates.begin() + static_cast<std::ptrdiff_t>(pick));
+        }
+    }
+}
+
+} // namespace M3

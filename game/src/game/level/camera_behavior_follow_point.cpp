@@ -1,0 +1,92 @@
+#include "game/level/camera_behavior_follow_point.h"
+
+#include "game/core/game_field.h"
+#include "game/level/match3_game_extension.h"
+
+#include <cmath>
+
+namespace M3 {
+
+namespace {
+
+float distance(const KX::Vector2<float>& a, const KX::Vector2<float>& b) {
+    const float dx = a.x - b.x;
+    const float dy = a.y - b.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+} // namespace
+
+float clampToRangeOrMiddle(float value, float lo, float hi) {
+    if (hi - lo > 0.0f) {
+        if (value < lo) {
+            value = lo;
+        }
+        if (value > hi) {
+            value = hi;
+        }
+        return value;
+    }
+    return (lo + hi) / 2.0f;
+}
+
+void glideCamera(Camera& camera, const KX::Vector2<float>& cellSize, const KX::Vector2<float>& target,
+                 KX::Vector2<float>& lastPosition, unsigned char& moving, float factor, float dt) {
+    const float threshold = 0.05f * std::sqrt(cellSize.x * cellSize.x + cellSize.y * cellSize.y);
+    if (distance(lastPosition, camera.mCentre) > threshold) {
+        moving = 0;
+        return;
+    }
+    KX::Vector2<float> position = camera.mCentre;
+    position.x += (target.x - position.x) * factor * dt;
+    position.y += (target.y - position.y) * factor * dt;
+    camera.mCentre = position;
+    lastPosition = position;
+    moving = distance(position, target) > threshold ? 1 : 0;
+}
+
+void CameraBehaviorFollowPoint::setTarget(const KX::Vector2<float>& point) {
+    if (!mOwner || !mCamera || !mOwner->mField) {
+        return;
+    }
+    const GameField& field = *mOwner->mField;
+    const float w = mCamera->screenWidth();
+    const float h = mCamera->screenHeight();
+    const PlayableArea& area = field.mPlayableArea;
+    const float insetL = w / 2.0f - area.left;
+    const float insetT = h / 2.0f - area.top;
+    const float insetR = area.right - w / 2.0f;
+    const float insetB = area.bottom - h / 2.0f;
+    int minX = mMinCell[0];
+    int minY = mMinCell[1];
+    if (minX == -1 || minY == -1) {
+        minX = 0;
+        minY = 0;
+    }
+    int maxX = mMaxCell[0];
+    int maxY = mMaxCell[1];
+    if (maxX == -1 || maxY == -1) {
+        maxX = field.getWidth();
+        maxY = field.getHeight();
+    }
+    const KX::Vector2<float> low = field.cellToWorld(minX, minY);
+    const KX::Vector2<float> high = field.cellToWorld(maxX, maxY);
+    KX::Vector2<float> clamped(clampToRangeOrMiddle(point.x, low.x + insetL, high.x - insetR),
+                               clampToRangeOrMiddle(point.y, low.y + insetT, high.y - insetB));
+    if (mSnapToCell) {
+        const TokenCell cell = field.worldToCell(clamped);
+        clamped = field.cellToWorld(cell.x, cell.y);
+    }
+    mTarget = clamped;
+    mLastPosition = mCamera->mCentre;
+    mMoving = 1;
+}
+
+void CameraBehaviorFollowPoint::update(float dt) {
+    if (!mOwner || !mCamera || !mMoving || !mOwner->mField) {
+        return;
+    }
+    glideCamera(*mCamera, mOwner->mField->mCellSize, mTarget, mLastPosition, mMoving, kGlideFactor, dt);
+}
+
+} // namespace M3

@@ -1,0 +1,481 @@
+#include "game/level/match3_game_extension.h"
+
+#include "game/core/available_moves_visualizer.h"
+#include "game/core/board_scene_loader.h"
+#include "game/core/camera.h"
+#include "game/core/combo_controller.h"
+#include "game/core/game_field.h"
+#include "game/core/game_field_controller.h"
+#include "game/core/game_field_level_loader.h"
+#include "game/core/game_field_renderer.h"
+#include "game/core/game_field_token_integrator.h"
+#include "game/core/game_task_queue.h"
+#include "game/core/level_mode.h"
+#include "game/level/classic_level_mode.h"
+#include "game/level/destroy_token_task.h"
+#include "game/level/exploration_level_mode.h"
+#include "game/level/ingame_interface.h"
+#include "game/level/level_stats_ext.h"
+#include "game/level/stack_alt_level_mode.h"
+#include "game/level/stack_level_mode.h"
+#include "game/level/super_mode_controller.h"
+#include "game/level/tolvaro_classic_level_mode.h"
+#include "game/powerups/bonus_manager.h"
+#include "game/powerups/booster_system.h"
+#include "game/shell/game_message.h"
+#include "game/shell/game_message_dispatcher.h"
+#include "game/shell/profile.h"
+#include "game/shell/tolvaro_profile_system.h"
+#include "game/screens/modal_ui_shader.h"
+#include "oriented_rect.h"
+#include "render_system_dx8.h"
+#include "scene/scene_node.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_pc_controller.h"
+
+#include <algorithm>
+
+namespace M3 {
+
+namespace {
+
+void subscribe(IGameMessageListener* listener) {
+    GameMessageDispatcher* bus = GameMessageDispatcher::instance();
+    if (bus && listener && !listener->mDispatcher) {
+        bus->subscribe(listener);
+    }
+}
+
+void unsubscribe(IGameMessageListener* listener) {
+    if (listener && listener->mDispatcher) {
+        listener->mDispatcher->unsubscribe(listener);
+    }
+}
+
+void addMode(std::vector<ILevelMode*>& modes, ILevelMode* mode) {
+    if (std::find(modes.begin(), modes.end(), mode) == modes.end()) {
+        modes.push_back(mode);
+    }
+}
+
+} // namespace
+
+Match3GameExtension::Match3GameExtension() = default;
+
+Match3GameExtension::~Match3GameExtension() { shutdownLevel(); }
+
+LevelStats* Match3GameExtension::createLevelStats() { return new LevelStatsExt(this); }
+
+void Match3GameExtension::init() {
+    if (isInitialised()) {
+        return;
+    }
+    Match3GameBase::init();
+
+    // Modes whose own rules are not built yet are not listed: a level of
+    // theirs runs as a plain board.
+    mClassicMode = new ClassicLevelMode(this);
+    mExplorationMode = new ExplorationLevelMode(this);
+    mStackMode = new StackLevelMode(this);
+    mStackAltMode = new StackAltLevelMode(this);
+    mTolvaroClassicMode = new TolvaroClassicLevelMode(this);
+    addMode(mLevelModes, mClassicMode);
+    addMode(mLevelModes, mExplorationMode);
+    addMode(mLevelModes, mStackMode);
+    addMode(mLevelModes, mStackAltMode);
+    addMode(mLevelModes, mTolvaroClassicMode);
+
+    mBonusManager = new BonusManager(this);
+    mStartAnimation = loadBoardScene("level_start_animation_xml");
+    mIngameInterface = new IngameInterface(this);
+    mSuperModeController = new SuperModeController();
+    mMoveHints = new AvailableMovesVisualizer(this);
+    mComboController = new ComboController(this);
+
+    BoosterSystem* boosters = BoosterSystem::checkInstance();
+    boosters->bind(this);
+    boosters->initEffects();
+
+    initStateCallbacks();
+    StateHelper::addState(Idle, 0, 0.0f);
+    StateHelper::addState(Intro, 1, kIntroDuration);
+    StateHelper::addState(DropIn, 1, kDropInDuration);
+    StateHelper::addState(Playing, 0, 0.0f);
+    StateHelper::addState(Ending, 1, kEndingDuration);
+    StateHelper::addState(Finale, 1, 0.0f);
+    StateHelper::addState(Settling, 0, 0.0f);
+    StateHelper::addState(Finished, 0, 0.0f);
+    StateHelper::setState(Idle);
+
+    subscribeComponents();
+}
+
+// The base subscribed the board's own listeners first, so everything here
+// hears a message after the statistics and the goals have handled it.
+void Match3GameExtension::subscribeComponents() {
+    subscribe(this);
+    subscribe(mBonusManager);
+    subscribe(mIngameInterface);
+    subscribe(mTolvaroClassicMode);
+    subscribe(mMoveHints);
+    subscribe(mComboController);
+}
+
+void Match3GameExtension::unsubscribeComponents() {
+    unsubscribe(this);
+    unsubscribe(mBonusManager);
+    unsubscribe(mIngameInterface);
+    unsubscribe(mTolvaroClassicMode);
+    unsubscribe(mMoveHints);
+    unsubscribe(mComboController);
+}
+
+void Match3GameExtension::initStateCallbacks() {
+    for (int i = 0; i < FlowStateCount; ++i) {
+        mDrawCallbacks[i] = &Match3GameExtension::drawLevel;
+        mUpdateCallbacks[i] = &Match3GameExtension::updateLevel;
+        mInputCallbacks[i] = &Match3GameExtension::handleLevelInput;
+    }
+}
+
+void Match3GameExtension::shutdownLevel() {
+    if (!isInitialised()) {
+        return;
+    }
+    Match3GameBase::shutdown();
+    unsubscribeComponents();
+    if (BoosterSystem* boosters = BoosterSystem::instance(); boosters && boosters->mGame == this) {
+        boosters->bind(nullptr);
+    }
+    delete mBonusManager;
+    mBonusManager = nullptr;
+    mLevelModes.clear();
+    delete mClassicMode;
+    mClassicMode = nullptr;
+    delete mExplorationMode;
+    mExplorationMode = nullptr;
+    delete mStackMode;
+    mStackMode = nullptr;
+    delete mStackAltMode;
+    mStackAltMode = nullptr;
+    delete mTolvaroClassicMode;
+    mTolvaroClassicMode = nullptr;
+    delete mIngameInterface;
+    mIngameInterface = nullptr;
+    delete mSuperModeController;
+    mSuperModeController = nullptr;
+    delete mMoveHints;
+    mMoveHints = nullptr;
+    delete mComboController;
+    mComboController = nullptr;
+    delete mStartAnimation;
+    mStartAnimation = nullptr;
+    mLevelName.clear();
+}
+
+int Match3GameExtension::loadLevel(const char* name) {
+    mLevelName = name ? name : "";
+    if (!mLevelLoader) {
+        return 1;
+    }
+    if (mBonusManager) {
+        mBonusManager->stopAll();
+    }
+    const int result = mLevelLoader->loadLevel(mLevelName.c_str());
+    // A level without a background scene clears to black.
+    if (KX::RenderSystem* render = KX::RenderSystem::instance()) {
+        render->setClearColor(0);
+    }
+    return result;
+}
+
+void Match3GameExtension::setUILocked(bool locked) {
+    if (KX::UIManager* ui = KX::UIManager::instance()) {
+        if (KX::UIPCController* controller = ui->getPCController()) {
+            controller->mLocked = locked;
+        }
+    }
+}
+
+void Match3GameExtension::onStateChanged(int32_t previous, int32_t next) {
+    (void)previous;
+    switch (next) {
+    case Intro:
+        if (mStartAnimation) {
+            mStartAnimation->stop(true);
+            mStartAnimation->play(true);
+        }
+        setUILocked(true);
+        mPlayClockPaused = 1;
+        if (mIntegrator) {
+            mIntegrator->mEnabled = 0;
+        }
+        break;
+    case DropIn:
+        if (mIntegrator) {
+            mIntegrator->mEnabled = 1;
+        }
+        break;
+    case Playing: {
+        setUILocked(false);
+        mPlayClockPaused = 0;
+        GameMessage message;
+        message.mType = PlayStarted;
+        if (GameMessageDispatcher* bus = GameMessageDispatcher::instance()) {
+            bus->dispatch(message);
+        }
+        break;
+    }
+    case Ending:
+        mPlayClockPaused = 1;
+        // Goals can be decided before play starts: the intro's lock and the
+        // stopped tokens must not outlive it, or the level could never
+        // settle and its result window could not be clicked.
+        setUILocked(false);
+        if (mIntegrator) {
+            mIntegrator->mEnabled = 1;
+        }
+        break;
+    case Finale:
+        // A lost level never waits here, also after a won one set a wait.
+        mStates[Finale].mDuration = 0.0f;
+        if (mLevelWon && detonateVisibleBonuses() > 0) {
+            mStates[Finale].mDuration = kFinaleDuration;
+        }
+        break;
+    case Finished: {
+        TolvaroProfileSystem* profiles = TolvaroProfileSystem::instance();
+        Profile* profile = profiles ? profiles->getCurrentProfile() : nullptr;
+        if (profiles && !profile) {
+            // The crystals must go somewhere: a game without a profile gets
+            // the default one.
+            profiles->createProfile(L"Player", true);
+            profile = profiles->getCurrentProfile();
+        }
+        const auto* stats = static_cast<const LevelStatsExt*>(mLevelStats);
+        if (profile && stats) {
+            profile->mGamePlayParams.mCrystalsCount += stats->mCrystalCount;
+        }
+        GameMessage message;
+        if (mLevelWon) {
+            // The name lives until the dispatch returns.
+            const std::string name = mLevelLoader ? mLevelLoader->mLevelName : mLevelName;
+            message.mType = LevelWon;
+            message.mParam0 = GameMessage::fromPointer(name.c_str());
+            if (GameMessageDispatcher* bus = GameMessageDispatcher::instance()) {
+                bus->dispatch(message);
+            }
+        } else {
+            message.mType = LevelLost;
+            if (GameMessageDispatcher* bus = GameMessageDispatcher::instance()) {
+                bus->dispatch(message);
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void Match3GameExtension::onGameMessage(GameMessage& message) {
+    switch (message.mType) {
+    case LevelStarted:
+        mStates[Intro].mElapsed = 0.0f;
+        StateHelper::setState(Intro);
+        break;
+    case GoalsReached:
+        mLevelWon = true;
+        StateHelper::setState(Ending);
+        break;
+    case GoalsFailed:
+        mLevelWon = false;
+        StateHelper::setState(Ending);
+        break;
+    default:
+        break;
+    }
+    if (message.mType == LevelStarted) {
+        if (BoosterSystem* boosters = BoosterSystem::instance()) {
+            boosters->applySelectedBoosters();
+        }
+    }
+}
+
+void Match3GameExtension::update(float dt) {
+    if (!isInitialised()) {
+        return;
+    }
+    StateHelper::update(dt);
+    const int32_t state = getCurrent();
+    if (state >= 0 && state < FlowStateCount && mUpdateCallbacks[state]) {
+        (this->*mUpdateCallbacks[state])(dt);
+    }
+    if (getCurrent() == Settling) {
+        TokenCensus census;
+        countTokens(census);
+        if (census.canFall == 0 && census.byState[TokenFallPending] == 0 && census.byState[TokenMoving] == 0 &&
+            census.byState[TokenDestroying] == 0 && census.byState[TokenShuffling] == 0) {
+            StateHelper::nextState();
+        }
+    }
+}
+
+void Match3GameExtension::draw() {
+    const int32_t state = getCurrent();
+    if (state >= 0 && state < FlowStateCount && mDrawCallbacks[state]) {
+        (this->*mDrawCallbacks[state])();
+    }
+}
+
+void Match3GameExtension::handleInput(const AppInputEvent& event) {
+    const int32_t state = getCurrent();
+    if (state >= 0 && state < FlowStateCount && mInputCallbacks[state]) {
+        (this->*mInputCallbacks[state])(event);
+    }
+}
+
+void Match3GameExtension::updateLevel(float dt) {
+    Match3GameBase::update(dt);
+    if (mBonusManager) {
+        mBonusManager->update(dt);
+    }
+    if (mIngameInterface) {
+        mIngameInterface->update(dt);
+    }
+    if (mMoveHints) {
+        mMoveHints->update(dt);
+    }
+    if (mComboController) {
+        mComboController->update(dt);
+    }
+    if (BoosterSystem* boosters = BoosterSystem::instance()) {
+        boosters->update(dt);
+    }
+    if (mStartAnimation) {
+        mStartAnimation->update(dt);
+    }
+}
+
+void Match3GameExtension::drawLevel() {
+    if (mLevelMode) {
+        mLevelMode->drawFirst();
+    }
+    if (mBackground && mRenderer && mCurrentController) {
+        mRenderer->drawCellBackgrounds(mRenderer->makeCellDrawContext());
+        if (mLevelMode) {
+            mLevelMode->drawUnderTokens();
+        }
+        mRenderer->drawCellVisuals();
+        mRenderer->drawTokens();
+        mCurrentController->draw();
+        mRenderer->drawDebugInfo();
+    }
+    if (mRenderer && mRenderer->mDebug) {
+        drawDebugStats();
+    }
+    if (mLevelMode) {
+        mLevelMode->drawOverTokens();
+    }
+    if (mIngameInterface) {
+        mIngameInterface->drawPanel();
+    }
+    if (mLevelMode) {
+        mLevelMode->drawOverInterface();
+    }
+    if (mLevelMode) {
+        mLevelMode->drawOverEffects();
+    }
+    if (mBonusManager) {
+        mBonusManager->render();
+    }
+    if (mMoveHints) {
+        for (HintEntry* hint : mMoveHints->mActive) {
+            if (hint && hint->mScene) {
+                AE::renderScene(hint->mScene);
+            }
+        }
+    }
+    if (BoosterSystem* boosters = BoosterSystem::instance()) {
+        boosters->render();
+    }
+    if (mComboController && mComboController->mPopup) {
+        AE::renderScene(mComboController->mPopup);
+    }
+    if (ModalUIShader* shader = ModalUIShader::instance()) {
+        shader->render();
+    }
+    if (mIngameInterface) {
+        mIngameInterface->drawWindows();
+    }
+    if (mStartAnimation) {
+        AE::renderScene(mStartAnimation);
+    }
+}
+
+void Match3GameExtension::handleLevelInput(const AppInputEvent& event) {
+    if (mCurrentController) {
+        mCurrentController->onInput(event);
+    }
+    if (mIngameInterface) {
+        mIngameInterface->handleInput(event);
+    }
+}
+
+void Match3GameExtension::countTokens(TokenCensus& census) const {
+    census = TokenCensus();
+    if (!mField) {
+        return;
+    }
+    const CellCluster* clusters = mField->getClusters();
+    for (int c = 0; c < mField->getClusterCount(); ++c) {
+        for (const GameFieldCell& cell : clusters[c].mCells) {
+            const GameFieldToken* token = cell.mToken;
+            if (!token) {
+                continue;
+            }
+            ++census.tokens;
+            if (mIntegrator && mIntegrator->canFall(token)) {
+                ++census.canFall;
+            }
+            if (token->mState >= 0 && token->mState < 9) {
+                ++census.byState[token->mState];
+            }
+        }
+    }
+}
+
+int Match3GameExtension::detonateVisibleBonuses() {
+    if (!mField || !mBonusManager || !mTaskQueue) {
+        return 0;
+    }
+    const Camera* camera = mField->getCamera();
+    if (!camera) {
+        return 0;
+    }
+    const KX::OrientedRect visible = camera->getVisibleArea();
+    const KX::Vector2<float> cell = mField->mCellSize;
+    int queued = 0;
+    for (const CellCluster* cluster : mField->getVisibleClusters()) {
+        for (const GameFieldCell& fieldCell : cluster->mCells) {
+            if (fieldCell.x >= mField->getWidth() || fieldCell.y >= mField->getHeight()) {
+                continue;
+            }
+            const KX::Vector2<float> corner = mField->cellToWorld(fieldCell.x, fieldCell.y);
+            const KX::Vector2<float> centre(corner.x + cell.x / 2.0f, corner.y + cell.y / 2.0f);
+            const KX::OrientedRect box(0.95f * cell.x / 2.0f, 0.95f * cell.y / 2.0f, centre, 0.0f);
+            GameFieldToken* token = fieldCell.mToken;
+            if (!KX::OrientedRect::intersects(box, visible) || !token || token->mState == TokenDestroying ||
+                token->mState == TokenShuffling || !mBonusManager->findBonusInMatch(token)) {
+                continue;
+            }
+            DestroyTokenTask* task = mTaskQueue->add<DestroyTokenTask>(0.0f);
+            task->mToken = token->mHandle;
+            task->mReason = DestroyAutomatic;
+            ++queued;
+        }
+    }
+    return queued;
+}
+
+} // namespace M3

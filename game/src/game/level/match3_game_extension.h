@@ -1,0 +1,110 @@
+// The level controller: the board owner plus everything that makes a level
+// a game, and the level flow that takes a loaded level from its start
+// animation through play to won or lost. Created once per game-state load;
+// every level and restart reuses its parts.
+#pragma once
+
+#include "game/core/match3_game_base.h"
+#include "game/shell/game_message_listener.h"
+#include "game/shell/state_helper.h"
+
+#include <string>
+
+namespace AE {
+class ISceneNode;
+}
+
+namespace M3 {
+
+struct AppInputEvent;
+class AvailableMovesVisualizer;
+class BonusManager;
+class ClassicLevelMode;
+class ComboController;
+class ExplorationLevelMode;
+class IngameInterface;
+class StackAltLevelMode;
+class StackLevelMode;
+class SuperModeController;
+class TolvaroClassicLevelMode;
+
+class Match3GameExtension : public Match3GameBase, public IGameMessageListener, public StateHelper {
+public:
+    enum FlowState {
+        Idle = 0,
+        Intro = 1,
+        DropIn = 2,
+        Playing = 3,
+        Ending = 4,
+        Finale = 5,
+        Settling = 6,
+        Finished = 7,
+        FlowStateCount = 8,
+    };
+    static constexpr float kIntroDuration = 2.0f;
+    static constexpr float kDropInDuration = 0.5f;
+    static constexpr float kEndingDuration = 1.0f;
+    static constexpr float kFinaleDuration = 2.0f;
+
+    struct TokenCensus {
+        int tokens = 0;
+        int canFall = 0;
+        int byState[9] = {};
+    };
+
+    typedef void (Match3GameExtension::*DrawCallback)();
+    typedef void (Match3GameExtension::*UpdateCallback)(float);
+    typedef void (Match3GameExtension::*InputCallback)(const AppInputEvent&);
+
+    Match3GameExtension();
+    ~Match3GameExtension() override;
+
+    LevelStats* createLevelStats() override;
+    void onGameMessage(GameMessage& message) override;
+    void onStateChanged(int32_t previous, int32_t next) override;
+
+    void init();
+    // 0 on success (the flow then stands in its intro), the loader's error
+    // otherwise (the flow is left as it was).
+    int loadLevel(const char* name);
+    void update(float dt);
+    // The current flow state's callbacks; nothing before init.
+    void draw();
+    void handleInput(const AppInputEvent& event);
+
+    void drawLevel();
+    void updateLevel(float dt);
+    void handleLevelInput(const AppInputEvent& event);
+    void initStateCallbacks();
+    void countTokens(TokenCensus& census) const;
+    // Queues a destroy for every visible token carrying a bonus; the count.
+    int detonateVisibleBonuses();
+    void shutdownLevel();
+
+    int32_t getFlowState() const { return getCurrent(); }
+    const std::string& getLevelName() const { return mLevelName; }
+
+    BonusManager* mBonusManager = nullptr;
+    ClassicLevelMode* mClassicMode = nullptr;
+    ExplorationLevelMode* mExplorationMode = nullptr;
+    StackLevelMode* mStackMode = nullptr;
+    StackAltLevelMode* mStackAltMode = nullptr;
+    TolvaroClassicLevelMode* mTolvaroClassicMode = nullptr;
+    std::string mLevelName;
+    DrawCallback mDrawCallbacks[FlowStateCount] = {};
+    UpdateCallback mUpdateCallbacks[FlowStateCount] = {};
+    InputCallback mInputCallbacks[FlowStateCount] = {};
+    IngameInterface* mIngameInterface = nullptr;
+    SuperModeController* mSuperModeController = nullptr;
+    AvailableMovesVisualizer* mMoveHints = nullptr;
+    ComboController* mComboController = nullptr;
+    bool mLevelWon = false;
+    AE::ISceneNode* mStartAnimation = nullptr;
+
+private:
+    void setUILocked(bool locked);
+    void subscribeComponents();
+    void unsubscribeComponents();
+};
+
+} // namespace M3

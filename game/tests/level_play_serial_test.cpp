@@ -1,0 +1,328 @@
+// End to end: "StartGameState" opens the start-up demo level in the game's
+// own window; real SDL mouse clicks swap tokens until the level is won; the
+// result reaches the in-game interface and the crystals reach the saved
+// profile. The game must be the active window to run its frames, so this
+// test runs alone.
+#include "game/core/camera.h"
+#include "game/core/game_field.h"
+#include "game/core/game_field_token.h"
+#include "game/core/level_mode.h"
+#include "game/level/game_state.h"
+#include "game/level/ingame_interface.h"
+#include "game/level/level_stats_ext.h"
+#include "game/level/match3_game_extension.h"
+#include "game/shell/game_message.h"
+#include "game/shell/app_state_manager.h"
+#include "game/shell/game_application.h"
+#include "game/shell/profile.h"
+#include "game/shell/tolvaro_profile_system.h"
+#include "job_manager.h"
+#include "render_system_dx8.h"
+#include "texture_dx8.h"
+#include "kx_d3d8.h"
+#include "kx_platform.h"
+#include "system/win32/main_window.h"
+#include "test_support.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Flow = M3::Match3GameExtension;
+
+struct Move {
+    int ax, ay, bx, by;
+};
+
+class LevelPlay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!KXP::ensureVideo()) {
+            GTEST_SKIP() << "no display";
+        }
+        mainWindowState() = MainWindowState();
+        setenv("XDG_RUNTIME_DIR", mRuntime.path().c_str(), 1);
+        mGame = new GameApplication;
+        mGame->setCommandLine("StartGameState");
+        mainWindowState().application = mGame;
+        mGame->setInitialised(false);
+        createMainWindow();
+        mGame->startDevice();
+        mGame->init();
+        M3::TolvaroProfileSystem::checkInstance()->mCurrentSettings.mFullscreen = false;
+        M3::TolvaroProfileSystem::checkInstance()->applySettings();
+        mGame->setInitialised(true);
+    }
+    void TearDown() override {
+        if (!mGame) {
+            return;
+        }
+        if (HWND window = mGame->getWindow()->window) {
+            DestroyWindow(window);
+        }
+        for (int i = 0; i < 50 && runMainLoopPass(); ++i) {
+        }
+        KX::JobManager::checkInstance()->stopAll();
+        mGame->release();
+        mGame->shutdownEngine();
+        delete mGame;
+        mainWindowState() = MainWindowState();
+    }
+
+    // One frame of the main loop, 1/30 s of the test clock later.
+    void pass() {
+        mClock.advance(1.0 / 30.0);
+        runMainLoopPass();
+    }
+    void passes(int count) {
+        for (int i = 0; i < count; ++i) {
+            pass();
+        }
+    }
+    Uint32 windowId() const { return SDL_GetWindowID(KXP::sdlWindow(mGame->getWindow()->window)); }
+    void mouse(Uint32 type, int x, int y) {
+        SDL_Event event = {};
+        event.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            event.motion.windowID = windowId();
+            event.motion.x = x;
+            event.motion.y = y;
+        } else {
+            event.button.windowID = windowId();
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            event.button.x = x;
+            event.button.y = y;
+        }
+        SDL_PushEvent(&event);
+    }
+    // A click as the player makes it: over the cell, press, release.
+    void clickCell(int x, int y) {
+        M3::GameField* field = level()->mField;
+        const KX::Vector2<float> corner = field->cellToWorld(x, y);
+        const KX::Vector2<float> centre(corner.x + field->mCellSize.x / 2.0f, corner.y + field->mCellSize.y / 2.0f);
+        const KX::Vector2<float> screen = field->getCamera()->mTransform.transformPoint(centre);
+        const int sx = static_cast<int>(screen.x);
+        const int sy = static_cast<int>(screen.y);
+        mouse(SDL_MOUSEMOTION, sx, sy);
+        pass();
+        mouse(SDL_MOUSEBUTTONDOWN, sx, sy);
+        pass();
+        mouse(SDL_MOUSEBUTTONUP, sx, sy);
+        pass();
+    }
+
+    M3::GameState* state() const {
+        return static_cast<M3::GameState*>(M3::AppStateManager::checkInstance()->findState("GameState"));
+    }
+    Flow* level() const { return state()->getGame(); }
+
+    int groupAt(const std::vector<int>& groups, int x, int y) const {
+        const M3::GameField* field = level()->mField;
+        if (x < 0 || y < 0 || x >= field->getWidth() || y >= field->getHeight()) {
+            return -1;
+        }
+        return groups[size_t(y * field->getWidth() + x)];
+    }
+    bool makesLine(const std::vector<int>& groups, int x, int y) const {
+        const int g = groupAt(groups, x, y);
+        if (g < 0) {
+            return false;
+        }
+        auto run = [&](int dx, int dy) {
+            int n = 1;
+            for (int s = 1; groupAt(groups, x + dx * s, y + dy * s) == g; ++s) {
+                ++n;
+            }
+            for (int s = 1; groupAt(groups, x - dx * s, y - dy * s) == g; ++s) {
+                ++n;
+            }
+            return n;
+        };
+        return run(1, 0) >= 3 || run(0, 1) >= 3;
+    }
+    // The first swap of neighbours that lines up three of a colour.
+    std::optional<Move> findMove() const {
+        const M3::GameField* field = level()->mField;
+        const int w = field->getWidth();
+        const int h = field->getHeight();
+        std::vector<int> groups(size_t(w * h), -1);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                M3::GameFieldToken* token = field->getCell(x, y)->mToken;
+                if (token && token->mState == M3::TokenResting) {
+                    groups[size_t(y * w + x)] = M3::GameFieldToken::getGroup(token->mComponents, token->mComponentCount);
+                }
+            }
+        }
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{0, 1}}) {
+                    if (groupAt(groups, x, y) < 0 || groupAt(groups, x + dx, y + dy) < 0) {
+                        continue;
+                    }
+                    std::vector<int> swapped = groups;
+                    std::swap(swapped[size_t(y * w + x)], swapped[size_t((y + dy) * w + x + dx)]);
+                    if (makesLine(swapped, x, y) || makesLine(swapped, x + dx, y + dy)) {
+                        return Move{x, y, x + dx, y + dy};
+                    }
+                }
+            }
+        }
+        return std::nullopt;
+    }
+    // The last drawn frame of the virtual screen, row by row (0xAARRGGBB).
+    std::vector<uint32_t> frame() const {
+        std::vector<uint32_t> pixels(1024 * 768);
+        IDirect3DSurface8* surface = nullptr;
+        KX::RenderSystem::checkInstance()->getMainTexture()->getHandle()->GetSurfaceLevel(0, &surface);
+        if (!surface || !KXP::readSurfacePixels(surface, 0, 0, 1024, 768, pixels.data())) {
+            pixels.clear();
+        }
+        if (surface) {
+            surface->Release();
+        }
+        return pixels;
+    }
+    // A point of a cell (offset from its corner) on the virtual screen.
+    KX::Vector2<float> cellOnScreen(int x, int y, float dx, float dy) const {
+        const M3::GameField* field = level()->mField;
+        const KX::Vector2<float> corner = field->cellToWorld(x, y);
+        return field->getCamera()->mTransform.transformPoint(KX::Vector2<float>(corner.x + dx, corner.y + dy));
+    }
+    bool settled() const {
+        Flow::TokenCensus census;
+        level()->countTokens(census);
+        return census.tokens > 0 && census.canFall == 0 && census.byState[M3::TokenResting] == census.tokens;
+    }
+
+    KXTest::TestClockScope mClock;
+    KXTest::UserDataScope mUserData;
+    KXTest::TempDir mRuntime;
+    GameApplication* mGame = nullptr;
+};
+
+TEST_F(LevelPlay, TheStartUpDemoLevelIsPlayedToItsEndWithTheMouse) {
+    M3::AppStateManager* states = M3::AppStateManager::checkInstance();
+    ASSERT_EQ(states->getCurrentState(), state());
+    KX::JobManager::checkInstance()->stopAll();
+    passes(2);
+    ASSERT_TRUE(state()->isLoaded());
+    ASSERT_TRUE(mGame->isActive());
+    ASSERT_NE(level(), nullptr);
+    EXPECT_EQ(level()->getLevelName(), "demo_level_classic_xml");
+    ASSERT_NE(level()->mLevelMode, nullptr);
+    EXPECT_STREQ(level()->mLevelMode->getName(), "ClassicLevelMode");
+    ASSERT_NE(level()->mIngameInterface->mPanel, nullptr);
+
+    M3::Profile* profile = M3::TolvaroProfileSystem::checkInstance()->getCurrentProfile();
+    ASSERT_NE(profile, nullptr);
+    const int crystalsBefore = profile->mGamePlayParams.mCrystalsCount;
+
+    // The start animation's 2.0 s and the drop-in's 0.5 s.
+    int frames = 0;
+    for (; level()->getFlowState() != Flow::Playing && frames < 200; ++frames) {
+        pass();
+    }
+    ASSERT_EQ(level()->getFlowState(), Flow::Playing);
+    EXPECT_GE(frames, 70);
+    EXPECT_LE(frames, 80);
+
+    // The board is drawn: gems over most of its cells, nothing to its right.
+    std::vector<uint32_t> pixels = frame();
+    ASSERT_FALSE(pixels.empty());
+    const KX::Vector2<float> topLeft = cellOnScreen(0, 0, 0.0f, 0.0f);
+    const KX::Vector2<float> bottomRight = cellOnScreen(8, 8, 0.0f, 0.0f);
+    int litCells = 0;
+    for (int cy = 0; cy < 8; ++cy) {
+        for (int cx = 0; cx < 8; ++cx) {
+            int lit = 0;
+            const int x0 = int(topLeft.x + (bottomRight.x - topLeft.x) * cx / 8.0f);
+            const int y0 = int(topLeft.y + (bottomRight.y - topLeft.y) * cy / 8.0f);
+            const int side = int((bottomRight.x - topLeft.x) / 8.0f);
+            for (int y = y0; y < y0 + side; y += 2) {
+                for (int x = x0; x < x0 + side; x += 2) {
+                    const uint32_t c = pixels[size_t(y * 1024 + x)];
+                    lit += ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) > 150 ? 1 : 0;
+                }
+            }
+            litCells += lit > 50 ? 1 : 0;
+        }
+    }
+    EXPECT_GE(litCells, 60);
+    for (int y = 300; y < 700; y += 7) {
+        for (int x = int(bottomRight.x) + 20; x < 1024; x += 7) {
+            ASSERT_EQ(pixels[size_t(y * 1024 + x)] & 0xFFFFFF, 0u) << x << ", " << y;
+        }
+    }
+
+    // Crystals count for the profile; at upgrade level 0 they add no points,
+    // so the score is the mouse's work alone.
+    profile->mGamePlayParams.mEntitiesUpgrades.mEntityScoresPerCrystal = 0;
+    auto* stats = static_cast<M3::LevelStatsExt*>(level()->mLevelStats);
+
+    int moves = 0;
+    while (level()->getFlowState() == Flow::Playing && moves < 12) {
+        for (int i = 0; i < 300 && !settled(); ++i) {
+            pass();
+        }
+        if (level()->getFlowState() != Flow::Playing) {
+            break;
+        }
+        const std::optional<Move> move = findMove();
+        if (!move) {
+            // The board shuffles itself when no move is left.
+            passes(60);
+            continue;
+        }
+        const int scoreBefore = stats->mTotalScore;
+        clickCell(move->ax, move->ay);
+        clickCell(move->bx, move->by);
+        passes(30);
+        EXPECT_GT(stats->mTotalScore, scoreBefore) << "move " << moves << " made no match";
+        if (moves == 0) {
+            // Two crystals gathered on the way, as the crystal tokens report them.
+            stats->addCrystal();
+            stats->addCrystal();
+            EXPECT_EQ(stats->mCrystalCount, 2);
+        }
+        ++moves;
+    }
+    EXPECT_GE(stats->mTotalScore, 120);
+    EXPECT_GE(moves, 2);
+    EXPECT_EQ(stats->mMoves, moves);
+
+    for (int i = 0; i < 600 && level()->getFlowState() != Flow::Finished; ++i) {
+        pass();
+    }
+    ASSERT_EQ(level()->getFlowState(), Flow::Finished);
+    EXPECT_TRUE(level()->mLevelWon);
+    EXPECT_EQ(level()->mIngameInterface->mResult, M3::LevelWon);
+    EXPECT_EQ(level()->mIngameInterface->mWonLevelName, "demo_level_classic_xml");
+    EXPECT_EQ(profile->mGamePlayParams.mCrystalsCount, crystalsBefore + 2);
+
+    // The result drops into the middle of the screen.
+    passes(15);
+    pixels = frame();
+    const uint32_t panel = pixels[size_t(330 * 1024 + 290)];
+    EXPECT_GT(panel & 0xFF, (panel >> 16) & 0xFF) << std::hex << panel << ": the panel's blue";
+    EXPECT_GT(panel & 0xFF, 40u) << std::hex << panel;
+
+    // Closing the window saves the profile; read it back from the disk.
+    DestroyWindow(mGame->getWindow()->window);
+    mGame->getWindow()->window = nullptr;
+    for (int i = 0; i < 50 && runMainLoopPass(); ++i) {
+    }
+    M3::TolvaroProfileSystem* profiles = M3::TolvaroProfileSystem::checkInstance();
+    profiles->getCurrentProfile()->mGamePlayParams.mCrystalsCount = -1;
+    ASSERT_TRUE(profiles->loadProfilesList());
+    ASSERT_NE(profiles->getCurrentProfile(), nullptr);
+    EXPECT_EQ(profiles->getCurrentProfile()->mGamePlayParams.mCrystalsCount, crystalsBefore + 2);
+}
+
+} // namespace

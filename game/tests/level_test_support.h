@@ -1,0 +1,81 @@
+// A level controller over test content: the board's configuration, seven
+// colours, the bus, the booster system and a profile system in a user folder
+// of its own. Headless: no scenes, no UI.
+#pragma once
+
+#include "board_messages.h"
+#include "board_test_support.h"
+#include "game/level/match3_game_extension.h"
+#include "game/powerups/booster_system.h"
+#include "game/shell/profile.h"
+#include "game/shell/tolvaro_profile_system.h"
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace LevelTest {
+
+inline std::string goalXml(const std::string& type, const std::string& param, int value) {
+    return "<mName v=\"" + type + "\"/><mParams size=\"1\"><mParams_0><mName v=\"" + param +
+           "\"/><mValue><type v=\"0\"/><vint v=\"" + std::to_string(value) + "\"/></mValue></mParams_0></mParams>";
+}
+
+inline std::string levelXml(const std::string& type, int width, int height, const std::string& goal) {
+    std::ostringstream s;
+    s << "<root><LevelInfo><mLevelType v=\"" << type << "\"/>"
+      << "<mInitialCameraPosition v0=\"0\" v1=\"0\"/><mBackgroundSceneFilename v=\"\"/>"
+      << "<mFieldSizeInCells v0=\"" << width << "\" v1=\"" << height << "\"/>"
+      << "<mFillEmptyCellsWithRandomTokens v=\"true\"/>"
+      << "<mLevelGoals size=\"1\"><mLevelGoals_0>" << goal << "</mLevelGoals_0></mLevelGoals>"
+      << "</LevelInfo></root>";
+    return s.str();
+}
+
+class Level {
+public:
+    explicit Level(const BoardTest::FieldConfig& config = BoardTest::FieldConfig()) {
+        mContent.add("game_field_config_xml", BoardTest::fieldConfigXml(config));
+        mContent.add("token_prototypes_xml", BoardTest::colourPrototypesXml());
+        mBus.subscribe(&mLog);
+        mProfiles = std::make_unique<M3::TolvaroProfileSystem>();
+        mGame = std::make_unique<M3::Match3GameExtension>();
+        mGame->init();
+    }
+    ~Level() {
+        mGame.reset();
+        mBus.unsubscribe(&mLog);
+    }
+
+    int load(const std::string& name, const std::string& xml) {
+        mContent.add(name, xml);
+        return mGame->loadLevel(name.c_str());
+    }
+    void run(float seconds, float dt = 1.0f / 60.0f) {
+        // The spawner seeds from the clock: a frozen clock refills every
+        // frame with the same colours.
+        for (float t = 0.0f; t < seconds - 1e-5f; t += dt) {
+            mClock.advance(dt);
+            mGame->update(dt);
+        }
+    }
+    void send(int kind) {
+        M3::GameMessage message;
+        message.mType = kind;
+        mBus.dispatch(message);
+    }
+    int state() const { return mGame->getFlowState(); }
+    M3::Profile* profile() { return mProfiles->getCurrentProfile(); }
+
+    KXTest::TestClockScope mClock;
+    KXTest::UserDataScope mUserData;
+    KXTest::LogCapture mLogCapture;
+    BoardTest::Content mContent;
+    M3::GameMessageDispatcher mBus;
+    BoardTest::MessageLog mLog;
+    M3::BoosterSystem mBoosters;
+    std::unique_ptr<M3::TolvaroProfileSystem> mProfiles;
+    std::unique_ptr<M3::Match3GameExtension> mGame;
+};
+
+} // namespace LevelTest
