@@ -16,6 +16,8 @@
 #include "test_support.h"
 #include "texture_dx8.h"
 #include "timer_manager.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_widget_component.h"
 
 #include "kx_d3d8.h"
 #include "kx_platform.h"
@@ -24,6 +26,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -130,6 +133,16 @@ TEST_F(GameApplicationTest, InitCreatesTheGameAndReleaseTakesItDown) {
     ASSERT_NE(M3::TolvaroProfileSystem::instance(), nullptr);
     EXPECT_TRUE(std::filesystem::exists(folder + "profiles_list.dat")) << "the first start made its profile";
     EXPECT_EQ(game->getWindow()->hideSystemCursor, 1) << "the game draws its own cursor by default";
+    // Layouts attach the game's widget components by these names.
+    KX::UIManager* ui = KX::UIManager::checkInstance();
+    for (const char* name :
+         {"SpringButton", "AnimationWindow", "AnimationButton", "TwitchButton", "HideCallbackComponent"}) {
+        KX::UIWidgetComponentBuilderInterface* builder = ui->findComponentBuilder(name);
+        ASSERT_NE(builder, nullptr) << name;
+        std::unique_ptr<KX::UIWidgetComponent> component(builder->create());
+        const bool callback = std::string(name) == "HideCallbackComponent";
+        EXPECT_STREQ(component->getName(), callback ? "HideCallbackComponent" : "UIWidgetComponent") << name;
+    }
     M3::AppStateManager* states = M3::AppStateManager::instance();
     ASSERT_NE(states, nullptr);
     std::vector<std::string> names;
