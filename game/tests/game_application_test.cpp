@@ -1,3 +1,4 @@
+#include "game/logo_state/logo_state.h"
 #include "game/shell/app_state_manager.h"
 #include "game/shell/game_application.h"
 #include "game/shell/game_message_dispatcher.h"
@@ -180,12 +181,13 @@ TEST_F(GameApplicationTest, StartMapStateActivatesTheMapFirstOnAJob) {
 
 TEST_F(GameApplicationTest, ALongFrameReachesTheStatesAsATenthOfASecond) {
     game->init();
-    M3::PlaceholderState* logo = current();
+    auto* logo = static_cast<M3::LogoState*>(M3::AppStateManager::checkInstance()->getCurrentState());
     ASSERT_TRUE(logo->isLoaded());
+    ASSERT_FALSE(logo->getLogos().empty());
     frame(0.25);
-    EXPECT_FLOAT_EQ(logo->getTimeShown(), 0.1f);
+    EXPECT_FLOAT_EQ(logo->getLogos()[0].timeShown, 0.1f);
     frame(0.05);
-    EXPECT_FLOAT_EQ(logo->getTimeShown(), 0.15f);
+    EXPECT_FLOAT_EQ(logo->getLogos()[0].timeShown, 0.15f);
 
     // The loading screen gets the same cap while a job runs.
     struct RecordingNode : AE::ISceneNode {
@@ -204,7 +206,7 @@ TEST_F(GameApplicationTest, ALongFrameReachesTheStatesAsATenthOfASecond) {
     EXPECT_FLOAT_EQ(screen->lastDt, 0.1f);
 }
 
-TEST_F(GameApplicationTest, TheLogoShowsItsNameAndMovesOnToTheMainMenu) {
+TEST_F(GameApplicationTest, TheLogosShowInTurnThenTheMainMenu) {
     game->init();
     // The loading screen plays "hide" over the logo for its first second;
     // the first frame also makes the device textures.
@@ -217,21 +219,28 @@ TEST_F(GameApplicationTest, TheLogoShowsItsNameAndMovesOnToTheMainMenu) {
     std::vector<uint32_t> pixels(1024 * 768);
     ASSERT_TRUE(KXP::readSurfacePixels(surface, 0, 0, 1024, 768, pixels.data()));
     surface->Release();
-    int lit = 0;
-    for (int y = 110; y < 160; ++y) {
-        for (int x = 312; x < 712; ++x) {
-            lit += ((pixels[size_t(y * 1024 + x)] >> 8) & 0xFF) > 128 ? 1 : 0;
+    // The studio logo fills the 4:3 screen: a purple gem in the middle of a
+    // dark field, at full light a second in.
+    auto* logo = static_cast<M3::LogoState*>(M3::AppStateManager::checkInstance()->getCurrentState());
+    EXPECT_EQ(logo->getCurrent(), 0);
+    int gem = 0;
+    for (int y = 340; y < 420; ++y) {
+        for (int x = 470; x < 550; ++x) {
+            const uint32_t p = pixels[size_t(y * 1024 + x)];
+            gem += (p & 0xFF) > 120 && ((p >> 16) & 0xFF) > 60 ? 1 : 0;
         }
     }
-    EXPECT_GT(lit, 100) << "the state's name in the middle of the screen";
+    EXPECT_GT(gem, 1000) << "the gem in the middle of the screen";
+    const uint32_t corner = pixels[size_t(20 * 1024 + 20)];
+    EXPECT_LT((corner & 0xFF) + ((corner >> 8) & 0xFF) + ((corner >> 16) & 0xFF), 120u) << "a dark field";
 
     M3::AppStateManager* states = M3::AppStateManager::checkInstance();
-    for (int i = 0; i < 31 && !states->getPendingState(); ++i) {
+    for (int i = 0; i < 80 && !states->getPendingState(); ++i) {
         frame(0.1);
     }
     ASSERT_NE(states->getPendingState(), nullptr);
     EXPECT_STREQ(states->getPendingState()->getName(), "MainMenuState");
-    EXPECT_GE(current()->getTimeShown(), 3.0f);
+    EXPECT_EQ(logo->getCurrent(), 2) << "both logos shown in turn";
     // Behind the loading screen the switch comes after its 1.0 s.
     for (int i = 0; i < 12 && states->getCurrentState() == states->findState("LogoState"); ++i) {
         frame(0.1);

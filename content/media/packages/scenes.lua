@@ -6,4 +6,9 @@ filelist = {
     { name = "get_achiv_scene_xml", filename = "/scenes/get_achiv_scene.xml" },
     { name = "scene_demo_xml", filename = "/scenes/scene_demo.xml" },
     { name = "scene_demo_cameras_xml", filename = "/scenes/scene_demo_cameras.xml" },
+    { name = "map_background_scene_xml", filename = "/map/map_room_1.xml" },
+    { name = "tutorial_level_icon_xml", filename = "/map/level_icon.xml" },
+    { name = "super_mega_fucking_map_config_xml", filename = "/map/map_config.xml" },
+    { name = "start_level_scene_xml", filename = "/map/start_level_scene.xml" },
+    { name = "start_level_ui_ui", filename = "/map/start_level_ui.lua" },
 }

@@ -29,3 +29,30 @@ GemCycle = {
 
 -- A round window: its gem shape is written into the stencil buffer.
 MaskDisc = { Image0 = "token_white_png", Size = { 160, 160 } }
+
+-- The map of levels: its moor backdrop (two screens wide) and the level icons.
+MapBackdrop = { Image0 = "logo_image_jpg", SrcRect0 = { 20, 20, 236, 108 }, Size = { 2048, 768 } }
+LevelIconOpen = { Image0 = "token_green_png", Size = { 64, 64 } }
+LevelIconLocked = { Image0 = "token_white_png", Size = { 64, 64 } }
+LevelKey = { Image0 = "token_yellow_png", Size = { 28, 28 } }
+
+-- The start-level window: its panel, goal icons, boosters and buttons.
+StartPanel = { Image0 = "logo_image_jpg", SrcRect0 = { 180, 48, 220, 80 }, Size = { 600, 460 } }
+PopupPanel = { Image0 = "logo_image_jpg", SrcRect0 = { 180, 48, 220, 80 }, Size = { 240, 100 } }
+GoalRed = { Image0 = "token_red_png", Size = { 64, 64 } }
+GoalBlue = { Image0 = "token_blue_png", Size = { 64, 64 } }
+GoalGreen = { Image0 = "token_green_png", Size = { 64, 64 } }
+GoalYellow = { Image0 = "token_yellow_png", Size = { 64, 64 } }
+GoalCrystal = { Image0 = "token_white_png", Size = { 64, 64 } }
+GoalScore = { Image0 = "token_orange_png", Size = { 64, 64 } }
+BoosterLock = { Image0 = "token_white_png", Size = { 24, 24 } }
+PriceGem = { Image0 = "token_white_png", Size = { 20, 20 } }
+PlayButton = { Image0 = "token_green_png", Size = { 120, 60 } }
+CloseButton = { Image0 = "token_red_png", Size = { 32, 32 } }
+Booster0 = { Image0 = "token_orange_png", Size = { 64, 64 } }
+Booster1 = { Image0 = "token_green_png", Size = { 64, 64 } }
+Booster2 = { Image0 = "token_purple_png", Size = { 64, 64 } }
+Booster3 = { Image0 = "token_blue_png", Size = { 64, 64 } }
+Booster4 = { Image0 = "token_red_png", Size = { 64, 64 } }
+Booster5 = { Image0 = "token_yellow_png", Size = { 64, 64 } }
+Booster6 = { Image0 = "token_white_png", Size = { 64, 64 } }

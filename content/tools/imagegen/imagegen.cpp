@@ -90,6 +90,23 @@ void drawGem(Canvas& canvas, uint32_t left, uint32_t size, Rgb colour) {
     }
 }
 
+// A gem drawn over what the canvas holds, its top-left corner at (left, top).
+void drawGemAt(Canvas& canvas, uint32_t left, uint32_t top, uint32_t size, Rgb colour) {
+    Canvas gem(size, size);
+    drawGem(gem, 0, size, colour);
+    const std::vector<uint8_t>& src = gem.rgba();
+    for (uint32_t y = 0; y < size; ++y) {
+        for (uint32_t x = 0; x < size; ++x) {
+            const uint8_t* g = &src[(size_t(y) * size + x) * 4];
+            const uint8_t* b = &canvas.rgba()[(size_t(top + y) * canvas.width() + left + x) * 4];
+            float a = g[3] / 255.0f;
+            Rgb c = {(g[0] * a + b[0] * (1.0f - a)) / 255.0f, (g[1] * a + b[1] * (1.0f - a)) / 255.0f,
+                     (g[2] * a + b[2] * (1.0f - a)) / 255.0f};
+            canvas.set(left + x, top + y, c, b[3] / 255.0f);
+        }
+    }
+}
+
 bool writeFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(bytes.data(), std::streamsize(bytes.size()));
@@ -174,6 +191,35 @@ int main(int argc, char** argv) {
     drawGem(logo, 96, 64, kGems[0].colour);
     ok = writeFile(folder / "logo_image.jpg", KXTest::encodeJpeg(256, 128, 3, logo.rgb())) && ok;
     ok = writeFile(folder / "logo_a_image.jpg", KXTest::encodeJpeg(256, 128, 1, logo.channel(3))) && ok;
+
+    // The start-up logos of "/logo/logo.xml": the studio's mark on a dark 4:3
+    // field, then the game's title banner, wider than high.
+    const std::filesystem::path logoFolder = std::filesystem::path(argv[1]) / "logo";
+    std::filesystem::create_directories(logoFolder);
+    Canvas studio(512, 384);
+    for (uint32_t y = 0; y < 384; ++y) {
+        for (uint32_t x = 0; x < 512; ++x) {
+            float dx = (x + 0.5f - 256.0f) / 256.0f;
+            float dy = (y + 0.5f - 192.0f) / 192.0f;
+            float vignette = 1.0f - 0.6f * (dx * dx + dy * dy);
+            studio.set(x, y, {0.08f * vignette, 0.1f * vignette, 0.18f * vignette}, 1.0f);
+        }
+    }
+    drawGemAt(studio, 192, 128, 128, kGems[3].colour);
+    ok = writeFile(logoFolder / "studio_logo.png", KXTest::encodePng(512, 384, 4, studio.rgba())) && ok;
+    Canvas title(512, 256);
+    for (uint32_t y = 0; y < 256; ++y) {
+        for (uint32_t x = 0; x < 512; ++x) {
+            float u = x / 511.0f;
+            float v = y / 255.0f;
+            float band = std::sin(u * 9.0f + v * 4.0f) * 0.06f;
+            title.set(x, y, {0.12f + 0.3f * v + band, 0.25f + 0.35f * u, 0.35f + 0.2f * (1.0f - v)}, 1.0f);
+        }
+    }
+    for (uint32_t i = 0; i < 7; ++i) {
+        drawGemAt(title, 32 + i * 64, 96, 64, kGems[i].colour);
+    }
+    ok = writeFile(logoFolder / "glintmoor_logo.png", KXTest::encodePng(512, 256, 4, title.rgba())) && ok;
 
     // Particle images, white so that the effects tint them: a soft round
     // glow, a four-pointed star, and a trail strip that fades in from its

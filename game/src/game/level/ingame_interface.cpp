@@ -1,14 +1,10 @@
 #include "game/level/ingame_interface.h"
 
-#include "game/core/board_scene_loader.h"
-#include "game/core/level_goal.h"
-#include "game/core/level_goals_controller.h"
 #include "game/core/level_mode.h"
 #include "game/core/level_stats.h"
 #include "game/level/match3_game_extension.h"
 #include "game/shell/game_message.h"
-#include "scene/scene_node.h"
-#include "scene/text_scene_node.h"
+#include "game/shell/map_message_dispatcher.h"
 #include "ui/ui_label.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
@@ -28,21 +24,6 @@ void setLabel(KX::UIWidget* panel, const char* name, const std::string& text) {
     }
 }
 
-// The first goal in a few words.
-std::string goalText(const LevelGoalsController* goals) {
-    if (!goals || goals->getGoals().empty() || !goals->getGoals().front()) {
-        return "";
-    }
-    const ILevelGoal* goal = goals->getGoals().front();
-    if (const auto* score = dynamic_cast<const LevelGoalScoreNPoints*>(goal)) {
-        return std::to_string(score->mTarget) + " POINTS";
-    }
-    if (const auto* counting = dynamic_cast<const CountingLevelGoal*>(goal)) {
-        return std::to_string(counting->mCounter) + " / " + std::to_string(counting->mTarget);
-    }
-    return "";
-}
-
 } // namespace
 
 IngameInterface::IngameInterface(Match3GameExtension* game) : mGame(game) {
@@ -52,14 +33,9 @@ IngameInterface::IngameInterface(Match3GameExtension* game) : mGame(game) {
     if (mPanel) {
         mPanel->mDrawExplicitly = true;
     }
-    mResultScene = loadBoardScene("level_complete_xml");
-    if (mResultScene) {
-        mResultScene->setVisible(false);
-    }
 }
 
 IngameInterface::~IngameInterface() {
-    delete mResultScene;
     if (mPanel) {
         if (KX::UIManager* ui = KX::UIManager::instance()) {
             ui->destroyWidget(mPanel);
@@ -79,55 +55,35 @@ void IngameInterface::onGameMessage(GameMessage& message) {
     case LevelStarted:
         mResult = 0;
         mWonLevelName.clear();
-        if (mResultScene) {
-            mResultScene->stop(true);
-            mResultScene->setVisible(false);
-        }
         break;
     case LevelWon: {
         mResult = LevelWon;
         const char* name = GameMessage::toPointer<const char>(message.mParam0);
         mWonLevelName = name ? name : "";
-        showResult("LEVEL COMPLETE");
+        if (MapMessageDispatcher* map = MapMessageDispatcher::instance()) {
+            map->push(MapMessageDispatcher::kLevelWon);
+        }
         break;
     }
     case LevelLost:
         mResult = LevelLost;
-        showResult("LEVEL FAILED");
         break;
     default:
         break;
     }
 }
 
-void IngameInterface::showResult(const char* title) {
-    if (!mResultScene) {
-        return;
-    }
-    if (auto* text = dynamic_cast<AE::TextSceneNode*>(mResultScene->findChild("title"))) {
-        text->setText(title);
-    }
-    mResultScene->setVisible(true);
-    mResultScene->stop(true);
-    mResultScene->play(true);
-}
-
-void IngameInterface::drawWindows() {
-    if (mResultScene && mResultScene->mVisible) {
-        AE::renderScene(mResultScene);
-    }
-}
-
 void IngameInterface::update(float dt) {
-    if (mResultScene && mResultScene->mVisible) {
-        mResultScene->update(dt);
-    }
+    (void)dt;
     if (!mPanel || !mGame || !mGame->mLevelStats) {
         return;
     }
     setLabel(mPanel, "score_value", std::to_string(mGame->mLevelStats->mTotalScore));
     setLabel(mPanel, "timer", formatTime(mGame->mLevelStats->mPlayTime));
-    setLabel(mPanel, "goals", goalText(mGame->mGoals));
+    const char* goals = mResult == LevelWon ? "LEVEL COMPLETE" : mResult == LevelLost ? "LEVEL FAILED" : "";
+    if (mResult != 0) {
+        setLabel(mPanel, "goals", goals);
+    }
 }
 
 void IngameInterface::drawPanel() {
@@ -135,6 +91,10 @@ void IngameInterface::drawPanel() {
         mPanel->render(true);
     }
 }
+
+} // namespace M3
+
+namespace M3 {
 
 void IngameInterface::menuClick() {
     if (mGame && mGame->mLevelMode) {

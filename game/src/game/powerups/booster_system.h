@@ -20,6 +20,13 @@ public:
     void update(float dt) { (void)dt; }
     void render() {}
 
+    static constexpr int kBoosterKinds = 7;
+    // Crystals a booster kind costs (0 to 6); an unknown kind costs nothing.
+    // Until the boosters read their configuration every kind costs 100.
+    int getBoosterPrice(int kind) const { return kind >= 0 && kind < kBoosterKinds ? mPrices[kind] : 0; }
+
+    int mPrices[kBoosterKinds] = {100, 100, 100, 100, 100, 100, 100};
+
     Match3GameExtension* mGame = nullptr;
 };
 

@@ -1,20 +1,100 @@
 #include "game/screens/map_state.h"
 
+#include "game/core/camera.h"
+#include "game/screens/level_selection_menu.h"
+#include "game/screens/modal_ui_shader.h"
+#include "game/screens/start_level_ui.h"
+#include "game/shell/music_player.h"
+
+#include "render_system_dx8.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_widget.h"
+#include "xml_cached_files_manager.h"
+
 namespace M3 {
 
 namespace {
 
-PlaceholderState::Setup setup() {
-    PlaceholderState::Setup s;
-    s.name = "MapState";
-    s.next = "GameState";
-    s.loadInThread = true;
-    s.playMusic = true;
-    return s;
+void screenSize(float& width, float& height) {
+    width = 1024.0f;
+    height = 768.0f;
+    if (KX::RenderSystem* render = KX::RenderSystem::instance()) {
+        if (render->getVirtualWidth() > 0 && render->getVirtualHeight() > 0) {
+            width = float(render->getVirtualWidth());
+            height = float(render->getVirtualHeight());
+        }
+    }
 }
 
 } // namespace
 
-MapState::MapState() : PlaceholderState(setup()) {}
+MapState::MapState() {
+    mLoadInThread = true;
+    float width = 0.0f;
+    float height = 0.0f;
+    screenSize(width, height);
+    mLandscape = width > height;
+}
+
+MapState::~MapState() { unload(); }
+
+void MapState::load() {
+    if (MusicPlayer* music = MusicPlayer::instance()) {
+        music->playState(getName());
+    }
+    // The map interface, its message windows and the scene alignment join
+    // here with the map's windows.
+    mLevelSelectionMenu = new LevelSelectionMenu(this);
+    mLevelSelectionMenu->load();
+    float width = 0.0f;
+    float height = 0.0f;
+    screenSize(width, height);
+    mCamera = new Camera(width, height);
+    if (KX::XmlCachedFilesManager* xml = KX::XmlCachedFilesManager::instance()) {
+        xml->releaseUnused();
+    }
+    if (ModalUIShader* shader = ModalUIShader::instance()) {
+        shader->hide();
+    }
+}
+
+void MapState::unload() {
+    delete mCamera;
+    mCamera = nullptr;
+    delete mLevelSelectionMenu;
+    mLevelSelectionMenu = nullptr;
+}
+
+void MapState::update(float dt) {
+    if (mCamera) {
+        if (mCamera->mBehavior) {
+            mCamera->mBehavior->update(dt);
+        }
+        mCamera->updateTransform();
+    }
+    if (ModalUIShader* shader = ModalUIShader::instance()) {
+        shader->update(dt);
+    }
+    if (mLevelSelectionMenu) {
+        mLevelSelectionMenu->update(dt);
+    }
+}
+
+void MapState::render() {
+    if (mLevelSelectionMenu) {
+        mLevelSelectionMenu->render();
+    }
+    if (ModalUIShader* shader = ModalUIShader::instance()) {
+        shader->render();
+    }
+    // The start-level window is one of the UI manager's windows: the game
+    // draws those over the state.
+}
+
+void MapState::onInput(AppInputEvent& event) {
+    if (mLevelSelectionMenu) {
+        mLevelSelectionMenu->onInput(event);
+    }
+}
 
 } // namespace M3

@@ -1,13 +1,39 @@
-// The map of levels. Until it exists it goes on to a level.
+// The map of levels: the scrolling map of the current room, where the player
+// picks the next level, and the windows over it.
 #pragma once
 
-#include "game/shell/placeholder_state.h"
+#include "game/shell/app_state.h"
+
+#include "singleton.h"
+
+#include <string>
 
 namespace M3 {
 
-class MapState : public PlaceholderState {
+class Camera;
+class LevelSelectionMenu;
+
+class MapState : public IAppState, public KX::Singleton<MapState> {
 public:
     MapState();
+    ~MapState() override;
+
+    const char* getName() const override { return "MapState"; }
+    void update(float dt) override;
+    void render() override;
+    void load() override;
+    void unload() override;
+    void onInput(AppInputEvent& event) override;
+
+    const std::string& getSelectedLevel() const { return mSelectedLevel; }
+    void setSelectedLevel(const std::string& name) { mSelectedLevel = name; }
+    LevelSelectionMenu* getLevelSelectionMenu() const { return mLevelSelectionMenu; }
+
+private:
+    Camera* mCamera = nullptr;
+    LevelSelectionMenu* mLevelSelectionMenu = nullptr;
+    std::string mSelectedLevel;
+    bool mLandscape = true;
 };
 
 } // namespace M3

@@ -18,6 +18,7 @@
 #include "game/shell/app_state_manager.h"
 #include "game/shell/game_message_dispatcher.h"
 #include "game/shell/kies_bounty_helper.h"
+#include "game/shell/map_message_dispatcher.h"
 #include "game/shell/music_player.h"
 #include "game/shell/remote_patch_system.h"
 #include "game/shell/shop.h"
@@ -135,6 +136,15 @@ void GameApplication::createGameObjects() {
     if (!M3::TolvaroProfileSystem::instance()) {
         new M3::TolvaroProfileSystem;
     }
+    if (!M3::MapMessageDispatcher::instance()) {
+        new M3::MapMessageDispatcher;
+    }
+    if (!M3::BoosterSystem::instance()) {
+        new M3::BoosterSystem;
+    }
+    if (!M3::ModalUIShader::instance()) {
+        new M3::ModalUIShader;
+    }
     if (!M3::KiesBountyHelper::instance()) {
         new M3::KiesBountyHelper;
     }
@@ -146,13 +156,6 @@ void GameApplication::createGameObjects() {
     }
     if (!M3::SoundPlayer::instance()) {
         new M3::SoundPlayer;
-    }
-    // M3::MapMessageDispatcher takes its place among these when it arrives.
-    if (!M3::BoosterSystem::instance()) {
-        new M3::BoosterSystem;
-    }
-    if (!M3::ModalUIShader::instance()) {
-        new M3::ModalUIShader;
     }
     registerStates();
 }
@@ -277,6 +280,7 @@ void GameApplication::release() {
     deleteSingleton<M3::Shop>();
     deleteSingleton<M3::ModalUIShader>();
     deleteSingleton<M3::BoosterSystem>();
+    deleteSingleton<M3::MapMessageDispatcher>();
     deleteSingleton<M3::GameMessageDispatcher>();
     deleteSingleton<M3::AchivmentsSystem>();
     deleteSingleton<M3::RemotePatchSystem>();

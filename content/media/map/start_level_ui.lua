@@ -1,0 +1,33 @@
+-- The start-level window: the scene draws it; plain buttons over the scene's
+-- buttons take the clicks.
+StartLevelWnd = {
+    id = "StartLevelWnd", class = "UISceneNode", scene = "start_level_scene_xml",
+    childs = {
+        { id = "btn_play", class = "UIButton", position = { 652, 530 }, size = { 120, 60 } },
+        { id = "btn_close", class = "UIButton", position = { 772, 158 }, size = { 32, 32 } },
+        { id = "btn_select_booster_1", class = "UIButton", position = { 236, 370 }, size = { 64, 64 } },
+        { id = "btn_select_booster_2", class = "UIButton", position = { 316, 370 }, size = { 64, 64 } },
+        { id = "btn_select_booster_3", class = "UIButton", position = { 396, 370 }, size = { 64, 64 } },
+        { id = "btn_select_booster_4", class = "UIButton", position = { 476, 370 }, size = { 64, 64 } },
+        { id = "btn_select_booster_5", class = "UIButton", position = { 556, 370 }, size = { 64, 64 } },
+        { id = "btn_select_booster_6", class = "UIButton", position = { 636, 370 }, size = { 64, 64 } },
+        { id = "btn_select_booster_7", class = "UIButton", position = { 716, 370 }, size = { 64, 64 } },
+        { id = "btn_deselect_0", class = "UIButton", position = { 362, 470 }, size = { 64, 64 } },
+        { id = "btn_deselect_1", class = "UIButton", position = { 462, 470 }, size = { 64, 64 } },
+        { id = "btn_deselect_2", class = "UIButton", position = { 562, 470 }, size = { 64, 64 } },
+    },
+    events = {
+        { element = "btn_play", slot = "clicked", command = "btnPlayPressed" },
+        { element = "btn_close", slot = "clicked", command = "btnClosePressed" },
+        { element = "btn_select_booster_1", slot = "clicked", command = "btnSelectBooster:0" },
+        { element = "btn_select_booster_2", slot = "clicked", command = "btnSelectBooster:1" },
+        { element = "btn_select_booster_3", slot = "clicked", command = "btnSelectBooster:2" },
+        { element = "btn_select_booster_4", slot = "clicked", command = "btnSelectBooster:3" },
+        { element = "btn_select_booster_5", slot = "clicked", command = "btnSelectBooster:4" },
+        { element = "btn_select_booster_6", slot = "clicked", command = "btnSelectBooster:5" },
+        { element = "btn_select_booster_7", slot = "clicked", command = "btnSelectBooster:6" },
+        { element = "btn_deselect_0", slot = "clicked", command = "btnDeelectBooster:0" },
+        { element = "btn_deselect_1", slot = "clicked", command = "btnDeelectBooster:1" },
+        { element = "btn_deselect_2", slot = "clicked", command = "btnDeelectBooster:2" },
+    },
+}

@@ -1,0 +1,564 @@
+#include "game/screens/level_selection_menu.h"
+
+#include "game/screens/map_level.h"
+#include "game/screens/map_state.h"
+#include "game/screens/start_level_ui.h"
+#include "game/shell/app_input_event.h"
+#include "game/shell/map_message_dispatcher.h"
+#include "game/shell/profile.h"
+#include "game/shell/tolvaro_profile_system.h"
+#include "game/shell/unlock_elements_manager.h"
+
+#include "file.h"
+#include "file_system.h"
+#include "function.h"
+#include "job_manager.h"
+#include "log_system.h"
+#include "render_system_dx8.h"
+#include "scene/marker.h"
+#include "scene/scene_loader.h"
+#include "scene/scene_node.h"
+#include "sound_system/sound_manager.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_pc_controller.h"
+#include "ui/ui_widget.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+namespace M3 {
+
+namespace {
+
+const char* const kMapConfig = "super_mega_fucking_map_config_xml";
+// A release after a drag step longer than this is no click.
+constexpr float kClickDragLimit = 10.0f;
+
+void playMarker(AE::ISceneNode* node, const char* name) {
+    if (node) {
+        if (AE::Marker* marker = node->getMarker(name)) {
+            marker->play(true);
+        }
+    }
+}
+
+bool insideBox(float x, float y, const KX::Vector2<float>& position, const KX::Vector2<float>& size) {
+    return x >= position.x && x <= position.x + size.x && y >= position.y && y <= position.y + size.y;
+}
+
+KX::Vector2<float> nodeSize(AE::ISceneNode* node) {
+    KX::Vector2<float> size = node->getSize();
+    if (size.x <= 0.0f || size.y <= 0.0f) {
+        size = AE::getNodeBoundsSize(node);
+    }
+    return size;
+}
+
+bool landscapeScreen() {
+    KX::RenderSystem* render = KX::RenderSystem::instance();
+    return !render || render->getVirtualWidth() > render->getVirtualHeight();
+}
+
+} // namespace
+
+const char* const LevelSelectionMenu::kTempleNames[kTempleCount] = {
+    "red_temple",   "dinamite_temple", "green_temple", "coins_temple", "blue_totem",   "moves_temple",
+    "yellow_totem", "lightning_temple", "orange_temple", "time_tempe", "purple_totem", "color_temple",
+    "white_temple", "gold_templete"};
+const int LevelSelectionMenu::kTempleFlags[kTempleCount] = {0, 7, 1, 8, 2, 9, 4, 10, 3, 11, 5, 12, 6, 13};
+
+void LevelSelectionMenu::Scroller::scrollBy(float delta) {
+    mOffset = std::clamp(mOffset + delta, 0.0f, std::max(mLength, 0.0f));
+}
+
+void LevelSelectionMenu::Scroller::jumpTo(int position, int count) {
+    if (count <= 1 || position <= 0) {
+        mOffset = 0.0f;
+        return;
+    }
+    mOffset = std::clamp(mLength * float(position) / float(count - 1), 0.0f, std::max(mLength, 0.0f));
+}
+
+int LevelSelectionMenu::parseInt(const char* text) { return text ? int(std::strtol(text, nullptr, 0)) : 0; }
+
+std::vector<LevelSelectionMenu::Room> LevelSelectionMenu::readRooms(const char* bytes, size_t size) {
+    std::vector<Room> rooms;
+    pugi::xml_document document;
+    if (!bytes || !document.load_buffer(bytes, size)) {
+        return rooms;
+    }
+    for (pugi::xml_node room : document.child("root").child("rooms").children("room")) {
+        Room record;
+        record.mName = room.attribute("name").value();
+        record.mMaxOffset = parseInt(room.child("maxOffset").attribute("value").value());
+        record.mStartOffsetInPixels = parseInt(room.child("startOffsetInPixels").attribute("value").value());
+        rooms.push_back(record);
+    }
+    return rooms;
+}
+
+LevelSelectionMenu::LevelSelectionMenu(MapState* owner) : mOwner(owner) {
+    KX::FileSystem* files = KX::FileSystem::instance();
+    std::unique_ptr<KX::File> file(files ? files->openFile("default", kMapConfig) : nullptr);
+    if (!file) {
+        KX::writeLog("Map configuration %s not found: no rooms", kMapConfig);
+        return;
+    }
+    const int size = file->size();
+    if (size <= 0 || size > (1 << 20)) {
+        return;
+    }
+    std::vector<char> bytes(static_cast<size_t>(size));
+    int read = 0;
+    while (read < size) {
+        const int n = file->read(bytes.data() + read, size - read);
+        if (n <= 0) {
+            break;
+        }
+        read += n;
+    }
+    mRooms = readRooms(bytes.data(), size_t(read));
+}
+
+LevelSelectionMenu::~LevelSelectionMenu() {
+    for (MapLevel* level : mLevels) {
+        delete level;
+    }
+    mLevels.clear();
+    for (auto& entry : mIconTemplates) {
+        delete entry.second;
+    }
+    mIconTemplates.clear();
+    delete mStartLevelUI;
+    mStartLevelUI = nullptr;
+    delete mMapScene;
+    mMapScene = nullptr;
+}
+
+ProfileGameplayParams* LevelSelectionMenu::params() const {
+    TolvaroProfileSystem* profiles = TolvaroProfileSystem::instance();
+    Profile* profile = profiles ? profiles->getCurrentProfile() : nullptr;
+    return profile ? &profile->mGamePlayParams : nullptr;
+}
+
+void LevelSelectionMenu::saveProfile() {
+    if (TolvaroProfileSystem* profiles = TolvaroProfileSystem::instance()) {
+        profiles->saveProfilesList();
+        profiles->saveProfileData(profiles->mCurrentProfileID);
+    }
+}
+
+MapLevel* LevelSelectionMenu::findLevel(const std::string& name) const {
+    for (MapLevel* level : mLevels) {
+        if (level->mName == name) {
+            return level;
+        }
+    }
+    return nullptr;
+}
+
+MapLevel* LevelSelectionMenu::findLevelByIndex(int index) const {
+    // Sub-levels carry no index of their own.
+    for (MapLevel* level : mLevels) {
+        if (!level->mSubLevel && level->getIndex() == index) {
+            return level;
+        }
+    }
+    return nullptr;
+}
+
+void LevelSelectionMenu::load() {
+    if (!mMapScene) {
+        mMapScene = AE::loadScene(mMapSceneName);
+    }
+    if (mMapScene) {
+        mRoom = std::max(1, MapLevel::roomNumber(mMapScene->mName));
+    }
+    if (!mIconTemplates.count("SimpleMapLevel")) {
+        mIconTemplates["SimpleMapLevel"] = AE::loadScene(mIconTemplateName);
+    }
+    setupScroller();
+    if (!mStartLevelUI) {
+        mStartLevelUI = new StartLevelUI;
+    }
+    buildRoom();
+    refresh();
+    if (ProfileGameplayParams* p = params()) {
+        if (MapLevel* level = findLevelByIndex(p->mLastUnlockedLevel)) {
+            int count = 0;
+            for (MapLevel* object : mLevels) {
+                count += object->mSubLevel ? 0 : 1;
+            }
+            mScroller.jumpTo(level->mPosition, count);
+        }
+    }
+    placeMap();
+}
+
+void LevelSelectionMenu::setupScroller() {
+    mScroller = Scroller();
+    const std::string root = mMapScene ? mMapScene->mName : std::string();
+    for (const Room& room : mRooms) {
+        if (room.mName == root) {
+            mScroller.mStart = float(room.mStartOffsetInPixels);
+            mScroller.mLength = float(room.mMaxOffset - room.mStartOffsetInPixels);
+        }
+    }
+}
+
+void LevelSelectionMenu::buildRoom() {
+    if (!mMapScene) {
+        return;
+    }
+    createLevels();
+    const ProfileGameplayParams* p = params();
+    AE::ISceneNode* icon = mIconTemplates["SimpleMapLevel"];
+    for (MapLevel* level : mLevels) {
+        level->attachIcon(icon, p);
+    }
+    applyUnlockState();
+}
+
+void LevelSelectionMenu::createLevels() {
+    AE::ISceneNode* levels = mMapScene->findChild("levels");
+    if (!levels) {
+        return;
+    }
+    int position = 0;
+    for (AE::ISceneNode* node : levels->getChildren()) {
+        if (!node) {
+            ++position;
+            continue;
+        }
+        MapLevel* level = new MapLevel(node, mRoom, position++);
+        mLevels.push_back(level);
+        for (AE::ISceneNode* child : node->getChildren()) {
+            if (!child) {
+                continue;
+            }
+            MapLevel* sub = new MapLevel(child, mRoom, -1);
+            mLevels.push_back(sub);
+            level->mLinkedSubLevel = sub;
+        }
+    }
+}
+
+void LevelSelectionMenu::applyUnlockState() {
+    const ProfileGameplayParams* p = params();
+    if (!p) {
+        return;
+    }
+    for (MapLevel* level : mLevels) {
+        if (level->mSubLevel) {
+            continue;
+        }
+        const int index = level->getIndex();
+        if (index == 0 || p->mLastUnlockedLevel >= index) {
+            level->setUnlocked(true, false);
+            if (level->mLinkedSubLevel) {
+                level->mLinkedSubLevel->setUnlocked(true, false);
+            }
+        }
+    }
+    for (MapLevel* level : mLevels) {
+        level->updateKeySign(*p);
+        level->updateLabel(*p);
+    }
+}
+
+void LevelSelectionMenu::placeMap() {
+    if (mMapScene) {
+        mMapScene->setPosition(KX::Vector2<float>(-(mScroller.mStart + mScroller.mOffset), mMapScene->mPosY));
+    }
+}
+
+void LevelSelectionMenu::refresh() {
+    mLandscape = landscapeScreen();
+    if (mMapScene) {
+        if (AE::Marker* idle = mMapScene->getMarker("idle")) {
+            idle->play(true);
+        }
+        for (int i = 0; i < 30; ++i) {
+            mMapScene->update(5.0f);
+        }
+        if (AE::ISceneNode* layers = mMapScene->findChild("Layers")) {
+            for (AE::ISceneNode* layer : layers->getChildren()) {
+                AE::ISceneNode* triggers = layer ? layer->findChild("triggers") : nullptr;
+                for (AE::ISceneNode* trigger : triggers ? triggers->getChildren() : std::vector<AE::ISceneNode*>()) {
+                    if (trigger) {
+                        trigger->stop(true);
+                        trigger->setTime(0.0f, true);
+                    }
+                }
+            }
+        }
+        if (AE::ISceneNode* buttons = mMapScene->findChild("buttons")) {
+            for (AE::ISceneNode* button : buttons->getChildren()) {
+                if (button) {
+                    button->stopMarkers(true, true);
+                }
+            }
+        }
+    }
+    if (MapMessageDispatcher* messages = MapMessageDispatcher::instance()) {
+        const std::vector<int> entries = messages->getMessages();
+        messages->clear();
+        for (int entry : entries) {
+            if (entry == MapMessageDispatcher::kLevelWon && mOwner) {
+                onLevelWon(mOwner->getSelectedLevel());
+            }
+        }
+    }
+    if (ProfileGameplayParams* p = params()) {
+        if (!p->mGameStarted) {
+            // The first visit; the map's first lesson starts here once the
+            // tutorial exists.
+            p->mGameStarted = true;
+        }
+    }
+}
+
+void LevelSelectionMenu::update(float dt) {
+    placeMap();
+    if (mMapScene) {
+        mMapScene->update(dt);
+    }
+    for (MapLevel* level : mLevels) {
+        level->update(dt);
+    }
+    if (mStartLevelUI) {
+        mStartLevelUI->updateCrystalsText();
+        mStartLevelUI->updateBoosterPopup();
+    }
+}
+
+void LevelSelectionMenu::render() {
+    if (mMapScene) {
+        AE::renderScene(mMapScene);
+    }
+}
+
+int LevelSelectionMenu::onInput(AppInputEvent& event) {
+    KX::UIManager* ui = KX::UIManager::instance();
+    if (ui) {
+        KX::UIWidget* top = ui->getTopVisibleWidget();
+        if (top && top->mModal) {
+            return 0;
+        }
+    }
+    if (mStartLevelUI && mStartLevelUI->isVisible()) {
+        return 1;
+    }
+    if (ui && ui->getPCController() && ui->getPCController()->mLastResult != 0) {
+        return 0;
+    }
+    const float x = float(event.mCursor.x);
+    const float y = float(event.mCursor.y);
+    if (event.mLeftPressed && mMapScene) {
+        if (AE::ISceneNode* buttons = mMapScene->findChild("buttons")) {
+            for (AE::ISceneNode* button : buttons->getChildren()) {
+                if (button && insideBox(x, y, button->mWorldPosition, nodeSize(button) * mMapScene->mScaleX)) {
+                    playMarker(button, "click");
+                }
+            }
+        }
+    }
+    if (event.mLeftReleased && mScroller.mLargestStep <= kClickDragLimit) {
+        if (clickLevel(x, y) || clickRoomButton(x, y) || clickTrigger(x, y)) {
+            mScroller.mDragging = false;
+            return 1;
+        }
+    }
+    // The scroller: drag the map while the button is held.
+    if (event.mLeftPressed) {
+        mScroller.mDragging = true;
+        mScroller.mLastX = x;
+        mScroller.mLargestStep = 0.0f;
+    } else if (event.mLeftDown && mScroller.mDragging) {
+        const float step = x - mScroller.mLastX;
+        mScroller.mLargestStep = std::max(mScroller.mLargestStep, std::abs(step));
+        mScroller.scrollBy(-step);
+        mScroller.mLastX = x;
+    }
+    if (event.mLeftReleased) {
+        mScroller.mDragging = false;
+    }
+    return 0;
+}
+
+bool LevelSelectionMenu::clickLevel(float x, float y) {
+    const ProfileGameplayParams* p = params();
+    for (MapLevel* level : mLevels) {
+        if (!level->mEnabled) {
+            continue;
+        }
+        AE::ISceneNode* area = level->getClickNode();
+        if (!area) {
+            continue;
+        }
+        MapLevel* named = findLevel(level->mName);
+        const int last = p ? p->mLastUnlockedLevel : 0;
+        if ((named && !named->mSubLevel && last < named->getIndex()) || !level->mUnlocked) {
+            continue;
+        }
+        if (level->mSubLevel && last < MapLevel::subLevelThreshold(level->mName)) {
+            continue;
+        }
+        if (insideBox(x, y, area->mWorldPosition, nodeSize(area))) {
+            onLevelClicked(level->mName);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool LevelSelectionMenu::clickRoomButton(float x, float y) {
+    AE::ISceneNode* buttons = mMapScene ? mMapScene->findChild("buttons") : nullptr;
+    if (!buttons) {
+        return false;
+    }
+    for (AE::ISceneNode* button : buttons->getChildren()) {
+        if (button && insideBox(x, y, button->mWorldPosition, nodeSize(button) * mMapScene->mScaleX)) {
+            // Rooms load on the main thread: the map's scene is read by the
+            // frame, so it is not replaced from a job under it.
+            loadRoom(button->mName);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool LevelSelectionMenu::clickTrigger(float x, float y) {
+    AE::ISceneNode* layers = mMapScene ? mMapScene->findChild("Layers") : nullptr;
+    if (!layers) {
+        return false;
+    }
+    bool hit = false;
+    for (AE::ISceneNode* layer : layers->getChildren()) {
+        AE::ISceneNode* triggers = layer ? layer->findChild("triggers") : nullptr;
+        if (!triggers) {
+            continue;
+        }
+        for (AE::ISceneNode* trigger : triggers->getChildren()) {
+            if (!trigger || !insideBox(x, y, trigger->mWorldPosition, AE::getNodeBoundsSize(trigger))) {
+                continue;
+            }
+            if (AE::Marker* marker = trigger->getMarker("trigger")) {
+                marker->play(true);
+                hit = true;
+            }
+        }
+    }
+    return hit;
+}
+
+void LevelSelectionMenu::onLevelClicked(const std::string& name) {
+    MapLevel* level = findLevel(name);
+    if (!level) {
+        return;
+    }
+    level->onClick();
+    playMarker(level->mIcon, "onClick");
+    if (mStartLevelUI && std::string(level->getClassName()) == "MapLevel") {
+        if (mOwner) {
+            mOwner->setSelectedLevel(name);
+        }
+        mStartLevelUI->getStartInfo().reset(name);
+        mStartLevelUI->show();
+    }
+    if (KX::SoundManager* sounds = KX::SoundManager::instance()) {
+        sounds->playSound("button_clicked_sound");
+    }
+}
+
+void LevelSelectionMenu::loadRoom(const std::string& sceneName) {
+    AE::ISceneNode* scene = AE::loadScene(sceneName);
+    if (!scene) {
+        return;
+    }
+    if (mMapScene && mMapScene->mName == scene->mName) {
+        delete scene;
+        return;
+    }
+    for (MapLevel* level : mLevels) {
+        delete level;
+    }
+    mLevels.clear();
+    delete mMapScene;
+    mMapScene = scene;
+    mRoom = std::max(1, MapLevel::roomNumber(sceneName));
+    setupScroller();
+    buildRoom();
+    refresh();
+    placeMap();
+}
+
+void LevelSelectionMenu::unlockLevel(MapLevel* level) {
+    ProfileGameplayParams* p = params();
+    if (!p || !level) {
+        return;
+    }
+    p->mLastUnlockedLevel = level->getIndex();
+    saveProfile();
+    level->setUnlocked(true, true);
+    level->updateKeySign(*p);
+    level->updateLabel(*p);
+    if (MapLevel* sub = level->mLinkedSubLevel) {
+        sub->setUnlocked(true, true);
+        sub->updateKeySign(*p);
+    }
+}
+
+void LevelSelectionMenu::onLevelWon(const std::string& name) {
+    ProfileGameplayParams* p = params();
+    if (!p) {
+        return;
+    }
+    MapLevel* frontier = findLevelByIndex(p->mLastUnlockedLevel);
+    if (!frontier || frontier->mName != name) {
+        return;
+    }
+    if (MapLevel* next = findLevelByIndex(frontier->getIndex() + 1)) {
+        unlockLevel(next);
+    } else if (mRoom < int(mRooms.size())) {
+        // The last level of a room opens the first level of the next room,
+        // which shows when the player goes there.
+        p->mLastUnlockedLevel = MapLevel::levelIndex(mRoom + 1, 0);
+        saveProfile();
+    }
+    unsigned char flags[UnlockElementsManager::kFlagCount] = {};
+    if (UnlockElementsManager* unlocks = UnlockElementsManager::instance()) {
+        unlocks->unlockUpgradesForLevel(flags, name);
+        unlocks->unlockElementsForLevel(name, flags);
+    }
+    // The entity-unlock window that announces the other flags first comes
+    // with the map's windows; until then they apply at once.
+    applyUnlocks(flags);
+    saveProfile();
+}
+
+void LevelSelectionMenu::applyUnlocks(const unsigned char* flags) {
+    mLastAnimatedTemple = -1;
+    for (int i = 0; i < kTempleCount; ++i) {
+        if (flags[kTempleFlags[i]]) {
+            mLastAnimatedTemple = i;
+            if (mMapScene) {
+                playMarker(mMapScene->findChild(kTempleNames[i]), "unlock");
+            }
+            break;
+        }
+    }
+}
+
+void LevelSelectionMenu::restrictClicksToLevel(const std::string& name) {
+    for (MapLevel* level : mLevels) {
+        if (level->mName != name) {
+            level->mEnabled = false;
+        }
+    }
+}
+
+} // namespace M3

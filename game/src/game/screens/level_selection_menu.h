@@ -1,0 +1,114 @@
+// The scrolling map of one room inside the map state: the room's scene, its
+// level objects and their unlock state from the current profile, clicks on
+// levels, room buttons and triggers, and the unlocks after a won level.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace AE {
+class ISceneNode;
+}
+
+namespace M3 {
+
+class MapLevel;
+class MapState;
+class StartLevelUI;
+struct AppInputEvent;
+struct ProfileGameplayParams;
+
+class LevelSelectionMenu {
+public:
+    struct Room {
+        std::string mName;
+        int mMaxOffset = 0;
+        int mStartOffsetInPixels = 0;
+    };
+
+    // How far the map scrolls and where it stands.
+    struct Scroller {
+        float mStart = 0.0f;
+        float mLength = 0.0f;
+        float mOffset = 0.0f;
+        bool mDragging = false;
+        float mLastX = 0.0f;
+        // The largest single drag step of the current press, in pixels.
+        float mLargestStep = 0.0f;
+
+        void scrollBy(float delta);
+        // Puts position p of count levels in view; a room with one level
+        // stands at its start.
+        void jumpTo(int position, int count);
+    };
+
+    static constexpr int kTempleCount = 14;
+    static const char* const kTempleNames[kTempleCount];
+    // The unlock flag each temple stands for, in the order a won level picks one.
+    static const int kTempleFlags[kTempleCount];
+
+    explicit LevelSelectionMenu(MapState* owner);
+    virtual ~LevelSelectionMenu();
+    LevelSelectionMenu(const LevelSelectionMenu&) = delete;
+    LevelSelectionMenu& operator=(const LevelSelectionMenu&) = delete;
+
+    virtual void load();
+    virtual void refresh();
+    virtual const char* getClassName() const { return "LevelSelectionMenu"; }
+
+    void update(float dt);
+    void render();
+    int onInput(AppInputEvent& event);
+    void onLevelClicked(const std::string& name);
+    void loadRoom(const std::string& sceneName);
+    void onLevelWon(const std::string& name);
+    void applyUnlocks(const unsigned char* flags);
+    void restrictClicksToLevel(const std::string& name);
+
+    // Reads the map configuration; a missing or broken file gives no rooms.
+    static std::vector<Room> readRooms(const char* bytes, size_t size);
+    // C-style integer with automatic base ("0x" for hexadecimal).
+    static int parseInt(const char* text);
+
+    MapLevel* findLevel(const std::string& name) const;
+    MapLevel* findLevelByIndex(int index) const;
+    const std::vector<MapLevel*>& getLevels() const { return mLevels; }
+    AE::ISceneNode* getMapScene() const { return mMapScene; }
+    StartLevelUI* getStartLevelUI() const { return mStartLevelUI; }
+    const std::vector<Room>& getRooms() const { return mRooms; }
+    const Scroller& getScroller() const { return mScroller; }
+    int getRoom() const { return mRoom; }
+    // The temple a won level's flags picked last (-1 none).
+    int getLastAnimatedTemple() const { return mLastAnimatedTemple; }
+
+    // Scene names the menu loads; tests swap in their own.
+    std::string mMapSceneName = "map_background_scene_xml";
+    std::string mIconTemplateName = "tutorial_level_icon_xml";
+
+private:
+    void buildRoom();
+    void createLevels();
+    void applyUnlockState();
+    void setupScroller();
+    void placeMap();
+    bool clickLevel(float x, float y);
+    bool clickRoomButton(float x, float y);
+    bool clickTrigger(float x, float y);
+    void unlockLevel(MapLevel* level);
+    void saveProfile();
+    ProfileGameplayParams* params() const;
+
+    MapState* mOwner = nullptr;
+    AE::ISceneNode* mMapScene = nullptr;
+    bool mLandscape = true;
+    Scroller mScroller;
+    StartLevelUI* mStartLevelUI = nullptr;
+    std::vector<MapLevel*> mLevels;
+    int mRoom = 1;
+    std::vector<Room> mRooms;
+    std::map<std::string, AE::ISceneNode*> mIconTemplates;
+    int mLastAnimatedTemple = -1;
+};
+
+} // namespace M3

@@ -1,0 +1,148 @@
+#include "game/screens/map_level.h"
+
+#include "game/shell/profile_gameplay_params.h"
+
+#include "scene/marker.h"
+#include "scene/scene_node.h"
+#include "scene/text_scene_node.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace M3 {
+
+namespace {
+
+constexpr int kTextNodeType = 4;
+
+void setText(AE::ISceneNode* node, const std::string& text, bool visible) {
+    if (!node) {
+        return;
+    }
+    node->setVisible(visible);
+    if (node->getType() == kTextNodeType) {
+        static_cast<AE::TextSceneNode*>(node)->setText(text);
+    }
+}
+
+void playMarker(AE::ISceneNode* node, const char* name) {
+    if (node) {
+        if (AE::Marker* marker = node->getMarker(name)) {
+            marker->play(true);
+        }
+    }
+}
+
+} // namespace
+
+MapLevel::MapLevel(AE::ISceneNode* node, int room, int position) : mRoom(room), mPosition(position) {
+    mNode = node;
+    mSubLevel = position < 0;
+    if (node) {
+        mName = node->mName;
+    }
+}
+
+void MapLevel::attachIcon(const AE::ISceneNode* iconTemplate, const ProfileGameplayParams* params) {
+    if (!mNode || !iconTemplate || mIcon) {
+        return;
+    }
+    // The copy becomes the node's child: the scene owns and draws it.
+    mIcon = iconTemplate->clone(mNode);
+    mIcon->mName = "icon";
+    // The key sign shows only when an unlocked level asks for it.
+    if (AE::ISceneNode* key = mIcon->findChild("key")) {
+        key->setVisible(false);
+    }
+    setUnlocked(mUnlocked, false);
+    if (params) {
+        updateLabel(*params);
+    }
+}
+
+MapLevel::~MapLevel() = default;
+
+std::string MapLevel::labelText(const std::string& levelName) {
+    std::string text = levelName;
+    size_t first = text.find('_');
+    if (first != std::string::npos) {
+        text.erase(0, first + 1);
+    }
+    size_t last = text.rfind('_');
+    if (last != std::string::npos) {
+        text.erase(last);
+    }
+    first = text.find('_');
+    if (first != std::string::npos) {
+        text.erase(0, first + 1);
+    }
+    return text;
+}
+
+int MapLevel::roomNumber(const std::string& name) {
+    const size_t first = name.find('_');
+    if (first == std::string::npos) {
+        return 0;
+    }
+    return std::atoi(name.c_str() + first + 1);
+}
+
+int MapLevel::subLevelThreshold(const std::string& levelName) {
+    if (levelName == "level_1_3d_lvl") {
+        return 10;
+    }
+    if (levelName == "level_1_4d_lvl") {
+        return 25;
+    }
+    if (levelName == "level_1_5d_lvl") {
+        return 45;
+    }
+    return 0;
+}
+
+AE::ISceneNode* MapLevel::getClickNode() const { return mNode ? mNode->findChild("unlocked") : nullptr; }
+
+void MapLevel::setUnlocked(bool unlocked, bool animate) {
+    mUnlocked = unlocked;
+    if (!mIcon) {
+        return;
+    }
+    if (AE::ISceneNode* open = mIcon->findChild("unlocked")) {
+        open->setVisible(unlocked);
+    }
+    if (AE::ISceneNode* locked = mIcon->findChild("locked")) {
+        locked->setVisible(!unlocked);
+    }
+    if (unlocked && animate) {
+        playMarker(mIcon, "unlock");
+    }
+}
+
+void MapLevel::updateLabel(const ProfileGameplayParams& params) {
+    if (!mIcon) {
+        return;
+    }
+    const std::string text = params.mLastUnlockedLevel < getIndex() ? std::string() : labelText(mName);
+    setText(mIcon->findChild("level_name"), text, !mSubLevel);
+    setText(mIcon->findChild("level_name_1"), text, !mSubLevel);
+}
+
+void MapLevel::updateKeySign(const ProfileGameplayParams& params) {
+    if (!mUnlocked || !mIcon) {
+        return;
+    }
+    AE::ISceneNode* key = mIcon->findChild("key");
+    if (!key) {
+        return;
+    }
+    const std::vector<std::string>& done = params.mCompletedKeyLevelsList;
+    const bool earned = std::find(done.begin(), done.end(), mName) != done.end();
+    key->setVisible(!earned && getIndex() >= 2 && !mSubLevel);
+}
+
+void MapLevel::update(float dt) {
+    (void)dt;
+    // The icon's idle animation runs with the map scene's update.
+}
+
+} // namespace M3

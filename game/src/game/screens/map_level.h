@@ -1,0 +1,70 @@
+// A level or sub-level on the map: its scene node, the level icon copied
+// under it, its place on the map (room and position) and its unlock state.
+#pragma once
+
+#include <string>
+
+namespace AE {
+class ISceneNode;
+}
+
+namespace M3 {
+
+struct ProfileGameplayParams;
+
+class ILevelType {
+public:
+    virtual ~ILevelType() = default;
+    virtual const char* getClassName() const = 0;
+    virtual void update(float dt) { (void)dt; }
+    virtual void onClick() {}
+
+    const std::string& getName() const { return mName; }
+
+    std::string mName;
+    AE::ISceneNode* mNode = nullptr; // the level node of the map scene; not owned
+    bool mEnabled = true;
+};
+
+class MapLevel : public ILevelType {
+public:
+    static constexpr int kLevelsPerRoom = 60;
+
+    // Position -1 for a sub-level.
+    MapLevel(AE::ISceneNode* node, int room, int position);
+    ~MapLevel() override;
+    MapLevel(const MapLevel&) = delete;
+    MapLevel& operator=(const MapLevel&) = delete;
+
+    const char* getClassName() const override { return "MapLevel"; }
+    void update(float dt) override;
+
+    // (room − 1) × 60 + position.
+    int getIndex() const { return levelIndex(mRoom, mPosition); }
+    static int levelIndex(int room, int position) { return (room - 1) * kLevelsPerRoom + position; }
+    // "level_1_15_lvl" gives "15", "level_1_3d_lvl" gives "3d".
+    static std::string labelText(const std::string& levelName);
+    // The room number between the first and the second "_" of a name
+    // ("map_2_scene_xml" gives 2); 0 when there is none.
+    static int roomNumber(const std::string& name);
+    // The furthest unlocked index a sub-level needs besides its parent.
+    static int subLevelThreshold(const std::string& levelName);
+
+    // Puts a copy of the icon template under the level node; done once every
+    // level object of the room exists, so no icon is taken for a sub-level.
+    void attachIcon(const AE::ISceneNode* iconTemplate, const ProfileGameplayParams* params);
+    void setUnlocked(bool unlocked, bool animate);
+    void updateLabel(const ProfileGameplayParams& params);
+    void updateKeySign(const ProfileGameplayParams& params);
+    // The icon's "unlocked" node, its click area; null when it has none.
+    AE::ISceneNode* getClickNode() const;
+
+    AE::ISceneNode* mIcon = nullptr; // owned by the scene once attached
+    int mRoom = 1;
+    int mPosition = 0;
+    bool mSubLevel = false;
+    bool mUnlocked = false;
+    MapLevel* mLinkedSubLevel = nullptr;
+};
+
+} // namespace M3
