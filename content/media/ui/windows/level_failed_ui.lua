@@ -1,0 +1,19 @@
+-- The window after a lost level, and the one after a level of an endless
+-- mode (whatever its result); a click outside either goes to the map.
+local function failedWindow(id)
+    return {
+        id = id, class = "UISceneNode", scene = "level_failed_scene_xml",
+        components = { { class = "HideCallbackComponent" } },
+        childs = {
+            { id = "btn_to_map", class = "UIButton", position = { 352, 540 }, size = { 120, 60 } },
+            { id = "btn_restart", class = "UIButton", position = { 552, 540 }, size = { 120, 60 } },
+        },
+        events = {
+            { element = "btn_to_map", slot = "clicked", command = "btnToMapPushed" },
+            { element = "btn_restart", slot = "clicked", command = "btnRestartPushed" },
+        },
+    }
+end
+
+LevelFailedWnd = failedWindow("LevelFailedWnd")
+UnlimitedLevelFailedWnd = failedWindow("UnlimitedLevelFailedWnd")
