@@ -2,6 +2,7 @@
 // game's messages, played through a loopback sound device.
 #include "board_test_support.h"
 #include "game/level/game_state.h"
+#include "game/powerups/booster_system.h"
 #include "game/screens/map_state.h"
 #include "game/shell/game_message.h"
 #include "game/shell/game_message_dispatcher.h"
@@ -171,6 +172,8 @@ TEST_F(AudioTest, MusicFollowsTheStateAndFallsBackToTheDefault) {
 TEST_F(AudioTest, TheMapAndGameStatesSwitchTheMusicWhenTheyLoad) {
     content.add("music_player_config_xml", kConfig);
     MusicPlayer music;
+    // The level controller the game state builds binds itself to the boosters.
+    M3::BoosterSystem boosters;
     M3::MapState map;
     M3::GameState game;
     map.load();

@@ -1,9 +1,13 @@
 -- A yes/no question; its owner sets the title and the text.
+local function shown(target)
+    return { { id = "onIdle", propertyChanges = { { target = target, property = "transparency", value = 1 } } } }
+end
+
 ConfirnWnd = {
-    id = "ConfirnWnd", class = "UISceneNode", scene = "confirm_wnd_scene_xml",
+    id = "ConfirnWnd", class = "UISceneNode", states = shown("ConfirnWnd"), scene = "confirm_wnd_scene_xml", initialState = "onHide",
     childs = {
-        { id = "btn_ok", class = "UIButton", position = { 452, 560 }, size = { 120, 60 } },
-        { id = "btn_close", class = "UIButton", position = { 772, 238 }, size = { 32, 32 } },
+        { id = "btn_ok", class = "UIButton", states = shown("btn_ok"), position = { 452, 560 }, size = { 120, 60 } },
+        { id = "btn_close", class = "UIButton", states = shown("btn_close"), position = { 772, 238 }, size = { 32, 32 } },
     },
     events = {
         { element = "btn_ok", slot = "clicked", command = "confirmWnd_btnOKClick" },
