@@ -2,6 +2,9 @@
 // transform pass over nodes whose values did not move) and animated ones.
 #include "animationeditor/scene_node_animation.h"
 #include "scene/scene_node.h"
+#include "scene/sprite_scene_node.h"
+#include "sprite.h"
+#include "sprite_manager.h"
 
 #include <benchmark/benchmark.h>
 
@@ -62,14 +65,18 @@ void BM_KeyedNodeAnimation(benchmark::State& state) {
 }
 BENCHMARK(BM_KeyedNodeAnimation);
 
-// 5,000 animated nodes under one root, each looping its own keys (position,
-// rotation, scale, colour), at staggered times: the animation step, the
-// transform pass and the world colour of every node, every frame.
-void BM_AnimatedNodesUpdate(benchmark::State& state) {
+// 5,000 animated sprite nodes under one root, each looping its own keys
+// (position, rotation, scale), at staggered times: the animation step, the
+// transform pass and the derived update (world colour, source rectangle,
+// blend mode) of every node, every frame. The plain-node variant shows what
+// the sprite node's own parameters add.
+template <class Node>
+void animatedNodesUpdate(benchmark::State& state) {
+    KX::SpriteManager<KX::Sprite> sprites;
     std::unique_ptr<AE::ISceneNode> root(new AE::ISceneNode());
     const int count = int(state.range(0));
     for (int i = 0; i < count; ++i) {
-        AE::ISceneNode* node = new AE::ISceneNode();
+        AE::ISceneNode* node = new Node();
         for (int f = 0; f <= 48; f += 12) {
             node->mPosX = float(f + i % 100);
             node->mPosY = float(f * 2);
@@ -87,8 +94,14 @@ void BM_AnimatedNodesUpdate(benchmark::State& state) {
         root->update(1.0f / 60.0f);
     }
     state.counters["nodes"] = double(count);
+    root.reset(); // the nodes hand their sprites back while the manager lives
 }
+
+void BM_AnimatedNodesUpdate(benchmark::State& state) { animatedNodesUpdate<AE::SpriteSceneNode>(state); }
 BENCHMARK(BM_AnimatedNodesUpdate)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+void BM_AnimatedPlainNodesUpdate(benchmark::State& state) { animatedNodesUpdate<AE::ISceneNode>(state); }
+BENCHMARK(BM_AnimatedPlainNodesUpdate)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 // One linear segment of a float parameter evaluated between two keys.
 void BM_LinearFloatKey(benchmark::State& state) {

@@ -4,20 +4,6 @@
 
 namespace KX {
 
-Matrix3 Matrix3::translation(float x, float y) {
-    Matrix3 r;
-    r.m[2][0] = x;
-    r.m[2][1] = y;
-    return r;
-}
-
-Matrix3 Matrix3::scaling(float sx, float sy) {
-    Matrix3 r;
-    r.m[0][0] = sx;
-    r.m[1][1] = sy;
-    return r;
-}
-
 Matrix3 Matrix3::rotation(float degrees) {
     float a = degrees * kDegreesToRadians;
     float c = KX::cosf(a);
@@ -27,16 +13,6 @@ Matrix3 Matrix3::rotation(float degrees) {
     r.m[0][1] = s;
     r.m[1][0] = -s;
     r.m[1][1] = c;
-    return r;
-}
-
-Matrix3 Matrix3::operator*(const Matrix3& second) const {
-    Matrix3 r;
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            r.m[i][j] = m[i][0] * second.m[0][j] + m[i][1] * second.m[1][j] + m[i][2] * second.m[2][j];
-        }
-    }
     return r;
 }
 

@@ -10,13 +10,39 @@ struct Matrix3 {
     float m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 
     static Matrix3 identity() { return Matrix3(); }
-    static Matrix3 translation(float x, float y);
-    static Matrix3 scaling(float sx, float sy);
+    static Matrix3 translation(float x, float y) {
+        Matrix3 r;
+        r.m[2][0] = x;
+        r.m[2][1] = y;
+        return r;
+    }
+    static Matrix3 scaling(float sx, float sy) {
+        Matrix3 r;
+        r.m[0][0] = sx;
+        r.m[1][1] = sy;
+        return r;
+    }
     // Rotation by an angle in degrees.
     static Matrix3 rotation(float degrees);
 
-    // Applies this, then second.
-    Matrix3 operator*(const Matrix3& second) const;
+    // Applies this, then second. Written out and inline so that products
+    // with translation and scaling matrices lose their exact multiplications
+    // by one; the arithmetic and its order are the same in every case.
+    Matrix3 operator*(const Matrix3& second) const {
+        const float(&a)[3][3] = m;
+        const float(&b)[3][3] = second.m;
+        Matrix3 r;
+        r.m[0][0] = a[0][0] * b[0][0] + a[0][1] * b[1][0] + a[0][2] * b[2][0];
+        r.m[0][1] = a[0][0] * b[0][1] + a[0][1] * b[1][1] + a[0][2] * b[2][1];
+        r.m[0][2] = a[0][0] * b[0][2] + a[0][1] * b[1][2] + a[0][2] * b[2][2];
+        r.m[1][0] = a[1][0] * b[0][0] + a[1][1] * b[1][0] + a[1][2] * b[2][0];
+        r.m[1][1] = a[1][0] * b[0][1] + a[1][1] * b[1][1] + a[1][2] * b[2][1];
+        r.m[1][2] = a[1][0] * b[0][2] + a[1][1] * b[1][2] + a[1][2] * b[2][2];
+        r.m[2][0] = a[2][0] * b[0][0] + a[2][1] * b[1][0] + a[2][2] * b[2][0];
+        r.m[2][1] = a[2][0] * b[0][1] + a[2][1] * b[1][1] + a[2][2] * b[2][1];
+        r.m[2][2] = a[2][0] * b[0][2] + a[2][1] * b[1][2] + a[2][2] * b[2][2];
+        return r;
+    }
 
     Vector2<float> transformPoint(const Vector2<float>& p) const {
         return Vector2<float>(p.x * m[0][0] + p.y * m[1][0] + m[2][0], p.x * m[0][1] + p.y * m[1][1] + m[2][1]);

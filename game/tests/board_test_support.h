@@ -76,6 +76,8 @@ struct ComponentEntry {
     bool ignoreShuffling = false;
     bool swapable = true;
     int spawnChance = 100;
+    std::string lightMapFile = {};
+    std::string lightMapSprite = {};
 };
 
 inline std::string tokenPrototypesXml(const std::vector<ComponentEntry>& components,
@@ -85,6 +87,8 @@ inline std::string tokenPrototypesXml(const std::vector<ComponentEntry>& compone
     for (size_t i = 0; i < components.size(); ++i) {
         const ComponentEntry& c = components[i];
         s << "<mTokenComponentDefs_" << i << "><mName v=\"" << c.name << "\"/><mScene v=\"" << c.scene << "\"/>"
+          << "<mLightMapFileName v=\"" << c.lightMapFile << "\"/><mLightMapSpriteName v=\"" << c.lightMapSprite
+          << "\"/>"
           << "<mScores v=\"" << c.scores << "\"/><mGroup v=\"" << c.group << "\"/><mCanInteractWithGroup v=\""
           << (c.interacts ? "true" : "false") << "\"/><mStayInPlaceOnSwap v=\"false\"/><mSpawnChance v=\""
           << c.spawnChance << "\"/>"
@@ -157,6 +161,12 @@ public:
 
     void add(const std::string& resource, const std::string& bytes) {
         std::string file = resource + ".xml";
+        mDir.write(file, bytes);
+        mFs.registerFile("default", resource, "/" + file);
+    }
+
+    // A resource under a file name of its own (scripts, images).
+    void addFile(const std::string& resource, const std::string& file, const std::string& bytes) {
         mDir.write(file, bytes);
         mFs.registerFile("default", resource, "/" + file);
     }

@@ -203,7 +203,10 @@ TEST_F(ElementKinds, AChainHoldsItsCellsUntilItFalls) {
     board.place(1, 1, 4);
     EXPECT_FALSE(swap.isSelectable(M3::TokenCell{1, 1}));
     matchRow(0, 2);
-    board.field().getCell(1, 1)->mToken = nullptr;
+    if (M3::GameFieldToken* old = board.field().getCell(1, 1)->mToken) {
+        board.field().getCell(1, 1)->mToken = nullptr;
+        board.tokens().freeToken(old);
+    }
     M3::GameFieldToken* held = board.place(1, 1, 4);
     board.field().destroyToken(held, M3::DestroyByMove, false, -1.0f);
     board.run(30);

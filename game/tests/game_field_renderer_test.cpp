@@ -104,6 +104,9 @@ protected:
         }
         addFile("game_field_config_xml", BoardTest::fieldConfigXml(BoardTest::playableScreen()));
         addFile("token_prototypes_xml", BoardTest::colourPrototypesXml());
+        addFile("gamefield_cell_visuals_xml",
+                "<root><CellVisuals size=\"2\"><CellVisuals_0><mSceneFileName v=\"cell_even_xml\"/></CellVisuals_0>"
+                "<CellVisuals_1><mSceneFileName v=\"cell_odd_xml\"/></CellVisuals_1></CellVisuals></root>");
         bus = new M3::GameMessageDispatcher();
         game = new M3::Match3GameBase();
         game->init();
@@ -147,6 +150,25 @@ TEST_F(BoardDrawing, TokenColoursShowAtTheirCellCentres) {
     }
     EXPECT_EQ(pixel(1000, 750), pixel(1000, 10)) << "nothing drawn past the board";
 
+    // Light maps on two tokens; both lights stand at the world origin: the
+    // token there shines, the far one is drawn without its light map.
+    for (const M3::TokenCell cell : {M3::TokenCell{0, 0}, M3::TokenCell{8, 6}}) {
+        M3::ComponentResource* resource = field.getCell(cell.x, cell.y)->mToken->mComponents[0]->mResource;
+        ASSERT_NE(resource, nullptr);
+        resource->mLightMap = KX::SpriteManager<KX::Sprite>::instance()->createSprite("token_white_png", "default");
+        resource->mLightMap->setSize(KX::Vector2<float>(105.0f, 105.0f));
+    }
+    frame();
+    M3::GameFieldRenderer& renderer = *game->mRenderer;
+    renderer.mSweepPhase = 2.5f;
+    renderer.updateShineLights(0.0f);
+    renderer.mPointerLight.x = 0.0f;
+    renderer.mPointerLight.y = 0.0f;
+    frame([&] { renderer.drawTokens(); });
+    const uint32_t lit = pixel(52, 52);
+    EXPECT_GE((lit >> 16) & 0xFF, 0xC0u) << std::hex << lit << ": the blue token shines white";
+    EXPECT_TRUE(KXTest::nearColor(pixel(8 * 105 + 52, 6 * 105 + 52), kColours[(8 + 12) % 7])) << "out of reach";
+
     // The camera looks elsewhere: the tokens are culled with their clusters.
     field.getCamera()->mCentre = KX::Vector2<float>(5000.0f, 5000.0f);
     game->update(1.0f / 60.0f);
@@ -187,6 +209,18 @@ TEST_F(BoardDrawing, ElementsLieUnderOrOverTheTokensByZOrder) {
     drawLog().clear();
     frame([&] { game->mRenderer->drawTokens(); });
     EXPECT_EQ(drawLog(), (std::vector<std::string>{"over", "token_red_xml"})) << "a shuffled token is raised";
+}
+
+TEST_F(BoardDrawing, CellBackgroundsAlternateAndSkipHoles) {
+    M3::GameField& field = *game->mField;
+    field.resize(3, 3);
+    field.getCell(1, 1)->mType = M3::CellHole;
+    game->update(1.0f / 60.0f);
+    ASSERT_EQ(game->mRenderer->mCellVisuals.size(), 2u);
+    drawLog().clear();
+    frame([&] { game->mRenderer->drawCellBackgrounds(game->mRenderer->makeCellDrawContext()); });
+    EXPECT_EQ(drawLog(), (std::vector<std::string>{"cell_even_xml", "cell_odd_xml", "cell_even_xml", "cell_odd_xml",
+                                                   "cell_odd_xml", "cell_even_xml", "cell_odd_xml", "cell_even_xml"}));
 }
 
 TEST(BoardRenderer, ShineLightsAndTheirReach) {

@@ -2,6 +2,8 @@
 #include "game/core/game_field_token_component.h"
 #include "scene/marker.h"
 #include "scene/scene_node.h"
+#include "sprite.h"
+#include "sprite_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -181,6 +183,61 @@ TEST(GameFieldTokenManager, BuildersAndScenes) {
     M3::setBoardSceneLoader(nullptr);
     plain.reset();
     EXPECT_EQ(GameFieldTokenManager::builderCount(), 0u) << "builders go with the manager";
+}
+
+// Light-map sprites: one per resource, made from the named description,
+// copied with the resource, handed back to the sprite manager with it; a
+// description or sprite that is missing is logged and gives none.
+TEST(GameFieldTokenManager, ResourcesCarryTheirLightMapSprite) {
+    KXTest::LogCapture log;
+    BoardTest::Content content;
+    KX::SpriteManager<KX::Sprite> sprites;
+    content.addFile("shine_lua", "shine.lua", "Shine = { Size = { 96, 80 }, BlendMode = \"add\" }\n");
+    std::vector<ComponentEntry> components = fiveComponents();
+    components[0].lightMapFile = "shine_lua";
+    components[0].lightMapSprite = "Shine";
+    components[1].lightMapFile = "shine_lua";
+    components[1].lightMapSprite = "Missing";
+    components[2].lightMapFile = "missing_lua";
+    components[2].lightMapSprite = "Shine";
+    auto manager = makeManager(content, BoardTest::tokenPrototypesXml(components, {{"A, B, C, D"}}));
+
+    M3::ComponentResource* a = manager->mResourceCache.mPrototypes[0];
+    ASSERT_NE(a->mLightMap, nullptr);
+    EXPECT_TRUE(sprites.holds(a->mLightMap));
+    EXPECT_EQ(a->mLightMap->getSize().x, 96.0f);
+    EXPECT_EQ(a->mLightMap->getSize().y, 80.0f);
+    EXPECT_EQ(manager->mResourceCache.mPrototypes[1]->mLightMap, nullptr) << "no such sprite";
+    EXPECT_EQ(manager->mResourceCache.mPrototypes[2]->mLightMap, nullptr) << "no such description";
+    EXPECT_EQ(manager->mResourceCache.mPrototypes[3]->mLightMap, nullptr) << "none named";
+    EXPECT_TRUE(log.contains("ERROR: Failed to load sprite shine_lua Missing"));
+    EXPECT_TRUE(log.contains("ERROR: Failed to load sprite missing_lua Shine"));
+    // The prototype, its seven idle copies and the copy lent to A's prototype component.
+    EXPECT_EQ(sprites.getSpriteCount(), 9u);
+
+    M3::GameFieldToken* token = manager->createToken(manager->findPrototype("A"));
+    manager->acquireComponentScenes(token);
+    M3::ComponentResource* lent = token->mComponents[0]->mResource;
+    ASSERT_NE(lent, nullptr);
+    ASSERT_NE(lent->mLightMap, nullptr);
+    EXPECT_NE(lent->mLightMap, a->mLightMap) << "each resource has its own sprite";
+    EXPECT_TRUE(sprites.holds(lent->mLightMap));
+    EXPECT_EQ(lent->mLightMap->getSize().x, 96.0f);
+    manager->freeToken(token);
+
+    // Nine tokens take the seven idle copies and two new ones made from the prototype.
+    std::vector<M3::GameFieldToken*> tokens;
+    for (int i = 0; i < 9; ++i) {
+        tokens.push_back(manager->createToken(manager->findPrototype("A")));
+        manager->acquireComponentScenes(tokens.back());
+        EXPECT_NE(tokens.back()->mComponents[0]->mResource->mLightMap, nullptr);
+    }
+    EXPECT_EQ(sprites.getSpriteCount(), 11u);
+    for (M3::GameFieldToken* t : tokens) {
+        manager->freeToken(t);
+    }
+    manager.reset();
+    EXPECT_EQ(sprites.getSpriteCount(), 0u) << "every light map went back with its resource";
 }
 
 TEST(GameFieldTokenManager, OverlongNamesAreLoadErrors) {

@@ -172,7 +172,7 @@ TEST_F(AudioTest, MusicFollowsTheStateAndFallsBackToTheDefault) {
 TEST_F(AudioTest, TheMapAndGameStatesSwitchTheMusicWhenTheyLoad) {
     content.add("music_player_config_xml", kConfig);
     MusicPlayer music;
-    // The level controller the game state builds binds itself to the boosters.
+    // The level controller binds itself to the booster system.
     M3::BoosterSystem boosters;
     M3::MapState map;
     M3::GameState game;

@@ -1,20 +1,37 @@
 -- The start-level window: the scene draws it; plain buttons over the scene's
 -- buttons take the clicks.
+local function shown(target)
+    return { id = "onIdle", propertyChanges = { { target = target, property = "transparency", value = 1 } } }
+end
+
 StartLevelWnd = {
-    id = "StartLevelWnd", class = "UISceneNode", scene = "start_level_scene_xml",
+    id = "StartLevelWnd", class = "UISceneNode", scene = "start_level_scene_xml", initialState = "onIdle",
+    states = { shown("StartLevelWnd") },
     childs = {
-        { id = "btn_play", class = "UIButton", position = { 652, 530 }, size = { 120, 60 } },
-        { id = "btn_close", class = "UIButton", position = { 772, 158 }, size = { 32, 32 } },
-        { id = "btn_select_booster_1", class = "UIButton", position = { 236, 370 }, size = { 64, 64 } },
-        { id = "btn_select_booster_2", class = "UIButton", position = { 316, 370 }, size = { 64, 64 } },
-        { id = "btn_select_booster_3", class = "UIButton", position = { 396, 370 }, size = { 64, 64 } },
-        { id = "btn_select_booster_4", class = "UIButton", position = { 476, 370 }, size = { 64, 64 } },
-        { id = "btn_select_booster_5", class = "UIButton", position = { 556, 370 }, size = { 64, 64 } },
-        { id = "btn_select_booster_6", class = "UIButton", position = { 636, 370 }, size = { 64, 64 } },
-        { id = "btn_select_booster_7", class = "UIButton", position = { 716, 370 }, size = { 64, 64 } },
-        { id = "btn_deselect_0", class = "UIButton", position = { 362, 470 }, size = { 64, 64 } },
-        { id = "btn_deselect_1", class = "UIButton", position = { 462, 470 }, size = { 64, 64 } },
-        { id = "btn_deselect_2", class = "UIButton", position = { 562, 470 }, size = { 64, 64 } },
+        { id = "btn_play", class = "UIButton", position = { 652, 530 }, customClientRect = { 0, 0, 120, 60 },
+          initialState = "onIdle", states = { shown("btn_play") } },
+        { id = "btn_close", class = "UIButton", position = { 772, 158 }, customClientRect = { 0, 0, 32, 32 },
+          initialState = "onIdle", states = { shown("btn_close") } },
+        { id = "btn_select_booster_1", class = "UIButton", position = { 236, 370 }, customClientRect = { 0, 0, 64, 64 },
+          initialState = "onIdle", states = { shown("btn_select_booster_1") } },
+        { id = "btn_select_booster_2", class = "UIButton", position = { 316, 370 }, customClientRect = { 0, 0, 64, 64 },
+          initialState = "onIdle", states = { shown("btn_select_booster_2") } },
+        { id = "btn_select_booster_3", class = "UIButton", position = { 396, 370 }, customClientRect = { 0, 0, 64, 64 },
+          initialState = "onIdle", states = { shown("btn_select_booster_3") } },
+        { id = "btn_select_booster_4", class = "UIButton", position = { 476, 370 }, customClientRect = { 0, 0, 64, 64 },
+          initialState = "onIdle", states = { shown("btn_select_booster_4") } },
+        { id = "btn_select_booster_5", class = "UIButton", position = { 556, 370 }, customClientRect = { 0, 0, 64, 64 },
+          initialState = "onIdle", states = { shown("btn_select_booster_5") } },
+        { id = "btn_select_booster_6", class = "UIButton", position = { 636, 370 }, customClientRect = { 0, 0, 64, 64 },
+          initialState = "onIdle", states = { shown("btn_select_booster_6") } },
+        { id = "btn_select_booster_7", class = "UIButton", position = { 716, 370 }, customClientRect = { 0, 0, 64, 64 },
+          initialState = "onIdle", states = { shown("btn_select_booster_7") } },
+        { id = "btn_deselect_0", class = "UIButton", position = { 362, 470 }, customClientRect = { 0, 0, 64, 64 },
+          initialState = "onIdle", states = { shown("btn_deselect_0") } },
+        { id = "btn_deselect_1", class = "UIButton", position = { 462, 470 }, customClientRect = { 0, 0, 64, 64 },
+          initialState = "onIdle", states = { shown("btn_deselect_1") } },
+        { id = "btn_deselect_2", class = "UIButton", position = { 562, 470 }, customClientRect = { 0, 0, 64, 64 },
+          initialState = "onIdle", states = { shown("btn_deselect_2") } },
     },
     events = {
         { element = "btn_play", slot = "clicked", command = "btnPlayPressed" },

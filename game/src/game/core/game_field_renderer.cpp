@@ -324,11 +324,37 @@ void GameFieldRenderer::drawTokens() {
         }
         for (int i = 0; i < token->mComponentCount && i < GameFieldToken::kMaxLayers; ++i) {
             GameFieldTokenComponent* component = token->mComponents[i];
-            if (component && component->mResource && component->mResource->mScene) {
-                AE::renderScene(component->mResource->mScene);
+            ComponentResource* resource = component ? component->mResource : nullptr;
+            if (!resource) {
+                continue;
+            }
+            if (resource->mScene) {
+                AE::renderScene(resource->mScene);
+            }
+            if (resource->mLightMap) {
+                drawLightMap(*token, *resource->mLightMap);
             }
         }
     }
+}
+
+void GameFieldRenderer::drawLightMap(const GameFieldToken& token, KX::Sprite& sprite) {
+    const GameField* field = mGame->mField;
+    const KX::Vector2<float> size = sprite.getSize();
+    const KX::Vector2<float> centre(token.mPosition.x + field->mCellSize.x / 2.0f,
+                                    token.mPosition.y + field->mCellSize.y / 2.0f);
+    // Unlit light maps are not drawn at all.
+    if (!isLit(centre)) {
+        return;
+    }
+    const KX::Vector2<float> offset((field->mCellSize.x - size.x) / 2.0f, (field->mCellSize.y - size.y) / 2.0f);
+    const KX::Matrix3 world = KX::Matrix3::translation(token.mPosition.x + token.mOffset.x + offset.x,
+                                                       token.mPosition.y + token.mOffset.y + offset.y) *
+                              field->getCamera()->mTransform;
+    shadeLightMap(sprite, centre);
+    sprite.setBlendMode(2);
+    sprite.applyMatrix(world);
+    sprite.draw();
 }
 
 std::string GameFieldRenderer::debugCellText(int x, int y, const void* token, bool reserved) {

@@ -100,6 +100,9 @@ public:
     // The brightness both lights give a point, 0..1.
     float brightnessAt(const KX::Vector2<float>& point) const;
     void shadeLightMap(KX::Sprite& sprite, const KX::Vector2<float>& centre) const;
+    // Shaded for the token's cell centre and added over the token when a
+    // light reaches it.
+    void drawLightMap(const GameFieldToken& token, KX::Sprite& sprite);
     void playSadOn();
     void playSadOff();
     void updateIdleAnimations(float dt);

@@ -2,14 +2,38 @@
 
 #include "game/core/game_field_token_component_def.h"
 #include "scene/scene_node.h"
+#include "sprite.h"
+#include "sprite_manager.h"
 
 namespace M3 {
 
-ComponentResource::~ComponentResource() { delete mScene; }
+namespace {
+
+void releaseSprite(KX::Sprite*& sprite) {
+    if (sprite) {
+        if (KX::SpriteManager<KX::Sprite>* sprites = KX::SpriteManager<KX::Sprite>::instance()) {
+            sprites->releaseSprite(sprite);
+        }
+        sprite = nullptr;
+    }
+}
+
+} // namespace
+
+ComponentResource::~ComponentResource() {
+    delete mScene;
+    releaseSprite(mLightMap);
+}
 
 void ComponentResource::assign(const ComponentResource& source) {
     delete mScene;
     mScene = source.mScene ? source.mScene->clone(nullptr) : nullptr;
+    releaseSprite(mLightMap);
+    if (source.mLightMap) {
+        if (KX::SpriteManager<KX::Sprite>* sprites = KX::SpriteManager<KX::Sprite>::instance()) {
+            mLightMap = sprites->createSprite(*source.mLightMap);
+        }
+    }
     mDef = source.mDef;
 }
 

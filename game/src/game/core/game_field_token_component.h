@@ -6,6 +6,13 @@
 namespace AE {
 class ISceneNode;
 }
+namespace KX {
+class Sprite;
+}
+
+namespace KX {
+class Sprite;
+}
 
 namespace M3 {
 
@@ -13,20 +20,26 @@ class GameFieldToken;
 class GameFieldTokenComponentDef;
 class Match3GameBase;
 
-// The scene of one component definition, lent to a component while its
-// token is in a visible cluster.
+// The visuals of one component definition (its scene and its optional
+// light-map sprite), lent to a component while its token is in a visible
+// cluster.
 class ComponentResource {
 public:
     ComponentResource() = default;
+    // Deletes the scene and hands the light-map sprite back to the sprite manager.
     virtual ~ComponentResource();
     ComponentResource(const ComponentResource&) = delete;
     ComponentResource& operator=(const ComponentResource&) = delete;
 
-    // Becomes a copy of the source: its scene tree cloned, its definition taken.
+    // Becomes a copy of the source: its scene tree cloned, its light-map
+    // sprite copied through the sprite manager, its definition taken.
     void assign(const ComponentResource& source);
     ComponentResource* clone() const;
 
     AE::ISceneNode* mScene = nullptr;
+    // The light-map sprite the board's shine lights play over, registered with
+    // the sprite manager; null when the definition names none.
+    KX::Sprite* mLightMap = nullptr;
     const GameFieldTokenComponentDef* mDef = nullptr;
 };
 

@@ -7,6 +7,8 @@
 #include "log_system.h"
 #include "scene/marker.h"
 #include "scene/scene_node.h"
+#include "sprite.h"
+#include "sprite_manager.h"
 
 #include <cstring>
 
@@ -81,11 +83,26 @@ void GameFieldTokenManager::startScene(ComponentResource* resource) {
     }
 }
 
+KX::Sprite* GameFieldTokenManager::createLightMap(const GameFieldTokenComponentDef& def) {
+    if (def.mLightMapFileName.empty()) {
+        return nullptr;
+    }
+    KX::SpriteManager<KX::Sprite>* sprites = KX::SpriteManager<KX::Sprite>::instance();
+    if (!sprites) {
+        KX::writeLog("ERROR: No sprite manager for the light map of '%s'", def.mName.c_str());
+        return nullptr;
+    }
+    // A data file naming a missing description or sprite costs the token its
+    // shine, not the game: the sprite manager logs it and gives none.
+    return sprites->tryCreateSprite(def.mLightMapFileName, def.mLightMapSpriteName, "default");
+}
+
 void GameFieldTokenManager::createResourcePrototypes() {
     for (const GameFieldTokenComponentDef& def : mTokenComponentDefs) {
         ComponentResource* resource = new ComponentResource();
         resource->mDef = &def;
         resource->mScene = loadBoardScene(def.mScene);
+        resource->mLightMap = createLightMap(def);
         startScene(resource);
         mResourceCache.mPrototypes.push_back(resource);
     }

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+namespace KX {
+class Sprite;
+}
 
 namespace M3 {
 
@@ -76,6 +79,7 @@ private:
     void buildPrototypes();
     void addPrototype(const GameFieldTokenPrototypeDef& def, const std::string* const* names, int count);
     GameFieldTokenComponent* findComponentPrototype(const std::string& name) const;
+    KX::Sprite* createLightMap(const GameFieldTokenComponentDef& def);
     void startScene(ComponentResource* resource);
     void attachScene(GameFieldTokenComponent* component, GameFieldToken* token);
 

@@ -66,7 +66,7 @@ void GameState::load() {
         shader->hide();
     }
     if (MusicPlayer* music = MusicPlayer::instance()) {
-        music->playState("GameState");
+        music->playState(getName());
     }
 }
 

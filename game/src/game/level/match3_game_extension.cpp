@@ -25,6 +25,7 @@
 #include "game/shell/game_message.h"
 #include "game/shell/game_message_dispatcher.h"
 #include "game/shell/profile.h"
+#include "game/shell/sound_player.h"
 #include "game/shell/tolvaro_profile_system.h"
 #include "game/screens/modal_ui_shader.h"
 #include "oriented_rect.h"
@@ -119,6 +120,7 @@ void Match3GameExtension::subscribeComponents() {
     subscribe(mTolvaroClassicMode);
     subscribe(mMoveHints);
     subscribe(mComboController);
+    subscribe(SoundPlayer::instance());
 }
 
 void Match3GameExtension::unsubscribeComponents() {
@@ -128,6 +130,7 @@ void Match3GameExtension::unsubscribeComponents() {
     unsubscribe(mTolvaroClassicMode);
     unsubscribe(mMoveHints);
     unsubscribe(mComboController);
+    unsubscribe(SoundPlayer::instance());
 }
 
 void Match3GameExtension::initStateCallbacks() {

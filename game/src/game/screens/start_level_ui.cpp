@@ -207,7 +207,7 @@ void StartLevelUI::init() {
 
 AE::ISceneNode* StartLevelUI::node(const char* name) const { return findIn(mScene, name); }
 
-bool StartLevelUI::isVisible() const { return mWidget ? mWidget->mVisible : mVisible; }
+bool StartLevelUI::isVisible() const { return mVisible; }
 
 const char* StartLevelUI::boosterTitleKey(int kind) { return kind >= 0 && kind < kBoosterKinds ? kTitleKeys[kind] : ""; }
 

@@ -142,11 +142,11 @@ void GameApplication::createGameObjects() {
     if (!M3::BoosterSystem::instance()) {
         new M3::BoosterSystem;
     }
-    if (!M3::ModalUIShader::instance()) {
-        new M3::ModalUIShader;
-    }
     if (!M3::KiesBountyHelper::instance()) {
         new M3::KiesBountyHelper;
+    }
+    if (!M3::ModalUIShader::instance()) {
+        new M3::ModalUIShader;
     }
     if (!M3::UnlockElementsManager::instance()) {
         (new M3::UnlockElementsManager)->loadConfig();
