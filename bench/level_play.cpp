@@ -87,6 +87,8 @@ void BM_LevelFrame(benchmark::State& state) {
     }
     KXTest::TestClockScope clock;
     KXTest::UserDataScope data;
+    const std::string savedContent = KX::contentDirectory;
+    KX::contentDirectory = KXTest::builtContentDirectory();
     auto* game = new GameApplication;
     WNDCLASSEXW windowClass = {};
     windowClass.cbSize = sizeof(windowClass);
@@ -133,6 +135,7 @@ void BM_LevelFrame(benchmark::State& state) {
     game->shutdownEngine();
     delete game;
     DestroyWindow(window);
+    KX::contentDirectory = savedContent;
 }
 BENCHMARK(BM_LevelFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
