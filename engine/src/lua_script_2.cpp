@@ -267,44 +267,40 @@ bool LuaScript::getString(const char* key, std::string* out) {
     return ok;
 }
 
+// Reads field `key` of the open table as a number; the stack is left as it was.
+bool LuaScript::fieldNumber(const char* key, double& out) {
+    pushField(key);
+    bool ok = numberAt(mState, -1, out);
+    popField();
+    return ok;
+}
+
 bool LuaScript::getBool(const char* key, bool* out) {
     if (!out || !key) {
         return false;
     }
-    pushField(key);
     lua_Number value = 0;
-    bool ok = numberAt(mState, -1, value);
+    bool ok = fieldNumber(key, value);
     *out = ok && truncateToInt(value) != 0;
-    popField();
     return ok;
 }
 
 bool LuaScript::getInt(const char* key, int* out) {
-    if (!out || !key) {
+    lua_Number value = 0;
+    if (!out || !key || !fieldNumber(key, value)) {
         return false;
     }
-    pushField(key);
-    lua_Number value = 0;
-    bool ok = numberAt(mState, -1, value);
-    if (ok) {
-        *out = truncateToInt(value);
-    }
-    popField();
-    return ok;
+    *out = truncateToInt(value);
+    return true;
 }
 
 bool LuaScript::getFloat(const char* key, float* out) {
-    if (!out || !key) {
+    lua_Number value = 0;
+    if (!out || !key || !fieldNumber(key, value)) {
         return false;
     }
-    pushField(key);
-    lua_Number value = 0;
-    bool ok = numberAt(mState, -1, value);
-    if (ok) {
-        *out = float(value);
-    }
-    popField();
-    return ok;
+    *out = float(value);
+    return true;
 }
 
 bool LuaScript::getVector2(const char* key, Vector2<float>* out) {

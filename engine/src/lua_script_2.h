@@ -79,6 +79,7 @@ public:
 
 private:
     void popField();
+    bool fieldNumber(const char* key, double& out);
 
     lua_State* mState = nullptr;
     int mDepth = 0;

@@ -13,6 +13,8 @@
 #include "game/shell/tolvaro_profile_system.h"
 #include "test_support.h"
 
+#include "job_manager.h"
+
 #include "scene/scene_node.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +42,7 @@ std::string group(const std::string& name, float x, float y, const std::string& 
 
 // A room whose levels stand 100 pixels apart on one line; the third has a
 // sub-level named with "d".
-std::string roomScene(int room, int count) {
+std::string roomScene(int room, int count, const std::string& buttons = "") {
     std::string levels;
     for (int i = 1; i <= count; ++i) {
         const std::string name = "level_" + std::to_string(room) + "_" + std::to_string(i) + "_lvl";
@@ -48,7 +50,7 @@ std::string roomScene(int room, int count) {
             i == 3 ? group("level_" + std::to_string(room) + "_3d_lvl", 0.0f, -50.0f) : std::string();
         levels += group(name, 100.0f * float(i), 300.0f, sub);
     }
-    return "<Scene>" + group("levels", 0.0f, 0.0f, levels) + group("buttons", 0.0f, 0.0f) + "</Scene>";
+    return "<Scene>" + group("levels", 0.0f, 0.0f, levels) + group("buttons", 0.0f, 0.0f, buttons) + "</Scene>";
 }
 
 const char* const kIcon = "<Scene><Object type=\"Group\" name=\"unlocked\"><Parameters X=\"0\" Y=\"0\" scaleX=\"1\" scaleY=\"1\" Enable=\"1\"/>"
@@ -305,6 +307,40 @@ TEST_F(MapTest, TheLastLevelOfARoomOpensTheNextRoom) {
     open("map_2_scene_xml");
     menu->onLevelWon("level_2_3_lvl");
     EXPECT_EQ(params().mLastUnlockedLevel, 62);
+}
+
+int noThread(pthread_t*, void* (*)(void*), void*) { return 11; }
+
+TEST_F(MapTest, ARoomButtonLoadsTheNextRoomOnAJob) {
+    KX::JobManager jobs;
+    content.add("map_1_scene_xml", roomScene(1, 4, group("map_2_scene_xml", 600.0f, 100.0f)));
+    open("map_1_scene_xml");
+    AE::ISceneNode* before = menu->getMapScene();
+    click(610.0f, 110.0f);
+    // Nothing is replaced under the frame that saw the click.
+    EXPECT_EQ(menu->getMapScene(), before);
+    EXPECT_TRUE(jobs.jobs().empty());
+    menu->update(0.0f);
+    ASSERT_EQ(jobs.jobs().size(), 1u) << "the room loads on a job";
+    jobs.stopAll();
+    EXPECT_FALSE(menu->isLoadingRoom());
+    EXPECT_EQ(menu->getRoom(), 2);
+    ASSERT_NE(menu->getMapScene(), nullptr);
+    EXPECT_EQ(menu->getMapScene()->mName, "map_2_scene_xml");
+    EXPECT_EQ(menu->findLevel("level_1_1_lvl"), nullptr);
+    ASSERT_NE(menu->findLevel("level_2_1_lvl"), nullptr);
+    EXPECT_EQ(menu->findLevel("level_2_1_lvl")->getIndex(), 60);
+
+    // Without a thread to run it the room still loads, between two frames.
+    KX::setJobThreadCreator(noThread);
+    open("map_1_scene_xml");
+    click(610.0f, 110.0f);
+    menu->update(0.0f);
+    KX::setJobThreadCreator(nullptr);
+    EXPECT_FALSE(menu->isLoadingRoom());
+    EXPECT_EQ(menu->getRoom(), 2);
+    EXPECT_TRUE(log.contains("Failed to start the room loading job; loading map_2_scene_xml at once"));
+    jobs.stopAll();
 }
 
 TEST_F(MapTest, ClicksCanBeRestrictedToOneLevel) {

@@ -1,8 +1,9 @@
 // End to end: "StartMapState" opens the map of levels in the game's own
 // window; a real SDL mouse click on the first level opens its start window,
-// play starts it in the game state, SDL clicks swap tokens until the level is
-// won; back on the map the next level is open and the saved profile says so. The game must be the active
-// window to run its frames, so this test runs alone.
+// an SDL click on its play button starts the level in the game state, SDL
+// clicks swap tokens until the level is won; back on the map the next level
+// is open and the saved profile says so. The game must be the active window
+// to run its frames, so this test runs alone.
 #include "game/core/camera.h"
 #include "game/core/game_field.h"
 #include "game/core/game_field_token.h"
@@ -233,12 +234,17 @@ TEST_F(MapPlay, FromTheMapThroughTheStartWindowToAWonLevelAndBack) {
     EXPECT_EQ(window->getGoalLines()[0].mCount, 120);
     passes(30);
 
-    // Play: the play button's handler. (A click on the layout's play button
-    // does not reach it yet: see the closing note.)
+    // Play: an SDL click in the middle of the layout's play button.
     ASSERT_NE(window->getWidget(), nullptr);
-    ASSERT_NE(window->getWidget()->findChild("btn_play"), nullptr);
     EXPECT_TRUE(window->getWidget()->mShown);
-    window->onPlayPressed();
+    KX::UIWidget* play = window->getWidget()->findChild("btn_play");
+    ASSERT_NE(play, nullptr);
+    ASSERT_TRUE(play->mCustomRectEnabled);
+    const KX::Vector2<float> corner = play->getAbsolutePosition();
+    const KX::Vector2<float> centre(corner.x + (play->mCustomRect.left + play->mCustomRect.right) / 2.0f,
+                                    corner.y + (play->mCustomRect.top + play->mCustomRect.bottom) / 2.0f);
+    ASSERT_TRUE(window->getWidget()->hitTest(centre));
+    click(int(centre.x), int(centre.y));
     EXPECT_FALSE(window->isVisible());
     ASSERT_TRUE(waitForState("GameState"));
     ASSERT_NE(level(), nullptr);

@@ -99,8 +99,12 @@ UIWidget* UISceneNode::read(LuaScript& script, const std::string& name, UIWidget
     script.getString("scene", &value);
     bool owned = false;
     AE::ISceneNode* scene = resolveScene(value, parent, owned);
-    Vector2<float> scale(1.0f, 1.0f);
-    script.getVector2("scale", &scale);
+    // A missing key reads as (0, 0), which would squash the scene to nothing:
+    // neither drawn nor hit, so no child widget of it would ever be routed.
+    Vector2<float> scale;
+    if (!script.getVector2("scale", &scale)) {
+        scale = Vector2<float>(1.0f, 1.0f);
+    }
     if (scene) {
         scene->setScaleX(scale.x);
         scene->setScaleY(scale.y);

@@ -1,5 +1,7 @@
 #include "scene_widget_fixture.h"
 
+#include "function.h"
+#include "ui/ui_button.h"
 #include "ui/ui_scene_node.h"
 #include "ui/ui_state.h"
 
@@ -98,6 +100,45 @@ TEST_F(UISceneNodeTest, LayoutsNameScenesInTheParentScene) {
     EXPECT_TRUE(log.contains("ERROR: Can't load scene node from no_such_scene!"));
     // Without a scene the widget still updates and draws nothing.
     ui->updateWidgets(0.016f);
+}
+
+struct ClickCounter {
+    int clicks = 0;
+    void onClick() { ++clicks; }
+};
+
+// A layout that gives no "scale" must leave the scene at full size: a scene
+// squashed to nothing is neither drawn nor hit, so the window's buttons,
+// which are only routed once the window's scene is hit, never see a click.
+TEST_F(UISceneNodeTest, WithoutAScaleKeyTheSceneKeepsItsSizeAndItsButtonsTakeClicks) {
+    AE::ISceneNode* scene = makeScene();
+    AE::ISceneNode* plate = addNode(scene, KXTest::plainNode("window"), 200, 100);
+    addNode(plate, new KXTest::BoxNode("plate", 160, 120));
+    KX::UISceneNode* owner = new KX::UISceneNode("panel", nullptr, scene, true);
+    owner->addDefaultIdleState();
+    owner->setStateInstantly("onIdle");
+    ui->addRootWidget(owner);
+    KX::UIWidget* window = load("window",
+                                "{ id = 'window', class = 'UISceneNode', scene = '@parentpanel/window', childs = { "
+                                "{ id = 'play', class = 'UIButton', position = {210, 110}, customClientRect = {0, 0, "
+                                "40, 20} } } }",
+                                owner);
+    ASSERT_EQ(KX::UIWidget::TypeSceneNode, window->getType());
+    AE::ISceneNode* node = static_cast<KX::UISceneNode*>(window)->mSceneNode;
+    ASSERT_EQ(plate, node);
+    EXPECT_FLOAT_EQ(1.0f, node->mScaleX);
+    EXPECT_FLOAT_EQ(1.0f, node->mScaleY);
+    ui->updateWidgets(0.0f);
+    EXPECT_TRUE(window->hitTest(KX::Vector2<float>(230, 120)));
+    EXPECT_FALSE(window->hitTest(KX::Vector2<float>(380, 120)));
+
+    ClickCounter counter;
+    window->findChild("play")->addEventHandler("clicked",
+                                               new KX::Function<ClickCounter>(&counter, &ClickCounter::onClick));
+    click(230, 120);
+    EXPECT_EQ(1, counter.clicks);
+    click(300, 200);  // on the window, off the button
+    EXPECT_EQ(1, counter.clicks);
 }
 
 } // namespace

@@ -26,8 +26,10 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 namespace M3 {
 
@@ -124,6 +126,10 @@ LevelSelectionMenu::LevelSelectionMenu(MapState* owner) : mOwner(owner) {
 }
 
 LevelSelectionMenu::~LevelSelectionMenu() {
+    // A room job still building the next room writes into this menu.
+    while (isLoadingRoom()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     for (MapLevel* level : mLevels) {
         delete level;
     }
@@ -333,6 +339,31 @@ void LevelSelectionMenu::update(float dt) {
         mStartLevelUI->updateCrystalsText();
         mStartLevelUI->updateBoosterPopup();
     }
+    if (!mRequestedRoom.empty() && !isLoadingRoom()) {
+        startRoomJob();
+    }
+}
+
+void LevelSelectionMenu::startRoomJob() {
+    // Started last in the frame: from now on the main loop only draws the
+    // loading screen until the job ends, so nothing reads the scene it replaces.
+    mRoomJobScene = mRequestedRoom;
+    mRequestedRoom.clear();
+    mRoomJobRunning.store(true, std::memory_order_release);
+    KX::JobManager* jobs = KX::JobManager::instance();
+    KX::Job* job = jobs ? jobs->addJob(new KX::Function<LevelSelectionMenu>(this, &LevelSelectionMenu::runRoomJob))
+                        : nullptr;
+    if (!job || job->start() != 0) {
+        // No thread to run it: the room loads here, between two frames.
+        KX::writeLog("Failed to start the room loading job; loading %s at once", mRoomJobScene.c_str());
+        mRoomJobRunning.store(false, std::memory_order_release);
+        loadRoom(mRoomJobScene);
+    }
+}
+
+void LevelSelectionMenu::runRoomJob() {
+    loadRoom(mRoomJobScene);
+    mRoomJobRunning.store(false, std::memory_order_release);
 }
 
 void LevelSelectionMenu::render() {
@@ -422,9 +453,7 @@ bool LevelSelectionMenu::clickRoomButton(float x, float y) {
     }
     for (AE::ISceneNode* button : buttons->getChildren()) {
         if (button && insideBox(x, y, button->mWorldPosition, nodeSize(button) * mMapScene->mScaleX)) {
-            // Rooms load on the main thread: the map's scene is read by the
-            // frame, so it is not replaced from a job under it.
-            loadRoom(button->mName);
+            mRequestedRoom = button->mName;
             return true;
         }
     }

@@ -3,6 +3,7 @@
 // levels, room buttons and triggers, and the unlocks after a won level.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
@@ -61,7 +62,11 @@ public:
     void render();
     int onInput(AppInputEvent& event);
     void onLevelClicked(const std::string& name);
+    // Replaces the room: the map scene, its level objects and the scroller.
+    // A room button runs it on a job (see update).
     void loadRoom(const std::string& sceneName);
+    // Whether a room is being loaded on a job.
+    bool isLoadingRoom() const { return mRoomJobRunning.load(std::memory_order_acquire); }
     void onLevelWon(const std::string& name);
     void applyUnlocks(const unsigned char* flags);
     void restrictClicksToLevel(const std::string& name);
@@ -94,6 +99,8 @@ private:
     void placeMap();
     bool clickLevel(float x, float y);
     bool clickRoomButton(float x, float y);
+    void startRoomJob();
+    void runRoomJob();
     bool clickTrigger(float x, float y);
     void unlockLevel(MapLevel* level);
     void saveProfile();
@@ -109,6 +116,13 @@ private:
     std::vector<Room> mRooms;
     std::map<std::string, AE::ISceneNode*> mIconTemplates;
     int mLastAnimatedTemple = -1;
+    // The room a room button asked for in this frame; its job starts when the
+    // frame's update is done with the current scene.
+    std::string mRequestedRoom;
+    // The scene the room job loads, and whether it still runs (the job
+    // thread clears it when done).
+    std::string mRoomJobScene;
+    std::atomic<bool> mRoomJobRunning{false};
 };
 
 } // namespace M3
