@@ -108,8 +108,8 @@ void BM_LinearFloatKey(benchmark::State& state) {
     AE::SceneNodeAnimation::Container<float> keys("posX");
     keys.addKey(0, false);
     keys.addKey(24, false);
-    keys.mKeys[0].mValue = 3.0f;
-    keys.mKeys[1].mValue = 11.0f;
+    keys.key(0).mValue = 3.0f;
+    keys.key(1).mValue = 11.0f;
     float t = 0.0f;
     for (auto _ : state) {
         t += 0.001f;

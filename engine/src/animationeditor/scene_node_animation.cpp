@@ -199,7 +199,69 @@ void SceneNodeAnimation::Container<T>::evaluate(unsigned keyIndex, unsigned next
 }
 
 template <class T>
+bool SceneNodeAnimation::Container<T>::isConstant() const {
+    const T& first = mKeys[0].mValue;
+    if (!(first == first)) {
+        return false;
+    }
+    for (const Key<T>& k : mKeys) {
+        if (k.mBezierEnabled || std::memcmp(&k.mValue, &first, sizeof(T)) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <class T>
+void SceneNodeAnimation::Container<T>::appendSteps(std::vector<Step>& steps, std::vector<float>& columns,
+                                                   size_t keyFrames) {
+    // evaluate() would change nothing for these.
+    if (!mEnabled || mKeys.empty() || mTargets.empty()) {
+        return;
+    }
+    static_assert(sizeof(T) <= sizeof(Step::mValue), "value fits a step");
+    static_assert(std::is_trivially_copyable<T>::value, "values are copied as bytes");
+    if (isConstant()) {
+        for (T* target : mTargets) {
+            Step step;
+            step.mDestination = target;
+            std::memcpy(step.mValue, &mKeys[0].mValue, sizeof(T));
+            step.mKind = Step::Constant;
+            step.mSize = uint16_t(sizeof(T));
+            steps.push_back(step);
+        }
+        return;
+    }
+    if constexpr (std::is_same<T, float>::value) {
+        // One key per key frame (so the track's indices need no clamping),
+        // interpolated, no Bezier control: the key table does it.
+        bool linear = mInterpolate && mKeys.size() == keyFrames;
+        for (const Key<T>& k : mKeys) {
+            linear = linear && !k.mBezierEnabled;
+        }
+        if (linear) {
+            uint32_t column = uint32_t(columns.size() / keyFrames);
+            for (const Key<T>& k : mKeys) {
+                columns.push_back(k.mValue);
+            }
+            for (T* target : mTargets) {
+                Step step;
+                step.mDestination = target;
+                step.mColumn = column;
+                step.mKind = Step::LinearFloat;
+                steps.push_back(step);
+            }
+            return;
+        }
+    }
+    Step step;
+    step.mDestination = this;
+    steps.push_back(step);
+}
+
+template <class T>
 void SceneNodeAnimation::Container<T>::addKey(int32_t frame, bool deferSort) {
+    keysChanged();
     Key<T> key;
     if (!mKeys.empty()) {
         const Key<T>* highest = &mKeys[0];
@@ -223,11 +285,13 @@ void SceneNodeAnimation::Container<T>::addKey(int32_t frame, bool deferSort) {
 
 template <class T>
 void SceneNodeAnimation::Container<T>::clearKeys() {
+    keysChanged();
     mKeys.clear();
 }
 
 template <class T>
 void SceneNodeAnimation::Container<T>::removeKey(unsigned index) {
+    keysChanged();
     if (index < mKeys.size()) {
         mKeys.erase(mKeys.begin() + index);
     }
@@ -246,6 +310,7 @@ SceneNodeAnimation::IContainer* SceneNodeAnimation::Container<T>::clone() const 
 
 template <class T>
 bool SceneNodeAnimation::Container<T>::moveKey(int32_t oldFrame, int32_t newFrame) {
+    keysChanged();
     for (Key<T>& k : mKeys) {
         if (k.mFrame == oldFrame) {
             k.mFrame = newFrame;
@@ -258,6 +323,7 @@ bool SceneNodeAnimation::Container<T>::moveKey(int32_t oldFrame, int32_t newFram
 
 template <class T>
 void SceneNodeAnimation::Container<T>::sortKeys() {
+    keysChanged();
     std::sort(mKeys.begin(), mKeys.end(), [](const Key<T>& a, const Key<T>& b) { return a.mFrame < b.mFrame; });
 }
 
@@ -281,6 +347,7 @@ void SceneNodeAnimation::Container<T>::writeState(KX::IBinaryStream& stream) con
 
 template <class T>
 bool SceneNodeAnimation::Container<T>::readState(KX::IBinaryStream& stream) {
+    keysChanged();
     mKeys.clear();
     uint32_t count = 0;
     if (!KX::readRaw(stream, count)) {
@@ -342,7 +409,9 @@ SceneNodeAnimation::SceneNodeAnimation(const SceneNodeAnimation& source)
       mIsLerpTrack(source.mIsLerpTrack), mTime(source.mTime), mCurrentKeyFrame(source.mCurrentKeyFrame),
       mLength(source.mLength), mFrameTime(source.mFrameTime) {
     for (IContainer* c : source.mContainers) {
-        mContainers.push_back(c->clone());
+        IContainer* copy = c->clone();
+        copy->setOwner(this);
+        mContainers.push_back(copy);
     }
     if (source.mLerpTrack != nullptr) {
         mLerpTrack = new SceneNodeAnimation(*source.mLerpTrack);
@@ -430,8 +499,65 @@ void SceneNodeAnimation::advance(float dt) {
     bool before = i < 0;
     mCurrentKeyFrame = mKeyFrames[size_t(cur)];
     float t = interpolationFactor(cur, before);
+    evaluateSteps(unsigned(cur), unsigned(next), t);
+}
+
+void SceneNodeAnimation::planSteps() {
+    mSteps.clear();
+    const size_t keyFrames = mKeyFrames.size();
+    std::vector<float> columns;
     for (IContainer* c : mContainers) {
-        c->evaluate(unsigned(cur), unsigned(next), t);
+        c->appendSteps(mSteps, columns, keyFrames);
+    }
+    // Gathered parameter by parameter; a frame reads two key frames' values
+    // of every parameter, so they are stored key frame by key frame.
+    mKeyTableWidth = keyFrames > 0 ? uint32_t(columns.size() / keyFrames) : 0;
+    mKeyTable.resize(columns.size());
+    for (size_t column = 0; column < mKeyTableWidth; ++column) {
+        for (size_t k = 0; k < keyFrames; ++k) {
+            mKeyTable[k * mKeyTableWidth + column] = columns[column * keyFrames + k];
+        }
+    }
+    mStepsValid = true;
+}
+
+void SceneNodeAnimation::evaluateSteps(unsigned keyIndex, unsigned nextKeyIndex, float t) {
+    if (!mStepsValid) {
+        planSteps();
+    }
+    const float* row0 = mKeyTable.data() + size_t(keyIndex) * mKeyTableWidth;
+    const float* row1 = mKeyTable.data() + size_t(nextKeyIndex) * mKeyTableWidth;
+    const bool single = mKeyFrames.size() < 2;
+    // Steps keep the containers' order, so a target bound to two parameters
+    // still ends with the later one's value.
+    for (const Step& step : mSteps) {
+        switch (step.mKind) {
+        case Step::Evaluate:
+            static_cast<IContainer*>(step.mDestination)->evaluate(keyIndex, nextKeyIndex, t);
+            break;
+        case Step::LinearFloat: {
+            // The same rule as the container's own evaluation.
+            float x0 = row0[step.mColumn];
+            float value = x0;
+            if (!single) {
+                float x1 = row1[step.mColumn];
+                if (!(x0 == x1)) {
+                    value = lerpValue(x0, x1, t);
+                }
+            }
+            *static_cast<float*>(step.mDestination) = value;
+            break;
+        }
+        case Step::Constant:
+            if (step.mSize == 4) {
+                std::memcpy(step.mDestination, step.mValue, 4);
+            } else if (step.mSize == 8) {
+                std::memcpy(step.mDestination, step.mValue, 8);
+            } else {
+                std::memcpy(step.mDestination, step.mValue, step.mSize);
+            }
+            break;
+        }
     }
 }
 
@@ -612,8 +738,10 @@ SceneNodeAnimation::IContainer* SceneNodeAnimation::findContainer(const std::str
 template <class T>
 SceneNodeAnimation::Container<T>* SceneNodeAnimation::containerForBinding(const std::string& name, ValueType type) {
     IContainer* found = findContainer(name);
+    invalidateSteps();
     if (found == nullptr) {
         Container<T>* created = new Container<T>(name);
+        created->setOwner(this);
         mContainers.push_back(created);
         return created;
     }
@@ -662,6 +790,7 @@ void SceneNodeAnimation::unbind(const std::string& name, T* target, ValueType ty
     if (found->mValueType != type) {
         fail("Bad type specified", 0);
     }
+    invalidateSteps();
     std::vector<T*>& targets = static_cast<Container<T>*>(found)->mTargets;
     size_t i = 0;
     while (i < targets.size()) {
@@ -700,10 +829,10 @@ SceneNodeAnimation::Key<T>& SceneNodeAnimation::keyAt(const std::string& name, u
         fail("Bad type specified", lineNoName);
     }
     Container<T>* c = static_cast<Container<T>*>(found);
-    if (index >= c->mKeys.size()) {
+    if (index >= c->keys().size()) {
         fail("Bad frameIndex specified", lineBadIndex);
     }
-    return c->mKeys[index];
+    return c->key(index);
 }
 
 float& SceneNodeAnimation::getFloatKey(const std::string& name, unsigned index) {

@@ -17,6 +17,22 @@ namespace AE {
 
 class SceneNodeAnimation {
 public:
+    class IContainer;
+
+    // One step of the per-frame evaluation, for one target of a parameter:
+    // a value that never changes, a linear float whose keys sit in the
+    // track's key table, or (Bezier, other types) the container itself.
+    // A track's steps lie in one array and its key values in one table, so
+    // a frame does not visit the containers of plain parameters.
+    struct Step {
+        enum Kind : uint32_t { Evaluate, Constant, LinearFloat };
+        void* mDestination = nullptr; // the container, or the target
+        unsigned char mValue[8] = {}; // Constant: the value's bytes
+        uint32_t mColumn = 0;         // LinearFloat: column in the key table
+        uint16_t mKind = Evaluate;
+        uint16_t mSize = 0;           // Constant: bytes to write
+    };
+
     // Which Container<T> an IContainer is; keeps key lookups by name from
     // reading a container as the wrong type.
     enum class ValueType { Float, Vector2, Color, Int, Bool };
@@ -44,12 +60,33 @@ public:
         virtual void writeState(KX::IBinaryStream& stream) const = 0;
         virtual bool readState(KX::IBinaryStream& stream) = 0;
         virtual size_t keyCount() const = 0;
+        // Appends what evaluating this container every frame amounts to.
+        // `columns` gathers the key values of linear float parameters, one
+        // run of `keyFrames` values per parameter.
+        virtual void appendSteps(std::vector<Step>& steps, std::vector<float>& columns, size_t keyFrames) = 0;
+
+        // The track whose evaluation steps depend on this container's keys.
+        void setOwner(SceneNodeAnimation* owner) { mOwner = owner; }
 
         std::string mName;
+        // The owning track reads these two when it plans its frames (after
+        // a binding or key change): an integer's interpolation switch may be
+        // flipped at any time, as it never leaves the container's own
+        // evaluation; other parameters set them through binding and state.
         bool mInterpolate = true;
         bool mEnabled = true;
         bool mFirstLoad = true;
         ValueType mValueType;
+
+    protected:
+        void keysChanged() {
+            if (mOwner != nullptr) {
+                mOwner->mStepsValid = false;
+            }
+        }
+
+    private:
+        SceneNodeAnimation* mOwner = nullptr;
     };
 
     template <class T>
@@ -66,11 +103,26 @@ public:
         void writeState(KX::IBinaryStream& stream) const override;
         bool readState(KX::IBinaryStream& stream) override;
         size_t keyCount() const override { return mKeys.size(); }
+        void appendSteps(std::vector<Step>& steps, std::vector<float>& columns, size_t keyFrames) override;
 
         // The value of the segment from key i to key j at factor t.
         T valueAt(unsigned i, unsigned j, float t) const;
 
+        const std::vector<Key<T>>& keys() const { return mKeys; }
+        // A key to change: the owning track re-plans its evaluation before
+        // its next frame, so the reference is for writing now, not to keep.
+        Key<T>& key(unsigned index) {
+            keysChanged();
+            return mKeys[index];
+        }
+
         std::vector<T*> mTargets;
+
+    private:
+        // True when every key yields the same bits whatever the segment and
+        // factor: equal values (NaN excluded) and no Bezier control.
+        bool isConstant() const;
+
         std::vector<Key<T>> mKeys;
     };
 
@@ -137,6 +189,10 @@ public:
     mutable size_t mLookupHint = 0;
 
 private:
+    void evaluateSteps(unsigned keyIndex, unsigned nextKeyIndex, float t);
+    void planSteps();
+    void invalidateSteps() { mStepsValid = false; }
+
     float interpolationFactor(int cur, bool before);
     void createLerpTrack();
     template <class T>
@@ -145,6 +201,12 @@ private:
     Key<T>& keyAt(const std::string& name, unsigned index, ValueType type, int lineBadIndex, int lineNoName);
     template <class T>
     void unbind(const std::string& name, T* target, ValueType type);
+
+    std::vector<Step> mSteps;
+    // Key values of the linear float parameters, one row per key frame.
+    std::vector<float> mKeyTable;
+    uint32_t mKeyTableWidth = 0;
+    bool mStepsValid = false;
 };
 
 // Per-component linear blend of two points, each product rounded to float.

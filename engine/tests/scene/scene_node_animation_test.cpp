@@ -50,6 +50,51 @@ TEST(KeyframeTrack, FactorFollowsTheClockBetweenKeys) {
     EXPECT_FLOAT_EQ(one.at(0.0f), 4.0f);
 }
 
+// A track plans its frames from its keys and bindings (values that never
+// change are written without evaluation, linear floats read a key table):
+// every way of changing them must show in the next frame.
+TEST(KeyframeTrack, KeyAndBindingChangesReachTheNextFrame) {
+    FloatTrack a({{0, 2.0f}, {24, 2.0f}});
+    EXPECT_EQ(a.at(0.5f), 2.0f);
+    a.track.getFloatKey("v", 1) = 10.0f;
+    EXPECT_FLOAT_EQ(a.at(0.5f), 6.0f) << "a parameter that held still starts moving";
+    a.track.getFloatKeyBezierEnabled("v", 0) = true;
+    a.track.getFloatKeyBezier("v", 0) = 4.0f;
+    EXPECT_FLOAT_EQ(a.at(0.5f), 7.5f) << "a Bezier control switched on";
+    a.track.getFloatKeyBezierEnabled("v", 0) = false;
+
+    a.track.addKeyFrame(48);
+    EXPECT_FLOAT_EQ(a.at(1.5f), 10.0f) << "a new key copies the last value";
+    a.track.getFloatKey("v", 2) = 20.0f;
+    EXPECT_FLOAT_EQ(a.at(1.5f), 15.0f);
+    ASSERT_TRUE(a.track.moveKeyFrame(48, 72));
+    EXPECT_FLOAT_EQ(a.at(1.5f), 12.5f);
+    a.track.removeKeyAt(1);
+    EXPECT_FLOAT_EQ(a.at(1.5f), 11.0f);
+
+    float second = -1.0f;
+    a.track.bindParameter("v", &second);
+    a.track.unbindParameter("v", &a.value);
+    a.value = -1.0f;
+    EXPECT_FLOAT_EQ(a.at(1.5f), -1.0f) << "an unbound target is left alone";
+    EXPECT_FLOAT_EQ(second, 11.0f);
+
+    auto* keys = static_cast<SceneNodeAnimation::Container<float>*>(a.track.findContainer("v"));
+    keys->key(0).mValue = 4.0f;
+    a.at(0.0f);
+    EXPECT_EQ(second, 4.0f) << "a key written through its container";
+
+    KX::MemoryBinaryStream saved;
+    a.track.writeState(saved);
+    keys->key(0).mValue = 20.0f;
+    a.at(0.0f);
+    EXPECT_EQ(second, 20.0f) << "the two keys now hold one value";
+    KX::MemoryBinaryStream reread(saved.bytes());
+    ASSERT_TRUE(a.track.readState(reread));
+    a.at(0.0f);
+    EXPECT_EQ(second, 4.0f) << "keys read back from a state record";
+}
+
 TEST(KeyframeTrack, LoopingWrapsPastTheLengthOnly) {
     FloatTrack a({{0, 0.0f}, {24, 10.0f}});
     a.track.mLooped = true;
@@ -143,8 +188,8 @@ T segment(T x0, T x1, float t, bool interpolate = true) {
     c.mInterpolate = interpolate;
     c.addKey(0, false);
     c.addKey(24, false);
-    c.mKeys[0].mValue = x0;
-    c.mKeys[1].mValue = x1;
+    c.key(0).mValue = x0;
+    c.key(1).mValue = x1;
     return c.valueAt(0, 1, t);
 }
 
@@ -180,11 +225,11 @@ TEST(AnimatedParameters, BezierSegmentUsesTheFirstKeysCoefficient) {
     SceneNodeAnimation::Container<float> c("p");
     c.addKey(0, false);
     c.addKey(24, false);
-    c.mKeys[0].mValue = 0.0f;
-    c.mKeys[1].mValue = 10.0f;
-    c.mKeys[0].mBezierEnabled = true;
-    c.mKeys[0].mBezier = 4.0f;
-    c.mKeys[0].mBezierCoeff = 0.5f;
+    c.key(0).mValue = 0.0f;
+    c.key(1).mValue = 10.0f;
+    c.key(0).mBezierEnabled = true;
+    c.key(0).mBezier = 4.0f;
+    c.key(0).mBezierCoeff = 0.5f;
     EXPECT_FLOAT_EQ(c.valueAt(0, 1, 0.5f), 6.5f);
     EXPECT_FLOAT_EQ(c.valueAt(0, 1, 0.0f), 0.0f);
     EXPECT_FLOAT_EQ(c.valueAt(0, 1, 1.0f), 10.0f);
@@ -193,11 +238,11 @@ TEST(AnimatedParameters, BezierSegmentUsesTheFirstKeysCoefficient) {
     SceneNodeAnimation::Container<KX::Color> col("c");
     col.addKey(0, false);
     col.addKey(24, false);
-    col.mKeys[0].mValue = KX::Color::fromBytes(200, 0, 0, 255);
-    col.mKeys[1].mValue = KX::Color::fromBytes(200, 0, 0, 255);
-    col.mKeys[0].mBezierEnabled = true;
-    col.mKeys[0].mBezier = KX::Color::fromBytes(100, 0, 0, 0);
-    col.mKeys[0].mBezierCoeff = 0.5f;
+    col.key(0).mValue = KX::Color::fromBytes(200, 0, 0, 255);
+    col.key(1).mValue = KX::Color::fromBytes(200, 0, 0, 255);
+    col.key(0).mBezierEnabled = true;
+    col.key(0).mBezier = KX::Color::fromBytes(100, 0, 0, 0);
+    col.key(0).mBezierCoeff = 0.5f;
     // At t = 0 only P0 weighs: the wrap in P1 does not show.
     EXPECT_EQ(col.valueAt(0, 1, 0.0f).r(), 200);
     // At t = 0.5 P1 (red 44 after the wrap) pulls red well below 200.
@@ -207,9 +252,9 @@ TEST(AnimatedParameters, BezierSegmentUsesTheFirstKeysCoefficient) {
 TEST(AnimatedParameters, EmptyContainerAddsAZeroKey) {
     SceneNodeAnimation::Container<KX::Color> c("c");
     c.addKey(3, false);
-    EXPECT_EQ(c.mKeys[0].mValue.argb, 0u);
-    EXPECT_EQ(c.mKeys[0].mBezierCoeff, 0.5f);
-    EXPECT_FALSE(c.mKeys[0].mBezierEnabled);
+    EXPECT_EQ(c.keys()[0].mValue.argb, 0u);
+    EXPECT_EQ(c.keys()[0].mBezierCoeff, 0.5f);
+    EXPECT_FALSE(c.keys()[0].mBezierEnabled);
 }
 
 TEST(AnimatedParameters, BindingAndUnbinding) {
