@@ -238,10 +238,17 @@ void XmlDataReader::nextValue(ValueCursor& cursor) {
         return;
     }
     cursor.index += 1;
-    pugi::xml_node parent = toNode(mCursor).parent();
+    pugi::xml_node current = toNode(mCursor);
+    pugi::xml_node parent = current.parent();
     char name[16];
     snprintf(name, sizeof(name), "v%i", cursor.index);
-    pugi::xml_node next = parent.child(name);
+    // Files list their items in order, so the next element is nearly always
+    // the one asked for; searching the parent from its start each time would
+    // make a long list quadratic.
+    pugi::xml_node next = current.next_sibling();
+    if (!next || strcmp(next.name(), name) != 0) {
+        next = parent.child(name);
+    }
     if (next) {
         mCursor = next.internal_object();
     } else {

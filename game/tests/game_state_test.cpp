@@ -118,6 +118,7 @@ TEST_F(GameStateTest, ASuspendDuringPlayOpensTheMenuButNotDuringTheIntroOrUnderA
     KX::LexBindedFunctionManager functions;
     KX::UIManager ui;
     level.mContent.add("ingame_ui", "InGameUI = { id = 'InGameUI', class = 'UIWidget', modal = 0 }");
+    LevelTest::addWindowLayouts(level.mContent);
     M3::GameState state;
     state.startLevel("first_xml");
     loadState(state);

@@ -10,6 +10,7 @@
 #include "game/shell/profile.h"
 #include "game/shell/tolvaro_profile_system.h"
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -32,11 +33,28 @@ inline std::string levelXml(const std::string& type, int width, int height, cons
     return s.str();
 }
 
+// The windows a level builds when a UI manager exists, as plain hidden
+// widgets: a level needs every one of them.
+inline void addWindowLayouts(BoardTest::Content& content) {
+    const auto window = [](const std::string& table) {
+        return table + " = { id = '" + table + "', class = 'UIWidget', initialState = 'onHide' }\n";
+    };
+    content.add("finish_level_ui_ui", window("FinishLevelWnd"));
+    content.add("level_failed_ui_ui", window("LevelFailedWnd") + window("UnlimitedLevelFailedWnd"));
+    content.add("ingame_menu_ui", window("IngameMenu"));
+    content.add("confirm_wnd_ui", window("ConfirnWnd"));
+}
+
 class Level {
 public:
-    explicit Level(const BoardTest::FieldConfig& config = BoardTest::FieldConfig()) {
+    // `prepare` adds content the controller reads while it is built.
+    explicit Level(const BoardTest::FieldConfig& config = BoardTest::FieldConfig(),
+                   const std::function<void(BoardTest::Content&)>& prepare = nullptr) {
         mContent.add("game_field_config_xml", BoardTest::fieldConfigXml(config));
         mContent.add("token_prototypes_xml", BoardTest::colourPrototypesXml());
+        if (prepare) {
+            prepare(mContent);
+        }
         mBus.subscribe(&mLog);
         mProfiles = std::make_unique<M3::TolvaroProfileSystem>();
         mGame = std::make_unique<M3::Match3GameExtension>();

@@ -18,6 +18,8 @@ pid_t startGame(const std::string& executable, const std::string& runtimeFolder)
     pid_t pid = fork();
     if (pid == 0) {
         setenv("XDG_RUNTIME_DIR", runtimeFolder.c_str(), 1);
+        // The engine's log goes to the test's output, so an early end explains itself.
+        setenv("GLINTMOOR_LOG", "stderr", 1);
         execl(executable.c_str(), executable.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -54,7 +56,9 @@ TEST(SingleInstance, ASecondStartExitsWithCodeOneWhileTheFirstRuns) {
     // Wait until the first instance holds the guard and has its window.
     int status = 0;
     while (!(lockIsHeld(lock) && isSocket(windowSocket))) {
-        ASSERT_EQ(waitpid(first, &status, WNOHANG), 0) << "the first instance ended early";
+        ASSERT_EQ(waitpid(first, &status, WNOHANG), 0)
+            << "the first instance ended early: " << (WIFEXITED(status) ? "exit code " : "signal ")
+            << (WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
         std::this_thread::yield();
     }
 

@@ -1,25 +1,22 @@
--- The panel over a level: its goals, the play time, the score and the place
--- of the booster buttons. The level draws it itself between its layers.
+-- The panel over a level: goals, timer, score, the additional goal, the menu
+-- button and the three booster buttons. The level draws it itself between
+-- its layers; it takes no input from the windows above it.
 local function shown(target)
-    return { id = "onIdle", propertyChanges = { { target = target, property = "transparency", value = 1 } } }
+    return { { id = "onIdle", propertyChanges = { { target = target, property = "transparency", value = 1 } } } }
 end
 
 InGameUI = {
-    id = "InGameUI", class = "UIWidget", modal = 0, initialState = "onIdle", states = { shown("InGameUI") },
+    id = "InGameUI", class = "UISceneNode", states = shown("InGameUI"), scene = "ingame_ui_scene_xml", modal = 0,
     childs = {
-        { id = "goals_caption", class = "UILabel", font = "font2_fnt", text = "GOAL", position = { 8, 24 }, size = { 140, 28 },
-          states = { shown("goals_caption") } },
-        { id = "goals", class = "UILabel", font = "font2_fnt", text = "", position = { 8, 56 }, size = { 140, 28 },
-          states = { shown("goals") } },
-        { id = "score_caption", class = "UILabel", font = "font2_fnt", text = "SCORE", position = { 8, 120 }, size = { 140, 28 },
-          states = { shown("score_caption") } },
-        { id = "score_value", class = "UILabel", font = "font2_fnt", text = "0", position = { 8, 152 }, size = { 140, 28 },
-          states = { shown("score_value") } },
-        { id = "timer_caption", class = "UILabel", font = "font2_fnt", text = "TIME", position = { 8, 216 }, size = { 140, 28 },
-          states = { shown("timer_caption") } },
-        { id = "timer", class = "UILabel", font = "font2_fnt", text = "0:00", position = { 8, 248 }, size = { 140, 28 },
-          states = { shown("timer") } },
-        { id = "booster_panel", class = "UIWidget", position = { 8, 600 }, size = { 140, 140 },
-          states = { shown("booster_panel") } },
+        { id = "btn_menu", class = "UIButton", states = shown("btn_menu"), text = "MENU", font = "font2_fnt", position = { 8, 720 }, size = { 140, 40 } },
+        { id = "booster_0_btn", class = "UIButton", states = shown("booster_0_btn"), position = { 8, 600 }, size = { 40, 40 } },
+        { id = "booster_1_btn", class = "UIButton", states = shown("booster_1_btn"), position = { 58, 600 }, size = { 40, 40 } },
+        { id = "booster_2_btn", class = "UIButton", states = shown("booster_2_btn"), position = { 108, 600 }, size = { 40, 40 } },
+    },
+    events = {
+        { element = "btn_menu", slot = "clicked", command = "menuClick" },
+        { element = "booster_0_btn", slot = "clicked", command = "boosterBtnClick:0" },
+        { element = "booster_1_btn", slot = "clicked", command = "boosterBtnClick:1" },
+        { element = "booster_2_btn", slot = "clicked", command = "boosterBtnClick:2" },
     },
 }

@@ -1,89 +1,145 @@
 #include "game/level/ingame_interface.h"
 
-#include "game/core/board_scene_loader.h"
-#include "game/core/level_goal.h"
-#include "game/core/level_goals_controller.h"
+#include "game/core/game_field_controller.h"
 #include "game/core/level_mode.h"
-#include "game/core/level_stats.h"
+#include "game/level/finish_level_ui.h"
+#include "game/level/in_game_ui.h"
+#include "game/level/ingame_menu.h"
+#include "game/level/ingame_booster_panel.h"
+#include "game/level/level_failed_ui.h"
 #include "game/level/match3_game_extension.h"
+#include "game/screens/confirm_wnd.h"
+#include "game/screens/start_level_ui.h"
 #include "game/shell/game_message.h"
+#include "game/shell/game_message_dispatcher.h"
 #include "game/shell/map_message_dispatcher.h"
 #include "scene/scene_node.h"
-#include "scene/text_scene_node.h"
-#include "ui/ui_label.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <initializer_list>
 
 namespace M3 {
 
-namespace {
+IngameInterface::IngameInterface(Match3GameExtension* game) : mGame(game) { init(); }
 
-void setLabel(KX::UIWidget* panel, const char* name, const std::string& text) {
-    if (!panel) {
+IngameInterface::~IngameInterface() { release(); }
+
+void IngameInterface::init() {
+    mFinishLevel = new FinishLevelUI(this);
+    mFinishLevel->init();
+
+    mPanel = new InGameUI(this, mGame);
+    if (mPanel->mBoosterPanel) {
+        mPanel->mBoosterPanel->init();
+        mPanel->mBoosterPanel->playActivate(0);
+    }
+    if (mPanel->mPanel) {
+        mPanel->mPanel->show();
+    }
+    mPanel->mShown = true;
+    if (GameMessageDispatcher* bus = GameMessageDispatcher::instance()) {
+        bus->unsubscribe(mPanel);
+        bus->subscribe(mPanel);
+    }
+    // The options window with its in-game controller takes its place here.
+    if (KX::UIManager* ui = KX::UIManager::instance()) {
+        ui->removeEventListener(this);
+        ui->addEventListener(this);
+    }
+    if (mShowPanelAtStart) {
+        mPanel->show();
+    } else {
+        mPanel->hide();
+    }
+    mStartLevel = new StartLevelUI();
+    mStartLevel->init();
+}
+
+void IngameInterface::release() {
+    if (KX::UIManager* ui = KX::UIManager::instance()) {
+        ui->removeEventListener(this);
+    }
+    if (GameMessageDispatcher* bus = GameMessageDispatcher::instance()) {
+        if (mPanel) {
+            bus->unsubscribe(mPanel);
+        }
+        bus->unsubscribe(this);
+    }
+    delete mFinishLevel;
+    mFinishLevel = nullptr;
+    delete mPanel;
+    mPanel = nullptr;
+    delete mLevelFailed;
+    mLevelFailed = nullptr;
+    delete mStartLevel;
+    mStartLevel = nullptr;
+    mModalWindows.clear();
+    mModalWindows.shrink_to_fit();
+}
+
+void IngameInterface::setFieldEnabled(bool enabled) {
+    if (!mGame) {
         return;
     }
-    if (auto* label = dynamic_cast<KX::UILabel*>(panel->findChild(name))) {
-        label->setText(text);
+    const uint8_t value = enabled ? 1 : 0;
+    if (mGame->mCurrentController) {
+        mGame->mCurrentController->mActive = value;
+    }
+    // A level may change the current controller; none may keep a stale flag.
+    if (mGame->mSwapController) {
+        mGame->mSwapController->mActive = value;
+    }
+    if (mGame->mClickingController) {
+        mGame->mClickingController->mActive = value;
     }
 }
 
-// The first goal in a few words.
-std::string goalText(const LevelGoalsController* goals) {
-    if (!goals || goals->getGoals().empty() || !goals->getGoals().front()) {
-        return "";
-    }
-    const ILevelGoal* goal = goals->getGoals().front();
-    if (const auto* score = dynamic_cast<const LevelGoalScoreNPoints*>(goal)) {
-        return std::to_string(score->mTarget) + " POINTS";
-    }
-    if (const auto* counting = dynamic_cast<const CountingLevelGoal*>(goal)) {
-        return std::to_string(counting->mCounter) + " / " + std::to_string(counting->mTarget);
-    }
-    return "";
+bool IngameInterface::isFieldEnabled() const {
+    return mGame && mGame->mCurrentController && mGame->mCurrentController->mActive;
 }
 
-} // namespace
-
-IngameInterface::IngameInterface(Match3GameExtension* game) : mGame(game) {
-    if (KX::UIManager* ui = KX::UIManager::instance()) {
-        mPanel = ui->tryLoadUI("ingame_ui", "InGameUI", "default");
-    }
-    if (mPanel) {
-        mPanel->mDrawExplicitly = true;
-    }
-    mResultScene = loadBoardScene("level_complete_xml");
-    if (mResultScene) {
-        mResultScene->setVisible(false);
+void IngameInterface::enableFieldWhenFree() {
+    if (mModalWindows.empty() && !mGoalsDecided) {
+        setFieldEnabled(true);
     }
 }
 
-IngameInterface::~IngameInterface() {
-    delete mResultScene;
-    if (mPanel) {
-        if (KX::UIManager* ui = KX::UIManager::instance()) {
-            ui->destroyWidget(mPanel);
-        }
+void IngameInterface::playEndScene(bool finished) {
+    AE::ISceneNode* scene = nullptr;
+    if (finished && mFinishLevel) {
+        scene = mFinishLevel->mLevelCompleteScene;
+    } else if (!finished && mLevelFailed) {
+        scene = mLevelFailed->mTimeIsUpScene;
     }
-}
-
-std::string IngameInterface::formatTime(float seconds) {
-    const int whole = seconds > 0.0f ? static_cast<int>(seconds) : 0;
-    char text[32];
-    std::snprintf(text, sizeof(text), "%d:%02d", whole / 60, whole % 60);
-    return text;
+    if (scene) {
+        scene->stop(true);
+        scene->play(true);
+    }
+    mGoalsDecided = true;
+    setFieldEnabled(false);
 }
 
 void IngameInterface::onGameMessage(GameMessage& message) {
+    const bool unlimited = mGame && mGame->mLevelMode && mGame->mLevelMode->mUnlimited;
     switch (message.mType) {
-    case LevelStarted:
+    case LevelStarted: {
+        LevelFailedUI* previous = mLevelFailed;
+        mLevelFailed = new LevelFailedUI(this, mGame);
+        mLevelFailed->init();
+        delete previous;
         mResult = 0;
         mWonLevelName.clear();
-        if (mResultScene) {
-            mResultScene->stop(true);
-            mResultScene->setVisible(false);
-        }
+        mGoalsDecided = false;
+        enableFieldWhenFree();
+        break;
+    }
+    case GoalsReached:
+        playEndScene(!unlimited);
+        break;
+    case GoalsFailed:
+        playEndScene(false);
         break;
     case LevelWon: {
         mResult = LevelWon;
@@ -92,58 +148,149 @@ void IngameInterface::onGameMessage(GameMessage& message) {
         if (MapMessageDispatcher* map = MapMessageDispatcher::instance()) {
             map->push(MapMessageDispatcher::kLevelWon);
         }
-        showResult("LEVEL COMPLETE");
+        if (!unlimited) {
+            if (mFinishLevel) {
+                const bool awarded = mFinishLevel->awardKey();
+                mFinishLevel->mShowTimer = 0.0f;
+                mFinishLevel->mShowRequested = true;
+                mFinishLevel->showKeys(awarded);
+            }
+        } else if (mLevelFailed) {
+            mLevelFailed->mShowRequested = true;
+        }
         break;
     }
     case LevelLost:
         mResult = LevelLost;
-        showResult("LEVEL FAILED");
+        if (mLevelFailed) {
+            mLevelFailed->mShowRequested = true;
+        }
         break;
     default:
         break;
     }
 }
 
-void IngameInterface::showResult(const char* title) {
-    if (!mResultScene) {
+void IngameInterface::onWidgetShown(KX::UIWidget* widget) {
+    if (!widget || !widget->mModal) {
         return;
     }
-    if (auto* text = dynamic_cast<AE::TextSceneNode*>(mResultScene->findChild("title"))) {
-        text->setText(title);
+    setFieldEnabled(false);
+    // Showing a shown window again must not count it twice, or its one hide
+    // would leave an entry behind and the swaps off for good.
+    if (std::find(mModalWindows.begin(), mModalWindows.end(), widget) == mModalWindows.end()) {
+        mModalWindows.push_back(widget);
     }
-    mResultScene->setVisible(true);
-    mResultScene->stop(true);
-    mResultScene->play(true);
 }
 
-void IngameInterface::drawWindows() {
-    if (mResultScene && mResultScene->mVisible) {
-        AE::renderScene(mResultScene);
+void IngameInterface::onWidgetHidden(KX::UIWidget* widget) {
+    if (!widget || !widget->mModal) {
+        return;
+    }
+    auto last = std::find(mModalWindows.rbegin(), mModalWindows.rend(), widget);
+    if (last != mModalWindows.rend()) {
+        mModalWindows.erase(std::next(last).base());
+    }
+    enableFieldWhenFree();
+}
+
+void IngameInterface::onWidgetDestroyed(KX::UIWidget* widget) {
+    if (!widget) {
+        return;
+    }
+    // A window destroyed while shown never hides: its entries go here.
+    const size_t before = mModalWindows.size();
+    mModalWindows.erase(std::remove_if(mModalWindows.begin(), mModalWindows.end(),
+                                       [widget](const KX::UIWidget* shown) {
+                                           return shown == widget || widget->isDescendant(shown);
+                                       }),
+                        mModalWindows.end());
+    if (mModalWindows.size() != before) {
+        enableFieldWhenFree();
     }
 }
 
 void IngameInterface::update(float dt) {
-    if (mResultScene && mResultScene->mVisible) {
-        mResultScene->update(dt);
+    if (mPanel) {
+        mPanel->update(dt);
     }
-    if (!mPanel || !mGame || !mGame->mLevelStats) {
-        return;
+    if (mFinishLevel) {
+        mFinishLevel->update(dt);
     }
-    setLabel(mPanel, "score_value", std::to_string(mGame->mLevelStats->mTotalScore));
-    setLabel(mPanel, "timer", formatTime(mGame->mLevelStats->mPlayTime));
-    setLabel(mPanel, "goals", goalText(mGame->mGoals));
+    if (mLevelFailed) {
+        mLevelFailed->update(dt);
+    }
+    if (mStartLevel) {
+        mStartLevel->updateCrystalsText();
+        mStartLevel->updateBoosterPopup();
+    }
 }
 
 void IngameInterface::drawPanel() {
     if (mPanel) {
-        mPanel->render(true);
+        mPanel->render();
     }
 }
 
-void IngameInterface::menuClick() {
-    if (mGame && mGame->mLevelMode) {
-        mGame->mLevelMode->mPaused = 1;
+void IngameInterface::renderWindows() {
+    if (mPanel && mPanel->mMenu && mPanel->mMenu->mWidget) {
+        mPanel->mMenu->mWidget->render(true);
     }
+    if (mPanel && mPanel->mMenu) {
+        for (const ConfirmWnd* confirm : {mPanel->mMenu->mLeaveConfirm, mPanel->mMenu->mRestartConfirm}) {
+            if (confirm && confirm->mWindow) {
+                confirm->mWindow->render(true);
+            }
+        }
+    }
+    if (mFinishLevel) {
+        if (mFinishLevel->mLevelCompleteScene) {
+            AE::renderScene(mFinishLevel->mLevelCompleteScene);
+        }
+        if (mFinishLevel->mWidget) {
+            mFinishLevel->mWidget->render(true);
+        }
+    }
+    if (mLevelFailed) {
+        if (mLevelFailed->mTimeIsUpScene) {
+            AE::renderScene(mLevelFailed->mTimeIsUpScene);
+        }
+        if (mLevelFailed->mWidget) {
+            mLevelFailed->mWidget->render(true);
+        }
+    }
+    if (mOptionsWindow) {
+        mOptionsWindow->mDrawExplicitly = true;
+        mOptionsWindow->render(true);
+    }
+    if (mStartLevel && mStartLevel->getWidget()) {
+        mStartLevel->getWidget()->render(true);
+    }
+}
+
+void IngameInterface::onInput(const AppInputEvent& event) {
+    // The options window's sliders follow the mouse once it exists here.
+    (void)event;
+}
+
+void IngameInterface::menuClick() {
+    if (mPanel) {
+        mPanel->menuClick();
+    }
+}
+
+void IngameInterface::showOptions() {
+    if (mOptionsWindow) {
+        mOptionsWindow->show();
+    }
+}
+
+void IngameInterface::showStartLevelWindow() {
+    if (!mStartLevel || !mGame) {
+        return;
+    }
+    mStartLevel->getStartInfo().reset(mGame->getLevelName());
+    mStartLevel->show();
 }
 
 } // namespace M3

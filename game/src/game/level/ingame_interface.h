@@ -1,13 +1,16 @@
-// The in-game interface: the panel over the level ("InGameUI" of the layout
-// "ingame_ui": goals, timer, score, booster panel) and the result of the
-// level, shown with the scene "level_complete_xml". The level finished and
-// failed windows and the in-game menu are not built yet.
+// The windows of a level and when they appear: the in-game panel (with its
+// menu), the level finished and level failed windows and the start-level
+// window used to restart. It brings up the end windows from the level's
+// messages, keeps swaps off while a modal window is open or once the goals
+// are decided, ticks its windows and draws them in the level's own order.
 #pragma once
 
 #include "game/shell/game_message_listener.h"
+#include "ui/ui_event_listener_interface.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace AE {
 class ISceneNode;
@@ -20,36 +23,60 @@ class UIWidget;
 namespace M3 {
 
 struct AppInputEvent;
+class FinishLevelUI;
+class InGameUI;
+class LevelFailedUI;
 class Match3GameExtension;
+class StartLevelUI;
 
-class IngameInterface : public IGameMessageListener {
+class IngameInterface : public IGameMessageListener, public KX::UIEventListenerInterface {
 public:
     explicit IngameInterface(Match3GameExtension* game);
     ~IngameInterface() override;
     IngameInterface(const IngameInterface&) = delete;
     IngameInterface& operator=(const IngameInterface&) = delete;
 
+    void init();
+    void release();
     void onGameMessage(GameMessage& message) override;
+    void onWidgetShown(KX::UIWidget* widget) override;
+    void onWidgetHidden(KX::UIWidget* widget) override;
+    void onWidgetDestroyed(KX::UIWidget* widget) override;
+
     void update(float dt);
-    void handleInput(const AppInputEvent& event) { (void)event; }
-    // The panel is drawn by the level itself, between its layers.
+    // The panel is drawn by the level between its own layers.
     void drawPanel();
-    // The result over everything else of the level.
-    void drawWindows();
-    void showResult(const char* title);
-    // The panel's menu button: the level mode pauses while the menu is open.
+    // The windows over everything else of the level.
+    void renderWindows();
+    void onInput(const AppInputEvent& event);
+    // The panel's menu button (also pressed when the application is suspended).
     void menuClick();
+    // The options window, once the level has one.
+    void showOptions();
+    void showStartLevelWindow();
+    // Whether the field takes swaps and clicks now.
+    bool isFieldEnabled() const;
 
-    // "1234" as the score label shows it; "m:ss" for the timer.
-    static std::string formatTime(float seconds);
-
-    Match3GameExtension* mGame;
-    KX::UIWidget* mPanel = nullptr;
-    // "level_complete_xml": hidden until the level has a result.
-    AE::ISceneNode* mResultScene = nullptr;
+    FinishLevelUI* mFinishLevel = nullptr;
+    Match3GameExtension* mGame = nullptr;
+    InGameUI* mPanel = nullptr;
+    LevelFailedUI* mLevelFailed = nullptr;
+    KX::UIWidget* mOptionsWindow = nullptr;
+    AE::ISceneNode* mOptionsScene = nullptr;
+    bool mShowPanelAtStart = true;
+    StartLevelUI* mStartLevel = nullptr;
+    std::vector<KX::UIWidget*> mModalWindows;
+    // Set from the goals' decision until the next level starts: no window
+    // closing in between gives the swaps back.
+    bool mGoalsDecided = false;
     // 0 while playing, else the kind of the last result message (17 or 18).
     int32_t mResult = 0;
     std::string mWonLevelName;
+
+private:
+    void setFieldEnabled(bool enabled);
+    void playEndScene(bool finished);
+    void enableFieldWhenFree();
 };
 
 } // namespace M3

@@ -409,7 +409,7 @@ void Match3GameExtension::drawLevel() {
         shader->render();
     }
     if (mIngameInterface) {
-        mIngameInterface->drawWindows();
+        mIngameInterface->renderWindows();
     }
     if (mStartAnimation) {
         AE::renderScene(mStartAnimation);
@@ -417,11 +417,12 @@ void Match3GameExtension::drawLevel() {
 }
 
 void Match3GameExtension::handleLevelInput(const AppInputEvent& event) {
-    if (mCurrentController) {
+    // Off while a modal window is open above the board or the goals are decided.
+    if (mCurrentController && mCurrentController->mActive) {
         mCurrentController->onInput(event);
     }
     if (mIngameInterface) {
-        mIngameInterface->handleInput(event);
+        mIngameInterface->onInput(event);
     }
 }
 

@@ -1,21 +1,33 @@
-// The layer that darkens the screen under a modal window. The level state
-// updates, hides and draws it; until the dimming scene exists it draws
-// nothing.
+// The layer that darkens the screen under a modal window: one scene with the
+// markers "show" and "hide", switched whenever the topmost visible window
+// changes between modal and not modal. The screens with windows update it,
+// hide it when they load, and draw it between their own picture and their
+// windows.
 #pragma once
 
 #include "singleton.h"
+
+namespace AE {
+class ISceneNode;
+}
 
 namespace M3 {
 
 class ModalUIShader : public KX::Singleton<ModalUIShader> {
 public:
-    ModalUIShader() = default;
+    // Loads "modal_ui_shader_scene_xml"; without it only the flag is kept.
+    ModalUIShader();
+    ~ModalUIShader() override;
+    ModalUIShader(const ModalUIShader&) = delete;
+    ModalUIShader& operator=(const ModalUIShader&) = delete;
 
-    void update(float dt) { (void)dt; }
-    void hide() { mShown = false; }
-    void render() {}
+    void show();
+    void hide();
+    void update(float dt);
+    void render();
 
-    bool mShown = false;
+    AE::ISceneNode* mScene = nullptr;
+    bool mDimmed = false;
 };
 
 } // namespace M3

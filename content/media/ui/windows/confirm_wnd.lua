@@ -1,0 +1,16 @@
+-- A yes/no question; its owner sets the title and the text.
+local function shown(target)
+    return { { id = "onIdle", propertyChanges = { { target = target, property = "transparency", value = 1 } } } }
+end
+
+ConfirnWnd = {
+    id = "ConfirnWnd", class = "UISceneNode", states = shown("ConfirnWnd"), scene = "confirm_wnd_scene_xml", initialState = "onHide",
+    childs = {
+        { id = "btn_ok", class = "UIButton", states = shown("btn_ok"), position = { 452, 560 }, size = { 120, 60 } },
+        { id = "btn_close", class = "UIButton", states = shown("btn_close"), position = { 772, 238 }, size = { 32, 32 } },
+    },
+    events = {
+        { element = "btn_ok", slot = "clicked", command = "confirmWnd_btnOKClick" },
+        { element = "btn_close", slot = "clicked", command = "confirmWnd_btnCloseClick" },
+    },
+}

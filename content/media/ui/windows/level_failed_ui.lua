@@ -1,0 +1,23 @@
+-- The window after a lost level, and the one after a level of an endless
+-- mode (whatever its result); a click outside either goes to the map.
+local function shown(target)
+    return { { id = "onIdle", propertyChanges = { { target = target, property = "transparency", value = 1 } } } }
+end
+
+local function failedWindow(id)
+    return {
+        id = id, class = "UISceneNode", states = shown(id), scene = "level_failed_scene_xml", initialState = "onHide",
+        components = { { class = "HideCallbackComponent" } },
+        childs = {
+            { id = "btn_to_map", class = "UIButton", states = shown("btn_to_map"), position = { 352, 540 }, size = { 120, 60 } },
+            { id = "btn_restart", class = "UIButton", states = shown("btn_restart"), position = { 552, 540 }, size = { 120, 60 } },
+        },
+        events = {
+            { element = "btn_to_map", slot = "clicked", command = "btnToMapPushed" },
+            { element = "btn_restart", slot = "clicked", command = "btnRestartPushed" },
+        },
+    }
+end
+
+LevelFailedWnd = failedWindow("LevelFailedWnd")
+UnlimitedLevelFailedWnd = failedWindow("UnlimitedLevelFailedWnd")

@@ -1,0 +1,49 @@
+// The bar of the three boosters the player brought into the level: one
+// button per profile booster slot showing the booster's icon, and the
+// activation animation of boosters that start with the level.
+#pragma once
+
+namespace AE {
+class ISceneNode;
+}
+
+namespace KX {
+class UIWidget;
+}
+
+namespace M3 {
+
+class IngameBoosterPanel {
+public:
+    static constexpr int kSlots = 3;
+    static const char* boosterName(int kind);
+
+    struct Slot {
+        KX::UIWidget* button = nullptr;
+        int kind = -1;
+        // Set once the booster can be found by its name in the booster
+        // system; until then a slot shows its icon but cannot be used.
+        bool hasBooster = false;
+        bool startsWithLevel = false;
+        bool used = false;
+    };
+
+    explicit IngameBoosterPanel(KX::UIWidget* panel);
+
+    void init();
+    void resetButtons();
+    void showIcons(bool enabled, int slot);
+    void playActivate(int firstSlot);
+    void onButtonClick(int slot);
+    void updateButtons();
+    void update(float dt);
+
+    KX::UIWidget* mPanel = nullptr;
+    AE::ISceneNode* mBoosterNode = nullptr;
+    Slot mSlots[kSlots];
+    bool mActivationShowing = false;
+    float mActivationTimer = 0.0f;
+    int mActivationSlot = 0;
+};
+
+} // namespace M3

@@ -1,0 +1,36 @@
+// A text with one OK button. Its layout script and table can be replaced
+// before building, so one class serves several message windows. The owner
+// draws it; the UI manager's pass skips it.
+#pragma once
+
+#include <string>
+
+namespace AE {
+class ISceneNode;
+}
+
+namespace KX {
+class UIWidget;
+}
+
+namespace M3 {
+
+class MessageWnd {
+public:
+    MessageWnd() = default;
+    ~MessageWnd();
+    MessageWnd(const MessageWnd&) = delete;
+    MessageWnd& operator=(const MessageWnd&) = delete;
+
+    void build();
+    void setText(const std::string& text);
+    void onOk();
+
+    KX::UIWidget* mWindow = nullptr;
+    AE::ISceneNode* mTextNode = nullptr;
+    // Empty: "message_wnd_ui" and "MessageWnd".
+    std::string mScriptName;
+    std::string mTableName;
+};
+
+} // namespace M3

@@ -1,0 +1,655 @@
+// The windows of a level: the panel's counters, timer and goal slots, the
+// interface controller's modal tracking and end windows, the menu, the key
+// award, the confirmation and message windows, the close question and the
+// modal dimming layer. Layouts and scenes are small fixtures of groups and
+// text nodes, so nothing needs a drawing device.
+#include "level_test_support.h"
+
+#include "function.h"
+#include "game/core/game_field_controller.h"
+#include "game/core/game_field_level_loader.h"
+#include "game/core/level_goal.h"
+#include "game/core/level_goals_controller.h"
+#include "game/core/level_mode.h"
+#include "game/core/level_stats.h"
+#include "game/level/close_question_wnd.h"
+#include "game/level/finish_level_ui.h"
+#include "game/level/goal_slot_filler.h"
+#include "game/level/in_game_ui.h"
+#include "game/level/ingame_interface.h"
+#include "game/level/ingame_menu.h"
+#include "game/level/level_failed_ui.h"
+#include "game/level/rolling_counter.h"
+#include "game/screens/confirm_wnd.h"
+#include "game/screens/message_wnd.h"
+#include "game/screens/modal_ui_shader.h"
+#include "game/screens/progress_slider.h"
+#include "game/screens/start_level_ui.h"
+#include "game/screens/widget_component_helpers.h"
+#include "game/shell/app_state.h"
+#include "game/shell/app_state_manager.h"
+#include "game/shell/kies_bounty_helper.h"
+#include "game/shell/map_message_dispatcher.h"
+#include "scene/marker.h"
+#include "scene/scene_node.h"
+#include "scene/text_scene_node.h"
+#include "ui/lex_binded_function_manager.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_widget.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Flow = M3::Match3GameExtension;
+
+// Scene fixtures.
+std::string frames() {
+    return "<frames loop=\"0\"><frame StartFrame=\"0\"><Attributes X=\"0\" Y=\"0\" scaleX=\"1\" scaleY=\"1\" R=\"1\" G=\"1\" "
+           "B=\"1\" A=\"1\"/></frame><frame StartFrame=\"30\"><Attributes X=\"10\" Y=\"0\" scaleX=\"1\" scaleY=\"1\" "
+           "R=\"1\" G=\"1\" B=\"1\" A=\"1\"/></frame></frames>";
+}
+std::string params() {
+    return "<Parameters X=\"0\" Y=\"0\" Z=\"0\" angle=\"0\" scaleX=\"1\" scaleY=\"1\" R=\"1\" G=\"1\" B=\"1\" A=\"1\" "
+           "Enable=\"1\"/>";
+}
+std::string markersXml(const std::vector<std::pair<std::string, std::string>>& markers) {
+    if (markers.empty()) {
+        return "";
+    }
+    std::string out = "<markers>";
+    for (const auto& [name, node] : markers) {
+        out += "<marker name=\"" + name + "\"><playList><entry name=\"" + node + "\" from=\"0\" to=\"30\"/></playList></marker>";
+    }
+    return out + "</markers>";
+}
+std::string group(const std::string& name, const std::string& children = "",
+                  const std::vector<std::pair<std::string, std::string>>& markers = {}) {
+    return "<Object type=\"Group\" name=\"" + name + "\">" + params() + frames() +
+           (children.empty() ? "" : "<Childs>" + children + "</Childs>") + markersXml(markers) + "</Object>";
+}
+std::string text(const std::string& name) {
+    return "<Object type=\"Text\" name=\"" + name +
+           "\" filename=\"no_font\"><Parameters X=\"0\" Y=\"0\" Z=\"0\" angle=\"0\" scaleX=\"1\" scaleY=\"1\" R=\"1\" "
+           "G=\"1\" B=\"1\" A=\"1\" Enable=\"1\" Text=\"\" LocaleEnable=\"0\" TextAreaX=\"100\" TextAreaY=\"20\" "
+           "HAlign=\"1\" VAlign=\"1\" PixelPrec=\"1\" MaxChar=\"-1\"/>" +
+           frames() + "</Object>";
+}
+std::string sceneXml(const std::string& body, const std::vector<std::pair<std::string, std::string>>& markers = {}) {
+    return "<?xml version=\"1.0\"?><Scene>" + body + markersXml(markers) + "</Scene>";
+}
+std::string slots(int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+        out += group("slot" + std::to_string(i), group("fon") + group("icon", group("token_red") + group("Bottle")) +
+                                                     text("text") + group("checkbox"));
+    }
+    return out;
+}
+// A state that shows the widget: without one a window cannot be shown.
+std::string shownState(const std::string& id) {
+    return "states = { { id = 'onIdle', propertyChanges = { { target = '" + id +
+           "', property = 'transparency', value = 1 } } } }";
+}
+std::string sceneWindow(const std::string& table, const std::string& scene, const std::string& extra = "") {
+    return table + " = { id = '" + table + "', class = 'UISceneNode', scene = '" + scene + "', initialState = 'onHide', " +
+           shownState(table) + extra + " }\n";
+}
+std::string plainWindow(const std::string& table, const std::string& extra = "") {
+    return table + " = { id = '" + table + "', class = 'UIWidget', initialState = 'onHide', " + shownState(table) + extra +
+           " }\n";
+}
+
+std::string wText(AE::ISceneNode* node) {
+    auto* label = dynamic_cast<AE::TextSceneNode*>(node);
+    if (!label) {
+        return "<no text node>";
+    }
+    return std::string(label->mText.begin(), label->mText.end());
+}
+
+bool isPlaying(AE::ISceneNode* node, const char* marker) {
+    AE::Marker* found = node ? node->findMarker(marker) : nullptr;
+    return found && found->mState == AE::Marker::Playing;
+}
+
+class MapStateStub : public M3::IAppState {
+public:
+    const char* getName() const override { return "MapState"; }
+};
+
+// A level with the UI manager and every window built from fixture layouts.
+class IngameWindowsTest : public testing::Test {
+protected:
+    IngameWindowsTest() {
+        level = std::make_unique<LevelTest::Level>(BoardTest::FieldConfig(),
+                                                   [this](BoardTest::Content& content) { addContent(content); });
+    }
+    ~IngameWindowsTest() override { level.reset(); }
+
+    void addContent(BoardTest::Content& content) {
+        content.add("panel_scene_xml",
+                    sceneXml(group("goals_panel", group("goals", slots(5))) +
+                                 group("timer", text("label") + group("bar"), {{"progress", "bar"}}) + text("score_value") +
+                                 group("additional_goal", text("agoal_text"),
+                                       {{"additional_goal", "agoal_text"}, {"additional_goal_achieved", "agoal_text"}}) +
+                                 group("additional_goal_cap") + group("booster_panel"),
+                             {{"show", "timer"}}));
+        content.add("ingame_ui", "InGameUI = { id = 'InGameUI', class = 'UISceneNode', scene = 'panel_scene_xml', modal = 0, " +
+                                     shownState("InGameUI") + " }");
+        content.add("menu_scene_xml", sceneXml(group("back")));
+        content.add("ingame_menu_ui", sceneWindow("IngameMenu", "menu_scene_xml"));
+        content.add("confirm_scene_xml", sceneXml(text("title") + text("text_node")));
+        content.add("confirm_wnd_ui", sceneWindow("ConfirnWnd", "confirm_scene_xml"));
+        std::string keys;
+        std::string icons;
+        for (int i = 0; i < 5; ++i) {
+            keys += group("key" + std::to_string(i), group("lock_icon") + group("key_icon"),
+                          {{"lock", "lock_icon"}, {"show_key", "key_icon"}});
+            icons += group("icon" + std::to_string(i), group("key"));
+        }
+        content.add("finish_scene_xml",
+                    sceneXml(group("goals", slots(3)) + text("cristals_value") + text("score_value") + text("score_text") +
+                                 group("additional_goal_panel", group("enable") + text("text") + group("check_icon") +
+                                                                    group("failed_icon")) +
+                                 group("kies", keys) + group("kies_icon", icons) + group("box"),
+                             {{"open_box", "box"}, {"close_box", "box"}}));
+        content.add("finish_level_ui_ui", sceneWindow("FinishLevelWnd", "finish_scene_xml"));
+        content.add("failed_scene_xml", sceneXml(group("goals", slots(3)) + text("cristals_value") + text("score_value")));
+        content.add("level_failed_ui_ui",
+                    sceneWindow("LevelFailedWnd", "failed_scene_xml") + sceneWindow("UnlimitedLevelFailedWnd", "failed_scene_xml"));
+        content.add("modal_ui", plainWindow("Dialog") + plainWindow("Other") + plainWindow("Loose", ", modal = 0"));
+    }
+
+    int loadLevel(const std::string& goals, int additionalPoints = 0) {
+        std::string xml = LevelTest::levelXml("ClassicLevelMode", 6, 6, goals);
+        const std::string points = "<mAdditionalGoalPoints v=\"" + std::to_string(additionalPoints) + "\"/>";
+        xml.replace(xml.find("</LevelInfo>"), 0, points);
+        return level->load("test_level_xml", xml);
+    }
+    void playUntilPlaying() {
+        for (int i = 0; i < 40 && level->state() != Flow::Playing; ++i) {
+            level->run(0.1f, 0.1f);
+        }
+        ASSERT_EQ(level->state(), Flow::Playing);
+    }
+    M3::IngameInterface* ui() { return level->mGame->mIngameInterface; }
+    M3::InGameUI* panel() { return ui()->mPanel; }
+    AE::ISceneNode* panelScene() { return M3::sceneOfWidget(panel()->mPanel); }
+
+    KX::LexBindedFunctionManager functions;
+    KX::UIManager uiManager;
+    M3::MapMessageDispatcher mapMessages;
+    M3::KiesBountyHelper bounty;
+    std::unique_ptr<LevelTest::Level> level;
+};
+
+TEST(RollingCounter, RollsFifteenPercentPerStepAndSnapsWithinOne) {
+    M3::RollingCounter counter;
+    counter.setTarget(100.0f, 0.0f);
+    counter.update(1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(counter.mShown, 15.0f);
+    counter.update(1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(counter.mShown, 27.75f);
+    counter.update(10.0f);
+    EXPECT_EQ(counter.mShown, 100.0f);
+    // A delay holds the roll until it has passed.
+    counter.setTarget(200.0f, 0.5f);
+    counter.update(0.25f);
+    EXPECT_EQ(counter.mShown, 100.0f);
+    counter.update(0.3f);
+    EXPECT_GT(counter.mShown, 100.0f);
+}
+
+TEST(InGameUIText, TimerAndPointsAreWrittenAsShown) {
+    EXPECT_EQ(M3::InGameUI::formatTimer(90.0f - 85.2f), "00 : 04");
+    EXPECT_EQ(M3::InGameUI::formatTimer(754.9f), "12 : 34");
+    EXPECT_EQ(M3::InGameUI::formatPoints(2500), "2K");
+    EXPECT_EQ(M3::InGameUI::formatPoints(999), "999");
+}
+
+TEST(GoalSlotFiller, GoalKindsAndTheirIcons) {
+    M3::LevelGoalDestroyTokens tokens(nullptr);
+    tokens.mTokenName = "token_red";
+    tokens.mTarget = 10;
+    tokens.mCounter = 3;
+    M3::LevelGoalDestroyTokenComponents bottles(nullptr);
+    bottles.mTokenComponentNames[0] = "token_bottle_red";
+    M3::LevelGoalDestroyTokenComponents other(nullptr);
+    other.mTokenComponentNames[0] = "token_ice";
+    M3::LevelGoalGatherCrystals crystals(nullptr);
+    M3::LevelGoalDestroyFireFly fireflies;
+    fireflies.mTarget = 4;
+    M3::LevelGoalScoreNPoints score(nullptr);
+    M3::LevelGoalFinishInNSeconds seconds(nullptr);
+
+    struct Case {
+        const M3::ILevelGoal* goal;
+        bool shown;
+        int kind;
+        std::string icon;
+    } cases[] = {
+        {&tokens, true, 1, "token_red"},
+        {&bottles, true, 5, "Bottle"},
+        {&other, true, 5, "LevelGoalDestroyTokenComponents"},
+        {&crystals, true, 6, "LevelGoalGatherCrystals"},
+        {&fireflies, true, 4, "LevelGoalDestroyFireflys"},
+        {&score, false, 0, ""},
+        {&seconds, false, 0, ""},
+    };
+    for (const Case& c : cases) {
+        M3::GoalSlotFiller::GoalView view;
+        EXPECT_EQ(M3::GoalSlotFiller::describe(c.goal, view), c.shown) << c.goal->getTypeName();
+        EXPECT_EQ(view.kind, c.kind) << c.goal->getTypeName();
+        EXPECT_EQ(view.icon, c.icon) << c.goal->getTypeName();
+    }
+    M3::GoalSlotFiller::GoalView view;
+    ASSERT_TRUE(M3::GoalSlotFiller::describe(&fireflies, view));
+    EXPECT_EQ(view.current, 0) << "no mode attached";
+}
+
+TEST_F(IngameWindowsTest, GoalSlotsSkipGoalsWithoutASlotAndCountUpToTheirTarget) {
+    const std::string goals = LevelTest::goalXml("LevelGoalScoreNPoints", "mTargetPoints", 1000000);
+    ASSERT_EQ(loadLevel(goals), 0);
+    // A score goal first, then a destroy-tokens goal: the latter takes slot 0.
+    M3::LevelGoalDestroyTokens* tokens = new M3::LevelGoalDestroyTokens(level->mGame->mLevelStats);
+    tokens->mTokenName = "token_red";
+    tokens->mTarget = 5;
+    level->mGame->mGoals->mGoals.push_back(tokens);
+    panel()->onLevelLoaded();
+    AE::ISceneNode* slot0 = panelScene()->findChild("goals")->getChildren()[0];
+    EXPECT_TRUE(slot0->findChild("fon")->mVisible);
+    EXPECT_TRUE(slot0->findChild("token_red")->mVisible);
+    EXPECT_FALSE(slot0->findChild("Bottle")->mVisible);
+    EXPECT_EQ(wText(slot0->findChild("text")), "0/5");
+    EXPECT_FALSE(panelScene()->findChild("goals")->getChildren()[1]->findChild("fon")->mVisible);
+
+    tokens->mCounter = 7;
+    for (int i = 0; i < 120; ++i) {
+        panel()->update(1.0f / 60.0f);
+    }
+    EXPECT_EQ(wText(slot0->findChild("text")), "5/5") << "capped at the target";
+    EXPECT_TRUE(slot0->findChild("checkbox")->mVisible);
+}
+
+TEST_F(IngameWindowsTest, TheTimerCountsDownWarnsThreeTimesAndEndsAsAFullBar) {
+    ASSERT_EQ(loadLevel(LevelTest::goalXml("LevelGoalFinishInNSeconds", "mSecondsNum", 90)), 0);
+    M3::LevelStats* stats = level->mGame->mLevelStats;
+    AE::ISceneNode* label = panelScene()->findChild("timer")->findChild("label");
+    struct Step {
+        float played;
+        std::string shown;
+        int warned;
+    } steps[] = {{85.2f, "00 : 04", 0}, {85.6f, "00 : 04", 1}, {87.1f, "00 : 02", 2}, {88.6f, "00 : 01", 3}, {89.9f, "00 : 00", 3}};
+    for (const Step& step : steps) {
+        stats->mPlayTime = step.played;
+        panel()->update(1.0f / 60.0f);
+        EXPECT_EQ(wText(label), step.shown) << step.played;
+        EXPECT_EQ(std::count(panel()->mWarned, panel()->mWarned + 3, true), step.warned) << step.played;
+    }
+    EXPECT_GT(panel()->mTimerBar->mTarget, 0.99f);
+    EXPECT_LE(panel()->mTimerBar->mTarget, 1.0f);
+    stats->mPlayTime = 95.0f;
+    panel()->update(1.0f / 60.0f);
+    EXPECT_EQ(panel()->mTimerBar->mValue, 1.0f) << "a fraction, not the 90 seconds";
+    EXPECT_EQ(panel()->mTimerBar->mTarget, 1.0f);
+    // A new level clears the warnings.
+    level->send(M3::LevelStarted);
+    EXPECT_EQ(std::count(panel()->mWarned, panel()->mWarned + 3, true), 0);
+}
+
+TEST_F(IngameWindowsTest, TheAdditionalGoalShowsItsPointsUntilItsKeyIsEarned) {
+    ASSERT_EQ(loadLevel(LevelTest::goalXml("LevelGoalScoreNPoints", "mTargetPoints", 1000000), 2500), 0);
+    AE::ISceneNode* goal = panelScene()->findChild("additional_goal");
+    EXPECT_TRUE(goal->mVisible);
+    EXPECT_FALSE(panelScene()->findChild("additional_goal_cap")->mVisible);
+    EXPECT_EQ(wText(goal->findChild("agoal_text")), "2K");
+    level->mGame->mLevelStats->mTotalScore = 2600;
+    panel()->update(0.01f);
+    EXPECT_TRUE(panel()->mAdditionalGoalAchieved);
+    EXPECT_TRUE(isPlaying(goal, "additional_goal_achieved"));
+
+    level->profile()->mGamePlayParams.mCompletedKeyLevelsList.push_back("test_level_xml");
+    ASSERT_EQ(loadLevel(LevelTest::goalXml("LevelGoalScoreNPoints", "mTargetPoints", 1000000), 2500), 0);
+    EXPECT_FALSE(goal->mVisible) << "completed before";
+    EXPECT_TRUE(panelScene()->findChild("additional_goal_cap")->mVisible);
+    EXPECT_FALSE(panel()->mAdditionalGoalAchieved);
+}
+
+TEST_F(IngameWindowsTest, ModalWindowsTurnTheFieldOffUntilTheLastOneHides) {
+    ASSERT_EQ(loadLevel(LevelTest::goalXml("LevelGoalScoreNPoints", "mTargetPoints", 1000000)), 0);
+    playUntilPlaying();
+    ASSERT_TRUE(ui()->isFieldEnabled());
+    KX::UIWidget* dialog = uiManager.loadUI("modal_ui", "Dialog", nullptr, "default");
+    KX::UIWidget* other = uiManager.loadUI("modal_ui", "Other", nullptr, "default");
+    KX::UIWidget* loose = uiManager.loadUI("modal_ui", "Loose", nullptr, "default");
+
+    loose->show();
+    EXPECT_TRUE(ui()->isFieldEnabled()) << "a window that is not modal";
+    dialog->show();
+    other->show();
+    EXPECT_FALSE(ui()->isFieldEnabled());
+    other->hide();
+    EXPECT_FALSE(ui()->isFieldEnabled()) << "one is still open";
+    dialog->hide();
+    EXPECT_TRUE(ui()->isFieldEnabled());
+
+    // Shown twice, hidden once: nothing is left behind.
+    dialog->show();
+    dialog->show();
+    dialog->hideForcibly();
+    EXPECT_TRUE(ui()->isFieldEnabled());
+    EXPECT_TRUE(ui()->mModalWindows.empty());
+
+    // Destroyed while shown: its entry goes with it.
+    other->show();
+    uiManager.destroyWidget(other);
+    EXPECT_TRUE(ui()->mModalWindows.empty());
+    EXPECT_TRUE(ui()->isFieldEnabled());
+
+    // Once the goals are decided a closing window does not give the swaps back.
+    dialog->show();
+    level->send(M3::GoalsReached);
+    dialog->hide();
+    EXPECT_FALSE(ui()->isFieldEnabled());
+    level->send(M3::LevelStarted);
+    EXPECT_TRUE(ui()->isFieldEnabled()) << "a new level start with no window open";
+}
+
+TEST_F(IngameWindowsTest, TheMenuPausesOnlyDuringPlayAndItsCloseResumes) {
+    ASSERT_EQ(loadLevel(LevelTest::goalXml("LevelGoalScoreNPoints", "mTargetPoints", 1000000)), 0);
+    M3::IngameMenu* menu = panel()->mMenu;
+    ASSERT_NE(menu->mWidget, nullptr);
+    panel()->menuClick();
+    EXPECT_EQ(level->mGame->mLevelMode->mPaused, 0) << "still in the intro";
+    EXPECT_FALSE(menu->mWidget->mShown);
+    playUntilPlaying();
+    panel()->menuClick();
+    EXPECT_EQ(level->mGame->mLevelMode->mPaused, 1);
+    EXPECT_TRUE(menu->mWidget->mShown);
+    EXPECT_FALSE(ui()->isFieldEnabled());
+    menu->btnClosePushed();
+    EXPECT_EQ(level->mGame->mLevelMode->mPaused, 0);
+    EXPECT_TRUE(ui()->isFieldEnabled());
+
+    // The leave and restart questions carry their texts.
+    EXPECT_EQ(wText(menu->mLeaveConfirm->mTitleNode), "WEXTGMPL_TITLE");
+    EXPECT_EQ(wText(menu->mRestartConfirm->mTextNode), "WRSTGMPL_INFO_TEXT");
+}
+
+TEST_F(IngameWindowsTest, LeavingAsksForTheMapOnceAndRestartOffersTheLevelAgain) {
+    M3::AppStateManager states;
+    MapStateStub map;
+    states.addState(&map);
+    states.mPendingState = nullptr;
+    ASSERT_EQ(loadLevel(LevelTest::goalXml("LevelGoalScoreNPoints", "mTargetPoints", 1000000)), 0);
+    M3::IngameMenu* menu = panel()->mMenu;
+    menu->mLeaveConfirm->onOk();
+    EXPECT_EQ(states.getPendingState(), &map);
+    MapStateStub other;
+    states.mPendingState = &other;
+    menu->mLeaveConfirm->onOk();
+    EXPECT_EQ(states.getPendingState(), &other) << "a pending switch stays";
+    states.mPendingState = nullptr;
+
+    level->mGame->mLevelMode->mPaused = 1;
+    menu->mRestartConfirm->onOk();
+    EXPECT_EQ(level->mGame->mLevelMode->mPaused, 0);
+    EXPECT_EQ(ui()->mStartLevel->getStartInfo().mLevelName, "test_level_xml");
+    EXPECT_TRUE(ui()->mStartLevel->isVisible());
+    states.mStates.clear();
+}
+
+TEST_F(IngameWindowsTest, AWonLevelOpensTheFinishedWindowAndALostOneTheFailedWindow) {
+    ASSERT_EQ(loadLevel(LevelTest::goalXml("LevelGoalScoreNPoints", "mTargetPoints", 1000000)), 0);
+    M3::LevelFailedUI* firstFailed = ui()->mLevelFailed;
+    ASSERT_NE(firstFailed, nullptr);
+    level->mGame->mLevelStats->mTotalScore = 4321;
+    level->send(M3::GoalsReached);
+    EXPECT_FALSE(ui()->isFieldEnabled());
+    level->send(M3::LevelWon);
+    EXPECT_EQ(mapMessages.getMessages(), std::vector<int>{M3::MapMessageDispatcher::kLevelWon});
+    EXPECT_FALSE(ui()->mFinishLevel->mWidget->mShown) << "opens from its update";
+    ui()->update(0.01f);
+    EXPECT_TRUE(ui()->mFinishLevel->mWidget->mShown);
+    EXPECT_EQ(wText(ui()->mFinishLevel->mScene->findChild("score_value")), "4321");
+    EXPECT_FALSE(ui()->mLevelFailed->mWidget->mShown);
+
+    // A restart builds a new failed window; a lost level opens it.
+    ASSERT_EQ(loadLevel(LevelTest::goalXml("LevelGoalScoreNPoints", "mTargetPoints", 1000000)), 0);
+    EXPECT_NE(ui()->mLevelFailed, nullptr);
+    level->send(M3::GoalsFailed);
+    level->send(M3::LevelLost);
+    ui()->update(0.01f);
+    EXPECT_TRUE(ui()->mLevelFailed->mWidget->mShown);
+    EXPECT_EQ(ui()->mLevelFailed->mWidget->mName, "LevelFailedWnd");
+}
+
+TEST_F(IngameWindowsTest, AWonLevelOfAnEndlessModeOpensTheFailedWindowWithoutAKey) {
+    ASSERT_EQ(loadLevel(LevelTest::goalXml("LevelGoalScoreNPoints", "mTargetPoints", 1000000), 100), 0);
+    level->mGame->mLevelMode->mUnlimited = 1;
+    level->send(M3::LevelStarted);
+    EXPECT_EQ(ui()->mLevelFailed->mWidget->mName, "UnlimitedLevelFailedWnd");
+    level->mGame->mLevelStats->mTotalScore = 5000;
+    level->send(M3::GoalsReached);
+    level->send(M3::LevelWon);
+    ui()->update(0.01f);
+    EXPECT_TRUE(ui()->mLevelFailed->mWidget->mShown);
+    EXPECT_FALSE(ui()->mFinishLevel->mWidget->mShown);
+    EXPECT_EQ(level->profile()->mGamePlayParams.mKeyCount, 0);
+    level->mGame->mLevelMode->mUnlimited = 0;
+}
+
+TEST_F(IngameWindowsTest, KeysAreAwardedOnceForTheAdditionalGoalAndNeverLostAtTheLimit) {
+    ASSERT_EQ(loadLevel(LevelTest::goalXml("LevelGoalScoreNPoints", "mTargetPoints", 1000000), 20000), 0);
+    M3::FinishLevelUI* finish = ui()->mFinishLevel;
+    AE::ISceneNode* scene = finish->mScene;
+    M3::ProfileGameplayParams& params = level->profile()->mGamePlayParams;
+    params.mKeyCount = 4;
+    level->mGame->mLevelStats->mTotalScore = 23500;
+
+    ASSERT_TRUE(finish->awardKey());
+    EXPECT_EQ(params.mKeyCount, 5);
+    EXPECT_EQ(params.mCompletedKeyLevelsList, std::vector<std::string>{"test_level_xml"});
+    AE::ISceneNode* panelNode = scene->findChild("additional_goal_panel");
+    EXPECT_TRUE(panelNode->findChild("check_icon")->mVisible);
+    EXPECT_TRUE(panelNode->findChild("enable")->mVisible);
+    EXPECT_FALSE(panelNode->findChild("failed_icon")->mVisible);
+    finish->showKeys(true);
+    EXPECT_TRUE(isPlaying(scene, "open_box"));
+    const auto& keys = scene->findChild("kies")->getChildren();
+    const auto& icons = scene->findChild("kies_icon")->getChildren();
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(keys[size_t(i)]->mVisible, i == 4) << i;
+        EXPECT_EQ(icons[size_t(i)]->findChild("key")->mVisible, i < 4) << i;
+    }
+    EXPECT_TRUE(isPlaying(keys[4], "show_key"));
+
+    // Won again below the points: no key, the goal shows as met before.
+    level->mGame->mLevelStats->mTotalScore = 100;
+    EXPECT_FALSE(finish->awardKey());
+    EXPECT_TRUE(panelNode->findChild("enable")->mVisible);
+    EXPECT_TRUE(panelNode->findChild("failed_icon")->mVisible);
+
+    // A level won with the key row full keeps its key for later.
+    level->mGame->mLevelLoader->mLevelName = "other_level_xml";
+    level->mGame->mLevelName = "other_level_xml";
+    level->mGame->mLevelStats->mTotalScore = 23500;
+    EXPECT_FALSE(finish->awardKey());
+    EXPECT_EQ(params.mKeyCount, 5);
+    EXPECT_EQ(params.mCompletedKeyLevelsList.size(), 1u);
+}
+
+TEST_F(IngameWindowsTest, ALevelWithoutAdditionalGoalShowsNoKeys) {
+    ASSERT_EQ(loadLevel(LevelTest::goalXml("LevelGoalScoreNPoints", "mTargetPoints", 1000000)), 0);
+    M3::FinishLevelUI* finish = ui()->mFinishLevel;
+    level->profile()->mGamePlayParams.mKeyCount = 2;
+    EXPECT_FALSE(finish->awardKey());
+    finish->showKeys(false);
+    EXPECT_FALSE(finish->mScene->findChild("additional_goal_panel")->mVisible);
+    EXPECT_TRUE(isPlaying(finish->mScene, "close_box"));
+    for (AE::ISceneNode* key : finish->mScene->findChild("kies")->getChildren()) {
+        EXPECT_FALSE(key->mVisible);
+    }
+    for (AE::ISceneNode* icon : finish->mScene->findChild("kies_icon")->getChildren()) {
+        EXPECT_FALSE(icon->findChild("key")->mVisible);
+    }
+}
+
+// Windows without a level.
+class WindowsTest : public testing::Test {
+protected:
+    KXTest::LogCapture logs;
+    KX::LexBindedFunctionManager functions;
+    KX::UIManager uiManager;
+    BoardTest::Content content;
+};
+
+class Counter {
+public:
+    void hit() { ++mHits; }
+    int mHits = 0;
+};
+
+TEST_F(WindowsTest, ConfirmationRunsItsActionOnlyOnOk) {
+    content.add("confirm_scene_xml", sceneXml(text("title") + text("text_node")));
+    content.add("confirm_wnd_ui", sceneWindow("ConfirnWnd", "confirm_scene_xml"));
+    M3::ConfirmWnd confirm;
+    confirm.build();
+    ASSERT_NE(confirm.mWindow, nullptr);
+    confirm.setTitle("Title");
+    confirm.setText("Text");
+    EXPECT_EQ(wText(confirm.mTitleNode), "Title");
+    EXPECT_EQ(wText(confirm.mTextNode), "Text");
+
+    confirm.mWindow->show();
+    confirm.onOk();
+    EXPECT_FALSE(confirm.mWindow->mShown) << "without an action OK only closes";
+    Counter counter;
+    confirm.setOkAction(new KX::Function<Counter>(&counter, &Counter::hit));
+    confirm.mWindow->show();
+    confirm.onClose();
+    EXPECT_EQ(counter.mHits, 0);
+    EXPECT_FALSE(confirm.mWindow->mShown);
+    confirm.mWindow->show();
+    confirm.onOk();
+    EXPECT_EQ(counter.mHits, 1);
+    EXPECT_FALSE(confirm.mWindow->mShown);
+}
+
+TEST_F(WindowsTest, AWindowWithoutSceneLeavesNoCallbackNamesBehind) {
+    content.add("confirm_wnd_ui", plainWindow("ConfirnWnd"));
+    {
+        M3::ConfirmWnd confirm;
+        confirm.build();
+        EXPECT_EQ(confirm.mTextNode, nullptr);
+        confirm.setText("ignored");
+    }
+    EXPECT_EQ(functions.findFunction("confirmWnd_btnOKClick"), nullptr);
+    EXPECT_EQ(functions.findFunction("confirmWnd_btnCloseClick"), nullptr);
+    content.add("message_wnd_ui", plainWindow("MessageWnd"));
+    M3::MessageWnd message;
+    message.build();
+    EXPECT_EQ(functions.findFunction("messageWnd_btnOKClick"), nullptr);
+}
+
+TEST_F(WindowsTest, MessageWindowsPickTheirLayoutAndAreDrawnOnlyByTheirOwner) {
+    content.add("message_wnd_ui", plainWindow("MessageWnd") + plainWindow("Other"));
+    content.add("game_complete_wnd_ui", "MessageWnd = { id = 'Complete', class = 'UIWidget' }");
+    struct Case {
+        std::string script;
+        std::string table;
+        std::string widget;
+    } cases[] = {{"", "", "MessageWnd"}, {"game_complete_wnd_ui", "", "Complete"}, {"", "Other", "Other"}};
+    for (const Case& c : cases) {
+        M3::MessageWnd message;
+        message.mScriptName = c.script;
+        message.mTableName = c.table;
+        message.build();
+        ASSERT_NE(message.mWindow, nullptr);
+        EXPECT_EQ(message.mWindow->mName, c.widget);
+        EXPECT_TRUE(message.mWindow->mDrawExplicitly);
+        message.mWindow->render(false);
+        EXPECT_FALSE(message.mWindow->mDrawn) << "the UI manager's pass skips it";
+        message.mWindow->render(true);
+        EXPECT_TRUE(message.mWindow->mDrawn);
+        message.mWindow->mDrawn = false;
+    }
+}
+
+TEST_F(WindowsTest, TheCloseQuestionLeavesAfterItsClosingAnimation) {
+    M3::AppStateManager states;
+    MapStateStub map;
+    states.addState(&map);
+    states.mPendingState = nullptr;
+    // Without a marker of the empty name it leaves at once.
+    content.add("question_scene_xml", sceneXml(group("back")));
+    content.add("close_level_question_wnd_ui", sceneWindow("CloseLevelWnd", "question_scene_xml"));
+    {
+        M3::CloseQuestionWnd question;
+        question.show();
+        ASSERT_NE(question.mWidget, nullptr);
+        question.btnOKClick();
+        EXPECT_EQ(states.getPendingState(), &map);
+    }
+    states.mPendingState = nullptr;
+    content.add("question_scene_xml", sceneXml(group("back"), {{"", "back"}}));
+    M3::CloseQuestionWnd question;
+    question.show();
+    question.btnOKClick();
+    ASSERT_GT(question.mLeaveDelay, 0.0f);
+    EXPECT_EQ(states.getPendingState(), nullptr);
+    const float delay = question.mLeaveDelay;
+    question.update(delay * 0.5f);
+    EXPECT_EQ(states.getPendingState(), nullptr);
+    question.update(delay * 0.6f);
+    EXPECT_EQ(states.getPendingState(), &map);
+    EXPECT_EQ(question.mLeaveDelay, 0.0f);
+    states.mStates.clear();
+}
+
+TEST_F(WindowsTest, TheDimmingFollowsTheTopWindow) {
+    content.add("modal_ui_shader_scene_xml", sceneXml(group("shade"), {{"show", "shade"}, {"hide", "shade"}}));
+    content.add("modal_ui", plainWindow("Dialog") + plainWindow("Loose", ", modal = 0"));
+    M3::ModalUIShader shader;
+    ASSERT_NE(shader.mScene, nullptr);
+    KX::UIWidget* dialog = uiManager.loadUI("modal_ui", "Dialog", nullptr, "default");
+    KX::UIWidget* loose = uiManager.loadUI("modal_ui", "Loose", nullptr, "default");
+    shader.update(0.01f);
+    EXPECT_FALSE(shader.mDimmed);
+    loose->show();
+    shader.update(0.01f);
+    EXPECT_FALSE(shader.mDimmed) << "a window that is not modal";
+    dialog->show();
+    shader.update(0.01f);
+    EXPECT_TRUE(shader.mDimmed);
+    EXPECT_TRUE(isPlaying(shader.mScene, "show"));
+    dialog->hideForcibly();
+    shader.update(0.01f);
+    EXPECT_FALSE(shader.mDimmed);
+    EXPECT_TRUE(isPlaying(shader.mScene, "hide"));
+    EXPECT_FALSE(isPlaying(shader.mScene, "show"));
+    // A new screen starts undimmed.
+    dialog->show();
+    shader.update(0.01f);
+    shader.hide();
+    EXPECT_FALSE(shader.mDimmed);
+}
+
+TEST_F(WindowsTest, WithoutItsSceneTheDimmingOnlyKeepsItsFlag) {
+    M3::ModalUIShader shader;
+    EXPECT_EQ(shader.mScene, nullptr);
+    shader.show();
+    EXPECT_TRUE(shader.mDimmed);
+    shader.update(0.1f);
+    shader.render();
+    shader.hide();
+    EXPECT_FALSE(shader.mDimmed);
+}
+
+} // namespace
