@@ -22,6 +22,7 @@
 #include "kx_d3d8.h"
 #include "kx_platform.h"
 #include "system/win32/main_window.h"
+#include "played_game_fixture.h"
 #include "test_support.h"
 
 #include <SDL.h>
@@ -33,80 +34,13 @@
 
 namespace {
 
-using Flow = M3::Match3GameExtension;
-
-struct Move {
-    int ax, ay, bx, by;
-};
-
-class LevelPlay : public ::testing::Test {
+class LevelPlay : public PlayedGame {
 protected:
-    void SetUp() override {
-        if (!KXP::ensureVideo()) {
-            GTEST_SKIP() << "no display";
-        }
-        mainWindowState() = MainWindowState();
-        setenv("XDG_RUNTIME_DIR", mRuntime.path().c_str(), 1);
-        mGame = new GameApplication;
-        mGame->setCommandLine("StartGameState");
-        mainWindowState().application = mGame;
-        mGame->setInitialised(false);
-        createMainWindow();
-        mGame->startDevice();
-        mGame->init();
-        M3::TolvaroProfileSystem::checkInstance()->mCurrentSettings.mFullscreen = false;
-        M3::TolvaroProfileSystem::checkInstance()->applySettings();
-        mGame->setInitialised(true);
-    }
-    void TearDown() override {
-        if (!mGame) {
-            return;
-        }
-        if (HWND window = mGame->getWindow()->window) {
-            DestroyWindow(window);
-        }
-        for (int i = 0; i < 50 && runMainLoopPass(); ++i) {
-        }
-        KX::JobManager::checkInstance()->stopAll();
-        mGame->release();
-        mGame->shutdownEngine();
-        delete mGame;
-        mainWindowState() = MainWindowState();
-    }
+    const char* commandLine() const override { return "StartGameState"; }
 
-    // One frame of the main loop, 1/30 s of the test clock later.
-    void pass() {
-        mClock.advance(1.0 / 30.0);
-        runMainLoopPass();
-    }
-    void passes(int count) {
-        for (int i = 0; i < count; ++i) {
-            pass();
-        }
-    }
-    Uint32 windowId() const { return SDL_GetWindowID(KXP::sdlWindow(mGame->getWindow()->window)); }
-    void mouse(Uint32 type, int x, int y) {
-        SDL_Event event = {};
-        event.type = type;
-        if (type == SDL_MOUSEMOTION) {
-            event.motion.windowID = windowId();
-            event.motion.x = x;
-            event.motion.y = y;
-        } else {
-            event.button.windowID = windowId();
-            event.button.button = SDL_BUTTON_LEFT;
-            event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            event.button.x = x;
-            event.button.y = y;
-        }
-        SDL_PushEvent(&event);
-    }
     // A click as the player makes it: over the cell, press, release.
     void clickCell(int x, int y) {
-        M3::GameField* field = level()->mField;
-        const KX::Vector2<float> corner = field->cellToWorld(x, y);
-        const KX::Vector2<float> centre(corner.x + field->mCellSize.x / 2.0f, corner.y + field->mCellSize.y / 2.0f);
-        const KX::Vector2<float> screen = field->getCamera()->mTransform.transformPoint(centre);
+        const KX::Vector2<float> screen = cellCentreOnScreen(x, y);
         const int sx = static_cast<int>(screen.x);
         const int sy = static_cast<int>(screen.y);
         mouse(SDL_MOUSEMOTION, sx, sy);
@@ -117,65 +51,6 @@ protected:
         pass();
     }
 
-    M3::GameState* state() const {
-        return static_cast<M3::GameState*>(M3::AppStateManager::checkInstance()->findState("GameState"));
-    }
-    Flow* level() const { return state()->getGame(); }
-
-    int groupAt(const std::vector<int>& groups, int x, int y) const {
-        const M3::GameField* field = level()->mField;
-        if (x < 0 || y < 0 || x >= field->getWidth() || y >= field->getHeight()) {
-            return -1;
-        }
-        return groups[size_t(y * field->getWidth() + x)];
-    }
-    bool makesLine(const std::vector<int>& groups, int x, int y) const {
-        const int g = groupAt(groups, x, y);
-        if (g < 0) {
-            return false;
-        }
-        auto run = [&](int dx, int dy) {
-            int n = 1;
-            for (int s = 1; groupAt(groups, x + dx * s, y + dy * s) == g; ++s) {
-                ++n;
-            }
-            for (int s = 1; groupAt(groups, x - dx * s, y - dy * s) == g; ++s) {
-                ++n;
-            }
-            return n;
-        };
-        return run(1, 0) >= 3 || run(0, 1) >= 3;
-    }
-    // The first swap of neighbours that lines up three of a colour.
-    std::optional<Move> findMove() const {
-        const M3::GameField* field = level()->mField;
-        const int w = field->getWidth();
-        const int h = field->getHeight();
-        std::vector<int> groups(size_t(w * h), -1);
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                M3::GameFieldToken* token = field->getCell(x, y)->mToken;
-                if (token && token->mState == M3::TokenResting) {
-                    groups[size_t(y * w + x)] = M3::GameFieldToken::getGroup(token->mComponents, token->mComponentCount);
-                }
-            }
-        }
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{0, 1}}) {
-                    if (groupAt(groups, x, y) < 0 || groupAt(groups, x + dx, y + dy) < 0) {
-                        continue;
-                    }
-                    std::vector<int> swapped = groups;
-                    std::swap(swapped[size_t(y * w + x)], swapped[size_t((y + dy) * w + x + dx)]);
-                    if (makesLine(swapped, x, y) || makesLine(swapped, x + dx, y + dy)) {
-                        return Move{x, y, x + dx, y + dy};
-                    }
-                }
-            }
-        }
-        return std::nullopt;
-    }
     // The last drawn frame of the virtual screen, row by row (0xAARRGGBB).
     std::vector<uint32_t> frame() const {
         std::vector<uint32_t> pixels(1024 * 768);
@@ -195,24 +70,14 @@ protected:
         const KX::Vector2<float> corner = field->cellToWorld(x, y);
         return field->getCamera()->mTransform.transformPoint(KX::Vector2<float>(corner.x + dx, corner.y + dy));
     }
-    bool settled() const {
-        Flow::TokenCensus census;
-        level()->countTokens(census);
-        return census.tokens > 0 && census.canFall == 0 && census.byState[M3::TokenResting] == census.tokens;
-    }
-
-    KXTest::TestClockScope mClock;
-    KXTest::UserDataScope mUserData;
-    KXTest::TempDir mRuntime;
-    GameApplication* mGame = nullptr;
 };
 
 TEST_F(LevelPlay, TheStartUpDemoLevelIsPlayedToItsEndWithTheMouse) {
     M3::AppStateManager* states = M3::AppStateManager::checkInstance();
-    ASSERT_EQ(states->getCurrentState(), state());
+    ASSERT_EQ(states->getCurrentState(), game());
     KX::JobManager::checkInstance()->stopAll();
     passes(2);
-    ASSERT_TRUE(state()->isLoaded());
+    ASSERT_TRUE(game()->isLoaded());
     ASSERT_TRUE(mGame->isActive());
     ASSERT_NE(level(), nullptr);
     EXPECT_EQ(level()->getLevelName(), "demo_level_classic_xml");

@@ -22,6 +22,7 @@
 #include "kx_platform.h"
 #include "scene/scene_node.h"
 #include "system/win32/main_window.h"
+#include "played_game_fixture.h"
 #include "test_support.h"
 #include "ui/ui_widget.h"
 
@@ -34,73 +35,10 @@
 
 namespace {
 
-using Flow = M3::Match3GameExtension;
-
-struct Move {
-    int ax, ay, bx, by;
-};
-
-class MapPlay : public ::testing::Test {
+class MapPlay : public PlayedGame {
 protected:
-    void SetUp() override {
-        if (!KXP::ensureVideo()) {
-            GTEST_SKIP() << "no display";
-        }
-        mainWindowState() = MainWindowState();
-        setenv("XDG_RUNTIME_DIR", mRuntime.path().c_str(), 1);
-        mGame = new GameApplication;
-        mGame->setCommandLine("StartMapState");
-        mainWindowState().application = mGame;
-        mGame->setInitialised(false);
-        createMainWindow();
-        mGame->startDevice();
-        mGame->init();
-        M3::TolvaroProfileSystem::checkInstance()->mCurrentSettings.mFullscreen = false;
-        M3::TolvaroProfileSystem::checkInstance()->applySettings();
-        mGame->setInitialised(true);
-    }
-    void TearDown() override {
-        if (!mGame) {
-            return;
-        }
-        if (HWND window = mGame->getWindow()->window) {
-            DestroyWindow(window);
-        }
-        for (int i = 0; i < 50 && runMainLoopPass(); ++i) {
-        }
-        KX::JobManager::checkInstance()->stopAll();
-        mGame->release();
-        mGame->shutdownEngine();
-        delete mGame;
-        mainWindowState() = MainWindowState();
-    }
+    const char* commandLine() const override { return "StartMapState"; }
 
-    void pass() {
-        mClock.advance(1.0 / 30.0);
-        runMainLoopPass();
-    }
-    void passes(int count) {
-        for (int i = 0; i < count; ++i) {
-            pass();
-        }
-    }
-    Uint32 windowId() const { return SDL_GetWindowID(KXP::sdlWindow(mGame->getWindow()->window)); }
-    void mouse(Uint32 type, int x, int y) {
-        SDL_Event event = {};
-        event.type = type;
-        if (type == SDL_MOUSEMOTION) {
-            event.motion.windowID = windowId();
-            event.motion.x = x;
-            event.motion.y = y;
-        } else {
-            event.button.windowID = windowId();
-            event.button.button = SDL_BUTTON_LEFT;
-            event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            event.button.x = x;
-            event.button.y = y;
-        }
-        SDL_PushEvent(&event);
-    }
     // A pass handles one window message or runs one frame: a few passes
     // after each event let a frame see it.
     void click(int x, int y) {
@@ -134,81 +72,10 @@ protected:
     M3::MapState* map() const {
         return static_cast<M3::MapState*>(M3::AppStateManager::checkInstance()->findState("MapState"));
     }
-    M3::GameState* game() const {
-        return static_cast<M3::GameState*>(M3::AppStateManager::checkInstance()->findState("GameState"));
-    }
-    Flow* level() const { return game()->getGame(); }
-
     void clickCell(int x, int y) {
-        M3::GameField* field = level()->mField;
-        const KX::Vector2<float> corner = field->cellToWorld(x, y);
-        const KX::Vector2<float> centre(corner.x + field->mCellSize.x / 2.0f, corner.y + field->mCellSize.y / 2.0f);
-        const KX::Vector2<float> screen = field->getCamera()->mTransform.transformPoint(centre);
+        const KX::Vector2<float> screen = cellCentreOnScreen(x, y);
         click(static_cast<int>(screen.x), static_cast<int>(screen.y));
     }
-    int groupAt(const std::vector<int>& groups, int x, int y) const {
-        const M3::GameField* field = level()->mField;
-        if (x < 0 || y < 0 || x >= field->getWidth() || y >= field->getHeight()) {
-            return -1;
-        }
-        return groups[size_t(y * field->getWidth() + x)];
-    }
-    bool makesLine(const std::vector<int>& groups, int x, int y) const {
-        const int g = groupAt(groups, x, y);
-        if (g < 0) {
-            return false;
-        }
-        auto run = [&](int dx, int dy) {
-            int n = 1;
-            for (int s = 1; groupAt(groups, x + dx * s, y + dy * s) == g; ++s) {
-                ++n;
-            }
-            for (int s = 1; groupAt(groups, x - dx * s, y - dy * s) == g; ++s) {
-                ++n;
-            }
-            return n;
-        };
-        return run(1, 0) >= 3 || run(0, 1) >= 3;
-    }
-    std::optional<Move> findMove() const {
-        const M3::GameField* field = level()->mField;
-        const int w = field->getWidth();
-        const int h = field->getHeight();
-        std::vector<int> groups(size_t(w * h), -1);
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                M3::GameFieldToken* token = field->getCell(x, y)->mToken;
-                if (token && token->mState == M3::TokenResting) {
-                    groups[size_t(y * w + x)] = M3::GameFieldToken::getGroup(token->mComponents, token->mComponentCount);
-                }
-            }
-        }
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{0, 1}}) {
-                    if (groupAt(groups, x, y) < 0 || groupAt(groups, x + dx, y + dy) < 0) {
-                        continue;
-                    }
-                    std::vector<int> swapped = groups;
-                    std::swap(swapped[size_t(y * w + x)], swapped[size_t((y + dy) * w + x + dx)]);
-                    if (makesLine(swapped, x, y) || makesLine(swapped, x + dx, y + dy)) {
-                        return Move{x, y, x + dx, y + dy};
-                    }
-                }
-            }
-        }
-        return std::nullopt;
-    }
-    bool settled() const {
-        Flow::TokenCensus census;
-        level()->countTokens(census);
-        return census.tokens > 0 && census.canFall == 0 && census.byState[M3::TokenResting] == census.tokens;
-    }
-
-    KXTest::TestClockScope mClock;
-    KXTest::UserDataScope mUserData;
-    KXTest::TempDir mRuntime;
-    GameApplication* mGame = nullptr;
 };
 
 TEST_F(MapPlay, FromTheMapThroughTheStartWindowToAWonLevelAndBack) {

@@ -1,0 +1,176 @@
+// A whole game in its own window, driven frame by frame on the test clock with
+// pushed SDL mouse events, as the end-to-end tests play it. The game must be
+// the active window to run its frames, so tests built on this run alone.
+#pragma once
+
+#include "game/core/game_field.h"
+#include "game/core/game_field_token.h"
+#include "game/level/game_state.h"
+#include "game/level/match3_game_extension.h"
+#include "game/shell/app_state_manager.h"
+#include "game/shell/game_application.h"
+#include "game/shell/tolvaro_profile_system.h"
+#include "job_manager.h"
+#include "kx_platform.h"
+#include "system/win32/main_window.h"
+#include "test_support.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class PlayedGame : public ::testing::Test {
+protected:
+    using Flow = M3::Match3GameExtension;
+
+    struct Move {
+        int ax, ay, bx, by;
+    };
+
+    // The whole command line the game starts with.
+    virtual const char* commandLine() const = 0;
+
+    void SetUp() override {
+        if (!KXP::ensureVideo()) {
+            GTEST_SKIP() << "no display";
+        }
+        mainWindowState() = MainWindowState();
+        setenv("XDG_RUNTIME_DIR", mRuntime.path().c_str(), 1);
+        mGame = new GameApplication;
+        mGame->setCommandLine(commandLine());
+        mainWindowState().application = mGame;
+        mGame->setInitialised(false);
+        createMainWindow();
+        mGame->startDevice();
+        mGame->init();
+        M3::TolvaroProfileSystem::checkInstance()->mCurrentSettings.mFullscreen = false;
+        M3::TolvaroProfileSystem::checkInstance()->applySettings();
+        mGame->setInitialised(true);
+    }
+    void TearDown() override {
+        if (!mGame) {
+            return;
+        }
+        if (HWND window = mGame->getWindow()->window) {
+            DestroyWindow(window);
+        }
+        for (int i = 0; i < 50 && runMainLoopPass(); ++i) {
+        }
+        KX::JobManager::checkInstance()->stopAll();
+        mGame->release();
+        mGame->shutdownEngine();
+        delete mGame;
+        mainWindowState() = MainWindowState();
+    }
+
+    // One pass of the main loop, 1/30 s of the test clock later.
+    void pass() {
+        mClock.advance(1.0 / 30.0);
+        runMainLoopPass();
+    }
+    void passes(int count) {
+        for (int i = 0; i < count; ++i) {
+            pass();
+        }
+    }
+    Uint32 windowId() const { return SDL_GetWindowID(KXP::sdlWindow(mGame->getWindow()->window)); }
+    void mouse(Uint32 type, int x, int y) {
+        SDL_Event event = {};
+        event.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            event.motion.windowID = windowId();
+            event.motion.x = x;
+            event.motion.y = y;
+        } else {
+            event.button.windowID = windowId();
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            event.button.x = x;
+            event.button.y = y;
+        }
+        SDL_PushEvent(&event);
+    }
+
+    M3::GameState* game() const {
+        return static_cast<M3::GameState*>(M3::AppStateManager::checkInstance()->findState("GameState"));
+    }
+    Flow* level() const { return game()->getGame(); }
+
+    // Where a cell's centre is on the screen.
+    KX::Vector2<float> cellCentreOnScreen(int x, int y) const {
+        M3::GameField* field = level()->mField;
+        const KX::Vector2<float> corner = field->cellToWorld(x, y);
+        const KX::Vector2<float> centre(corner.x + field->mCellSize.x / 2.0f, corner.y + field->mCellSize.y / 2.0f);
+        return field->getCamera()->mTransform.transformPoint(centre);
+    }
+
+    int groupAt(const std::vector<int>& groups, int x, int y) const {
+        const M3::GameField* field = level()->mField;
+        if (x < 0 || y < 0 || x >= field->getWidth() || y >= field->getHeight()) {
+            return -1;
+        }
+        return groups[size_t(y * field->getWidth() + x)];
+    }
+    bool makesLine(const std::vector<int>& groups, int x, int y) const {
+        const int g = groupAt(groups, x, y);
+        if (g < 0) {
+            return false;
+        }
+        auto run = [&](int dx, int dy) {
+            int n = 1;
+            for (int s = 1; groupAt(groups, x + dx * s, y + dy * s) == g; ++s) {
+                ++n;
+            }
+            for (int s = 1; groupAt(groups, x - dx * s, y - dy * s) == g; ++s) {
+                ++n;
+            }
+            return n;
+        };
+        return run(1, 0) >= 3 || run(0, 1) >= 3;
+    }
+    // A swap of two resting neighbours that makes a line, found the way a
+    // player scans the board: row by row, right then down.
+    std::optional<Move> findMove() const {
+        const M3::GameField* field = level()->mField;
+        const int w = field->getWidth();
+        const int h = field->getHeight();
+        std::vector<int> groups(size_t(w * h), -1);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                M3::GameFieldToken* token = field->getCell(x, y)->mToken;
+                if (token && token->mState == M3::TokenResting) {
+                    groups[size_t(y * w + x)] = M3::GameFieldToken::getGroup(token->mComponents, token->mComponentCount);
+                }
+            }
+        }
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{0, 1}}) {
+                    if (groupAt(groups, x, y) < 0 || groupAt(groups, x + dx, y + dy) < 0) {
+                        continue;
+                    }
+                    std::vector<int> swapped = groups;
+                    std::swap(swapped[size_t(y * w + x)], swapped[size_t((y + dy) * w + x + dx)]);
+                    if (makesLine(swapped, x, y) || makesLine(swapped, x + dx, y + dy)) {
+                        return Move{x, y, x + dx, y + dy};
+                    }
+                }
+            }
+        }
+        return std::nullopt;
+    }
+    bool settled() const {
+        Flow::TokenCensus census;
+        level()->countTokens(census);
+        return census.tokens > 0 && census.canFall == 0 && census.byState[M3::TokenResting] == census.tokens;
+    }
+
+    KXTest::TestClockScope mClock;
+    KXTest::UserDataScope mUserData;
+    KXTest::TempDir mRuntime;
+    GameApplication* mGame = nullptr;
+};
