@@ -383,8 +383,9 @@ TEST_F(IngameWindowsTest, TheMenuPausesOnlyDuringPlayAndItsCloseResumes) {
 }
 
 TEST_F(IngameWindowsTest, LeavingAsksForTheMapOnceAndRestartOffersTheLevelAgain) {
-    M3::AppStateManager states;
+    // The stub outlives the manager, which still names it as current when it goes.
     MapStateStub map;
+    M3::AppStateManager states;
     states.addState(&map);
     states.mPendingState = nullptr;
     ASSERT_EQ(loadLevel(LevelTest::goalXml("LevelGoalScoreNPoints", "mTargetPoints", 1000000)), 0);
@@ -583,8 +584,9 @@ TEST_F(WindowsTest, MessageWindowsPickTheirLayoutAndAreDrawnOnlyByTheirOwner) {
 }
 
 TEST_F(WindowsTest, TheCloseQuestionLeavesAfterItsClosingAnimation) {
-    M3::AppStateManager states;
+    // The stub outlives the manager, which still names it as current when it goes.
     MapStateStub map;
+    M3::AppStateManager states;
     states.addState(&map);
     states.mPendingState = nullptr;
     // Without a marker of the empty name it leaves at once.

@@ -67,10 +67,23 @@ protected:
         mainWindowState() = MainWindowState();
     }
 
-    // One pass of the main loop, 1/30 s of the test clock later.
+    // One pass of the main loop, 1/30 s of the test clock later. While a
+    // loading job runs the clock stands still: how many passes a job takes
+    // depends on the machine, and the level's random seed is read from the
+    // clock, so the board must not depend on it.
     void pass() {
-        mClock.advance(1.0 / 30.0);
+        if (!jobRunning()) {
+            mClock.advance(1.0 / 30.0);
+        }
         runMainLoopPass();
+    }
+    static bool jobRunning() {
+        for (const KX::Job* job : KX::JobManager::checkInstance()->jobs()) {
+            if (job->isRunning()) {
+                return true;
+            }
+        }
+        return false;
     }
     void passes(int count) {
         for (int i = 0; i < count; ++i) {
