@@ -155,7 +155,7 @@ uint32_t advanceOf(FT_Face face, uint32_t code) {
     return uint32_t((face->glyph->advance.x + 32) >> 6);
 }
 
-struct FontSpec {
+struct FontRecipe {
     const char* name;
     const char* faceFile;
     uint32_t pixels;
@@ -169,16 +169,16 @@ struct FontCells {
 // Rasterises one face at its size into atlas 0 and at twice the size into atlas
 // 1; the level-1 cells are exactly twice the level-0 ones, so both levels
 // describe the same layout.
-bool rasterise(FT_Library library, const std::string& fontFolder, const FontSpec& spec,
+bool rasterise(FT_Library library, const std::string& fontFolder, const FontRecipe& recipe,
                const std::vector<uint32_t>& codes, Atlas& atlas0, ShelfPacker& packer0, Atlas& atlas1,
                ShelfPacker& packer1, FontCells& out) {
     FT_Face face = nullptr;
-    std::string path = fontFolder + "/" + spec.faceFile;
+    std::string path = fontFolder + "/" + recipe.faceFile;
     if (FT_New_Face(library, path.c_str(), 0, &face) != 0) {
         fprintf(stderr, "fontgen: cannot open %s\n", path.c_str());
         return false;
     }
-    FaceMetrics small = sizeFace(face, spec.pixels);
+    FaceMetrics small = sizeFace(face, recipe.pixels);
     std::vector<uint32_t> advances;
     for (uint32_t code : codes) {
         advances.push_back(FT_Get_Char_Index(face, code) != 0 || code == 0x20 || code == 0xA0 ? advanceOf(face, code)
@@ -192,18 +192,18 @@ bool rasterise(FT_Library library, const std::string& fontFolder, const FontSpec
         uint32_t h = uint32_t(small.lineHeight);
         Cell cell{codes[i], 0, 0, w, h};
         if (!packer0.place(w, h, atlas0.height(), cell.x, cell.y)) {
-            fprintf(stderr, "fontgen: atlas full at %s U+%04X\n", spec.name, codes[i]);
+            fprintf(stderr, "fontgen: atlas full at %s U+%04X\n", recipe.name, codes[i]);
             FT_Done_Face(face);
             return false;
         }
         drawGlyph(face, small, codes[i], atlas0, cell.x, cell.y, w, h);
         out.level0.push_back(cell);
     }
-    FaceMetrics large = sizeFace(face, spec.pixels * 2);
+    FaceMetrics large = sizeFace(face, recipe.pixels * 2);
     for (const Cell& c0 : out.level0) {
         Cell cell{c0.code, 0, 0, c0.width * 2, c0.height * 2};
         if (!packer1.place(cell.width, cell.height, atlas1.height(), cell.x, cell.y)) {
-            fprintf(stderr, "fontgen: 2x atlas full at %s U+%04X\n", spec.name, c0.code);
+            fprintf(stderr, "fontgen: 2x atlas full at %s U+%04X\n", recipe.name, c0.code);
             FT_Done_Face(face);
             return false;
         }
@@ -224,8 +224,8 @@ std::string charListText(const char* name, const std::vector<Cell>& cells) {
     return text + "}\n";
 }
 
-std::string fontScript(const FontSpec& spec, const FontCells& cells) {
-    std::string text = std::string("-- ") + spec.faceFile + " at " + std::to_string(spec.pixels) +
+std::string fontScript(const FontRecipe& recipe, const FontCells& cells) {
+    std::string text = std::string("-- ") + recipe.faceFile + " at " + std::to_string(recipe.pixels) +
                        " pixels, made by content/tools/fontgen.\n"
                        "-- Level 0 is the layout; MIP1 is the same glyphs at twice the resolution.\n"
                        "Image = \"font2_image\"\n"
@@ -258,7 +258,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::vector<uint32_t> codes = characterSet();
-    const FontSpec specs[] = {
+    const FontRecipe recipes[] = {
         {"font2", "DejaVuSans.ttf", 20},
         {"system_font", "DejaVuSansMono.ttf", 14},
     };
@@ -267,16 +267,16 @@ int main(int argc, char** argv) {
     ShelfPacker packer0(atlas0.width(), 1);
     ShelfPacker packer1(atlas1.width(), 1);
     bool ok = true;
-    for (const FontSpec& spec : specs) {
+    for (const FontRecipe& recipe : recipes) {
         FontCells cells;
         // Each face starts on a fresh row so the two fonts never share one.
         packer0 = ShelfPacker(atlas0.width(), packer0.bottom());
         packer1 = ShelfPacker(atlas1.width(), packer1.bottom());
-        if (!rasterise(library, fontFolder, spec, codes, atlas0, packer0, atlas1, packer1, cells)) {
+        if (!rasterise(library, fontFolder, recipe, codes, atlas0, packer0, atlas1, packer1, cells)) {
             ok = false;
             break;
         }
-        ok = writeFile(media / "fonts" / (std::string(spec.name) + ".fnt"), fontScript(spec, cells)) && ok;
+        ok = writeFile(media / "fonts" / (std::string(recipe.name) + ".fnt"), fontScript(recipe, cells)) && ok;
     }
     FT_Done_FreeType(library);
     if (!ok) {
