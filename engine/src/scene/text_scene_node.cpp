@@ -245,21 +245,13 @@ void TextSceneNode::render() {
 // ---------------------------------------------------------------- keys
 
 void TextSceneNode::storeKey(int frame) {
+    ISceneNode::storeKey(frame);
     SceneNodeAnimation& track = *mAnimation;
-    track.addKeyFrame(frame);
     int index = track.keyIndexOfFrame(frame);
     if (index < 0) {
         return; // a frame the track refused
     }
     unsigned i = unsigned(index);
-    track.getFloatKey("posX", i) = mPosX;
-    track.getFloatKey("posY", i) = mPosY;
-    track.getFloatKey("rotation", i) = mRotation;
-    track.getFloatKey("scaleX", i) = mScaleX;
-    track.getFloatKey("scaleY", i) = mScaleY;
-    track.getVector2Key("pivotPoint", i) = mPivot;
-    track.getFloatKey("posZ", i) = mPosZ;
-    track.getColorKey("color", i) = mColor;
     track.getVector2Key("textArea", i) = mTextArea;
     track.getIntKey("maxChar", i) = mMaxChar;
     track.getFloatKey("xcoeff", i) = mXCoeff;
@@ -268,10 +260,6 @@ void TextSceneNode::storeKey(int frame) {
     track.getIntKey("valign", i) = mVAlign;
     track.getVector2Key("clipLT", i) = mClipLT;
     track.getVector2Key("clipRB", i) = mClipRB;
-    track.getFloatKey("shear00", i) = mShearMatrix.m[0][0];
-    track.getFloatKey("shear01", i) = mShearMatrix.m[0][1];
-    track.getFloatKey("shear10", i) = mShearMatrix.m[1][0];
-    track.getFloatKey("shear11", i) = mShearMatrix.m[1][1];
 }
 
 void TextSceneNode::setKey(int frame, const IFrameData& data) {
