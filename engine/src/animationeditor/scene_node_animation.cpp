@@ -214,18 +214,20 @@ bool SceneNodeAnimation::Container<T>::isConstant() const {
 
 template <class T>
 void SceneNodeAnimation::Container<T>::appendSteps(std::vector<Step>& steps, std::vector<float>& columns,
-                                                   size_t keyFrames) {
+                                                   std::vector<uint32_t>& constants, size_t keyFrames) {
     // evaluate() would change nothing for these.
     if (!mEnabled || mKeys.empty() || mTargets.empty()) {
         return;
     }
-    static_assert(sizeof(T) <= sizeof(Step::mValue), "value fits a step");
     static_assert(std::is_trivially_copyable<T>::value, "values are copied as bytes");
     if (isConstant()) {
+        const size_t first = constants.size();
+        constants.resize(first + (sizeof(T) + 3) / 4, 0);
+        std::memcpy(&constants[first], &mKeys[0].mValue, sizeof(T));
         for (T* target : mTargets) {
             Step step;
             step.mDestination = target;
-            std::memcpy(step.mValue, &mKeys[0].mValue, sizeof(T));
+            step.mOperand = uint32_t(first);
             step.mKind = Step::Constant;
             step.mSize = uint16_t(sizeof(T));
             steps.push_back(step);
@@ -247,7 +249,7 @@ void SceneNodeAnimation::Container<T>::appendSteps(std::vector<Step>& steps, std
             for (T* target : mTargets) {
                 Step step;
                 step.mDestination = target;
-                step.mColumn = column;
+                step.mOperand = column;
                 step.mKind = Step::LinearFloat;
                 steps.push_back(step);
             }
@@ -503,20 +505,40 @@ void SceneNodeAnimation::advance(float dt) {
 }
 
 void SceneNodeAnimation::planSteps() {
-    mSteps.clear();
     const size_t keyFrames = mKeyFrames.size();
+    std::vector<Step> steps;
     std::vector<float> columns;
+    std::vector<uint32_t> constants;
     for (IContainer* c : mContainers) {
-        c->appendSteps(mSteps, columns, keyFrames);
+        c->appendSteps(steps, columns, constants, keyFrames);
     }
     // Gathered parameter by parameter; a frame reads two key frames' values
     // of every parameter, so they are stored key frame by key frame.
     mKeyTableWidth = keyFrames > 0 ? uint32_t(columns.size() / keyFrames) : 0;
-    mKeyTable.resize(columns.size());
+    std::vector<float> table(columns.size());
     for (size_t column = 0; column < mKeyTableWidth; ++column) {
         for (size_t k = 0; k < keyFrames; ++k) {
-            mKeyTable[k * mKeyTableWidth + column] = columns[column * keyFrames + k];
+            table[k * mKeyTableWidth + column] = columns[column * keyFrames + k];
         }
+    }
+    static_assert(alignof(Step) % alignof(float) == 0 && alignof(float) == alignof(uint32_t), "block layout");
+    const size_t stepBytes = steps.size() * sizeof(Step);
+    const size_t tableBytes = table.size() * sizeof(float);
+    const size_t constantBytes = constants.size() * sizeof(uint32_t);
+    mStepCount = uint32_t(steps.size());
+    mKeyTableOffset = uint32_t(stepBytes);
+    mConstantsOffset = uint32_t(stepBytes + tableBytes);
+    mPlanBytes = uint32_t(stepBytes + tableBytes + constantBytes);
+    mPlan.reset(mPlanBytes > 0 ? new std::byte[mPlanBytes] : nullptr);
+    // An empty vector's data() may be null, which memcpy must not see.
+    if (stepBytes > 0) {
+        std::memcpy(mPlan.get(), steps.data(), stepBytes);
+    }
+    if (tableBytes > 0) {
+        std::memcpy(mPlan.get() + mKeyTableOffset, table.data(), tableBytes);
+    }
+    if (constantBytes > 0) {
+        std::memcpy(mPlan.get() + mConstantsOffset, constants.data(), constantBytes);
     }
     mStepsValid = true;
 }
@@ -525,22 +547,30 @@ void SceneNodeAnimation::evaluateSteps(unsigned keyIndex, unsigned nextKeyIndex,
     if (!mStepsValid) {
         planSteps();
     }
-    const float* row0 = mKeyTable.data() + size_t(keyIndex) * mKeyTableWidth;
-    const float* row1 = mKeyTable.data() + size_t(nextKeyIndex) * mKeyTableWidth;
+    if (mStepCount == 0) {
+        return;
+    }
+    const std::byte* plan = mPlan.get();
+    const Step* steps = reinterpret_cast<const Step*>(plan);
+    const float* table = reinterpret_cast<const float*>(plan + mKeyTableOffset);
+    const std::byte* constants = plan + mConstantsOffset;
+    const float* row0 = table + size_t(keyIndex) * mKeyTableWidth;
+    const float* row1 = table + size_t(nextKeyIndex) * mKeyTableWidth;
     const bool single = mKeyFrames.size() < 2;
     // Steps keep the containers' order, so a target bound to two parameters
     // still ends with the later one's value.
-    for (const Step& step : mSteps) {
+    for (uint32_t i = 0; i < mStepCount; ++i) {
+        const Step& step = steps[i];
         switch (step.mKind) {
         case Step::Evaluate:
             static_cast<IContainer*>(step.mDestination)->evaluate(keyIndex, nextKeyIndex, t);
             break;
         case Step::LinearFloat: {
             // The same rule as the container's own evaluation.
-            float x0 = row0[step.mColumn];
+            float x0 = row0[step.mOperand];
             float value = x0;
             if (!single) {
-                float x1 = row1[step.mColumn];
+                float x1 = row1[step.mOperand];
                 if (!(x0 == x1)) {
                     value = lerpValue(x0, x1, t);
                 }
@@ -548,16 +578,26 @@ void SceneNodeAnimation::evaluateSteps(unsigned keyIndex, unsigned nextKeyIndex,
             *static_cast<float*>(step.mDestination) = value;
             break;
         }
-        case Step::Constant:
+        case Step::Constant: {
+            const std::byte* value = constants + size_t(step.mOperand) * sizeof(uint32_t);
             if (step.mSize == 4) {
-                std::memcpy(step.mDestination, step.mValue, 4);
+                std::memcpy(step.mDestination, value, 4);
             } else if (step.mSize == 8) {
-                std::memcpy(step.mDestination, step.mValue, 8);
+                std::memcpy(step.mDestination, value, 8);
             } else {
-                std::memcpy(step.mDestination, step.mValue, step.mSize);
+                std::memcpy(step.mDestination, value, step.mSize);
             }
             break;
         }
+        }
+    }
+}
+
+void SceneNodeAnimation::prefetch() const {
+    __builtin_prefetch(mKeyFrames.data());
+    const std::byte* plan = mPlan.get();
+    for (uint32_t offset = 0; offset < mPlanBytes; offset += 64) {
+        __builtin_prefetch(plan + offset);
     }
 }
 

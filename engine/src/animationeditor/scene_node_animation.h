@@ -5,7 +5,9 @@
 #include "color.h"
 #include "vector2.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,15 +24,14 @@ public:
     // One step of the per-frame evaluation, for one target of a parameter:
     // a value that never changes, a linear float whose keys sit in the
     // track's key table, or (Bezier, other types) the container itself.
-    // A track's steps lie in one array and its key values in one table, so
-    // a frame does not visit the containers of plain parameters.
+    // A track's steps, key table and constant values lie in one block, so a
+    // frame does not visit the containers of plain parameters.
     struct Step {
-        enum Kind : uint32_t { Evaluate, Constant, LinearFloat };
+        enum Kind : uint16_t { Evaluate, Constant, LinearFloat };
         void* mDestination = nullptr; // the container, or the target
-        unsigned char mValue[8] = {}; // Constant: the value's bytes
-        uint32_t mColumn = 0;         // LinearFloat: column in the key table
+        uint32_t mOperand = 0;        // LinearFloat: key table column; Constant: first word of the value
         uint16_t mKind = Evaluate;
-        uint16_t mSize = 0;           // Constant: bytes to write
+        uint16_t mSize = 0; // Constant: bytes to write
     };
 
     // Which Container<T> an IContainer is; keeps key lookups by name from
@@ -62,8 +63,10 @@ public:
         virtual size_t keyCount() const = 0;
         // Appends what evaluating this container every frame amounts to.
         // `columns` gathers the key values of linear float parameters, one
-        // run of `keyFrames` values per parameter.
-        virtual void appendSteps(std::vector<Step>& steps, std::vector<float>& columns, size_t keyFrames) = 0;
+        // run of `keyFrames` values per parameter; `constants` the values of
+        // constant ones, each from a word boundary.
+        virtual void appendSteps(std::vector<Step>& steps, std::vector<float>& columns,
+                                 std::vector<uint32_t>& constants, size_t keyFrames) = 0;
 
         // The track whose evaluation steps depend on this container's keys.
         void setOwner(SceneNodeAnimation* owner) { mOwner = owner; }
@@ -103,7 +106,8 @@ public:
         void writeState(KX::IBinaryStream& stream) const override;
         bool readState(KX::IBinaryStream& stream) override;
         size_t keyCount() const override { return mKeys.size(); }
-        void appendSteps(std::vector<Step>& steps, std::vector<float>& columns, size_t keyFrames) override;
+        void appendSteps(std::vector<Step>& steps, std::vector<float>& columns, std::vector<uint32_t>& constants,
+                         size_t keyFrames) override;
 
         // The value of the segment from key i to key j at factor t.
         T valueAt(unsigned i, unsigned j, float t) const;
@@ -172,6 +176,10 @@ public:
 
     IContainer* findContainer(const std::string& name) const;
 
+    // Asks the cache for what the next advance() reads beyond this object:
+    // a tree's update calls it a few nodes ahead, so those reads overlap.
+    void prefetch() const;
+
     std::vector<IContainer*> mContainers;
     std::vector<int32_t> mKeyFrames;
     bool mLooped = false;
@@ -202,9 +210,14 @@ private:
     template <class T>
     void unbind(const std::string& name, T* target, ValueType type);
 
-    std::vector<Step> mSteps;
-    // Key values of the linear float parameters, one row per key frame.
-    std::vector<float> mKeyTable;
+    // The steps, then the key values of the linear float parameters (one
+    // row per key frame), then the constant values: a frame reads all three,
+    // and a tree's update walks thousands of tracks, so they share a block.
+    std::unique_ptr<std::byte[]> mPlan;
+    uint32_t mPlanBytes = 0;
+    uint32_t mStepCount = 0;
+    uint32_t mKeyTableOffset = 0;
+    uint32_t mConstantsOffset = 0;
     uint32_t mKeyTableWidth = 0;
     bool mStepsValid = false;
 };

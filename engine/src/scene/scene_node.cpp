@@ -448,7 +448,21 @@ void ISceneNode::animate(float dt) {
             }
         }
     }
-    for (size_t i = 0; i < mChildren.size(); ++i) {
+    // A playing child's track lives in blocks of its own, and a large tree
+    // does not stay in the cache from one frame to the next: ask for them a
+    // few children ahead, each stage reading only what an earlier one fetched
+    // (the node's play flags share a line with its track pointer).
+    const size_t count = mChildren.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + 6 < count) {
+            __builtin_prefetch(&mChildren[i + 6]->mAnimation);
+        }
+        if (i + 4 < count && mChildren[i + 4]->mPlaying) {
+            __builtin_prefetch(mChildren[i + 4]->mAnimation);
+        }
+        if (i + 2 < count && mChildren[i + 2]->mPlaying) {
+            mChildren[i + 2]->mAnimation->prefetch();
+        }
         mChildren[i]->animate(dt);
     }
 }

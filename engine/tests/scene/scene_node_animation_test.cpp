@@ -277,6 +277,59 @@ TEST(AnimatedParameters, BindingAndUnbinding) {
     EXPECT_EQ(track.mContainers.size(), 1u);
 }
 
+// Held and moving parameters of every type in one track: each target gets
+// its own value back every frame, whatever was written to it in between.
+TEST(AnimatedParameters, MixedTypesInOneTrackKeepTheirOwnValues) {
+    SceneNodeAnimation track(false);
+    bool flag = false;
+    int stepped = 0;
+    int counter = 0;
+    float held = 0.0f, moving = 0.0f, bezier = 0.0f;
+    KX::Vector2<float> point;
+    KX::Color colour;
+    track.bindParameter("flag", &flag);
+    track.bindParameter("stepped", &stepped, false);
+    track.bindParameter("held", &held);
+    track.bindParameter("point", &point);
+    track.bindParameter("moving", &moving);
+    track.bindParameter("colour", &colour);
+    track.bindParameter("counter", &counter, true);
+    track.bindParameter("bezier", &bezier);
+    track.addKeyFrame(0);
+    track.addKeyFrame(24);
+    for (unsigned k = 0; k < 2; ++k) {
+        track.getBoolKey("flag", k) = true;
+        track.getIntKey("stepped", k) = -7;
+        track.getFloatKey("held", k) = 2.5f;
+        track.getVector2Key("point", k) = KX::Vector2<float>(3.0f, -4.0f);
+        track.getColorKey("colour", k) = KX::Color(0x80402010u);
+    }
+    track.getFloatKey("moving", 1) = 8.0f;
+    track.getIntKey("counter", 1) = 100;
+    track.getFloatKey("bezier", 1) = 10.0f;
+    track.getFloatKeyBezierEnabled("bezier", 0) = true;
+    track.getFloatKeyBezier("bezier", 0) = 4.0f;
+
+    for (int frame = 0; frame < 3; ++frame) {
+        flag = false;
+        stepped = 0;
+        held = 0.0f;
+        point = KX::Vector2<float>();
+        colour = KX::Color(0u);
+        track.mTime = 0.5f;
+        track.advance(0.0f);
+        EXPECT_TRUE(flag);
+        EXPECT_EQ(stepped, -7);
+        EXPECT_EQ(held, 2.5f);
+        EXPECT_EQ(point.x, 3.0f);
+        EXPECT_EQ(point.y, -4.0f);
+        EXPECT_EQ(colour.argb, 0x80402010u);
+        EXPECT_FLOAT_EQ(moving, 4.0f);
+        EXPECT_EQ(counter, 50);
+        EXPECT_FLOAT_EQ(bezier, 6.5f);
+    }
+}
+
 using AnimatedParametersDeathTest = ::testing::Test;
 
 TEST_F(AnimatedParametersDeathTest, BadLookupsAreFatal) {
