@@ -278,6 +278,10 @@ TEST_F(UITextEditTest, LayoutKeysAndBrokenLimits) {
     EXPECT_TRUE(logged("ERROR: UITextEdit 'broken' has a negative maxLength -3; no text fits"));
     field->insertCharacter(L'a');
     EXPECT_EQ(L"", field->getText());
+    // The field's own table dresses its caption, text included.
+    auto* given = static_cast<UITextEdit*>(load("given", "{ id = 'given', class = 'UITextEdit', text = 'cab' }"));
+    EXPECT_EQ(L"cab", given->getText());
+    EXPECT_EQ(UIWidget::TypeLabel, given->findChild("caption")->getType());
 }
 
 TEST_F(UITextEditTest, TheCaretBlinksAtTheInsertionPoint) {
