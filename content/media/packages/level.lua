@@ -7,6 +7,8 @@ filelist = {
     { name = "level_start_animation_xml", filename = "/scenes/level/level_start_animation.xml" },
     { name = "level_complete_xml", filename = "/scenes/level/level_complete.xml" },
     { name = "classic_mode_dummy_panel_xml", filename = "/scenes/level/classic_mode_dummy_panel.xml" },
+    { name = "super_mode_popup_text_xml", filename = "/scenes/level/super_mode_popup_text.xml" },
+    { name = "super_double_mode_popup_text_xml", filename = "/scenes/level/super_double_mode_popup_text.xml" },
     { name = "game_state_debug_xml", filename = "/config/game_state_debug.xml" },
     { name = "ingame_ui_scene_xml", filename = "/scenes/windows/ingame_ui_scene.xml" },
     { name = "ingame_menu_ui", filename = "/ui/windows/ingame_menu.lua" },
