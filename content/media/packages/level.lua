@@ -7,6 +7,7 @@ filelist = {
     { name = "level_start_animation_xml", filename = "/scenes/level/level_start_animation.xml" },
     { name = "level_complete_xml", filename = "/scenes/level/level_complete.xml" },
     { name = "classic_mode_dummy_panel_xml", filename = "/scenes/level/classic_mode_dummy_panel.xml" },
+    { name = "super_mode_bar_xml", filename = "/scenes/level/super_mode_bar.xml" },
     { name = "super_mode_popup_text_xml", filename = "/scenes/level/super_mode_popup_text.xml" },
     { name = "super_double_mode_popup_text_xml", filename = "/scenes/level/super_double_mode_popup_text.xml" },
     { name = "game_state_debug_xml", filename = "/config/game_state_debug.xml" },
