@@ -57,6 +57,9 @@ TEST(BoosterContent, ShippedBoostersEffectsAndSuperModeScenesLoad) {
         ASSERT_TRUE(readXml(name, document)) << name;
         EXPECT_TRUE(document.select_node("//Object[@type='Text'][@name='text']")) << name;
     }
+    pugi::xml_document bar;
+    ASSERT_TRUE(readXml("super_mode_bar_xml", bar));
+    EXPECT_TRUE(bar.select_node("/Scene/Object[@name='root_group']/Childs/Object[@type='Sprite'][@name='masks_bar']"));
     for (const std::string& line : log.lines()) {
         EXPECT_EQ(line.find("WARNING"), std::string::npos) << line;
         EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
