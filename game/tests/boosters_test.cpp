@@ -62,6 +62,13 @@ protected:
     }
     void load(int width = 5, int height = 5) { ASSERT_EQ(level.load("booster_level_xml", quietLevel(width, height)), 0); }
     IBooster* booster(int kind) { return level.mBoosters.getBoosterByKind(kind); }
+    // The bonuses a level offers are read from the profile when its controller
+    // is built: a changed upgrade needs a new one.
+    void rebuildController() {
+        level.mGame.reset();
+        level.mGame = std::make_unique<M3::Match3GameExtension>();
+        level.mGame->init();
+    }
     M3::GameField& field() { return *level.mGame->mField; }
     M3::GameFieldToken* tokenAt(int x, int y) { return field().getCell(x, y)->mToken; }
     const char* topName(const M3::GameFieldToken* token) {
@@ -219,6 +226,7 @@ TEST_F(BoostersTest, TheTimeBoosterGivesBackPlayTimeButNotBelowZero) {
 TEST_F(BoostersTest, TheBombBoosterPutsDynamiteOnDistinctPlannedPlainTokens) {
     configure("<root><BombBooster><BombCount value='3'/><Effect><LifeTime value='1'/></Effect></BombBooster></root>");
     params().mEntitiesUpgrades.mBonusDynamite = 1;
+    rebuildController();
     load(4, 4);
     KX::crtSrand(7);
     level.mBoosters.activateBooster(booster(4));
@@ -271,7 +279,11 @@ TEST_F(BoostersTest, WithoutDynamiteTheBombPlansButPlacesNothing) {
     }
     // A token that changed since the planning is left alone.
     params().mEntitiesUpgrades.mBonusDynamite = 2;
+    rebuildController();
+    load(3, 3);
     auto* bomb = static_cast<M3::BombBooster*>(booster(4));
+    bomb->planTargets();
+    ASSERT_EQ(bomb->mPlannedCells.size(), 2u);
     const M3::TokenCell first = bomb->mPlannedCells[0];
     const M3::TokenCell second = bomb->mPlannedCells[1];
     addCrystal(tokenAt(first.x, first.y));
