@@ -171,6 +171,12 @@ public:
             manager().update(dt);
         }
     }
+    // Only the bonuses: destroyed tokens stay on the board, countable.
+    void stepBonuses(float seconds, float dt = 1.0f / 60.0f) {
+        for (float t = 0.0f; t < seconds - 1e-5f; t += dt) {
+            manager().update(dt);
+        }
+    }
 
     bool destroying(int x, int y) {
         const M3::GameFieldCell* cell = field().getCell(x, y);
