@@ -39,7 +39,8 @@ struct Upgrades {
 inline std::vector<BoardTest::ComponentEntry> bonusComponents() {
     std::vector<BoardTest::ComponentEntry> entries;
     for (const M3::BonusManager::BonusKind& kind : M3::BonusManager::kBonusTable) {
-        entries.push_back({kind.componentName, -1, true, "", 10});
+        // A bonus token goes whole, like the shipped ones.
+        entries.push_back({kind.componentName, -1, true, "", 10, true});
     }
     return entries;
 }

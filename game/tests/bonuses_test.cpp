@@ -427,3 +427,53 @@ TEST(LightningEffect, BoltsAppearOneAfterAnotherAndReshapeAtThirtyAFrame) {
 }
 
 } // namespace
+
+namespace {
+
+// The whole board loop around a bonus: the fall waits for the blast, the
+// destroyed tokens leave, the board refills and the bonus goes back.
+TEST(BonusInPlay, ADynamiteInARunningLevelClearsItsBlastAndTheBoardRefills) {
+    Upgrades u;
+    u.dynamite = 2;
+    Fixture f(u);
+    f.mLevel.mContent.add("bonus_level_xml", BonusTest::levelXml(7, 7, {}));
+    ASSERT_EQ(f.game()->loadLevel("bonus_level_xml"), 0);
+    auto run = [&f](float seconds) {
+        for (float t = 0.0f; t < seconds; t += 1.0f / 60.0f) {
+            f.mLevel.mClock.advance(1.0 / 60.0);
+            f.game()->update(1.0f / 60.0f);
+        }
+    };
+    // Past the start and any opening shuffle: every token at rest.
+    auto settled = [&f] {
+        M3::Match3GameExtension::TokenCensus census;
+        f.game()->countTokens(census);
+        return census.tokens == 49 && census.byState[M3::TokenResting] == 49;
+    };
+    run(3.0f);
+    for (int i = 0; i < 600 && !settled(); ++i) {
+        run(1.0f / 60.0f);
+    }
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(f.game()->getFlowState(), M3::Match3GameExtension::Playing);
+    M3::GameFieldToken* token = f.field().getCell(3, 3)->mToken;
+    ASSERT_NE(token, nullptr);
+    f.manager().giveBonus(token, f.prototypeOf("token_bonus_dynamite"));
+    ASSERT_EQ(token->mComponentCount, 2);
+    f.mLevel.mLog.clear();
+    f.field().destroyToken(token, M3::DestroyByMove, false, -1.0f);
+    run(0.4f);
+    EXPECT_EQ(f.field().getCell(3, 3)->mToken, nullptr) << "the whole token went, not only its bonus";
+    ASSERT_EQ(f.manager().getRunning().size(), 1u) << "started when its token left";
+    EXPECT_TRUE(f.game()->mIntegrator->mFallHold) << "nothing falls into the blast while it is thrown";
+    run(4.0f);
+    EXPECT_TRUE(f.manager().getRunning().empty());
+    EXPECT_GE(f.mLevel.mLog.count(M3::TokenComponentDestroyed) + f.mLevel.mLog.count(M3::TokenDestroyed), 9);
+    for (int y = 0; y < 7; ++y) {
+        for (int x = 0; x < 7; ++x) {
+            EXPECT_NE(f.field().getCell(x, y)->mToken, nullptr) << x << ", " << y;
+        }
+    }
+}
+
+} // namespace
