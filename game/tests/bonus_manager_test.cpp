@@ -142,6 +142,33 @@ TEST(BonusManager, ABoardWhoseTokensAllCarryABonusGetsNoMore) {
     EXPECT_EQ(f.countBonusTokens(), 16);
 }
 
+TEST(BonusManager, ARandomBonusComesFromEitherListAndNeedsOne) {
+    {
+        Fixture f(both());
+        f.load(4, 4);
+        f.fill();
+        int small = 0;
+        int big = 0;
+        for (int i = 0; i < 16; ++i) {
+            M3::GameFieldToken* token = f.field().getCell(i % 4, i / 4)->mToken;
+            KX::crtSrand(static_cast<unsigned>(i));
+            f.manager().addRandomBonus(token);
+            const char* name = f.manager().findBonusInMatch(token);
+            ASSERT_NE(name, nullptr);
+            small += M3::BonusManager::isSmallBonus(name) ? 1 : 0;
+            big += M3::BonusManager::isBigBonus(name) ? 1 : 0;
+        }
+        EXPECT_GT(small, 0);
+        EXPECT_GT(big, 0);
+    }
+    Fixture none{Upgrades()};
+    none.load(2, 2);
+    none.fill();
+    M3::GameFieldToken* token = none.field().getCell(0, 0)->mToken;
+    none.manager().addRandomBonus(token);
+    EXPECT_EQ(token->mComponentCount, 1);
+}
+
 TEST(BonusManager, StartingRecyclesAndUnknownNamesStartNothing) {
     Fixture f(both());
     f.load(4, 4);
