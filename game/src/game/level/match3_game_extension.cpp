@@ -16,9 +16,12 @@
 #include "game/level/exploration_level_mode.h"
 #include "game/level/ingame_interface.h"
 #include "game/level/level_stats_ext.h"
+#include "game/level/score_popups.h"
 #include "game/level/stack_alt_level_mode.h"
 #include "game/level/stack_level_mode.h"
 #include "game/level/super_mode_controller.h"
+#include "game/level/token_destroy_fx.h"
+#include "game/level/tokens_fx.h"
 #include "game/level/tolvaro_classic_level_mode.h"
 #include "game/powerups/bonus_manager.h"
 #include "game/powerups/booster_system.h"
@@ -91,6 +94,8 @@ void Match3GameExtension::init() {
     mIngameInterface = new IngameInterface(this);
     mSuperModeController = new SuperModeController();
     mMoveHints = new AvailableMovesVisualizer(this);
+    mTokensFX = new TokensFX(this);
+    mTokenDestroyFX = new TokenDestroyFX(this);
     mComboController = new ComboController(this);
 
     BoosterSystem* boosters = BoosterSystem::checkInstance();
@@ -118,6 +123,8 @@ void Match3GameExtension::subscribeComponents() {
     subscribe(mBonusManager);
     subscribe(mIngameInterface);
     subscribe(mTolvaroClassicMode);
+    subscribe(mTokensFX);
+    subscribe(mTokenDestroyFX);
     subscribe(mMoveHints);
     subscribe(mComboController);
     subscribe(SoundPlayer::instance());
@@ -128,6 +135,8 @@ void Match3GameExtension::unsubscribeComponents() {
     unsubscribe(mBonusManager);
     unsubscribe(mIngameInterface);
     unsubscribe(mTolvaroClassicMode);
+    unsubscribe(mTokensFX);
+    unsubscribe(mTokenDestroyFX);
     unsubscribe(mMoveHints);
     unsubscribe(mComboController);
     unsubscribe(SoundPlayer::instance());
@@ -163,12 +172,18 @@ void Match3GameExtension::shutdownLevel() {
     mStackAltMode = nullptr;
     delete mTolvaroClassicMode;
     mTolvaroClassicMode = nullptr;
+    delete mScorePopups;
+    mScorePopups = nullptr;
     delete mIngameInterface;
     mIngameInterface = nullptr;
     delete mSuperModeController;
     mSuperModeController = nullptr;
     delete mMoveHints;
     mMoveHints = nullptr;
+    delete mTokensFX;
+    mTokensFX = nullptr;
+    delete mTokenDestroyFX;
+    mTokenDestroyFX = nullptr;
     delete mComboController;
     mComboController = nullptr;
     delete mStartAnimation;
@@ -185,6 +200,8 @@ int Match3GameExtension::loadLevel(const char* name) {
         mBonusManager->stopAll();
     }
     const int result = mLevelLoader->loadLevel(mLevelName.c_str());
+    delete mScorePopups;
+    mScorePopups = new ScorePopups(this, mField);
     // A level without a background scene clears to black.
     if (KX::RenderSystem* render = KX::RenderSystem::instance()) {
         render->setClearColor(0);
@@ -298,6 +315,9 @@ void Match3GameExtension::onGameMessage(GameMessage& message) {
     default:
         break;
     }
+    if (mScorePopups) {
+        mScorePopups->onMessage(message);
+    }
     if (message.mType == LevelStarted) {
         if (BoosterSystem* boosters = BoosterSystem::instance()) {
             boosters->applySelectedBoosters();
@@ -313,6 +333,9 @@ void Match3GameExtension::update(float dt) {
     const int32_t state = getCurrent();
     if (state >= 0 && state < FlowStateCount && mUpdateCallbacks[state]) {
         (this->*mUpdateCallbacks[state])(dt);
+    }
+    if (mScorePopups) {
+        mScorePopups->update(dt);
     }
     if (getCurrent() == Settling) {
         TokenCensus census;
@@ -349,6 +372,12 @@ void Match3GameExtension::updateLevel(float dt) {
     if (mMoveHints) {
         mMoveHints->update(dt);
     }
+    if (mTokensFX) {
+        mTokensFX->update(dt);
+    }
+    if (mTokenDestroyFX) {
+        mTokenDestroyFX->update(dt);
+    }
     if (mComboController) {
         mComboController->update(dt);
     }
@@ -369,10 +398,19 @@ void Match3GameExtension::drawLevel() {
         if (mLevelMode) {
             mLevelMode->drawUnderTokens();
         }
+        if (mTokenDestroyFX) {
+            mTokenDestroyFX->drawLowerLayer();
+        }
         mRenderer->drawCellVisuals();
         mRenderer->drawTokens();
+        if (mScorePopups) {
+            mScorePopups->render();
+        }
         mCurrentController->draw();
         mRenderer->drawDebugInfo();
+    }
+    if (mTokensFX) {
+        mTokensFX->render();
     }
     if (mRenderer && mRenderer->mDebug) {
         drawDebugStats();
@@ -385,6 +423,9 @@ void Match3GameExtension::drawLevel() {
     }
     if (mLevelMode) {
         mLevelMode->drawOverInterface();
+    }
+    if (mTokenDestroyFX) {
+        mTokenDestroyFX->drawUpperLayer();
     }
     if (mLevelMode) {
         mLevelMode->drawOverEffects();
