@@ -6,6 +6,7 @@
 #include "game/core/game_element.h"
 #include "game/core/level_stats.h"
 #include "game/core/match_group.h"
+#include "game/level/level_goals_fx.h"
 #include "game/level/score_popups.h"
 #include "game/level/token_destroy_fx.h"
 #include "game/level/tokens_fx.h"
@@ -407,6 +408,94 @@ TEST_F(Popups, HugeScoresStopAtTheLargestNumberACellHolds) {
     popups->update(0.0f);
     ASSERT_EQ(shown().size(), 1u);
     EXPECT_EQ(text(shown()[0], "text"), L"+32767");
+}
+
+TEST_F(LevelEffects, GoalProgressLaunchesAFlyerFromTheCountedObjectToTheGoalsPanel) {
+    M3::LevelGoalsFX fx(&board.mGame);
+    fx.init();
+    bus.subscribe(&fx);
+    EXPECT_EQ(fx.mIdle.size(), 8u);
+    GameFieldToken* token = board.place(3, 2, 0);
+    M3::IGameElement element;
+    element.mPosition = KX::Vector2<float>(400.0f, 300.0f);
+    const int kinds[] = {M3::GoalProgressTokens, M3::GoalProgressTokenComponents, M3::GoalProgressCrystals,
+                         M3::GoalProgressElementsByName, M3::GoalProgressElementsByType, M3::PointsAdded,
+                         M3::TokenDestroyed};
+    for (int kind : kinds) {
+        M3::GameMessage message;
+        message.mType = kind;
+        const bool isElement = kind == M3::GoalProgressElementsByName || kind == M3::GoalProgressElementsByType;
+        message.mParam0 = isElement ? M3::GameMessage::fromPointer(&element) : M3::GameMessage::fromPointer(token);
+        bus.dispatch(message);
+    }
+    ASSERT_EQ(fx.mRunning.size(), 5u) << "score and other messages show nothing";
+    const KX::Matrix3& view = board.field().getCamera()->mTransform;
+    EXPECT_EQ(fx.mRunning[0]->mStart, view.transformPoint(token->mPosition));
+    EXPECT_EQ(fx.mRunning[4]->mStart, view.transformPoint(element.mPosition));
+    for (M3::LevelGoalsFX::Flyer* flyer : fx.mRunning) {
+        EXPECT_EQ(flyer->mEnd, KX::Vector2<float>(780.0f, 420.0f));
+    }
+    bus.unsubscribe(&fx);
+}
+
+TEST_F(LevelEffects, AFlyerArcsToItsTargetLingersASecondAndIsReusedAfterwards) {
+    M3::LevelGoalsFX fx(&board.mGame);
+    fx.init();
+    const KX::Vector2<float> target(780.0f, 420.0f);
+    // At the target itself: no flight at all, a second of lingering there.
+    fx.launch(target, target);
+    ASSERT_EQ(fx.mRunning.size(), 1u);
+    EXPECT_FLOAT_EQ(fx.mRunning[0]->mFlightTime, 0.0f);
+    fx.update(0.5f);
+    EXPECT_NEAR(fx.mRunning[0]->mPosition.x, target.x, 1e-3f);
+    EXPECT_NEAR(fx.mRunning[0]->mPosition.y, target.y, 1e-3f);
+    fx.update(0.49f);
+    EXPECT_EQ(fx.mRunning.size(), 1u);
+    fx.update(0.02f);
+    EXPECT_TRUE(fx.mRunning.empty());
+
+    // From far outside the screen the flight still takes one second; half
+    // the screen's diagonal takes half a second.
+    fx.launch(KX::Vector2<float>(-5000.0f, -5000.0f), target);
+    EXPECT_FLOAT_EQ(fx.mRunning[0]->mFlightTime, 1.0f);
+    fx.launch(KX::Vector2<float>(target.x - 512.0f, target.y - 384.0f), target);
+    EXPECT_FLOAT_EQ(fx.mRunning[1]->mFlightTime, 0.5f);
+    fx.update(1.0f);
+    EXPECT_NEAR(fx.mRunning[0]->mPosition.x, target.x, 1e-3f) << "arrived";
+    EXPECT_NEAR(fx.mRunning[0]->mPosition.y, target.y, 1e-3f);
+    EXPECT_EQ(fx.mRunning.size(), 2u);
+    fx.update(1.01f);
+    EXPECT_TRUE(fx.mRunning.empty());
+    EXPECT_EQ(fx.mIdle.size(), 8u);
+
+    // Nine at once: one more flyer is made and kept.
+    for (int i = 0; i < 9; ++i) {
+        fx.launch(target, target);
+    }
+    fx.update(1.5f);
+    EXPECT_EQ(fx.mIdle.size(), 9u);
+    EXPECT_EQ(fx.mHandedOut, 0);
+}
+
+TEST_F(LevelEffects, FlightsFromTheUpperAndLowerHalfBendToOppositeSides) {
+    M3::LevelGoalsFX fx(&board.mGame);
+    fx.init();
+    // The same flight, once starting above the middle of the screen (384)
+    // and once below it.
+    const KX::Vector2<float> flight(600.0f, 100.0f);
+    const auto sideOfLine = [&](const KX::Vector2<float>& from) {
+        fx.launch(from, KX::Vector2<float>(from.x + flight.x, from.y + flight.y));
+        M3::LevelGoalsFX::Flyer* flyer = fx.mRunning.back();
+        fx.update(flyer->mFlightTime / 2.0f);
+        const KX::Vector2<float> p = flyer->mPosition;
+        fx.update(5.0f);
+        // Left or right of the straight line.
+        return flight.x * (p.y - from.y) - flight.y * (p.x - from.x);
+    };
+    const float up = sideOfLine(KX::Vector2<float>(100.0f, 100.0f));
+    const float down = sideOfLine(KX::Vector2<float>(100.0f, 500.0f));
+    EXPECT_GT(std::fabs(up), 100.0f * std::hypot(flight.x, flight.y)) << "a real bend, not the wobble";
+    EXPECT_LT(up * down, 0.0f) << "upper " << up << ", lower " << down;
 }
 
 TEST(LevelEffectsContent, AMissingSceneIsLoggedAndItsEffectShowsNothing) {

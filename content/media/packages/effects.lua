@@ -1,5 +1,5 @@
--- Level play effects: the match flashes, the chips of removed tokens and the
--- score popups, in the package "default".
+-- Level play effects: the match flashes, the chips of removed tokens, the
+-- score popups and the goal flyers, in the package "default".
 name = "default"
 filelist = {
     { name = "token_destroy_center_hor_xml", filename = "/scenes/effects/token_destroy_center_hor.xml" },
@@ -16,4 +16,6 @@ filelist = {
     { name = "token_white_destroy_xml", filename = "/scenes/effects/token_white_destroy.xml" },
     { name = "token_yellow_destroy_xml", filename = "/scenes/effects/token_yellow_destroy.xml" },
     { name = "points_anim_xml", filename = "/scenes/effects/points_anim.xml" },
+    { name = "particles_sprites", filename = "/particles/particles_sprites.lua" },
+    { name = "level_goals_flying_thing_fx", filename = "/particles/level_goals_flying_thing_fx.xml" },
 }

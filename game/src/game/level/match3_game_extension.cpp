@@ -15,6 +15,7 @@
 #include "game/level/destroy_token_task.h"
 #include "game/level/exploration_level_mode.h"
 #include "game/level/ingame_interface.h"
+#include "game/level/level_goals_fx.h"
 #include "game/level/level_stats_ext.h"
 #include "game/level/score_popups.h"
 #include "game/level/stack_alt_level_mode.h"
@@ -91,6 +92,8 @@ void Match3GameExtension::init() {
 
     mBonusManager = new BonusManager(this);
     mStartAnimation = loadBoardScene("level_start_animation_xml");
+    mLevelGoalsFX = new LevelGoalsFX(this);
+    mLevelGoalsFX->init();
     mIngameInterface = new IngameInterface(this);
     mSuperModeController = new SuperModeController();
     mMoveHints = new AvailableMovesVisualizer(this);
@@ -121,6 +124,7 @@ void Match3GameExtension::init() {
 void Match3GameExtension::subscribeComponents() {
     subscribe(this);
     subscribe(mBonusManager);
+    subscribe(mLevelGoalsFX);
     subscribe(mIngameInterface);
     subscribe(mTolvaroClassicMode);
     subscribe(mTokensFX);
@@ -133,6 +137,7 @@ void Match3GameExtension::subscribeComponents() {
 void Match3GameExtension::unsubscribeComponents() {
     unsubscribe(this);
     unsubscribe(mBonusManager);
+    unsubscribe(mLevelGoalsFX);
     unsubscribe(mIngameInterface);
     unsubscribe(mTolvaroClassicMode);
     unsubscribe(mTokensFX);
@@ -174,6 +179,8 @@ void Match3GameExtension::shutdownLevel() {
     mTolvaroClassicMode = nullptr;
     delete mScorePopups;
     mScorePopups = nullptr;
+    delete mLevelGoalsFX;
+    mLevelGoalsFX = nullptr;
     delete mIngameInterface;
     mIngameInterface = nullptr;
     delete mSuperModeController;
@@ -366,6 +373,9 @@ void Match3GameExtension::updateLevel(float dt) {
     if (mBonusManager) {
         mBonusManager->update(dt);
     }
+    if (mLevelGoalsFX) {
+        mLevelGoalsFX->update(dt);
+    }
     if (mIngameInterface) {
         mIngameInterface->update(dt);
     }
@@ -429,6 +439,9 @@ void Match3GameExtension::drawLevel() {
     }
     if (mLevelMode) {
         mLevelMode->drawOverEffects();
+    }
+    if (mLevelGoalsFX) {
+        mLevelGoalsFX->render();
     }
     if (mBonusManager) {
         mBonusManager->render();
