@@ -1,5 +1,6 @@
 -- Level play effects: the match flashes, the chips of removed tokens, the
--- score popups and the goal flyers, in the package "default".
+-- score popups, the goal flyers, and the crystals with their bar, in the
+-- package "default".
 name = "default"
 filelist = {
     { name = "token_destroy_center_hor_xml", filename = "/scenes/effects/token_destroy_center_hor.xml" },
@@ -18,4 +19,17 @@ filelist = {
     { name = "points_anim_xml", filename = "/scenes/effects/points_anim.xml" },
     { name = "particles_sprites", filename = "/particles/particles_sprites.lua" },
     { name = "level_goals_flying_thing_fx", filename = "/particles/level_goals_flying_thing_fx.xml" },
+    { name = "token_component_crystal_blue_xml", filename = "/scenes/crystals/token_component_crystal_blue.xml" },
+    { name = "token_component_crystal_green_xml", filename = "/scenes/crystals/token_component_crystal_green.xml" },
+    { name = "token_component_crystal_orange_xml", filename = "/scenes/crystals/token_component_crystal_orange.xml" },
+    { name = "token_component_crystal_red_xml", filename = "/scenes/crystals/token_component_crystal_red.xml" },
+    { name = "token_component_crystal_yellow_xml", filename = "/scenes/crystals/token_component_crystal_yellow.xml" },
+    { name = "token_component_crystal_purple_xml", filename = "/scenes/crystals/token_component_crystal_purple.xml" },
+    { name = "token_component_crystal_white_xml", filename = "/scenes/crystals/token_component_crystal_white.xml" },
+    { name = "crystals_bar_xml", filename = "/scenes/crystals/crystals_bar.xml" },
+    { name = "crystals_multiplier_popup_x2_xml", filename = "/scenes/crystals/crystals_multiplier_popup_x2.xml" },
+    { name = "crystals_multiplier_popup_x3_xml", filename = "/scenes/crystals/crystals_multiplier_popup_x3.xml" },
+    { name = "crystals_multiplier_popup_x4_xml", filename = "/scenes/crystals/crystals_multiplier_popup_x4.xml" },
+    { name = "crystals_multiplier_popup_x5_xml", filename = "/scenes/crystals/crystals_multiplier_popup_x5.xml" },
+    { name = "crystals_multiplier_popup_x6_xml", filename = "/scenes/crystals/crystals_multiplier_popup_x6.xml" },
 }

@@ -9,6 +9,7 @@
 #include "game/core/game_field_level_loader.h"
 #include "game/core/game_field_renderer.h"
 #include "game/core/game_field_token_integrator.h"
+#include "game/core/game_field_token_spawner.h"
 #include "game/core/game_task_queue.h"
 #include "game/core/level_mode.h"
 #include "game/level/classic_level_mode.h"
@@ -22,6 +23,8 @@
 #include "game/level/stack_level_mode.h"
 #include "game/level/super_mode_controller.h"
 #include "game/level/token_destroy_fx.h"
+#include "game/level/token_crystals_controller.h"
+#include "game/level/token_crystals_ui.h"
 #include "game/level/tokens_fx.h"
 #include "game/level/tolvaro_classic_level_mode.h"
 #include "game/powerups/bonus_manager.h"
@@ -95,6 +98,11 @@ void Match3GameExtension::init() {
     mLevelGoalsFX = new LevelGoalsFX(this);
     mLevelGoalsFX->init();
     mIngameInterface = new IngameInterface(this);
+    mCrystalsUI = new TokenCrystalsUI(this);
+    mCrystalsController = new TokenCrystalsController(this);
+    if (mSpawner) {
+        mSpawner->addEventListener(mCrystalsController);
+    }
     mSuperModeController = new SuperModeController();
     mMoveHints = new AvailableMovesVisualizer(this);
     mTokensFX = new TokensFX(this);
@@ -126,6 +134,8 @@ void Match3GameExtension::subscribeComponents() {
     subscribe(mBonusManager);
     subscribe(mLevelGoalsFX);
     subscribe(mIngameInterface);
+    subscribe(mCrystalsController);
+    subscribe(mCrystalsUI);
     subscribe(mTolvaroClassicMode);
     subscribe(mTokensFX);
     subscribe(mTokenDestroyFX);
@@ -139,6 +149,8 @@ void Match3GameExtension::unsubscribeComponents() {
     unsubscribe(mBonusManager);
     unsubscribe(mLevelGoalsFX);
     unsubscribe(mIngameInterface);
+    unsubscribe(mCrystalsController);
+    unsubscribe(mCrystalsUI);
     unsubscribe(mTolvaroClassicMode);
     unsubscribe(mTokensFX);
     unsubscribe(mTokenDestroyFX);
@@ -183,6 +195,10 @@ void Match3GameExtension::shutdownLevel() {
     mLevelGoalsFX = nullptr;
     delete mIngameInterface;
     mIngameInterface = nullptr;
+    delete mCrystalsController;
+    mCrystalsController = nullptr;
+    delete mCrystalsUI;
+    mCrystalsUI = nullptr;
     delete mSuperModeController;
     mSuperModeController = nullptr;
     delete mMoveHints;
@@ -379,6 +395,9 @@ void Match3GameExtension::updateLevel(float dt) {
     if (mIngameInterface) {
         mIngameInterface->update(dt);
     }
+    if (mCrystalsUI) {
+        mCrystalsUI->update(dt);
+    }
     if (mMoveHints) {
         mMoveHints->update(dt);
     }
@@ -439,6 +458,9 @@ void Match3GameExtension::drawLevel() {
     }
     if (mLevelMode) {
         mLevelMode->drawOverEffects();
+    }
+    if (mCrystalsUI) {
+        mCrystalsUI->render();
     }
     if (mLevelGoalsFX) {
         mLevelGoalsFX->render();
