@@ -1,6 +1,8 @@
 // The effects of a level: match flashes, chip bursts and score popups, over a
 // board with test scenes built in memory.
 #include "board_test_support.h"
+#include "config_manager.h"
+#include "file_system.h"
 #include "game/core/board_scene_loader.h"
 #include "game/core/camera.h"
 #include "game/core/game_element.h"
@@ -12,12 +14,15 @@
 #include "game/level/tokens_fx.h"
 #include "game/shell/game_message.h"
 #include "game/shell/game_message_dispatcher.h"
+#include "scene/scene_loader.h"
 #include "scene/scene_node.h"
 #include "scene/text_scene_node.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -528,6 +533,53 @@ TEST(LevelEffectsContent, AMissingSceneIsLoggedAndItsEffectShowsNothing) {
         EXPECT_EQ(popups.mCells[0].mPoints, 10) << "kept until a popup can show it";
     }
     M3::setBoardSceneLoader(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The shipped effect scenes load and hold the nodes and markers the effects
+// use (their sprites need a renderer and are left out here).
+TEST(LevelEffectsContent, TheShippedEffectScenesHaveTheirParts) {
+    KXTest::LogCapture log;
+    BoardTest::ContentFolderScope folder(KXTest::builtContentDirectory());
+    KX::FileSystem fs;
+    KX::ConfigManager config;
+    config.load();
+    fs.loadFilesLocationInfo();
+    struct Expect {
+        const char* scene;
+        std::vector<const char*> nodes;
+        const char* marker;
+    };
+    const Expect expects[] = {
+        {"token_destroy_center_hor_xml", {}, "show"},
+        {"token_destroy_right_hor_xml", {}, "show"},
+        {"token_purple_destroy_xml", {"centre", "chips_destroy", "second_stage"}, nullptr},
+        {"points_anim_xml", {"text", "text2"}, "show"},
+        {"token_component_crystal_orange_xml", {}, "destroy"},
+        {"crystals_bar_xml", {"CrystalsCountValue"}, nullptr},
+        {"crystals_multiplier_popup_x6_xml", {"popup"}, "show"},
+    };
+    for (const Expect& e : expects) {
+        std::unique_ptr<AE::ISceneNode> scene(AE::loadScene(e.scene));
+        ASSERT_NE(scene, nullptr) << e.scene;
+        for (const char* node : e.nodes) {
+            EXPECT_NE(scene->findChild(node), nullptr) << e.scene << " " << node;
+        }
+        if (e.marker) {
+            EXPECT_NE(scene->findMarker(e.marker), nullptr) << e.scene;
+        }
+    }
+    std::unique_ptr<AE::ISceneNode> burst(AE::loadScene("token_red_destroy_xml"));
+    ASSERT_NE(burst, nullptr);
+    EXPECT_EQ(burst->getChildren().front()->mName, "centre") << "the chips fly out from the first node";
+    std::unique_ptr<AE::ISceneNode> bar(AE::loadScene("crystals_bar_xml"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_NE(dynamic_cast<AE::TextSceneNode*>(bar->findByPath("/root_group/CrystalsCountValue")), nullptr);
+    EXPECT_TRUE(fs.isRegistered("default", "level_goals_flying_thing_fx"));
+    EXPECT_TRUE(fs.isRegistered("default", "particles_sprites"));
 }
 
 } // namespace

@@ -206,10 +206,6 @@ void TokenDestroyFX::Item::drawFirstStage() {
     if (!mFirstStage) {
         return;
     }
-    for (Chip& chip : mFirstChips) {
-        chip.mNode->mColor = KX::Color(1.0f, 1.0f, 1.0f, chip.mAlpha);
-        chip.mNode->mWorldColor = chip.mNode->mColor;
-    }
     AE::renderScene(mFirstStage);
 }
 
