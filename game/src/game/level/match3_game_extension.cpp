@@ -9,18 +9,24 @@
 #include "game/core/game_field_level_loader.h"
 #include "game/core/game_field_renderer.h"
 #include "game/core/game_field_token_integrator.h"
+#include "game/core/game_field_token_spawner.h"
 #include "game/core/game_task_queue.h"
 #include "game/core/level_mode.h"
 #include "game/level/classic_level_mode.h"
 #include "game/level/destroy_token_task.h"
 #include "game/level/exploration_level_mode.h"
 #include "game/level/ingame_interface.h"
+#include "game/level/level_goals_fx.h"
 #include "game/level/level_stats_ext.h"
+#include "game/level/score_popups.h"
 #include "game/level/stack_alt_level_mode.h"
 #include "game/level/stack_level_mode.h"
 #include "game/level/super_mode_bar.h"
 #include "game/level/super_mode_controller.h"
+#include "game/level/token_destroy_fx.h"
 #include "game/level/token_crystals_controller.h"
+#include "game/level/token_crystals_ui.h"
+#include "game/level/tokens_fx.h"
 #include "game/level/tolvaro_classic_level_mode.h"
 #include "game/powerups/bonus_manager.h"
 #include "game/powerups/booster_system.h"
@@ -90,11 +96,19 @@ void Match3GameExtension::init() {
 
     mBonusManager = new BonusManager(this);
     mStartAnimation = loadBoardScene("level_start_animation_xml");
+    mLevelGoalsFX = new LevelGoalsFX(this);
+    mLevelGoalsFX->init();
     mIngameInterface = new IngameInterface(this);
+    mCrystalsUI = new TokenCrystalsUI(this);
     mCrystalsController = new TokenCrystalsController(this);
+    if (mSpawner) {
+        mSpawner->addEventListener(mCrystalsController);
+    }
     mSuperModeController = new SuperModeController(this);
     mSuperModeBar = new SuperModeBar(this);
     mMoveHints = new AvailableMovesVisualizer(this);
+    mTokensFX = new TokensFX(this);
+    mTokenDestroyFX = new TokenDestroyFX(this);
     mComboController = new ComboController(this);
 
     BoosterSystem* boosters = BoosterSystem::checkInstance();
@@ -120,10 +134,14 @@ void Match3GameExtension::init() {
 void Match3GameExtension::subscribeComponents() {
     subscribe(this);
     subscribe(mBonusManager);
+    subscribe(mLevelGoalsFX);
     subscribe(mIngameInterface);
     subscribe(mCrystalsController);
     subscribe(mSuperModeController);
+    subscribe(mCrystalsUI);
     subscribe(mTolvaroClassicMode);
+    subscribe(mTokensFX);
+    subscribe(mTokenDestroyFX);
     subscribe(mMoveHints);
     subscribe(mComboController);
     subscribe(SoundPlayer::instance());
@@ -132,10 +150,14 @@ void Match3GameExtension::subscribeComponents() {
 void Match3GameExtension::unsubscribeComponents() {
     unsubscribe(this);
     unsubscribe(mBonusManager);
+    unsubscribe(mLevelGoalsFX);
     unsubscribe(mIngameInterface);
     unsubscribe(mCrystalsController);
     unsubscribe(mSuperModeController);
+    unsubscribe(mCrystalsUI);
     unsubscribe(mTolvaroClassicMode);
+    unsubscribe(mTokensFX);
+    unsubscribe(mTokenDestroyFX);
     unsubscribe(mMoveHints);
     unsubscribe(mComboController);
     unsubscribe(SoundPlayer::instance());
@@ -171,16 +193,26 @@ void Match3GameExtension::shutdownLevel() {
     mStackAltMode = nullptr;
     delete mTolvaroClassicMode;
     mTolvaroClassicMode = nullptr;
+    delete mScorePopups;
+    mScorePopups = nullptr;
+    delete mLevelGoalsFX;
+    mLevelGoalsFX = nullptr;
     delete mIngameInterface;
     mIngameInterface = nullptr;
     delete mCrystalsController;
     mCrystalsController = nullptr;
+    delete mCrystalsUI;
+    mCrystalsUI = nullptr;
     delete mSuperModeController;
     mSuperModeController = nullptr;
     delete mSuperModeBar;
     mSuperModeBar = nullptr;
     delete mMoveHints;
     mMoveHints = nullptr;
+    delete mTokensFX;
+    mTokensFX = nullptr;
+    delete mTokenDestroyFX;
+    mTokenDestroyFX = nullptr;
     delete mComboController;
     mComboController = nullptr;
     delete mStartAnimation;
@@ -197,6 +229,8 @@ int Match3GameExtension::loadLevel(const char* name) {
         mBonusManager->stopAll();
     }
     const int result = mLevelLoader->loadLevel(mLevelName.c_str());
+    delete mScorePopups;
+    mScorePopups = new ScorePopups(this, mField);
     // A level without a background scene clears to black.
     if (KX::RenderSystem* render = KX::RenderSystem::instance()) {
         render->setClearColor(0);
@@ -310,6 +344,9 @@ void Match3GameExtension::onGameMessage(GameMessage& message) {
     default:
         break;
     }
+    if (mScorePopups) {
+        mScorePopups->onMessage(message);
+    }
     if (message.mType == LevelStarted) {
         if (BoosterSystem* boosters = BoosterSystem::instance()) {
             boosters->applySelectedBoosters();
@@ -325,6 +362,9 @@ void Match3GameExtension::update(float dt) {
     const int32_t state = getCurrent();
     if (state >= 0 && state < FlowStateCount && mUpdateCallbacks[state]) {
         (this->*mUpdateCallbacks[state])(dt);
+    }
+    if (mScorePopups) {
+        mScorePopups->update(dt);
     }
     if (getCurrent() == Settling) {
         TokenCensus census;
@@ -355,6 +395,9 @@ void Match3GameExtension::updateLevel(float dt) {
     if (mBonusManager) {
         mBonusManager->update(dt);
     }
+    if (mLevelGoalsFX) {
+        mLevelGoalsFX->update(dt);
+    }
     if (mIngameInterface) {
         mIngameInterface->update(dt);
     }
@@ -366,8 +409,17 @@ void Match3GameExtension::updateLevel(float dt) {
     if (mSuperModeBar) {
         mSuperModeBar->update(dt);
     }
+    if (mCrystalsUI) {
+        mCrystalsUI->update(dt);
+    }
     if (mMoveHints) {
         mMoveHints->update(dt);
+    }
+    if (mTokensFX) {
+        mTokensFX->update(dt);
+    }
+    if (mTokenDestroyFX) {
+        mTokenDestroyFX->update(dt);
     }
     if (mComboController) {
         mComboController->update(dt);
@@ -389,10 +441,19 @@ void Match3GameExtension::drawLevel() {
         if (mLevelMode) {
             mLevelMode->drawUnderTokens();
         }
+        if (mTokenDestroyFX) {
+            mTokenDestroyFX->drawLowerLayer();
+        }
         mRenderer->drawCellVisuals();
         mRenderer->drawTokens();
+        if (mScorePopups) {
+            mScorePopups->render();
+        }
         mCurrentController->draw();
         mRenderer->drawDebugInfo();
+    }
+    if (mTokensFX) {
+        mTokensFX->render();
     }
     if (mRenderer && mRenderer->mDebug) {
         drawDebugStats();
@@ -406,11 +467,20 @@ void Match3GameExtension::drawLevel() {
     if (mLevelMode) {
         mLevelMode->drawOverInterface();
     }
+    if (mTokenDestroyFX) {
+        mTokenDestroyFX->drawUpperLayer();
+    }
     if (mLevelMode) {
         mLevelMode->drawOverEffects();
     }
     if (mSuperModeBar) {
         mSuperModeBar->render();
+    }
+    if (mCrystalsUI) {
+        mCrystalsUI->render();
+    }
+    if (mLevelGoalsFX) {
+        mLevelGoalsFX->render();
     }
     if (mBonusManager) {
         mBonusManager->render();

@@ -23,11 +23,16 @@ class ClassicLevelMode;
 class ComboController;
 class ExplorationLevelMode;
 class IngameInterface;
+class LevelGoalsFX;
+class ScorePopups;
 class StackAltLevelMode;
 class StackLevelMode;
 class SuperModeBar;
 class SuperModeController;
 class TokenCrystalsController;
+class TokenCrystalsUI;
+class TokenDestroyFX;
+class TokensFX;
 class TolvaroClassicLevelMode;
 
 class Match3GameExtension : public Match3GameBase, public IGameMessageListener, public StateHelper {
@@ -96,11 +101,16 @@ public:
     DrawCallback mDrawCallbacks[FlowStateCount] = {};
     UpdateCallback mUpdateCallbacks[FlowStateCount] = {};
     InputCallback mInputCallbacks[FlowStateCount] = {};
+    ScorePopups* mScorePopups = nullptr;
+    LevelGoalsFX* mLevelGoalsFX = nullptr;
     IngameInterface* mIngameInterface = nullptr;
     TokenCrystalsController* mCrystalsController = nullptr;
+    TokenCrystalsUI* mCrystalsUI = nullptr;
     SuperModeController* mSuperModeController = nullptr;
     SuperModeBar* mSuperModeBar = nullptr;
     AvailableMovesVisualizer* mMoveHints = nullptr;
+    TokensFX* mTokensFX = nullptr;
+    TokenDestroyFX* mTokenDestroyFX = nullptr;
     ComboController* mComboController = nullptr;
     bool mLevelWon = false;
     AE::ISceneNode* mStartAnimation = nullptr;
