@@ -30,6 +30,8 @@
 #include "game/level/tolvaro_classic_level_mode.h"
 #include "game/powerups/bonus_manager.h"
 #include "game/powerups/booster_system.h"
+#include "game/powerups/totems_manager.h"
+#include "game/powerups/totems_panel.h"
 #include "game/shell/game_message.h"
 #include "game/shell/game_message_dispatcher.h"
 #include "game/shell/profile.h"
@@ -106,6 +108,10 @@ void Match3GameExtension::init() {
     }
     mSuperModeController = new SuperModeController(this);
     mSuperModeBar = new SuperModeBar(this);
+    // The totems reach the effect pool through this member while they are built.
+    mTotemsManager = new TotemsManager(this);
+    mTotemsManager->createTotems();
+    mTotemsPanel = new TotemsPanel(this);
     mMoveHints = new AvailableMovesVisualizer(this);
     mTokensFX = new TokensFX(this);
     mTokenDestroyFX = new TokenDestroyFX(this);
@@ -139,6 +145,7 @@ void Match3GameExtension::subscribeComponents() {
     subscribe(mCrystalsController);
     subscribe(mSuperModeController);
     subscribe(mCrystalsUI);
+    subscribe(mTotemsManager);
     subscribe(mTolvaroClassicMode);
     subscribe(mTokensFX);
     subscribe(mTokenDestroyFX);
@@ -155,6 +162,7 @@ void Match3GameExtension::unsubscribeComponents() {
     unsubscribe(mCrystalsController);
     unsubscribe(mSuperModeController);
     unsubscribe(mCrystalsUI);
+    unsubscribe(mTotemsManager);
     unsubscribe(mTolvaroClassicMode);
     unsubscribe(mTokensFX);
     unsubscribe(mTokenDestroyFX);
@@ -209,6 +217,10 @@ void Match3GameExtension::shutdownLevel() {
     mSuperModeBar = nullptr;
     delete mMoveHints;
     mMoveHints = nullptr;
+    delete mTotemsPanel;
+    mTotemsPanel = nullptr;
+    delete mTotemsManager;
+    mTotemsManager = nullptr;
     delete mTokensFX;
     mTokensFX = nullptr;
     delete mTokenDestroyFX;
@@ -398,6 +410,12 @@ void Match3GameExtension::updateLevel(float dt) {
     if (mLevelGoalsFX) {
         mLevelGoalsFX->update(dt);
     }
+    if (mTotemsManager) {
+        mTotemsManager->update(dt);
+    }
+    if (mTotemsPanel) {
+        mTotemsPanel->update(dt);
+    }
     if (mIngameInterface) {
         mIngameInterface->update(dt);
     }
@@ -467,6 +485,9 @@ void Match3GameExtension::drawLevel() {
     if (mLevelMode) {
         mLevelMode->drawOverInterface();
     }
+    if (mTotemsPanel) {
+        mTotemsPanel->render();
+    }
     if (mTokenDestroyFX) {
         mTokenDestroyFX->drawUpperLayer();
     }
@@ -494,6 +515,9 @@ void Match3GameExtension::drawLevel() {
     }
     if (BoosterSystem* boosters = BoosterSystem::instance()) {
         boosters->render();
+    }
+    if (mTotemsManager) {
+        mTotemsManager->render();
     }
     if (mSuperModeController) {
         mSuperModeController->renderPopups();

@@ -34,6 +34,8 @@ class TokenCrystalsUI;
 class TokenDestroyFX;
 class TokensFX;
 class TolvaroClassicLevelMode;
+class TotemsManager;
+class TotemsPanel;
 
 class Match3GameExtension : public Match3GameBase, public IGameMessageListener, public StateHelper {
 public:
@@ -112,6 +114,8 @@ public:
     TokensFX* mTokensFX = nullptr;
     TokenDestroyFX* mTokenDestroyFX = nullptr;
     ComboController* mComboController = nullptr;
+    TotemsManager* mTotemsManager = nullptr;
+    TotemsPanel* mTotemsPanel = nullptr;
     bool mLevelWon = false;
     AE::ISceneNode* mStartAnimation = nullptr;
 
