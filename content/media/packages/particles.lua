@@ -7,4 +7,6 @@ filelist = {
     { name = "burst_fx", filename = "/particles/burst_fx.xml" },
     { name = "trail_fx", filename = "/particles/trail_fx.xml" },
     { name = "fountain_fx", filename = "/particles/fountain_fx.xml" },
+    { name = "bottle_flying_effect_fx", filename = "/particles/bottle_flying_effect_fx.xml" },
+    { name = "bottle_repaint_fx", filename = "/particles/bottle_repaint_fx.xml" },
 }
