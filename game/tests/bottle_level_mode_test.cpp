@@ -162,7 +162,7 @@ TEST_F(BottleLevel, WithFewCandidatesEveryOneIsRepainted) {
     EXPECT_STREQ(nameOf(resolve(white)), "token_red");
 }
 
-TEST_F(BottleLevel, ATargetGoneBeforeTheSparkLandsIsLeftAlone) {
+TEST_F(BottleLevel, ATargetGoneOrLeavingBeforeTheSparkLandsIsLeftAlone) {
     setConfig(countConfig(4));
     ASSERT_EQ(load("BottleLevelMode", 6, 6, {{1, 1, "token_bottle_red"}}), 0);
     mLevel.run(0.3f);
@@ -171,10 +171,18 @@ TEST_F(BottleLevel, ATargetGoneBeforeTheSparkLandsIsLeftAlone) {
     M3::BottleFlight* doomed = mode().mActiveFlights[1];
     const M3::TokenHandle gone = doomed->mTarget;
     field().removeToken(resolve(gone), M3::DestroySilent);
+    // Another target is matched meanwhile and still on its way out.
+    M3::BottleFlight* matched = mode().mActiveFlights[2];
+    M3::GameFieldToken* leaving = resolve(matched->mTarget);
+    const std::string colour = nameOf(leaving);
+    field().destroyToken(leaving, M3::DestroyByMove, false, 5.0f);
     mLevel.run(0.85f);
     EXPECT_EQ(doomed->mFlying, 0);
     EXPECT_EQ(doomed->mTarget, gone);
     EXPECT_EQ(resolve(gone), nullptr);
+    ASSERT_EQ(resolve(matched->mTarget), leaving);
+    EXPECT_EQ(leaving->mState, M3::TokenDestroying);
+    EXPECT_EQ(nameOf(leaving), colour);
     EXPECT_EQ(mode().mActiveFlights[0]->mTarget, 0u);
     mLevel.run(2.0f);
     EXPECT_TRUE(mode().mActiveFlights.empty());

@@ -56,6 +56,23 @@ protected:
         return out;
     }
     M3::ILevelGoal* goal() { return mLevel.mGame->mGoals->getGoals().front(); }
+    // The board's own matches may kill fireflies too: tests pick one that lives.
+    M3::Firefly* aliveOne() {
+        for (M3::Firefly* firefly : seated()) {
+            if (firefly->getCurrent() == M3::Firefly::Alive && firefly->targetToken()) {
+                return firefly;
+            }
+        }
+        return nullptr;
+    }
+    // The board announces the token's destruction; the token itself stays,
+    // so no refill and no further matches follow.
+    void announceDestroy(M3::GameFieldToken* token) {
+        M3::GameMessage message;
+        message.mType = M3::TokenDestroyStarted;
+        message.mParam0 = M3::GameMessage::fromPointer(token);
+        mLevel.mBus.dispatch(message);
+    }
 
     LevelTest::Level mLevel;
 };
@@ -106,7 +123,8 @@ TEST_F(FireflyLevel, StartSeatsTheConfiguredNumberOnDistinctTokensWithoutBonusOr
 TEST_F(FireflyLevel, AFireflyRidesItsTokenAndHopsToAnotherAfterItsDelay) {
     setConfig(config("3", "2"));
     ASSERT_EQ(load(6, 6), 0);
-    M3::Firefly* firefly = seated().front();
+    M3::Firefly* firefly = aliveOne();
+    ASSERT_NE(firefly, nullptr);
     const M3::TokenHandle first = firefly->mTarget;
     // Tokens drop in at the start: the firefly moves with its token.
     for (int frame = 0; frame < 20; ++frame) {
@@ -132,7 +150,8 @@ TEST_F(FireflyLevel, TheSwellingOfAHopStaysBoundedWhenItsTokenFallsFarAway) {
     setConfig(config("100", "1"));
     ASSERT_EQ(load(5, 5), 0);
     mLevel.run(1.0f);
-    M3::Firefly* firefly = seated().front();
+    M3::Firefly* firefly = aliveOne();
+    ASSERT_NE(firefly, nullptr);
     const KX::Vector2<float> token = firefly->targetToken()->mPosition;
     // A short hop whose token has since fallen far below where it started.
     const float gaps[] = {0.0f, 0.5f, 20.0f};
@@ -156,34 +175,52 @@ TEST_F(FireflyLevel, DestroyingItsTokenKillsItOnceAndASpareTakesItsPlace) {
     setConfig(config("100", "3"));
     ASSERT_EQ(load(6, 6, {}, 1), 0);
     mLevel.run(0.5f);
-    EXPECT_EQ(goal()->getStatus(), M3::GoalRunning);
-    M3::Firefly* victim = seated().front();
+    M3::Firefly* victim = aliveOne();
+    ASSERT_NE(victim, nullptr);
     M3::GameFieldToken* token = victim->targetToken();
+    const int killed = mode().mDestroyedCount;
+    EXPECT_EQ(goal()->getStatus(), killed >= 1 ? M3::GoalReached : M3::GoalRunning);
     mLevel.mLog.clear();
     field().destroyToken(token, M3::DestroyByMove, false, -1.0f);
-    EXPECT_EQ(mode().mDestroyedCount, 1);
+    EXPECT_EQ(mode().mDestroyedCount, killed + 1);
     ASSERT_EQ(mLevel.mLog.count(M3::FireflyDestroyed), 1);
     for (const M3::GameMessage& message : mLevel.mLog.mMessages) {
         if (message.mType == M3::FireflyDestroyed) {
             EXPECT_EQ(message.mParam0, M3::GameMessage::fromPointer(token));
+            EXPECT_EQ(message.mSender, nullptr);
         }
     }
     EXPECT_EQ(victim->getCurrent(), M3::Firefly::Dying);
     EXPECT_EQ(goal()->getStatus(), M3::GoalReached);
-    // Still shown while it dies, even after its token has gone.
+    // The same token announced again kills nobody: its firefly is dying.
+    announceDestroy(token);
+    EXPECT_EQ(mode().mDestroyedCount, killed + 1);
+}
+
+TEST_F(FireflyLevel, ADeadFireflyIsReplacedByASpareAndWaitsAsOneItself) {
+    setConfig(config("100", "3"));
+    ASSERT_EQ(load(6, 6), 0);
+    mLevel.run(0.5f);
+    M3::Firefly* victim = aliveOne();
+    ASSERT_NE(victim, nullptr);
+    announceDestroy(victim->targetToken());
+    ASSERT_EQ(victim->getCurrent(), M3::Firefly::Dying);
+    // Still shown while it dies.
     mLevel.run(0.9f);
     EXPECT_EQ(victim->getCurrent(), M3::Firefly::Dying);
     EXPECT_TRUE(victim->hasTarget());
     mLevel.run(0.2f);
-    // Dead: parked without a token, and the first spare flies in.
+    // Dead: parked without a token and alive again as a spare, while a
+    // spare flew in to keep three on the board.
     EXPECT_FALSE(victim->hasTarget());
     EXPECT_EQ(victim->mPosition, M3::Firefly::parkingPosition());
     EXPECT_EQ(victim->getCurrent(), M3::Firefly::Alive);
-    EXPECT_TRUE(mode().mFireflies[3]->hasTarget());
-    EXPECT_EQ(mode().mFireflies[3]->getCurrent(), M3::Firefly::Alive);
     EXPECT_EQ(seated().size(), 3u);
-    EXPECT_EQ(mode().mDestroyedCount, 1);
-    EXPECT_EQ(mLevel.mLog.count(M3::FireflyDestroyed), 1);
+    int fromSpares = 0;
+    for (size_t i = 3; i < mode().mFireflies.size(); ++i) {
+        fromSpares += mode().mFireflies[i]->hasTarget() ? 1 : 0;
+    }
+    EXPECT_GE(fromSpares, 1);
 }
 
 TEST_F(FireflyLevel, WhilePausedFirefliesStandButAKillStillCounts) {
@@ -191,30 +228,35 @@ TEST_F(FireflyLevel, WhilePausedFirefliesStandButAKillStillCounts) {
     ASSERT_EQ(load(6, 6), 0);
     mLevel.run(0.2f);
     std::vector<M3::TokenHandle> before;
-    for (M3::Firefly* firefly : seated()) {
+    for (M3::Firefly* firefly : mode().mFireflies) {
         before.push_back(firefly->mTarget);
     }
     mode().mPaused = 1;
     mLevel.run(3.0f);
     for (size_t i = 0; i < before.size(); ++i) {
-        EXPECT_EQ(seated()[i]->mTarget, before[i]);
-        EXPECT_EQ(seated()[i]->mMoving, 0);
+        EXPECT_EQ(mode().mFireflies[i]->mTarget, before[i]);
+        EXPECT_EQ(mode().mFireflies[i]->mMoving, 0);
     }
-    M3::Firefly* victim = seated().front();
-    field().destroyToken(victim->targetToken(), M3::DestroyByMove, true, 0.0f);
-    EXPECT_EQ(mode().mDestroyedCount, 1);
+    M3::Firefly* victim = aliveOne();
+    ASSERT_NE(victim, nullptr);
+    const int killed = mode().mDestroyedCount;
+    announceDestroy(victim->targetToken());
+    EXPECT_EQ(mode().mDestroyedCount, killed + 1);
     mLevel.run(2.0f);
     EXPECT_EQ(victim->getCurrent(), M3::Firefly::Dying);
     mode().mPaused = 0;
-    mLevel.run(1.1f);
-    EXPECT_FALSE(victim->hasTarget());
+    mLevel.run(0.9f);
+    EXPECT_EQ(victim->getCurrent(), M3::Firefly::Dying);
+    mLevel.run(0.2f);
+    EXPECT_EQ(victim->getCurrent(), M3::Firefly::Alive);
 }
 
 TEST_F(FireflyLevel, AFireflyWhoseTokenLeavesSilentlyMovesOnWithoutDying) {
     setConfig(config("100", "1"));
     ASSERT_EQ(load(5, 5), 0);
     mLevel.run(0.5f);
-    M3::Firefly* firefly = seated().front();
+    M3::Firefly* firefly = aliveOne();
+    ASSERT_NE(firefly, nullptr);
     const M3::TokenHandle first = firefly->mTarget;
     field().removeToken(firefly->targetToken(), M3::DestroySilent);
     mLevel.run(1.0f / 60.0f);

@@ -222,7 +222,11 @@ void BottleLevelMode::update(float dt) {
         BottleFlight* flight = mActiveFlights[i];
         flight->advance(dt);
         if (!flight->mFlying && flight->mActive && flight->mTarget && manager) {
-            if (GameFieldToken* token = manager->getPool().resolve(flight->mTarget)) {
+            // A token already on its way out keeps its colour: giving it a
+            // new component now would show it whole again and report the
+            // new colour as destroyed.
+            GameFieldToken* token = manager->getPool().resolve(flight->mTarget);
+            if (token && token->mState != TokenDestroying) {
                 repaintToken(flight->mColour, token);
                 flight->mTarget = 0;
             }
