@@ -9,4 +9,6 @@ filelist = {
     { name = "fountain_fx", filename = "/particles/fountain_fx.xml" },
     { name = "bottle_flying_effect_fx", filename = "/particles/bottle_flying_effect_fx.xml" },
     { name = "bottle_repaint_fx", filename = "/particles/bottle_repaint_fx.xml" },
+    { name = "super_mode_effect_fx", filename = "/particles/super_mode_effect_fx.xml" },
+    { name = "super_double_mode_effect_fx", filename = "/particles/super_double_mode_effect_fx.xml" },
 }
