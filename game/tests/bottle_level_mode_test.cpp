@@ -9,6 +9,7 @@
 #include "game/core/game_field_token_manager.h"
 #include "game/level/bottle_flight.h"
 #include "game/level/bottle_level_mode.h"
+#include "game/powerups/bonus_manager.h"
 #include "kx_crt_rand.h"
 
 #include <gtest/gtest.h>
@@ -261,7 +262,7 @@ TEST_F(BottleLevel, ConfigurationErrorsGiveNoRepaintsOrKeepTheLastCount) {
     mLevel.run(0.3f);
     destroy(at(2, 2));
     std::vector<M3::GameFieldToken*> candidates;
-    mode().collectCandidates(mode().mExcludedColour, candidates);
+    M3::BonusManager::collectBonusCandidates(&field(), candidates, mode().mExcludedColour);
     EXPECT_GT(candidates.size(), 10u);
     EXPECT_EQ(mode().mActiveFlights.size(), candidates.size());
 }

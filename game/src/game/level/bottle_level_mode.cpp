@@ -12,6 +12,7 @@
 #include "game/level/level_mode_start.h"
 #include "game/level/match3_game_extension.h"
 #include "game/level/mode_config_reader.h"
+#include "game/powerups/bonus_manager.h"
 #include "game/shell/game_message.h"
 #include "kx_crt_rand.h"
 #include "log_system.h"
@@ -30,22 +31,6 @@ const char* const kPlainTokens[BottleLevelMode::kColours] = {"token_blue",   "to
 const char* const kBottles[BottleLevelMode::kColours] = {
     "token_bottle_blue",   "token_bottle_green",  "token_bottle_orange", "token_bottle_red",
     "token_bottle_yellow", "token_bottle_purple", "token_bottle_white"};
-
-const char* onlyComponentName(const GameFieldToken* token) {
-    if (token->mComponentCount != 1 || !token->mComponents[0] || !token->mComponents[0]->mDef) {
-        return nullptr;
-    }
-    return token->mComponents[0]->mDef->mName.c_str();
-}
-
-bool isPlainToken(const char* name) {
-    for (const char* plain : kPlainTokens) {
-        if (name && std::strcmp(name, plain) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
 
 } // namespace
 
@@ -124,37 +109,10 @@ void BottleLevelMode::releaseFlight(BottleFlight* flight) {
     --mFlightCache.mAcquired;
 }
 
-void BottleLevelMode::collectCandidates(int excludedColour, std::vector<GameFieldToken*>& out) const {
-    const GameField* field = mGame ? mGame->mField : nullptr;
-    if (!field) {
-        return;
-    }
-    for (int c = 0; c < field->getClusterCount(); ++c) {
-        const CellCluster& cluster = field->getClusters()[c];
-        for (const GameFieldCell& cell : cluster.mCells) {
-            if (cell.x >= field->getWidth() || cell.y >= field->getHeight() || !cell.mToken) {
-                continue;
-            }
-            GameFieldToken* token = cell.mToken;
-            if (token->mState == TokenDestroying || token->mState == TokenShuffling) {
-                continue;
-            }
-            const char* name = onlyComponentName(token);
-            if (!isPlainToken(name)) {
-                continue;
-            }
-            if (GameFieldToken::getGroup(token->mComponents, token->mComponentCount) == excludedColour) {
-                continue;
-            }
-            out.push_back(token);
-        }
-    }
-}
-
 void BottleLevelMode::chooseTargets() {
     mExcludedColour = KX::crtRand() % kColours + 1;
     mTargets.clear();
-    collectCandidates(mExcludedColour, mTargets);
+    BonusManager::collectBonusCandidates(mGame ? mGame->mField : nullptr, mTargets, mExcludedColour);
     const int n = static_cast<int>(mTargets.size());
     for (int i = 0; i < n; ++i) {
         const int a = KX::crtRand() % n;

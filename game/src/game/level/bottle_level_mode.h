@@ -40,8 +40,6 @@ public:
     void launchFlights(GameFieldToken* bottle);
     // Turns a one-layer token into the plain token of the colour.
     void repaintToken(int colour, GameFieldToken* token);
-    // The plain one-layer tokens not being destroyed, outside one colour.
-    void collectCandidates(int excludedColour, std::vector<GameFieldToken*>& out) const;
 
     Match3GameExtension* mGame;
     int32_t mColoredTokensCount = 0;
