@@ -16,6 +16,9 @@
 #include "game/level/exploration_level_mode.h"
 #include "game/level/ingame_interface.h"
 #include "game/level/level_stats_ext.h"
+#include "game/level/path_level_mode.h"
+#include "game/level/queue_level_mode.h"
+#include "game/level/rooms_level_mode.h"
 #include "game/level/stack_alt_level_mode.h"
 #include "game/level/stack_level_mode.h"
 #include "game/level/super_mode_controller.h"
@@ -79,11 +82,17 @@ void Match3GameExtension::init() {
     mExplorationMode = new ExplorationLevelMode(this);
     mStackMode = new StackLevelMode(this);
     mStackAltMode = new StackAltLevelMode(this);
+    mPathMode = new PathLevelMode(this);
+    mRoomsMode = new RoomsLevelMode(this);
+    mQueueMode = new QueueLevelMode(this);
     mTolvaroClassicMode = new TolvaroClassicLevelMode(this);
     addMode(mLevelModes, mClassicMode);
     addMode(mLevelModes, mExplorationMode);
     addMode(mLevelModes, mStackMode);
     addMode(mLevelModes, mStackAltMode);
+    addMode(mLevelModes, mPathMode);
+    addMode(mLevelModes, mRoomsMode);
+    addMode(mLevelModes, mQueueMode);
     addMode(mLevelModes, mTolvaroClassicMode);
 
     mBonusManager = new BonusManager(this);
@@ -117,6 +126,7 @@ void Match3GameExtension::subscribeComponents() {
     subscribe(this);
     subscribe(mBonusManager);
     subscribe(mIngameInterface);
+    subscribe(mQueueMode);
     subscribe(mTolvaroClassicMode);
     subscribe(mMoveHints);
     subscribe(mComboController);
@@ -127,6 +137,7 @@ void Match3GameExtension::unsubscribeComponents() {
     unsubscribe(this);
     unsubscribe(mBonusManager);
     unsubscribe(mIngameInterface);
+    unsubscribe(mQueueMode);
     unsubscribe(mTolvaroClassicMode);
     unsubscribe(mMoveHints);
     unsubscribe(mComboController);
@@ -161,6 +172,12 @@ void Match3GameExtension::shutdownLevel() {
     mStackMode = nullptr;
     delete mStackAltMode;
     mStackAltMode = nullptr;
+    delete mPathMode;
+    mPathMode = nullptr;
+    delete mRoomsMode;
+    mRoomsMode = nullptr;
+    delete mQueueMode;
+    mQueueMode = nullptr;
     delete mTolvaroClassicMode;
     mTolvaroClassicMode = nullptr;
     delete mIngameInterface;
