@@ -67,12 +67,12 @@ void QueueLevelMode::freeLevel() {
         }
         mDestroyEffect = nullptr;
     }
-    if (mDestroySound >= 0) {
+    if (mDestroySound > 0) {
         if (KX::SoundManager* sound = KX::SoundManager::instance()) {
             sound->releaseSound(mDestroySound);
         }
-        mDestroySound = -1;
     }
+    mDestroySound = 0;
 }
 
 void QueueLevelMode::readConfig() {
@@ -153,6 +153,10 @@ void QueueLevelMode::start() {
         KX::SoundDesc desc;
         desc.name = "destroy_queue_item_sound";
         mDestroySound = sound->loadSound(desc);
+        if (mDestroySound == 0) {
+            // Someone else loaded it first: share their copy.
+            mDestroySound = sound->acquireSound(desc.name);
+        }
     }
 }
 
@@ -313,7 +317,7 @@ void QueueLevelMode::markBall(QueueBall* ball) {
     while (end + 2 < mBalls.size() && mBalls[end + 1]->mColour == ball->mColour) {
         ++end;
     }
-    KX::SoundManager* sound = mDestroySound >= 0 ? KX::SoundManager::instance() : nullptr;
+    KX::SoundManager* sound = mDestroySound > 0 ? KX::SoundManager::instance() : nullptr;
     for (size_t i = end + 1; i-- > index;) {
         mBalls[i]->mDestroying = 1;
         if (sound) {

@@ -69,7 +69,8 @@ public:
     AE::ISceneNode* mOverLayer = nullptr;
     QueuePath* mPath = nullptr;
     KX::ParticleFX* mDestroyEffect = nullptr;
-    int mDestroySound = -1;
+    // 0: none.
+    int mDestroySound = 0;
     // Head of the queue first.
     std::vector<QueueBall*> mBalls;
     float mSpeedShare = 0.0f;
