@@ -10,6 +10,10 @@
 #include "game/level/path_finder.h"
 #include "game/level/path_goal.h"
 #include "game/level/path_level_mode.h"
+#include "game/level/path_visuals.h"
+#include "game/core/board_scene_loader.h"
+#include "scene/marker.h"
+#include "scene/scene_node.h"
 
 #include <gtest/gtest.h>
 
@@ -116,12 +120,43 @@ const std::vector<ElementLevel::Def>& pathDefs() {
     return defs;
 }
 
+// The turn marker's scene with its four markers; no other scene.
+AE::ISceneNode* turnScene(const std::string& name) {
+    if (name != "change_fall_direction_xml") {
+        return nullptr;
+    }
+    AE::ISceneNode* root = new AE::ISceneNode();
+    AE::ISceneNode* arrow = new AE::ISceneNode();
+    arrow->storeKey(0);
+    arrow->storeKey(40);
+    root->addChild(arrow, true);
+    for (int i = 0; i < 4; ++i) {
+        AE::Marker* marker = new AE::Marker("marker" + std::to_string(i));
+        marker->addItem(arrow, 0, 30, true, false);
+        root->addMarker(marker);
+    }
+    return root;
+}
+
 class PathLevel : public LevelTest::Level {
 public:
     PathLevel()
         : LevelTest::Level(BoardTest::FieldConfig(), [](BoardTest::Content& content) {
               content.add("game_elements_xml", ElementLevel::elementsXml(pathDefs()));
-          }) {}
+          }) {
+        M3::setBoardSceneLoader(&turnScene);
+    }
+    ~PathLevel() { M3::setBoardSceneLoader(nullptr); }
+    // The turn marker played last (playing or played to its end), or -1.
+    int playingTurnMarker() {
+        AE::ISceneNode* scene = mode().mVisuals ? mode().mVisuals->mFallDirection : nullptr;
+        for (int i = 0; scene && i < 4; ++i) {
+            if (scene->findMarker("marker" + std::to_string(i))->mState != AE::Marker::Stopped) {
+                return i;
+            }
+        }
+        return -1;
+    }
 
     int loadPath(const std::vector<ElementLevel::Placed>& elements, const std::vector<std::string>& goals = {}) {
         return load("path_xml", ElementLevel::levelXml("PathLevelMode", 23, 8, elements, goals));
@@ -178,6 +213,9 @@ TEST(PathLevelMode, TheCreatureWaitsForTokensWalksItsPathAndReachesTheGoal) {
     EXPECT_EQ(level.field().getCell(21, 6)->mReserved, 0);
     EXPECT_EQ(level.field().mGravityDirection, 0);
     EXPECT_EQ(mode.mLastFallDirection.y, 1);
+    // The down run starts at the creature's cell: the "down" marker there.
+    EXPECT_EQ(level.playingTurnMarker(), 3);
+    EXPECT_FLOAT_EQ(mode.mVisuals->mFallDirectionPosition.y, 2.0f * 105.0f);
     // A token on the next path cell holds the creature at its start.
     EXPECT_FLOAT_EQ(mode.mPosition.x, 20.0f * 105.0f);
     EXPECT_FLOAT_EQ(mode.mPosition.y, 2.0f * 105.0f);
@@ -202,6 +240,10 @@ TEST(PathLevelMode, TheCreatureWaitsForTokensWalksItsPathAndReachesTheGoal) {
     // The first token ahead now lies on the run to the right: gravity turns.
     EXPECT_EQ(level.field().mGravityDirection, 2);
     EXPECT_EQ(mode.mLastFallDirection.x, 1);
+    // Shown once, at the start of the run to the right.
+    EXPECT_EQ(level.playingTurnMarker(), 0);
+    EXPECT_FLOAT_EQ(mode.mVisuals->mFallDirectionPosition.x, 20.0f * 105.0f);
+    EXPECT_FLOAT_EQ(mode.mVisuals->mFallDirectionPosition.y, 6.0f * 105.0f);
     EXPECT_EQ(level.field().getCell(21, 6)->mReserved, 1);
     EXPECT_EQ(level.field().getCell(22, 6)->mReserved, 1);
     EXPECT_EQ(goal->getStatus(), M3::GoalRunning);
