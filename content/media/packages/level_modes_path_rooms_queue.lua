@@ -6,6 +6,7 @@ filelist = {
     { name = "path_cell_xml", filename = "/scenes/modes/path_cell.xml" },
     { name = "path_finder_scene_xml", filename = "/scenes/modes/path_finder_scene.xml" },
     { name = "change_fall_direction_xml", filename = "/scenes/modes/change_fall_direction.xml" },
+    { name = "room_tile_xml", filename = "/scenes/modes/room_tile.xml" },
     { name = "interior_door_xml", filename = "/scenes/modes/interior_door.xml" },
     { name = "queue_level_mode_config_xml", filename = "/config/queue_level_mode_config.xml" },
     { name = "queue_path_xml", filename = "/scenes/modes/queue_path.xml" },
