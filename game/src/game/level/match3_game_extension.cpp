@@ -21,7 +21,9 @@
 #include "game/level/rooms_level_mode.h"
 #include "game/level/stack_alt_level_mode.h"
 #include "game/level/stack_level_mode.h"
+#include "game/level/super_mode_bar.h"
 #include "game/level/super_mode_controller.h"
+#include "game/level/token_crystals_controller.h"
 #include "game/level/tolvaro_classic_level_mode.h"
 #include "game/powerups/bonus_manager.h"
 #include "game/powerups/booster_system.h"
@@ -98,7 +100,9 @@ void Match3GameExtension::init() {
     mBonusManager = new BonusManager(this);
     mStartAnimation = loadBoardScene("level_start_animation_xml");
     mIngameInterface = new IngameInterface(this);
-    mSuperModeController = new SuperModeController();
+    mCrystalsController = new TokenCrystalsController(this);
+    mSuperModeController = new SuperModeController(this);
+    mSuperModeBar = new SuperModeBar(this);
     mMoveHints = new AvailableMovesVisualizer(this);
     mComboController = new ComboController(this);
 
@@ -126,6 +130,8 @@ void Match3GameExtension::subscribeComponents() {
     subscribe(this);
     subscribe(mBonusManager);
     subscribe(mIngameInterface);
+    subscribe(mCrystalsController);
+    subscribe(mSuperModeController);
     subscribe(mQueueMode);
     subscribe(mTolvaroClassicMode);
     subscribe(mMoveHints);
@@ -137,6 +143,8 @@ void Match3GameExtension::unsubscribeComponents() {
     unsubscribe(this);
     unsubscribe(mBonusManager);
     unsubscribe(mIngameInterface);
+    unsubscribe(mCrystalsController);
+    unsubscribe(mSuperModeController);
     unsubscribe(mQueueMode);
     unsubscribe(mTolvaroClassicMode);
     unsubscribe(mMoveHints);
@@ -182,8 +190,12 @@ void Match3GameExtension::shutdownLevel() {
     mTolvaroClassicMode = nullptr;
     delete mIngameInterface;
     mIngameInterface = nullptr;
+    delete mCrystalsController;
+    mCrystalsController = nullptr;
     delete mSuperModeController;
     mSuperModeController = nullptr;
+    delete mSuperModeBar;
+    mSuperModeBar = nullptr;
     delete mMoveHints;
     mMoveHints = nullptr;
     delete mComboController;
@@ -363,6 +375,14 @@ void Match3GameExtension::updateLevel(float dt) {
     if (mIngameInterface) {
         mIngameInterface->update(dt);
     }
+    if (mSuperModeController) {
+        mSuperModeController->updateEffects(dt);
+        mSuperModeController->update(dt);
+        mSuperModeController->updateDisplay(dt);
+    }
+    if (mSuperModeBar) {
+        mSuperModeBar->update(dt);
+    }
     if (mMoveHints) {
         mMoveHints->update(dt);
     }
@@ -406,6 +426,9 @@ void Match3GameExtension::drawLevel() {
     if (mLevelMode) {
         mLevelMode->drawOverEffects();
     }
+    if (mSuperModeBar) {
+        mSuperModeBar->render();
+    }
     if (mBonusManager) {
         mBonusManager->render();
     }
@@ -418,6 +441,10 @@ void Match3GameExtension::drawLevel() {
     }
     if (BoosterSystem* boosters = BoosterSystem::instance()) {
         boosters->render();
+    }
+    if (mSuperModeController) {
+        mSuperModeController->renderPopups();
+        mSuperModeController->renderEffects();
     }
     if (mComboController && mComboController->mPopup) {
         AE::renderScene(mComboController->mPopup);

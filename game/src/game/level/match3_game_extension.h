@@ -28,7 +28,9 @@ class QueueLevelMode;
 class RoomsLevelMode;
 class StackAltLevelMode;
 class StackLevelMode;
+class SuperModeBar;
 class SuperModeController;
+class TokenCrystalsController;
 class TolvaroClassicLevelMode;
 
 class Match3GameExtension : public Match3GameBase, public IGameMessageListener, public StateHelper {
@@ -101,7 +103,9 @@ public:
     UpdateCallback mUpdateCallbacks[FlowStateCount] = {};
     InputCallback mInputCallbacks[FlowStateCount] = {};
     IngameInterface* mIngameInterface = nullptr;
+    TokenCrystalsController* mCrystalsController = nullptr;
     SuperModeController* mSuperModeController = nullptr;
+    SuperModeBar* mSuperModeBar = nullptr;
     AvailableMovesVisualizer* mMoveHints = nullptr;
     ComboController* mComboController = nullptr;
     bool mLevelWon = false;
