@@ -18,6 +18,9 @@
 #include "game/level/firefly_level_mode.h"
 #include "game/level/ingame_interface.h"
 #include "game/level/level_stats_ext.h"
+#include "game/level/path_level_mode.h"
+#include "game/level/queue_level_mode.h"
+#include "game/level/rooms_level_mode.h"
 #include "game/level/stack_alt_level_mode.h"
 #include "game/level/stack_level_mode.h"
 #include "game/level/super_mode_bar.h"
@@ -83,13 +86,19 @@ void Match3GameExtension::init() {
     mExplorationMode = new ExplorationLevelMode(this);
     mStackMode = new StackLevelMode(this);
     mStackAltMode = new StackAltLevelMode(this);
+    mPathMode = new PathLevelMode(this);
+    mRoomsMode = new RoomsLevelMode(this);
+    mQueueMode = new QueueLevelMode(this);
+    mFireflyMode = new FireflyLevelMode(this);
     mTolvaroClassicMode = new TolvaroClassicLevelMode(this);
+    mBottleMode = new BottleLevelMode(this);
     addMode(mLevelModes, mClassicMode);
     addMode(mLevelModes, mExplorationMode);
     addMode(mLevelModes, mStackMode);
     addMode(mLevelModes, mStackAltMode);
-    mFireflyMode = new FireflyLevelMode(this);
-    mBottleMode = new BottleLevelMode(this);
+    addMode(mLevelModes, mPathMode);
+    addMode(mLevelModes, mRoomsMode);
+    addMode(mLevelModes, mQueueMode);
     addMode(mLevelModes, mFireflyMode);
     addMode(mLevelModes, mTolvaroClassicMode);
     addMode(mLevelModes, mBottleMode);
@@ -129,6 +138,7 @@ void Match3GameExtension::subscribeComponents() {
     subscribe(mIngameInterface);
     subscribe(mCrystalsController);
     subscribe(mSuperModeController);
+    subscribe(mQueueMode);
     subscribe(mFireflyMode);
     subscribe(mTolvaroClassicMode);
     subscribe(mBottleMode);
@@ -143,6 +153,7 @@ void Match3GameExtension::unsubscribeComponents() {
     unsubscribe(mIngameInterface);
     unsubscribe(mCrystalsController);
     unsubscribe(mSuperModeController);
+    unsubscribe(mQueueMode);
     unsubscribe(mFireflyMode);
     unsubscribe(mTolvaroClassicMode);
     unsubscribe(mBottleMode);
@@ -179,6 +190,12 @@ void Match3GameExtension::shutdownLevel() {
     mStackMode = nullptr;
     delete mStackAltMode;
     mStackAltMode = nullptr;
+    delete mPathMode;
+    mPathMode = nullptr;
+    delete mRoomsMode;
+    mRoomsMode = nullptr;
+    delete mQueueMode;
+    mQueueMode = nullptr;
     delete mTolvaroClassicMode;
     mTolvaroClassicMode = nullptr;
     delete mFireflyMode;
