@@ -160,6 +160,13 @@ TEST(BonusManager, ARandomBonusComesFromEitherListAndNeedsOne) {
         }
         EXPECT_GT(small, 0);
         EXPECT_GT(big, 0);
+        // The token is not checked: a second bonus stacks, but a token never
+        // gets more layers than it can hold.
+        M3::GameFieldToken* stacked = f.field().getCell(0, 0)->mToken;
+        for (int i = 0; i < 3; ++i) {
+            f.manager().addRandomBonus(stacked);
+        }
+        EXPECT_EQ(stacked->mComponentCount, M3::GameFieldToken::kMaxLayers);
     }
     Fixture none{Upgrades()};
     none.load(2, 2);

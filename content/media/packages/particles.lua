@@ -8,8 +8,6 @@ filelist = {
     { name = "burst_fx", filename = "/particles/burst_fx.xml" },
     { name = "trail_fx", filename = "/particles/trail_fx.xml" },
     { name = "fountain_fx", filename = "/particles/fountain_fx.xml" },
-    { name = "super_mode_effect_fx", filename = "/particles/super_mode_effect_fx.xml" },
-    { name = "super_double_mode_effect_fx", filename = "/particles/super_double_mode_effect_fx.xml" },
     { name = "dynamite_bonus_explosion_type_a_fx", filename = "/particles/bonus/dynamite_bonus_explosion_type_a_fx.xml" },
     { name = "dynamite_bonus_explosion_type_b_fx", filename = "/particles/bonus/dynamite_bonus_explosion_type_b_fx.xml" },
     { name = "dynamite_bonus_explosion_type_c_fx", filename = "/particles/bonus/dynamite_bonus_explosion_type_c_fx.xml" },
@@ -31,4 +29,8 @@ filelist = {
     { name = "color_bomb_bonus_flying_thing_purple_fx", filename = "/particles/bonus/color_bomb_bonus_flying_thing_purple_fx.xml" },
     { name = "color_bomb_bonus_flying_thing_white_fx", filename = "/particles/bonus/color_bomb_bonus_flying_thing_white_fx.xml" },
     { name = "particles_sprites", filename = "/particles/particles_sprites.lua" },
+    { name = "bottle_flying_effect_fx", filename = "/particles/bottle_flying_effect_fx.xml" },
+    { name = "bottle_repaint_fx", filename = "/particles/bottle_repaint_fx.xml" },
+    { name = "super_mode_effect_fx", filename = "/particles/super_mode_effect_fx.xml" },
+    { name = "super_double_mode_effect_fx", filename = "/particles/super_double_mode_effect_fx.xml" },
 }

@@ -12,13 +12,18 @@
 #include "game/core/game_field_token_spawner.h"
 #include "game/core/game_task_queue.h"
 #include "game/core/level_mode.h"
+#include "game/level/bottle_level_mode.h"
 #include "game/level/classic_level_mode.h"
 #include "game/level/destroy_token_task.h"
 #include "game/level/exploration_level_mode.h"
+#include "game/level/firefly_level_mode.h"
 #include "game/level/ingame_interface.h"
 #include "game/level/level_goals_fx.h"
 #include "game/level/level_stats_ext.h"
 #include "game/level/score_popups.h"
+#include "game/level/path_level_mode.h"
+#include "game/level/queue_level_mode.h"
+#include "game/level/rooms_level_mode.h"
 #include "game/level/stack_alt_level_mode.h"
 #include "game/level/stack_level_mode.h"
 #include "game/level/super_mode_bar.h"
@@ -89,12 +94,22 @@ void Match3GameExtension::init() {
     mExplorationMode = new ExplorationLevelMode(this);
     mStackMode = new StackLevelMode(this);
     mStackAltMode = new StackAltLevelMode(this);
+    mPathMode = new PathLevelMode(this);
+    mRoomsMode = new RoomsLevelMode(this);
+    mQueueMode = new QueueLevelMode(this);
+    mFireflyMode = new FireflyLevelMode(this);
     mTolvaroClassicMode = new TolvaroClassicLevelMode(this);
+    mBottleMode = new BottleLevelMode(this);
     addMode(mLevelModes, mClassicMode);
     addMode(mLevelModes, mExplorationMode);
     addMode(mLevelModes, mStackMode);
     addMode(mLevelModes, mStackAltMode);
+    addMode(mLevelModes, mPathMode);
+    addMode(mLevelModes, mRoomsMode);
+    addMode(mLevelModes, mQueueMode);
+    addMode(mLevelModes, mFireflyMode);
     addMode(mLevelModes, mTolvaroClassicMode);
+    addMode(mLevelModes, mBottleMode);
 
     mBonusManager = new BonusManager(this);
     mStartAnimation = loadBoardScene("level_start_animation_xml");
@@ -145,10 +160,13 @@ void Match3GameExtension::subscribeComponents() {
     subscribe(mCrystalsController);
     subscribe(mSuperModeController);
     subscribe(mCrystalsUI);
+    subscribe(mQueueMode);
     subscribe(mTotemsManager);
-    subscribe(mTolvaroClassicMode);
+    subscribe(mFireflyMode);
     subscribe(mTokensFX);
     subscribe(mTokenDestroyFX);
+    subscribe(mTolvaroClassicMode);
+    subscribe(mBottleMode);
     subscribe(mMoveHints);
     subscribe(mComboController);
     subscribe(SoundPlayer::instance());
@@ -162,10 +180,13 @@ void Match3GameExtension::unsubscribeComponents() {
     unsubscribe(mCrystalsController);
     unsubscribe(mSuperModeController);
     unsubscribe(mCrystalsUI);
+    unsubscribe(mQueueMode);
     unsubscribe(mTotemsManager);
-    unsubscribe(mTolvaroClassicMode);
+    unsubscribe(mFireflyMode);
     unsubscribe(mTokensFX);
     unsubscribe(mTokenDestroyFX);
+    unsubscribe(mTolvaroClassicMode);
+    unsubscribe(mBottleMode);
     unsubscribe(mMoveHints);
     unsubscribe(mComboController);
     unsubscribe(SoundPlayer::instance());
@@ -199,12 +220,22 @@ void Match3GameExtension::shutdownLevel() {
     mStackMode = nullptr;
     delete mStackAltMode;
     mStackAltMode = nullptr;
+    delete mPathMode;
+    mPathMode = nullptr;
+    delete mRoomsMode;
+    mRoomsMode = nullptr;
+    delete mQueueMode;
+    mQueueMode = nullptr;
     delete mTolvaroClassicMode;
     mTolvaroClassicMode = nullptr;
     delete mScorePopups;
     mScorePopups = nullptr;
     delete mLevelGoalsFX;
     mLevelGoalsFX = nullptr;
+    delete mFireflyMode;
+    mFireflyMode = nullptr;
+    delete mBottleMode;
+    mBottleMode = nullptr;
     delete mIngameInterface;
     mIngameInterface = nullptr;
     delete mCrystalsController;
