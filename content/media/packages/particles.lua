@@ -7,4 +7,6 @@ filelist = {
     { name = "burst_fx", filename = "/particles/burst_fx.xml" },
     { name = "trail_fx", filename = "/particles/trail_fx.xml" },
     { name = "fountain_fx", filename = "/particles/fountain_fx.xml" },
+    { name = "super_mode_effect_fx", filename = "/particles/super_mode_effect_fx.xml" },
+    { name = "super_double_mode_effect_fx", filename = "/particles/super_double_mode_effect_fx.xml" },
 }

@@ -21,6 +21,7 @@
 #include "game/level/score_popups.h"
 #include "game/level/stack_alt_level_mode.h"
 #include "game/level/stack_level_mode.h"
+#include "game/level/super_mode_bar.h"
 #include "game/level/super_mode_controller.h"
 #include "game/level/token_destroy_fx.h"
 #include "game/level/token_crystals_controller.h"
@@ -103,7 +104,8 @@ void Match3GameExtension::init() {
     if (mSpawner) {
         mSpawner->addEventListener(mCrystalsController);
     }
-    mSuperModeController = new SuperModeController();
+    mSuperModeController = new SuperModeController(this);
+    mSuperModeBar = new SuperModeBar(this);
     mMoveHints = new AvailableMovesVisualizer(this);
     mTokensFX = new TokensFX(this);
     mTokenDestroyFX = new TokenDestroyFX(this);
@@ -136,6 +138,7 @@ void Match3GameExtension::subscribeComponents() {
     subscribe(mIngameInterface);
     subscribe(mCrystalsController);
     subscribe(mCrystalsUI);
+    subscribe(mSuperModeController);
     subscribe(mTolvaroClassicMode);
     subscribe(mTokensFX);
     subscribe(mTokenDestroyFX);
@@ -151,6 +154,7 @@ void Match3GameExtension::unsubscribeComponents() {
     unsubscribe(mIngameInterface);
     unsubscribe(mCrystalsController);
     unsubscribe(mCrystalsUI);
+    unsubscribe(mSuperModeController);
     unsubscribe(mTolvaroClassicMode);
     unsubscribe(mTokensFX);
     unsubscribe(mTokenDestroyFX);
@@ -201,6 +205,8 @@ void Match3GameExtension::shutdownLevel() {
     mCrystalsUI = nullptr;
     delete mSuperModeController;
     mSuperModeController = nullptr;
+    delete mSuperModeBar;
+    mSuperModeBar = nullptr;
     delete mMoveHints;
     mMoveHints = nullptr;
     delete mTokensFX;
@@ -398,6 +404,14 @@ void Match3GameExtension::updateLevel(float dt) {
     if (mCrystalsUI) {
         mCrystalsUI->update(dt);
     }
+    if (mSuperModeController) {
+        mSuperModeController->updateEffects(dt);
+        mSuperModeController->update(dt);
+        mSuperModeController->updateDisplay(dt);
+    }
+    if (mSuperModeBar) {
+        mSuperModeBar->update(dt);
+    }
     if (mMoveHints) {
         mMoveHints->update(dt);
     }
@@ -465,6 +479,9 @@ void Match3GameExtension::drawLevel() {
     if (mLevelGoalsFX) {
         mLevelGoalsFX->render();
     }
+    if (mSuperModeBar) {
+        mSuperModeBar->render();
+    }
     if (mBonusManager) {
         mBonusManager->render();
     }
@@ -477,6 +494,10 @@ void Match3GameExtension::drawLevel() {
     }
     if (BoosterSystem* boosters = BoosterSystem::instance()) {
         boosters->render();
+    }
+    if (mSuperModeController) {
+        mSuperModeController->renderPopups();
+        mSuperModeController->renderEffects();
     }
     if (mComboController && mComboController->mPopup) {
         AE::renderScene(mComboController->mPopup);

@@ -27,6 +27,7 @@ class LevelGoalsFX;
 class ScorePopups;
 class StackAltLevelMode;
 class StackLevelMode;
+class SuperModeBar;
 class SuperModeController;
 class TokenCrystalsController;
 class TokenCrystalsUI;
@@ -106,6 +107,7 @@ public:
     TokenCrystalsController* mCrystalsController = nullptr;
     TokenCrystalsUI* mCrystalsUI = nullptr;
     SuperModeController* mSuperModeController = nullptr;
+    SuperModeBar* mSuperModeBar = nullptr;
     AvailableMovesVisualizer* mMoveHints = nullptr;
     TokensFX* mTokensFX = nullptr;
     TokenDestroyFX* mTokenDestroyFX = nullptr;
