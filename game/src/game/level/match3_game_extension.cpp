@@ -12,9 +12,11 @@
 #include "game/core/game_field_token_spawner.h"
 #include "game/core/game_task_queue.h"
 #include "game/core/level_mode.h"
+#include "game/level/bottle_level_mode.h"
 #include "game/level/classic_level_mode.h"
 #include "game/level/destroy_token_task.h"
 #include "game/level/exploration_level_mode.h"
+#include "game/level/firefly_level_mode.h"
 #include "game/level/ingame_interface.h"
 #include "game/level/level_goals_fx.h"
 #include "game/level/level_stats_ext.h"
@@ -92,7 +94,11 @@ void Match3GameExtension::init() {
     addMode(mLevelModes, mExplorationMode);
     addMode(mLevelModes, mStackMode);
     addMode(mLevelModes, mStackAltMode);
+    mFireflyMode = new FireflyLevelMode(this);
+    mBottleMode = new BottleLevelMode(this);
+    addMode(mLevelModes, mFireflyMode);
     addMode(mLevelModes, mTolvaroClassicMode);
+    addMode(mLevelModes, mBottleMode);
 
     mBonusManager = new BonusManager(this);
     mStartAnimation = loadBoardScene("level_start_animation_xml");
@@ -139,9 +145,11 @@ void Match3GameExtension::subscribeComponents() {
     subscribe(mCrystalsController);
     subscribe(mCrystalsUI);
     subscribe(mSuperModeController);
-    subscribe(mTolvaroClassicMode);
+    subscribe(mFireflyMode);
     subscribe(mTokensFX);
     subscribe(mTokenDestroyFX);
+    subscribe(mTolvaroClassicMode);
+    subscribe(mBottleMode);
     subscribe(mMoveHints);
     subscribe(mComboController);
     subscribe(SoundPlayer::instance());
@@ -155,9 +163,11 @@ void Match3GameExtension::unsubscribeComponents() {
     unsubscribe(mCrystalsController);
     unsubscribe(mCrystalsUI);
     unsubscribe(mSuperModeController);
-    unsubscribe(mTolvaroClassicMode);
+    unsubscribe(mFireflyMode);
     unsubscribe(mTokensFX);
     unsubscribe(mTokenDestroyFX);
+    unsubscribe(mTolvaroClassicMode);
+    unsubscribe(mBottleMode);
     unsubscribe(mMoveHints);
     unsubscribe(mComboController);
     unsubscribe(SoundPlayer::instance());
@@ -193,6 +203,10 @@ void Match3GameExtension::shutdownLevel() {
     mStackAltMode = nullptr;
     delete mTolvaroClassicMode;
     mTolvaroClassicMode = nullptr;
+    delete mFireflyMode;
+    mFireflyMode = nullptr;
+    delete mBottleMode;
+    mBottleMode = nullptr;
     delete mScorePopups;
     mScorePopups = nullptr;
     delete mLevelGoalsFX;

@@ -19,9 +19,11 @@ namespace M3 {
 struct AppInputEvent;
 class AvailableMovesVisualizer;
 class BonusManager;
+class BottleLevelMode;
 class ClassicLevelMode;
 class ComboController;
 class ExplorationLevelMode;
+class FireflyLevelMode;
 class IngameInterface;
 class LevelGoalsFX;
 class ScorePopups;
@@ -97,6 +99,8 @@ public:
     StackLevelMode* mStackMode = nullptr;
     StackAltLevelMode* mStackAltMode = nullptr;
     TolvaroClassicLevelMode* mTolvaroClassicMode = nullptr;
+    FireflyLevelMode* mFireflyMode = nullptr;
+    BottleLevelMode* mBottleMode = nullptr;
     std::string mLevelName;
     DrawCallback mDrawCallbacks[FlowStateCount] = {};
     UpdateCallback mUpdateCallbacks[FlowStateCount] = {};
