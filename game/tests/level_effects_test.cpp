@@ -424,8 +424,8 @@ TEST_F(LevelEffects, GoalProgressLaunchesAFlyerFromTheCountedObjectToTheGoalsPan
     M3::IGameElement element;
     element.mPosition = KX::Vector2<float>(400.0f, 300.0f);
     const int kinds[] = {M3::GoalProgressTokens, M3::GoalProgressTokenComponents, M3::GoalProgressCrystals,
-                         M3::GoalProgressElementsByName, M3::GoalProgressElementsByType, M3::PointsAdded,
-                         M3::TokenDestroyed};
+                         M3::GoalProgressElementsByName, M3::GoalProgressElementsByType, M3::FireflyDestroyed,
+                         M3::PointsAdded, M3::TokenDestroyed};
     for (int kind : kinds) {
         M3::GameMessage message;
         message.mType = kind;
@@ -433,10 +433,11 @@ TEST_F(LevelEffects, GoalProgressLaunchesAFlyerFromTheCountedObjectToTheGoalsPan
         message.mParam0 = isElement ? M3::GameMessage::fromPointer(&element) : M3::GameMessage::fromPointer(token);
         bus.dispatch(message);
     }
-    ASSERT_EQ(fx.mRunning.size(), 5u) << "score and other messages show nothing";
+    ASSERT_EQ(fx.mRunning.size(), 6u) << "score and other messages show nothing";
     const KX::Matrix3& view = board.field().getCamera()->mTransform;
     EXPECT_EQ(fx.mRunning[0]->mStart, view.transformPoint(token->mPosition));
     EXPECT_EQ(fx.mRunning[4]->mStart, view.transformPoint(element.mPosition));
+    EXPECT_EQ(fx.mRunning[5]->mStart, view.transformPoint(token->mPosition)) << "the firefly's token";
     for (M3::LevelGoalsFX::Flyer* flyer : fx.mRunning) {
         EXPECT_EQ(flyer->mEnd, KX::Vector2<float>(780.0f, 420.0f));
     }

@@ -159,6 +159,22 @@ TEST_F(Crystals, ALevelStartScattersTheAllowedCrystalsOverPlainTokensOnly) {
     }
 }
 
+TEST_F(Crystals, TheCrystalsCountBoosterAddsToTheStartsCrystals) {
+    const std::string config =
+        "<root><CrystalsCountBooster><AdditionalCristalsCount value='3'/></CrystalsCountBooster></root>";
+    level.mBoosters.loadConfig(config.data(), config.size());
+    M3::ProfileGameplayParams& params = level.profile()->mGamePlayParams;
+    params.mBoosterSlots[0] = 1;
+    params.mBoosterSlots[1] = -1;
+    params.mBoosterSlots[2] = -1;
+    ASSERT_EQ(level.load("crystal_level_xml", colourSpawnLevel(6, 6)), 0);
+    EXPECT_EQ(crystals().mExtraCrystals, 3) << "applied before the crystals are scattered";
+    EXPECT_EQ(tokensWithCrystal(), 8);
+    // The next level without the booster has the upgrade's count only.
+    ASSERT_EQ(level.load("crystal_level_xml", colourSpawnLevel(6, 6)), 0);
+    EXPECT_EQ(tokensWithCrystal(), 5);
+}
+
 TEST_F(Crystals, NoUpgradeMeansNoCrystalAtStartOrOnSpawns) {
     setUpgrade(0);
     ASSERT_EQ(level.load("crystal_level_xml", colourSpawnLevel(6, 6)), 0);

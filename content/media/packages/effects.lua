@@ -17,7 +17,6 @@ filelist = {
     { name = "token_white_destroy_xml", filename = "/scenes/effects/token_white_destroy.xml" },
     { name = "token_yellow_destroy_xml", filename = "/scenes/effects/token_yellow_destroy.xml" },
     { name = "points_anim_xml", filename = "/scenes/effects/points_anim.xml" },
-    { name = "particles_sprites", filename = "/particles/particles_sprites.lua" },
     { name = "level_goals_flying_thing_fx", filename = "/particles/level_goals_flying_thing_fx.xml" },
     { name = "token_component_crystal_blue_xml", filename = "/scenes/crystals/token_component_crystal_blue.xml" },
     { name = "token_component_crystal_green_xml", filename = "/scenes/crystals/token_component_crystal_green.xml" },

@@ -152,6 +152,8 @@ void LevelGoalsFX::onGameMessage(GameMessage& message) {
     case GoalProgressCrystals:
     case GoalProgressElementsByName:
     case GoalProgressElementsByType:
+    // Sent with the token the firefly sat on.
+    case FireflyDestroyed:
         break;
     default:
         return;

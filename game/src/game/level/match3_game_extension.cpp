@@ -158,8 +158,8 @@ void Match3GameExtension::subscribeComponents() {
     subscribe(mLevelGoalsFX);
     subscribe(mIngameInterface);
     subscribe(mCrystalsController);
-    subscribe(mSuperModeController);
     subscribe(mCrystalsUI);
+    subscribe(mSuperModeController);
     subscribe(mQueueMode);
     subscribe(mTotemsManager);
     subscribe(mFireflyMode);
@@ -178,8 +178,8 @@ void Match3GameExtension::unsubscribeComponents() {
     unsubscribe(mLevelGoalsFX);
     unsubscribe(mIngameInterface);
     unsubscribe(mCrystalsController);
-    unsubscribe(mSuperModeController);
     unsubscribe(mCrystalsUI);
+    unsubscribe(mSuperModeController);
     unsubscribe(mQueueMode);
     unsubscribe(mTotemsManager);
     unsubscribe(mFireflyMode);
@@ -228,14 +228,14 @@ void Match3GameExtension::shutdownLevel() {
     mQueueMode = nullptr;
     delete mTolvaroClassicMode;
     mTolvaroClassicMode = nullptr;
-    delete mScorePopups;
-    mScorePopups = nullptr;
-    delete mLevelGoalsFX;
-    mLevelGoalsFX = nullptr;
     delete mFireflyMode;
     mFireflyMode = nullptr;
     delete mBottleMode;
     mBottleMode = nullptr;
+    delete mScorePopups;
+    mScorePopups = nullptr;
+    delete mLevelGoalsFX;
+    mLevelGoalsFX = nullptr;
     delete mIngameInterface;
     mIngameInterface = nullptr;
     delete mCrystalsController;
@@ -450,6 +450,9 @@ void Match3GameExtension::updateLevel(float dt) {
     if (mIngameInterface) {
         mIngameInterface->update(dt);
     }
+    if (mCrystalsUI) {
+        mCrystalsUI->update(dt);
+    }
     if (mSuperModeController) {
         mSuperModeController->updateEffects(dt);
         mSuperModeController->update(dt);
@@ -457,9 +460,6 @@ void Match3GameExtension::updateLevel(float dt) {
     }
     if (mSuperModeBar) {
         mSuperModeBar->update(dt);
-    }
-    if (mCrystalsUI) {
-        mCrystalsUI->update(dt);
     }
     if (mMoveHints) {
         mMoveHints->update(dt);
@@ -525,14 +525,14 @@ void Match3GameExtension::drawLevel() {
     if (mLevelMode) {
         mLevelMode->drawOverEffects();
     }
-    if (mSuperModeBar) {
-        mSuperModeBar->render();
-    }
     if (mCrystalsUI) {
         mCrystalsUI->render();
     }
     if (mLevelGoalsFX) {
         mLevelGoalsFX->render();
+    }
+    if (mSuperModeBar) {
+        mSuperModeBar->render();
     }
     if (mBonusManager) {
         mBonusManager->render();
