@@ -56,3 +56,10 @@ Booster3 = { Image0 = "token_blue_png", Size = { 64, 64 } }
 Booster4 = { Image0 = "token_red_png", Size = { 64, 64 } }
 Booster5 = { Image0 = "token_yellow_png", Size = { 64, 64 } }
 Booster6 = { Image0 = "token_white_png", Size = { 64, 64 } }
+
+-- The menus: buttons, the credits' two studio marks and the page arrows.
+MenuButton = { Image0 = "logo_image_jpg", SrcRect0 = { 180, 48, 220, 80 }, Size = { 240, 56 } }
+CreditsIcon = { Image0 = "token_purple_png", Size = { 128, 128 } }
+CreditsIconPublisher = { Image0 = "token_blue_png", Size = { 128, 128 } }
+PageArrowLeft = { Image0 = "token_orange_png", Size = { 48, 48 } }
+PageArrowRight = { Image0 = "token_orange_png", Size = { 48, 48 } }
