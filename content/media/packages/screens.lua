@@ -9,4 +9,10 @@ filelist = {
     { name = "authors_wnd_scene_xml", filename = "/scenes/screens/authors_wnd_scene.xml" },
     { name = "how_to_play_wnd_ui", filename = "/ui/screens/how_to_play_wnd.lua" },
     { name = "how_to_play_scene_xml", filename = "/scenes/screens/how_to_play_scene.xml" },
+    { name = "first_profile_name_edit_wnd_ui", filename = "/ui/screens/first_profile_name_edit_wnd.lua" },
+    { name = "first_profile_name_scene_xml", filename = "/scenes/screens/first_profile_name_scene.xml" },
+    { name = "profile_name_edit_wnd_ui", filename = "/ui/screens/profile_name_edit_wnd.lua" },
+    { name = "profile_name_scene_xml", filename = "/scenes/screens/profile_name_scene.xml" },
+    { name = "user_dialog_ui", filename = "/ui/screens/user_dialog.lua" },
+    { name = "user_dialog_scene_xml", filename = "/scenes/screens/user_dialog_scene.xml" },
 }

@@ -4,6 +4,8 @@
 #include "game/screens/how_to_play_wnd.h"
 #include "game/screens/message_wnd.h"
 #include "game/screens/modal_ui_shader.h"
+#include "game/screens/player_name_edit_wnd.h"
+#include "game/screens/user_dialog.h"
 #include "game/screens/widget_component_helpers.h"
 #include "game/shell/app_state_manager.h"
 #include "game/shell/music_player.h"
@@ -20,6 +22,8 @@
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
 #include "xml_cached_files_manager.h"
+
+#include <vector>
 
 namespace M3 {
 
@@ -45,6 +49,12 @@ void destroyWidget(KX::UIWidget*& widget) {
         }
     }
     widget = nullptr;
+}
+
+void renderWindow(KX::UIWidget* window) {
+    if (window) {
+        window->render(true);
+    }
 }
 
 template <class T>
@@ -98,6 +108,9 @@ void MainMenuState::load() {
     mExitConfirmation->setOkAction(new KX::Function<MainMenuState>(this, &MainMenuState::exitConfirmed));
     mExitConfirmation->setTitle("WEXT_TITLE");
     mExitConfirmation->setText("WEXT_INFO_TEXT");
+    mFirstProfileNameWnd =
+        new PlayerNameEditWnd("FirstProfileNameEditWindow", "first_profile_name_edit_wnd_ui", nullptr, mMessageWnd);
+    mUserDialog = new UserDialog(mMessageWnd);
     if (KX::XmlCachedFilesManager* xml = KX::XmlCachedFilesManager::instance()) {
         xml->releaseUnused();
     }
@@ -118,12 +131,23 @@ void MainMenuState::unload() {
     destroyWidget(mPortraitWidget);
     mCurrentWidget = nullptr;
     mPlayerName = nullptr;
+    destroy(mFirstProfileNameWnd);
+    destroy(mUserDialog);
     destroy(mMessageWnd);
     destroy(mExitConfirmation);
     destroy(mHowToPlay);
 }
 
-void MainMenuState::onActivate() {}
+void MainMenuState::onActivate() {
+    TolvaroProfileSystem* profiles = TolvaroProfileSystem::instance();
+    if (!profiles || !mFirstProfileNameWnd) {
+        return;
+    }
+    const std::vector<Profile>& list = profiles->mProfilesList;
+    if (list.empty() || (list.size() == 1 && list.front().mDefault)) {
+        mFirstProfileNameWnd->show();
+    }
+}
 
 void MainMenuState::findPlayerName() {
     AE::ISceneNode* scene = sceneOfWidget(mCurrentWidget);
@@ -163,6 +187,12 @@ void MainMenuState::update(float dt) {
     if (ModalUIShader* shader = ModalUIShader::instance()) {
         shader->update(dt);
     }
+    if (mFirstProfileNameWnd) {
+        mFirstProfileNameWnd->update(dt);
+    }
+    if (mUserDialog) {
+        mUserDialog->update(dt);
+    }
 }
 
 void MainMenuState::render() {
@@ -172,14 +202,22 @@ void MainMenuState::render() {
     if (ModalUIShader* shader = ModalUIShader::instance()) {
         shader->render();
     }
-    if (mExitConfirmation && mExitConfirmation->mWindow) {
-        mExitConfirmation->mWindow->render(true);
+    if (mFirstProfileNameWnd) {
+        renderWindow(mFirstProfileNameWnd->mWindow);
     }
-    if (mMessageWnd && mMessageWnd->mWindow) {
-        mMessageWnd->mWindow->render(true);
+    if (mUserDialog) {
+        renderWindow(mUserDialog->mWindow);
+        renderWindow(mUserDialog->mDeleteConfirmation->mWindow);
+        renderWindow(mUserDialog->mNameWnd->mWindow);
     }
-    if (mHowToPlay && mHowToPlay->mWindow) {
-        mHowToPlay->mWindow->render(true);
+    if (mExitConfirmation) {
+        renderWindow(mExitConfirmation->mWindow);
+    }
+    if (mMessageWnd) {
+        renderWindow(mMessageWnd->mWindow);
+    }
+    if (mHowToPlay) {
+        renderWindow(mHowToPlay->mWindow);
     }
 }
 
@@ -201,7 +239,11 @@ void MainMenuState::exitPushed() {
     }
 }
 
-void MainMenuState::profilesPushed() {}
+void MainMenuState::profilesPushed() {
+    if (mUserDialog) {
+        mUserDialog->open();
+    }
+}
 
 void MainMenuState::authorsPushed() {
     AppStateManager* states = AppStateManager::instance();
