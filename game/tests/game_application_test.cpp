@@ -1,9 +1,9 @@
 #include "game/logo_state/logo_state.h"
+#include "game/screens/main_menu_state.h"
+#include "game/screens/player_name_edit_wnd.h"
 #include "game/shell/app_state_manager.h"
 #include "game/shell/game_application.h"
 #include "game/shell/game_message_dispatcher.h"
-#include "game/shell/particle_demo.h"
-#include "game/shell/placeholder_state.h"
 #include "game/shell/shop.h"
 #include "game/shell/tolvaro_profile_system.h"
 
@@ -12,12 +12,14 @@
 #include "log_system.h"
 #include "render_system_dx8.h"
 #include "scene/scene_node.h"
+#include "scene/text_scene_node.h"
 #include "sprite.h"
 #include "sprite_manager.h"
 #include "test_support.h"
 #include "texture_dx8.h"
 #include "timer_manager.h"
 #include "ui/ui_manager.h"
+#include "ui/ui_widget.h"
 #include "ui/ui_widget_component.h"
 
 #include "kx_d3d8.h"
@@ -114,8 +116,6 @@ protected:
         game->render();
     }
     M3::IAppState* current() const { return M3::AppStateManager::checkInstance()->getCurrentState(); }
-    // The current state when it is a placeholder (the main menu), else null.
-    M3::PlaceholderState* placeholder() const { return dynamic_cast<M3::PlaceholderState*>(current()); }
     // Waits for a state loading on a job.
     void finishLoading() { KX::JobManager::checkInstance()->stopAll(); }
 
@@ -248,10 +248,18 @@ TEST_F(GameApplicationTest, TheLogosShowInTurnThenTheMainMenu) {
     EXPECT_STREQ(current()->getName(), "MainMenuState");
     finishLoading();
     EXPECT_TRUE(current()->isLoaded());
-    ASSERT_NE(placeholder(), nullptr);
-    EXPECT_NE(placeholder()->getSpriteDemo(), nullptr);
-    ASSERT_NE(placeholder()->getParticleDemo(), nullptr);
-    EXPECT_EQ(placeholder()->getParticleDemo()->getEffectCount(), 4u);
+    // The menu of a new installation: its window with the automatic
+    // player's name, and the question for the first player's own name.
+    auto* menu = dynamic_cast<M3::MainMenuState*>(current());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->mCurrentWidget, nullptr);
+    EXPECT_TRUE(menu->mCurrentWidget->mShown);
+    ASSERT_NE(menu->mFirstProfileNameWnd->mWindow, nullptr);
+    EXPECT_TRUE(menu->mFirstProfileNameWnd->mWindow->mShown);
+    frame(0.1);
+    auto* name = dynamic_cast<AE::TextSceneNode*>(menu->mPlayerName);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->mText, L"Player");
 }
 
 TEST_F(GameApplicationTest, TheGameCursorFollowsTheMouseUnlessThePlayerChoseTheSystemCursor) {

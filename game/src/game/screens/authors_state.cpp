@@ -122,9 +122,19 @@ AE::ISceneNode* AuthorsState::cloneTemplate(const char* name, float y) {
         return nullptr;
     }
     AE::ISceneNode* copy = source->clone(mContent);
-    if (copy) {
-        copy->setPosition(KX::Vector2<float>(source->mPosX, y));
+    if (!copy) {
+        return nullptr;
     }
+    // The copy's own keys would put it back on the template's line whenever
+    // its track is evaluated (a background animation that plays the content,
+    // a frame of no time): they move down with it.
+    const float shift = y - source->mPosY;
+    for (int32_t frame : copy->getKeyFrames()) {
+        copy->setFrame(frame);
+        copy->mPosY += shift;
+        copy->storeKey(frame);
+    }
+    copy->setPosition(KX::Vector2<float>(source->mPosX, y));
     return copy;
 }
 
