@@ -89,10 +89,15 @@ void UIListView::loadProperties(LuaScript& script) {
 
 void UIListView::attachScrollArea(UIScrollArea* scrollArea) {
     mScrollArea = scrollArea;
-    if (scrollArea && scrollArea->mParent != this) {
-        scrollArea->mParent = this;
-        insertChild(scrollArea, int(mChildren.size()));
+    if (!scrollArea) {
+        return;
     }
+    // One found deeper in the tree moves up: a widget lives in one child list.
+    if (scrollArea->mParent && scrollArea->mParent != this) {
+        scrollArea->mParent->removeChild(scrollArea);
+    }
+    // Refused (1) when it is a child already.
+    insertChild(scrollArea, int(mChildren.size()));
 }
 
 UIWidget* UIListView::getItem(int index) const {
@@ -153,11 +158,16 @@ void UIListView::onUpdate(float dt) {
     }
     mSize = mScrollArea->mViewSize;
     const int rows = int(mScrollArea->mChildren.size());
-    if (mSelectedIndex < 0 || !mSelectionSprite || rows == 0) {
+    if (mSelectedIndex < 0 || rows == 0) {
         return;
     }
+    // Owners index their own data with the selection: after rows were taken
+    // out it must name a row again, whether or not an image marks it.
     if (mSelectedIndex > rows - 1) {
         mSelectedIndex = rows - 1;
+    }
+    if (!mSelectionSprite) {
+        return;
     }
     const UIWidget* row = mScrollArea->mChildren[size_t(mSelectedIndex)];
     const Vector2<float> spriteSize = mSelectionSprite->getSize();
