@@ -18,7 +18,9 @@
 #include "game/level/level_stats_ext.h"
 #include "game/level/stack_alt_level_mode.h"
 #include "game/level/stack_level_mode.h"
+#include "game/level/super_mode_bar.h"
 #include "game/level/super_mode_controller.h"
+#include "game/level/token_crystals_controller.h"
 #include "game/level/tolvaro_classic_level_mode.h"
 #include "game/powerups/bonus_manager.h"
 #include "game/powerups/booster_system.h"
@@ -89,7 +91,9 @@ void Match3GameExtension::init() {
     mBonusManager = new BonusManager(this);
     mStartAnimation = loadBoardScene("level_start_animation_xml");
     mIngameInterface = new IngameInterface(this);
-    mSuperModeController = new SuperModeController();
+    mCrystalsController = new TokenCrystalsController(this);
+    mSuperModeController = new SuperModeController(this);
+    mSuperModeBar = new SuperModeBar(this);
     mMoveHints = new AvailableMovesVisualizer(this);
     mComboController = new ComboController(this);
 
@@ -117,6 +121,8 @@ void Match3GameExtension::subscribeComponents() {
     subscribe(this);
     subscribe(mBonusManager);
     subscribe(mIngameInterface);
+    subscribe(mCrystalsController);
+    subscribe(mSuperModeController);
     subscribe(mTolvaroClassicMode);
     subscribe(mMoveHints);
     subscribe(mComboController);
@@ -127,6 +133,8 @@ void Match3GameExtension::unsubscribeComponents() {
     unsubscribe(this);
     unsubscribe(mBonusManager);
     unsubscribe(mIngameInterface);
+    unsubscribe(mCrystalsController);
+    unsubscribe(mSuperModeController);
     unsubscribe(mTolvaroClassicMode);
     unsubscribe(mMoveHints);
     unsubscribe(mComboController);
@@ -165,8 +173,12 @@ void Match3GameExtension::shutdownLevel() {
     mTolvaroClassicMode = nullptr;
     delete mIngameInterface;
     mIngameInterface = nullptr;
+    delete mCrystalsController;
+    mCrystalsController = nullptr;
     delete mSuperModeController;
     mSuperModeController = nullptr;
+    delete mSuperModeBar;
+    mSuperModeBar = nullptr;
     delete mMoveHints;
     mMoveHints = nullptr;
     delete mComboController;
@@ -346,6 +358,14 @@ void Match3GameExtension::updateLevel(float dt) {
     if (mIngameInterface) {
         mIngameInterface->update(dt);
     }
+    if (mSuperModeController) {
+        mSuperModeController->updateEffects(dt);
+        mSuperModeController->update(dt);
+        mSuperModeController->updateDisplay(dt);
+    }
+    if (mSuperModeBar) {
+        mSuperModeBar->update(dt);
+    }
     if (mMoveHints) {
         mMoveHints->update(dt);
     }
@@ -389,6 +409,9 @@ void Match3GameExtension::drawLevel() {
     if (mLevelMode) {
         mLevelMode->drawOverEffects();
     }
+    if (mSuperModeBar) {
+        mSuperModeBar->render();
+    }
     if (mBonusManager) {
         mBonusManager->render();
     }
@@ -401,6 +424,10 @@ void Match3GameExtension::drawLevel() {
     }
     if (BoosterSystem* boosters = BoosterSystem::instance()) {
         boosters->render();
+    }
+    if (mSuperModeController) {
+        mSuperModeController->renderPopups();
+        mSuperModeController->renderEffects();
     }
     if (mComboController && mComboController->mPopup) {
         AE::renderScene(mComboController->mPopup);

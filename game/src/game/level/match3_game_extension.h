@@ -25,7 +25,9 @@ class ExplorationLevelMode;
 class IngameInterface;
 class StackAltLevelMode;
 class StackLevelMode;
+class SuperModeBar;
 class SuperModeController;
+class TokenCrystalsController;
 class TolvaroClassicLevelMode;
 
 class Match3GameExtension : public Match3GameBase, public IGameMessageListener, public StateHelper {
@@ -95,7 +97,9 @@ public:
     UpdateCallback mUpdateCallbacks[FlowStateCount] = {};
     InputCallback mInputCallbacks[FlowStateCount] = {};
     IngameInterface* mIngameInterface = nullptr;
+    TokenCrystalsController* mCrystalsController = nullptr;
     SuperModeController* mSuperModeController = nullptr;
+    SuperModeBar* mSuperModeBar = nullptr;
     AvailableMovesVisualizer* mMoveHints = nullptr;
     ComboController* mComboController = nullptr;
     bool mLevelWon = false;
