@@ -35,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -586,8 +587,12 @@ TEST_F(MenuTest, TheDialogCreatesDeletesAndChoosesProfiles) {
     openMenu();
     M3::UserDialog& dialog = *menu->mUserDialog;
     ASSERT_NE(dialog.mList, nullptr);
+    EXPECT_FALSE(dialog.mList->mShown) << "hidden with its dialog";
     menu->profilesPushed();
     EXPECT_TRUE(dialog.mWindow->mShown);
+    EXPECT_TRUE(dialog.mList->mShown);
+    const std::vector<KX::UIWidget*>& windows = uiManager.getShownWidgets();
+    EXPECT_EQ(std::count(windows.begin(), windows.end(), dialog.mList), 0) << "the list is no window of its own";
     EXPECT_EQ(rows(), (std::vector<std::wstring>{L"Ann", L"Bo", L"Cy"}));
     EXPECT_EQ(dialog.mList->mSelectedIndex, 2) << "the current profile's row";
 

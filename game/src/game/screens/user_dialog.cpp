@@ -148,8 +148,10 @@ void UserDialog::refreshList() {
 void UserDialog::open() {
     refreshList();
     if (mWindow) {
+        // The list is a child of the dialog: it comes back with it, without
+        // becoming a window of its own in the UI manager's order.
         if (mList) {
-            mList->showForcibly();
+            mList->setStateInstantly(mList->mEnabled ? "onIdle" : "onDisable");
         }
         mWindow->show();
     }
