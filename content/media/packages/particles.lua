@@ -29,6 +29,8 @@ filelist = {
     { name = "color_bomb_bonus_flying_thing_purple_fx", filename = "/particles/bonus/color_bomb_bonus_flying_thing_purple_fx.xml" },
     { name = "color_bomb_bonus_flying_thing_white_fx", filename = "/particles/bonus/color_bomb_bonus_flying_thing_white_fx.xml" },
     { name = "particles_sprites", filename = "/particles/particles_sprites.lua" },
+    { name = "bottle_flying_effect_fx", filename = "/particles/bottle_flying_effect_fx.xml" },
+    { name = "bottle_repaint_fx", filename = "/particles/bottle_repaint_fx.xml" },
     { name = "super_mode_effect_fx", filename = "/particles/super_mode_effect_fx.xml" },
     { name = "super_double_mode_effect_fx", filename = "/particles/super_double_mode_effect_fx.xml" },
 }

@@ -11,11 +11,16 @@
 #include "game/core/game_field_token_integrator.h"
 #include "game/core/game_task_queue.h"
 #include "game/core/level_mode.h"
+#include "game/level/bottle_level_mode.h"
 #include "game/level/classic_level_mode.h"
 #include "game/level/destroy_token_task.h"
 #include "game/level/exploration_level_mode.h"
+#include "game/level/firefly_level_mode.h"
 #include "game/level/ingame_interface.h"
 #include "game/level/level_stats_ext.h"
+#include "game/level/path_level_mode.h"
+#include "game/level/queue_level_mode.h"
+#include "game/level/rooms_level_mode.h"
 #include "game/level/stack_alt_level_mode.h"
 #include "game/level/stack_level_mode.h"
 #include "game/level/super_mode_bar.h"
@@ -81,12 +86,22 @@ void Match3GameExtension::init() {
     mExplorationMode = new ExplorationLevelMode(this);
     mStackMode = new StackLevelMode(this);
     mStackAltMode = new StackAltLevelMode(this);
+    mPathMode = new PathLevelMode(this);
+    mRoomsMode = new RoomsLevelMode(this);
+    mQueueMode = new QueueLevelMode(this);
+    mFireflyMode = new FireflyLevelMode(this);
     mTolvaroClassicMode = new TolvaroClassicLevelMode(this);
+    mBottleMode = new BottleLevelMode(this);
     addMode(mLevelModes, mClassicMode);
     addMode(mLevelModes, mExplorationMode);
     addMode(mLevelModes, mStackMode);
     addMode(mLevelModes, mStackAltMode);
+    addMode(mLevelModes, mPathMode);
+    addMode(mLevelModes, mRoomsMode);
+    addMode(mLevelModes, mQueueMode);
+    addMode(mLevelModes, mFireflyMode);
     addMode(mLevelModes, mTolvaroClassicMode);
+    addMode(mLevelModes, mBottleMode);
 
     mBonusManager = new BonusManager(this);
     mStartAnimation = loadBoardScene("level_start_animation_xml");
@@ -123,7 +138,10 @@ void Match3GameExtension::subscribeComponents() {
     subscribe(mIngameInterface);
     subscribe(mCrystalsController);
     subscribe(mSuperModeController);
+    subscribe(mQueueMode);
+    subscribe(mFireflyMode);
     subscribe(mTolvaroClassicMode);
+    subscribe(mBottleMode);
     subscribe(mMoveHints);
     subscribe(mComboController);
     subscribe(SoundPlayer::instance());
@@ -135,7 +153,10 @@ void Match3GameExtension::unsubscribeComponents() {
     unsubscribe(mIngameInterface);
     unsubscribe(mCrystalsController);
     unsubscribe(mSuperModeController);
+    unsubscribe(mQueueMode);
+    unsubscribe(mFireflyMode);
     unsubscribe(mTolvaroClassicMode);
+    unsubscribe(mBottleMode);
     unsubscribe(mMoveHints);
     unsubscribe(mComboController);
     unsubscribe(SoundPlayer::instance());
@@ -169,8 +190,18 @@ void Match3GameExtension::shutdownLevel() {
     mStackMode = nullptr;
     delete mStackAltMode;
     mStackAltMode = nullptr;
+    delete mPathMode;
+    mPathMode = nullptr;
+    delete mRoomsMode;
+    mRoomsMode = nullptr;
+    delete mQueueMode;
+    mQueueMode = nullptr;
     delete mTolvaroClassicMode;
     mTolvaroClassicMode = nullptr;
+    delete mFireflyMode;
+    mFireflyMode = nullptr;
+    delete mBottleMode;
+    mBottleMode = nullptr;
     delete mIngameInterface;
     mIngameInterface = nullptr;
     delete mCrystalsController;

@@ -19,10 +19,15 @@ namespace M3 {
 struct AppInputEvent;
 class AvailableMovesVisualizer;
 class BonusManager;
+class BottleLevelMode;
 class ClassicLevelMode;
 class ComboController;
 class ExplorationLevelMode;
+class FireflyLevelMode;
 class IngameInterface;
+class PathLevelMode;
+class QueueLevelMode;
+class RoomsLevelMode;
 class StackAltLevelMode;
 class StackLevelMode;
 class SuperModeBar;
@@ -91,7 +96,12 @@ public:
     ExplorationLevelMode* mExplorationMode = nullptr;
     StackLevelMode* mStackMode = nullptr;
     StackAltLevelMode* mStackAltMode = nullptr;
+    PathLevelMode* mPathMode = nullptr;
+    RoomsLevelMode* mRoomsMode = nullptr;
+    QueueLevelMode* mQueueMode = nullptr;
     TolvaroClassicLevelMode* mTolvaroClassicMode = nullptr;
+    FireflyLevelMode* mFireflyMode = nullptr;
+    BottleLevelMode* mBottleMode = nullptr;
     std::string mLevelName;
     DrawCallback mDrawCallbacks[FlowStateCount] = {};
     UpdateCallback mUpdateCallbacks[FlowStateCount] = {};
