@@ -15,5 +15,6 @@ directories = {
         { "/packages/scenes.lua" },
         { "/packages/level.lua" },
         { "/packages/effects.lua" },
+        { "/packages/level_modes_path_rooms_queue.lua" },
     },
 }

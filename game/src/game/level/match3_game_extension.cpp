@@ -20,6 +20,9 @@
 #include "game/level/ingame_interface.h"
 #include "game/level/level_goals_fx.h"
 #include "game/level/level_stats_ext.h"
+#include "game/level/path_level_mode.h"
+#include "game/level/queue_level_mode.h"
+#include "game/level/rooms_level_mode.h"
 #include "game/level/score_popups.h"
 #include "game/level/stack_alt_level_mode.h"
 #include "game/level/stack_level_mode.h"
@@ -89,13 +92,19 @@ void Match3GameExtension::init() {
     mExplorationMode = new ExplorationLevelMode(this);
     mStackMode = new StackLevelMode(this);
     mStackAltMode = new StackAltLevelMode(this);
+    mPathMode = new PathLevelMode(this);
+    mRoomsMode = new RoomsLevelMode(this);
+    mQueueMode = new QueueLevelMode(this);
+    mFireflyMode = new FireflyLevelMode(this);
     mTolvaroClassicMode = new TolvaroClassicLevelMode(this);
+    mBottleMode = new BottleLevelMode(this);
     addMode(mLevelModes, mClassicMode);
     addMode(mLevelModes, mExplorationMode);
     addMode(mLevelModes, mStackMode);
     addMode(mLevelModes, mStackAltMode);
-    mFireflyMode = new FireflyLevelMode(this);
-    mBottleMode = new BottleLevelMode(this);
+    addMode(mLevelModes, mPathMode);
+    addMode(mLevelModes, mRoomsMode);
+    addMode(mLevelModes, mQueueMode);
     addMode(mLevelModes, mFireflyMode);
     addMode(mLevelModes, mTolvaroClassicMode);
     addMode(mLevelModes, mBottleMode);
@@ -145,6 +154,7 @@ void Match3GameExtension::subscribeComponents() {
     subscribe(mCrystalsController);
     subscribe(mCrystalsUI);
     subscribe(mSuperModeController);
+    subscribe(mQueueMode);
     subscribe(mFireflyMode);
     subscribe(mTokensFX);
     subscribe(mTokenDestroyFX);
@@ -163,6 +173,7 @@ void Match3GameExtension::unsubscribeComponents() {
     unsubscribe(mCrystalsController);
     unsubscribe(mCrystalsUI);
     unsubscribe(mSuperModeController);
+    unsubscribe(mQueueMode);
     unsubscribe(mFireflyMode);
     unsubscribe(mTokensFX);
     unsubscribe(mTokenDestroyFX);
@@ -201,6 +212,12 @@ void Match3GameExtension::shutdownLevel() {
     mStackMode = nullptr;
     delete mStackAltMode;
     mStackAltMode = nullptr;
+    delete mPathMode;
+    mPathMode = nullptr;
+    delete mRoomsMode;
+    mRoomsMode = nullptr;
+    delete mQueueMode;
+    mQueueMode = nullptr;
     delete mTolvaroClassicMode;
     mTolvaroClassicMode = nullptr;
     delete mFireflyMode;
