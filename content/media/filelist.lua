@@ -14,9 +14,9 @@ directories = {
         { "/packages/levels.lua" },
         { "/packages/scenes.lua" },
         { "/packages/level.lua" },
+        { "/packages/effects.lua" },
         { "/packages/level_modes_path_rooms_queue.lua" },
         { "/packages/screens.lua" },
-        { "/packages/effects.lua" },
         { "/packages/totems.lua" },
     },
 }
