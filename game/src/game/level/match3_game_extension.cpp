@@ -16,6 +16,8 @@
 #include "game/level/exploration_level_mode.h"
 #include "game/level/ingame_interface.h"
 #include "game/level/level_stats_ext.h"
+#include "game/level/lines_level_mode.h"
+#include "game/level/mining_level_mode.h"
 #include "game/level/stack_alt_level_mode.h"
 #include "game/level/stack_level_mode.h"
 #include "game/level/super_mode_controller.h"
@@ -80,11 +82,15 @@ void Match3GameExtension::init() {
     mStackMode = new StackLevelMode(this);
     mStackAltMode = new StackAltLevelMode(this);
     mTolvaroClassicMode = new TolvaroClassicLevelMode(this);
+    mLinesMode = new LinesLevelMode(this);
+    mMiningMode = new MiningLevelMode(this);
     addMode(mLevelModes, mClassicMode);
     addMode(mLevelModes, mExplorationMode);
     addMode(mLevelModes, mStackMode);
     addMode(mLevelModes, mStackAltMode);
     addMode(mLevelModes, mTolvaroClassicMode);
+    addMode(mLevelModes, mLinesMode);
+    addMode(mLevelModes, mMiningMode);
 
     mBonusManager = new BonusManager(this);
     mStartAnimation = loadBoardScene("level_start_animation_xml");
@@ -118,6 +124,8 @@ void Match3GameExtension::subscribeComponents() {
     subscribe(mBonusManager);
     subscribe(mIngameInterface);
     subscribe(mTolvaroClassicMode);
+    subscribe(mLinesMode);
+    subscribe(mMiningMode);
     subscribe(mMoveHints);
     subscribe(mComboController);
     subscribe(SoundPlayer::instance());
@@ -128,6 +136,8 @@ void Match3GameExtension::unsubscribeComponents() {
     unsubscribe(mBonusManager);
     unsubscribe(mIngameInterface);
     unsubscribe(mTolvaroClassicMode);
+    unsubscribe(mLinesMode);
+    unsubscribe(mMiningMode);
     unsubscribe(mMoveHints);
     unsubscribe(mComboController);
     unsubscribe(SoundPlayer::instance());
@@ -163,6 +173,10 @@ void Match3GameExtension::shutdownLevel() {
     mStackAltMode = nullptr;
     delete mTolvaroClassicMode;
     mTolvaroClassicMode = nullptr;
+    delete mLinesMode;
+    mLinesMode = nullptr;
+    delete mMiningMode;
+    mMiningMode = nullptr;
     delete mIngameInterface;
     mIngameInterface = nullptr;
     delete mSuperModeController;

@@ -23,6 +23,8 @@ class ClassicLevelMode;
 class ComboController;
 class ExplorationLevelMode;
 class IngameInterface;
+class LinesLevelMode;
+class MiningLevelMode;
 class StackAltLevelMode;
 class StackLevelMode;
 class SuperModeController;
@@ -90,6 +92,8 @@ public:
     StackLevelMode* mStackMode = nullptr;
     StackAltLevelMode* mStackAltMode = nullptr;
     TolvaroClassicLevelMode* mTolvaroClassicMode = nullptr;
+    LinesLevelMode* mLinesMode = nullptr;
+    MiningLevelMode* mMiningMode = nullptr;
     std::string mLevelName;
     DrawCallback mDrawCallbacks[FlowStateCount] = {};
     UpdateCallback mUpdateCallbacks[FlowStateCount] = {};
