@@ -62,6 +62,18 @@ constexpr int kRefillLines = 25;
 
 double unitRand() { return static_cast<double>(KX::crtRand()) / 32767.0; }
 
+// The whole attribute must be a number.
+bool parseFloat(const pugi::xml_attribute& attribute, float& out) {
+    const char* text = attribute.value();
+    char* end = nullptr;
+    const float value = std::strtof(text, &end);
+    if (!attribute || end == text || *end != '\0' || !std::isfinite(value)) {
+        return false;
+    }
+    out = value;
+    return true;
+}
+
 } // namespace
 
 LinesLevelMode::~LinesLevelMode() { release(); }
@@ -134,13 +146,13 @@ void LinesLevelMode::readConfig() {
         return;
     }
     const pugi::xml_node root = document.child("root");
-    const pugi::xml_attribute speed = root.child("LinesSpeeed").attribute("value");
-    if (!speed || !(speed.as_float(-1.0f) >= 0.0f)) {
+    float speed = 0.0f;
+    if (!parseFloat(root.child("LinesSpeeed").attribute("value"), speed) || speed < 0.0f) {
         KX::writeLog("[WARNING] LinesLevelMode: LinesSpeeed missing or invalid, using %g",
                      static_cast<double>(kDefaultSpeed));
         LinesSpeeed = kDefaultSpeed;
     } else {
-        LinesSpeeed = speed.as_float();
+        LinesSpeeed = speed;
     }
     const pugi::xml_attribute step = root.child("LinesToIncDifficulty").attribute("value");
     if (!step) {
