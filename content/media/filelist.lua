@@ -14,5 +14,7 @@ directories = {
         { "/packages/levels.lua" },
         { "/packages/scenes.lua" },
         { "/packages/level.lua" },
+        { "/packages/lines_mode.lua" },
+        { "/packages/mining_mode.lua" },
     },
 }
