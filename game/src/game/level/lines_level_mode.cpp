@@ -364,6 +364,9 @@ void LinesLevelMode::sortAndPlaceLines() {
                      [](const ColourLine* a, const ColourLine* b) { return a->row > b->row; });
     const KX::Vector2<float> origin = boardOrigin();
     const KX::Vector2<float> cell = cellSize();
+    if (!(cell.x > 0.0f) || !(cell.y > 0.0f)) {
+        return;
+    }
     for (ColourLine* line : mLines) {
         line->column = static_cast<int>(std::floor((line->position.x - origin.x) / cell.x));
         line->row = static_cast<int>(std::floor((line->position.y - origin.y) / cell.y));
