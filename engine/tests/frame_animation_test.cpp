@@ -3,10 +3,12 @@
 #include "engine_fixture.h"
 #include "frame_animation.h"
 #include "lua_script_2.h"
+#include "xml_data_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -172,6 +174,81 @@ TEST(AnimationContainer, KeyEditingAndClones) {
     EXPECT_EQ(typed->mKeys, c.mKeys);
     EXPECT_TRUE(typed->mTargets.empty());
     delete copy;
+}
+
+// Keys read from one element per frame, as XML descriptions give them.
+const char* const kFramesXml = R"(<?xml version="1.0"?>
+<root>
+  <f0><pos v0="0" v1="0"/><late v0="1" v1="1"/></f0>
+  <f1><pos v0="10" v1="20"/><size v0="5" v1="5"/></f1>
+  <f2><pos v0="20" v1="0"/><size v0="6" v1="6"/></f2>
+</root>)";
+
+// Reads the keys of every named frame element into the containers.
+bool readFrames(std::vector<IContainer*>& list, std::initializer_list<const char*> frames) {
+    KX::XmlDataReader reader;
+    if (!reader.loadFromMemory(kFramesXml, strlen(kFramesXml), "frames_xml")) {
+        return false;
+    }
+    for (const char* frame : frames) {
+        if (!reader.openElement(frame)) {
+            return false;
+        }
+        for (IContainer* c : list) {
+            c->loadKey(reader);
+        }
+        reader.closeElement();
+    }
+    return true;
+}
+
+TEST(AnimationContainer, XmlFramesGiveOneKeyEachOrNone) {
+    std::vector<IContainer*> list;
+    Vector2<float> a;
+    Vector2<float> b;
+    Vector2<float> size(-1, -1);
+    Container<Vector2<float>>* pos = KX::Animation::addKeyToContainer(list, "pos", &a);
+    EXPECT_EQ(pos, KX::Animation::addKeyToContainer(list, "pos", &b)) << "one container per name";
+    Container<Vector2<float>>* sizes = KX::Animation::addKeyToContainer(list, "size", &size);
+    ASSERT_TRUE(readFrames(list, {"f0", "f1", "f2"}));
+    EXPECT_EQ(pos->mKeys, (std::vector<Vector2<float>>{Vector2<float>(0, 0), Vector2<float>(10, 20),
+                                                          Vector2<float>(20, 0)}));
+    // Missing from the first frame: never animated, even though later frames have it.
+    EXPECT_FALSE(sizes->mAnimated);
+    EXPECT_TRUE(sizes->mKeys.empty());
+    pos->mSmooth = true;
+    pos->evaluate(1, 2, 0.5f);
+    // S = mid(mid(K0, K1), C) = (10, 10), C = mid(K1, K2) = (15, 10), E = K2 (the last key):
+    // 0.25 S + 0.5 C + 0.25 E.
+    EXPECT_EQ(a, Vector2<float>(15.0f, 7.5f));
+    EXPECT_EQ(b, a);
+    sizes->evaluate(1, 2, 0.5f);
+    EXPECT_EQ(size, Vector2<float>(-1, -1));
+    // A clone keeps the keys and drops the variables until it is bound again.
+    IContainer* copy = pos->clone();
+    auto* typed = static_cast<Container<Vector2<float>>*>(copy);
+    EXPECT_TRUE(typed->mSmooth);
+    EXPECT_TRUE(typed->mTargets.empty());
+    typed->evaluate(0, 1, 1.0f);
+    EXPECT_EQ(a, Vector2<float>(15.0f, 7.5f));
+    delete copy;
+    for (IContainer* c : list) {
+        delete c;
+    }
+}
+
+TEST(AnimationContainerDeathTest, AnXmlFrameLackingAKeyTheFirstHadIsFatal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("GLINTMOOR_FATAL", "cancel", 1);
+            std::vector<IContainer*> list;
+            Vector2<float> late;
+            KX::Animation::addKeyToContainer(list, "late", &late);
+            readFrames(list, {"f0", "f1"});
+            exit(0);
+        },
+        ::testing::ExitedWithCode(255), "Failed to load animation parameter late");
 }
 
 // ---------------------------------------------------------------- loading

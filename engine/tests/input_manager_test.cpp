@@ -176,4 +176,49 @@ TEST(KeyTable, ScancodesMapToBothKeyCodes) {
     EXPECT_EQ(KXP::virtualKeyFromScancode(100000), 0);
 }
 
+// Without a video subsystem the keys read as a US keyboard; the shift,
+// caps-lock and control bits of the state decide the character.
+TEST(KeyCharacters, KeysGiveTheCharacterOfTheirState) {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        GTEST_SKIP() << "the desktop's layout is in use in this process";
+    }
+    BYTE none[256] = {};
+    BYTE shift[256] = {};
+    shift[VK_SHIFT] = 0x80;
+    BYTE caps[256] = {};
+    caps[VK_CAPITAL] = 0x01;
+    BYTE capsShift[256] = {};
+    capsShift[VK_CAPITAL] = 0x01;
+    capsShift[VK_SHIFT] = 0x80;
+    BYTE control[256] = {};
+    control[VK_CONTROL] = 0x80;
+    BYTE altGr[256] = {};
+    altGr[VK_CONTROL] = altGr[VK_MENU] = 0x80;
+    struct Case {
+        UINT key;
+        const BYTE* state;
+        int written;
+        wchar_t character;
+    };
+    const Case cases[] = {
+        {'A', none, 1, L'a'},      {'A', shift, 1, L'A'},     {'A', caps, 1, L'A'},     {'A', capsShift, 1, L'a'},
+        {'5', none, 1, L'5'},      {'5', shift, 1, L'%'},     {'5', caps, 1, L'5'},     {0xDB, none, 1, L'['},
+        {0xDB, shift, 1, L'{'},    {0xBD, shift, 1, L'_'},    {0xBA, shift, 1, L':'},   {0x61, none, 1, L'1'},
+        {0x6B, none, 1, L'+'},     {VK_SPACE, none, 1, L' '}, {VK_RETURN, none, 1, L'\r'},
+        {VK_BACK, none, 1, 0x08},  {'A', control, 1, 0x01},   {'5', control, 0, 0},     {'A', altGr, 0, 0},
+        {VK_F1, none, 0, 0},       {VK_LSHIFT, none, 0, 0},   {VK_LEFT, none, 0, 0},    {'A', nullptr, 1, L'a'},
+        {0x1FF, none, 0, 0},
+    };
+    for (const Case& c : cases) {
+        wchar_t out = 0;
+        EXPECT_EQ(c.written, ToUnicodeEx(c.key, 0, c.state, &out, 1, 0, GetKeyboardLayout(0))) << c.key;
+        if (c.written == 1) {
+            EXPECT_EQ(c.character, out) << c.key;
+        }
+    }
+    wchar_t out = 0;
+    EXPECT_EQ(0, ToUnicodeEx('A', 0, none, nullptr, 1, 0, nullptr));
+    EXPECT_EQ(0, ToUnicodeEx('A', 0, none, &out, 0, 0, nullptr));
+}
+
 } // namespace

@@ -44,6 +44,7 @@ struct Win32Cursor;
 typedef Win32Cursor* HCURSOR;
 typedef void* HICON;
 typedef void* HBRUSH;
+typedef void* HKL;
 
 typedef union _LARGE_INTEGER {
     struct {
@@ -291,6 +292,12 @@ BOOL GetKeyboardState(BYTE* keyState);
 BOOL GetCursorPos(POINT* point);
 BOOL ScreenToClient(HWND window, POINT* point);
 BOOL SwapMouseButton(BOOL swap);
+// The layout of the keyboard: one for the whole process, whatever the thread.
+HKL GetKeyboardLayout(DWORD threadId);
+// The character a key gives under the shift, caps-lock and control bits of
+// keyState: the number of UTF-16 units written (0 or 1; no dead keys here).
+int ToUnicodeEx(UINT virtualKey, UINT scanCode, const BYTE* keyState, LPWSTR buffer, int bufferSize, UINT flags,
+                HKL layout);
 
 // Named kernel objects: the single-instance mutex.
 HANDLE CreateMutexW(void* security, BOOL initialOwner, LPCWSTR name);

@@ -214,6 +214,122 @@ BOOL SwapMouseButton(BOOL swap) {
 
 bool KXP::mouseButtonsSwapped() { return gButtonsSwapped; }
 
+// ---- Characters from keys ----
+
+namespace {
+
+// The one layout handle there is: SDL follows the desktop's layout itself.
+int gKeyboardLayout = 0;
+
+// The unshifted character of a key on a US keyboard: what the key gives when
+// no video subsystem is up to ask the desktop's layout.
+uint32_t usCharacter(BYTE virtualKey) {
+    if ((virtualKey >= '0' && virtualKey <= '9')) {
+        return virtualKey;
+    }
+    if (virtualKey >= 'A' && virtualKey <= 'Z') {
+        return uint32_t(virtualKey - 'A' + 'a');
+    }
+    switch (virtualKey) {
+    case 0xBA: return ';';
+    case 0xBB: return '=';
+    case 0xBC: return ',';
+    case 0xBD: return '-';
+    case 0xBE: return '.';
+    case 0xBF: return '/';
+    case 0xC0: return '`';
+    case 0xDB: return '[';
+    case 0xDC: return '\\';
+    case 0xDD: return ']';
+    case 0xDE: return '\'';
+    default: return 0;
+    }
+}
+
+// Shift on the punctuation and digit keys, US style; layouts whose shifted
+// symbols differ are not known to SDL, which reports unshifted keys only.
+uint32_t shifted(uint32_t c) {
+    static const char kPairs[] = "1!2@3#4$5%6^7&8*9(0)-_=+[{]}\\|;:'\",<.>/?`~";
+    for (const char* p = kPairs; p[0] && p[1]; p += 2) {
+        if (uint32_t(uint8_t(p[0])) == c) {
+            return uint32_t(uint8_t(p[1]));
+        }
+    }
+    return c;
+}
+
+bool isLowerLetter(uint32_t c) { return (c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7); }
+
+uint32_t upper(uint32_t c) { return isLowerLetter(c) ? c - 0x20 : c; }
+
+uint32_t layoutCharacter(BYTE virtualKey) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        return usCharacter(virtualKey);
+    }
+    for (const KeyCodes& key : kKeyTable) {
+        if (key.virtualKey == virtualKey) {
+            const SDL_Keycode code = SDL_GetKeyFromScancode(key.scancode);
+            // Keys without a character carry the scancode mask.
+            return (code & SDLK_SCANCODE_MASK) != 0 || code < 0 ? 0 : uint32_t(code);
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+HKL GetKeyboardLayout(DWORD) { return &gKeyboardLayout; }
+
+int ToUnicodeEx(UINT virtualKey, UINT, const BYTE* keyState, LPWSTR buffer, int bufferSize, UINT, HKL) {
+    if (!buffer || bufferSize < 1 || virtualKey > 0xFF) {
+        return 0;
+    }
+    const auto down = [keyState](int key) { return keyState && (keyState[key] & 0x80) != 0; };
+    const bool shift = down(VK_SHIFT);
+    const bool control = down(VK_CONTROL);
+    const bool alt = down(VK_MENU);
+    const bool capsLock = keyState && (keyState[VK_CAPITAL] & 0x01) != 0;
+    uint32_t c = 0;
+    switch (virtualKey) {
+    case VK_BACK: c = 0x08; break;
+    case VK_TAB: c = 0x09; break;
+    case VK_RETURN: c = 0x0D; break;
+    case VK_ESCAPE: c = 0x1B; break;
+    case VK_SPACE: c = ' '; break;
+    case 0x6A: c = '*'; break;
+    case 0x6B: c = '+'; break;
+    case 0x6D: c = '-'; break;
+    case 0x6E: c = '.'; break;
+    case 0x6F: c = '/'; break;
+    default:
+        if (virtualKey >= 0x60 && virtualKey <= 0x69) {
+            c = '0' + (virtualKey - 0x60);
+        } else {
+            c = layoutCharacter(BYTE(virtualKey));
+            if (c < 0x20 || c == 0x7F || c > 0xFFFF) {
+                return 0;
+            }
+            if (control && !alt) {
+                // Control with a letter gives the letter's control code.
+                if (c < 'a' || c > 'z') {
+                    return 0;
+                }
+                c = c - 'a' + 1;
+            } else if (control && alt) {
+                // AltGr symbols are beyond what SDL tells of the layout.
+                return 0;
+            } else if (isLowerLetter(c)) {
+                c = shift != capsLock ? upper(c) : c;
+            } else if (shift) {
+                c = shifted(c);
+            }
+        }
+        break;
+    }
+    buffer[0] = wchar_t(c);
+    return 1;
+}
+
 // ---- DirectInput 8 ----
 
 const GUID IID_IDirectInput8A = {0xBF798030, 0x483A, 0x4DA2, {0xAA, 0x99, 0x5D, 0x64, 0xED, 0x36, 0x97, 0x00}};

@@ -13,6 +13,7 @@
 #include "ui/ui_check_box.h"
 #include "ui/ui_event_listener_interface.h"
 #include "ui/ui_label.h"
+#include "ui/ui_list_view.h"
 #include "ui/ui_particle_fx.h"
 #include "ui/ui_pc_controller.h"
 #include "ui/ui_progress_bar.h"
@@ -21,6 +22,7 @@
 #include "ui/ui_scroll_area.h"
 #include "ui/ui_sprite.h"
 #include "ui/ui_state.h"
+#include "ui/ui_text_edit.h"
 #include "ui/ui_widget.h"
 #include "ui/ui_widget_component.h"
 
@@ -90,6 +92,8 @@ UIManager::UIManager() : mController(nullptr) {
     registerWidgetClass("UIScrollArea", UIScrollArea::read);
     registerWidgetClass("UISceneNode", UISceneNode::read);
     registerWidgetClass("UISceneList", UISceneList::read);
+    registerWidgetClass("UITextEdit", UITextEdit::read);
+    registerWidgetClass("UIListView", UIListView::read);
     registerBuiltInCallbacks();
 }
 
@@ -263,6 +267,9 @@ UIWidget* UIManager::createWidget(LuaScript& script, UIWidget* parent) {
     if (type == UIWidget::TypeButton || type == UIWidget::TypeCheckBox || type == UIWidget::TypeTextEdit) {
         addCaption(script, widget);
     }
+    if (type == UIWidget::TypeListView) {
+        addListScrollArea(script, static_cast<UIListView*>(widget));
+    }
 
     loadStates(script, widget);
     loadEvents(script, widget);
@@ -327,6 +334,25 @@ void UIManager::addCaption(LuaScript& script, UIWidget* widget) {
             widget->insertChild(caption, int(widget->mChildren.size()));
         }
     }
+}
+
+void UIManager::addListScrollArea(LuaScript& script, UIListView* list) {
+    UIWidget* found = list->findChild("childScrollArea");
+    UIScrollArea* area = dynamic_cast<UIScrollArea*>(found);
+    if (found && !area) {
+        writeLog("ERROR: UIListView '%s' has a child 'childScrollArea' that is no scroll area; the list has no rows",
+                 list->mName.c_str());
+        return;
+    }
+    const bool made = !area;
+    if (made) {
+        area = new UIScrollArea("childScrollArea", list);
+    }
+    area->loadScrollAreaKeys(script);
+    if (made) {
+        area->addDefaultIdleState();
+    }
+    list->attachScrollArea(area);
 }
 
 void UIManager::loadStates(LuaScript& script, UIWidget* widget) {

@@ -20,6 +20,7 @@ class ILexBinder;
 class LuaScript;
 class UIController;
 class UIEventListenerInterface;
+class UIListView;
 class UIPCController;
 class UIState;
 class UIWidget;
@@ -122,6 +123,7 @@ private:
                        const std::string& package, bool fatal);
     UIWidget* createInstance(LuaScript& script, const std::string& name, UIWidget* parent);
     void addCaption(LuaScript& script, UIWidget* widget);
+    void addListScrollArea(LuaScript& script, UIListView* list);
     // Whether `widget` is `ancestor` or lies in its subtree.
     static bool isWithin(const UIWidget* widget, const UIWidget* ancestor);
     void registerBuiltInCallbacks();

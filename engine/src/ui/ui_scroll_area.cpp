@@ -28,6 +28,10 @@ UIWidget* UIScrollArea::read(LuaScript& script, const std::string& name, UIWidge
 
 void UIScrollArea::loadProperties(LuaScript& script) {
     UIWidget::loadProperties(script);
+    loadScrollAreaKeys(script);
+}
+
+void UIScrollArea::loadScrollAreaKeys(LuaScript& script) {
     script.getString("progressBar", &mScrollBarName);
     Vector2<float> size;
     if (script.getVector2("size", &size)) {

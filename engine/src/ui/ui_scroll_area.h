@@ -20,6 +20,9 @@ public:
     int processMessage(int message) override;
     void onUpdate(float dt) override;
     void loadProperties(LuaScript& script) override;
+    // The keys of the scroll area's own class; a list view reads them from
+    // its own table for the scroll area it owns.
+    void loadScrollAreaKeys(LuaScript& script);
 
     // Back to the start with the bar at 0, the content measured anew and the
     // subtree clipped to the window. Callers that rebuild the content place
