@@ -46,6 +46,9 @@ TEST(BoardContent, ShippedConfigurationBuildsTheBoard) {
 
     const char* colours[] = {"token_blue", "token_green",  "token_orange", "token_purple",
                              "token_red",  "token_white", "token_yellow"};
+    // The game's colour groups: 1 blue, 2 green, 3 orange, 4 red, 5 yellow,
+    // 6 purple, 7 white.
+    const int groups[] = {1, 2, 3, 6, 4, 7, 5};
     M3::GameFieldTokenManager& tokens = *game.mTokenManager;
     ASSERT_EQ(tokens.getPrototypes().size(), 7u);
     for (int i = 0; i < 7; ++i) {
@@ -53,7 +56,7 @@ TEST(BoardContent, ShippedConfigurationBuildsTheBoard) {
         ASSERT_NE(prototype, nullptr) << colours[i];
         ASSERT_EQ(prototype->mLayerCount, 1);
         const M3::GameFieldTokenComponentDef* def = prototype->mLayers[0]->mDef;
-        EXPECT_EQ(def->mGroup, i);
+        EXPECT_EQ(def->mGroup, groups[i]);
         EXPECT_TRUE(def->mCanInteractWithGroup);
         EXPECT_EQ(def->mScene, std::string(colours[i]) + "_xml");
         EXPECT_TRUE(fs.isRegistered("default", def->mScene)) << "its scene ships too";
