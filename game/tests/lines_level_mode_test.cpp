@@ -416,6 +416,34 @@ TEST(LinesMode, AConfigurationThatDoesNotParseKeepsTheValuesOfTheLastStart) {
     EXPECT_TRUE(logged);
 }
 
+TEST(LinesMode, AnEndlessLevelEndsByItsPlayTimeAndItsLinesCrystalsReachTheProfile) {
+    LinesLevel lines;
+    lines.mLevel.profile()->mGamePlayParams.mCrystalsCount = 3;
+    const std::string xml = LevelTest::levelXml(
+        "LinesLevelMode", 8, 10, LevelTest::goalXml("LevelGoalPlayNSeconds", "mTargetSecondsNum", 4));
+    ASSERT_EQ(lines.mLevel.load("timed_xml", xml), 0);
+    lines.mLevel.run(3.0f, 0.1f);
+    ASSERT_EQ(lines.mLevel.state(), M3::Match3GameExtension::Playing);
+    // A token of the board as it lies, over a line of its colour.
+    M3::GameFieldToken* token = lines.field().getCell(2, 9)->mToken;
+    ASSERT_NE(token, nullptr);
+    lines.clearLines();
+    M3::ColourLine* line =
+        lines.addLine(M3::GameFieldToken::getGroup(token->mComponents, token->mComponentCount), 0, 9, 5, 3);
+    lines.removed(token);
+    EXPECT_TRUE(line->destroying);
+    // The board's own cascades may take a while to settle after the end.
+    for (int i = 0; i < 60 && lines.mLevel.state() != M3::Match3GameExtension::Finished; ++i) {
+        lines.mLevel.run(1.0f, 0.1f);
+    }
+    ASSERT_EQ(lines.mLevel.state(), M3::Match3GameExtension::Finished);
+    EXPECT_TRUE(lines.mLevel.mGame->mLevelWon);
+    // The board's cascades may break more lines, with crystals of their own.
+    const int crystals = static_cast<M3::LevelStatsExt*>(lines.mLevel.mGame->mLevelStats)->mCrystalCount;
+    EXPECT_GE(crystals, 3);
+    EXPECT_EQ(lines.mLevel.profile()->mGamePlayParams.mCrystalsCount, 3 + crystals);
+}
+
 TEST(LinesMode, TheMinimapShowsTheWholeBoardIn240Units) {
     const KX::Vector2<float> origin(700.0f, 500.0f);
     const KX::Vector2<float> board(8 * 105.0f, 10 * 105.0f);

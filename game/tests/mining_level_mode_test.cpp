@@ -182,7 +182,9 @@ struct Placed {
     int y;
 };
 
-std::string miningLevelXml(const std::vector<Placed>& elements, const std::string& type = "MiningLevelMode") {
+std::string miningLevelXml(const std::vector<Placed>& elements, const std::string& type = "MiningLevelMode",
+                           const std::string& goal = LevelTest::goalXml("LevelGoalScoreNPoints", "mTargetPoints",
+                                                                        1000000)) {
     std::string placed = "<mGameElements size=\"" + std::to_string(elements.size()) + "\">";
     for (size_t i = 0; i < elements.size(); ++i) {
         const std::string tag = "mGameElements_" + std::to_string(i);
@@ -191,8 +193,7 @@ std::string miningLevelXml(const std::vector<Placed>& elements, const std::strin
                   "\"/><mUnique v=\"false\"/></" + tag + ">";
     }
     placed += "</mGameElements>";
-    std::string xml = LevelTest::levelXml(type, 8, 8, LevelTest::goalXml("LevelGoalScoreNPoints", "mTargetPoints",
-                                                                        1000000));
+    std::string xml = LevelTest::levelXml(type, 8, 8, goal);
     xml.insert(xml.find("<mLevelGoals"), placed);
     return xml;
 }
@@ -320,6 +321,35 @@ TEST(MiningMode, RestartingReplacesTheBuilderAndPiecesDoNotAccumulate) {
     // A level of another mode leaves the border as it was.
     ASSERT_EQ(mine.mLevel.load("plain_xml", miningLevelXml({{"ground", 1, 1}}, "ClassicLevelMode")), 0);
     EXPECT_EQ(mine.pieces(), first);
+}
+
+TEST(MiningMode, CollectingAllTheGoldWinsTheLevel) {
+    MiningLevel mine;
+    const std::string goldGoal =
+        "<mName v=\"LevelGoalDestroyGameElementsByName\"/><mParams size=\"2\"><mParams_0><mName "
+        "v=\"mGameElementName\"/><mValue><type v=\"2\"/><vstr v=\"GoldGameElement\"/></mValue></mParams_0>"
+        "<mParams_1><mName v=\"mTargetNum\"/><mValue><type v=\"0\"/><vint v=\"2\"/></mValue></mParams_1></mParams>";
+    ASSERT_EQ(mine.mLevel.load("gold_xml", miningLevelXml({{"ground", 2, 5},
+                                                           {"GoldGameElement", 2, 5},
+                                                           {"ground", 5, 6},
+                                                           {"GoldGameElement", 5, 6}},
+                                                          "MiningLevelMode", goldGoal)),
+              0);
+    mine.mLevel.run(2.6f, 0.1f);
+    ASSERT_EQ(mine.mLevel.state(), M3::Match3GameExtension::Playing);
+    mine.field().destroyElement(mine.elementAt(2, 5, "SingleTileGameElement"), 0.2f);
+    mine.mLevel.run(0.5f, 0.1f);
+    EXPECT_EQ(mine.mLevel.state(), M3::Match3GameExtension::Playing);
+    mine.field().destroyElement(mine.elementAt(5, 6, "SingleTileGameElement"), 0.2f);
+    mine.mLevel.run(0.5f, 0.1f);
+    EXPECT_EQ(mine.mLevel.mLog.count(M3::GoalsReached), 1);
+    for (int i = 0; i < 60 && mine.mLevel.state() != M3::Match3GameExtension::Finished; ++i) {
+        mine.mLevel.run(1.0f, 0.1f);
+    }
+    ASSERT_EQ(mine.mLevel.state(), M3::Match3GameExtension::Finished);
+    EXPECT_TRUE(mine.mLevel.mGame->mLevelWon);
+    // The ground is still there, and so is its border.
+    EXPECT_EQ(mine.mode().mBorders->mInputCells.size(), 2u);
 }
 
 TEST(MiningMode, MissingPieceSpritesLeaveTheBorderUndrawnButPlaced) {
