@@ -382,7 +382,7 @@ protected:
 };
 
 // Recorded from a reviewed run: five swaps of the first listed move. The
-// board lists each cell's colour group.
+// digits are the tokens' colour indices (1 blue ... 7 white).
 constexpr int kExpectedScore = 210;
 const std::string kExpectedBoard =
     "47261751/53164371/36246767/11341274/15334715/27252517/21373734/36251436/";

@@ -73,14 +73,15 @@ TEST_F(ModePlay, TheLinesDemoShowsItsLinesAndAMatchOnALineBreaksIt) {
     ASSERT_GE(mode->mLines.size(), 15u);
 
     // The bottom row shows a line's block wherever the lowest line lies, and
-    // the board's background elsewhere; corners are clear of the gems.
+    // the board's background elsewhere, at a point of each cell that no gem
+    // covers.
     const std::vector<uint32_t> pixels = frame();
     ASSERT_FALSE(pixels.empty());
     const M3::ColourLine& lowest = *mode->mLines.front();
     ASSERT_EQ(lowest.row, 8);
     for (int x = 0; x < 7; ++x) {
         const bool covered = x >= lowest.column && x < lowest.column + lowest.length;
-        EXPECT_EQ(lit(static_cast<uint32_t>(pixelAt(pixels, cellOnScreen(x, 8, 8.0f, 8.0f)))), covered) << x;
+        EXPECT_EQ(lit(static_cast<uint32_t>(pixelAt(pixels, cellOnScreen(x, 8, 30.0f, 30.0f)))), covered) << x;
     }
     // Above the board the lines are cut off: the line just above the top row
     // leaves the strip of screen over the board dark.
@@ -128,14 +129,14 @@ TEST_F(ModePlay, DiggingTheMiningDemoMovesTheGroundBorder) {
     EXPECT_EQ(mode->mBorders->mInputCells.size(), 45u);
 
     // The piece above the ground's top cell in the seventh column is drawn in
-    // earth colours; the open cell above it is dark at its corner.
+    // earth colours; the open cell above it is dark where no gem lies.
     const std::vector<uint32_t> pixels = frame();
     ASSERT_FALSE(pixels.empty());
-    const KX::Vector2<float> edge = cellOnScreen(6, 4, 50.0f, -10.0f);
+    const KX::Vector2<float> edge = cellOnScreen(6, 4, 20.0f, -10.0f);
     const int earth = pixelAt(pixels, KX::Vector2<float>(edge.x, edge.y + 3.0f));
     EXPECT_TRUE(lit(static_cast<uint32_t>(earth))) << std::hex << earth;
     EXPECT_GT((earth >> 16) & 0xFF, earth & 0xFF) << std::hex << earth;
-    EXPECT_FALSE(lit(static_cast<uint32_t>(pixelAt(pixels, cellOnScreen(6, 3, 8.0f, 8.0f)))));
+    EXPECT_FALSE(lit(static_cast<uint32_t>(pixelAt(pixels, cellOnScreen(6, 3, 30.0f, 30.0f)))));
 
     BoardTest::MessageLog log;
     M3::GameMessageDispatcher::instance()->subscribe(&log);

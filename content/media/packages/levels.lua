@@ -23,6 +23,8 @@ filelist = {
     { name = "demo_level_stack_alt_xml", filename = "/levels/demo_stack_alt.xml" },
     { name = "demo_level_endless_xml", filename = "/levels/demo_endless.xml" },
     { name = "demo_level_large_xml", filename = "/levels/demo_large.xml" },
+    { name = "demo_level_firefly_xml", filename = "/levels/demo_firefly.xml" },
+    { name = "demo_level_bottle_xml", filename = "/levels/demo_bottle.xml" },
     { name = "demo_level_lines_xml", filename = "/levels/demo_lines.xml" },
     { name = "demo_level_mining_xml", filename = "/levels/demo_mining.xml" },
 }

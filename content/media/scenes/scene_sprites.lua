@@ -56,3 +56,5 @@ Booster3 = { Image0 = "token_blue_png", Size = { 64, 64 } }
 Booster4 = { Image0 = "token_red_png", Size = { 64, 64 } }
 Booster5 = { Image0 = "token_yellow_png", Size = { 64, 64 } }
 Booster6 = { Image0 = "token_white_png", Size = { 64, 64 } }
+-- The super mode bar's mask: a strip cut to the progress toward double super mode.
+SuperModeMask = { Image0 = "logo_image_jpg", SrcRect0 = { 180, 48, 220, 80 }, Size = { 1240, 12 } }

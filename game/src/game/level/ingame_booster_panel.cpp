@@ -1,5 +1,7 @@
 #include "game/level/ingame_booster_panel.h"
 
+#include "game/powerups/booster.h"
+#include "game/powerups/booster_system.h"
 #include "game/screens/scene_text.h"
 #include "game/screens/widget_component_helpers.h"
 #include "game/shell/profile.h"
@@ -45,10 +47,13 @@ void IngameBoosterPanel::init() {
     for (int i = 0; i < kSlots; ++i) {
         mSlots[i] = Slot();
         const int kind = profile ? profile->mGamePlayParams.mBoosterSlots[i] : -1;
-        if (!boosterName(kind)) {
+        BoosterSystem* boosters = BoosterSystem::instance();
+        IBooster* booster = boosters ? boosters->findBooster(boosterName(kind)) : nullptr;
+        if (!booster) {
             continue;
         }
         mSlots[i].kind = kind;
+        mSlots[i].booster = booster;
         mSlots[i].button = mPanel->findChild(formatSceneInt("booster_%i_btn", i));
         if (mSlots[i].button) {
             mSlots[i].button->setVisible(true);
@@ -79,7 +84,7 @@ void IngameBoosterPanel::showIcons(bool enabled, int slot) {
 void IngameBoosterPanel::playActivate(int firstSlot) {
     for (int i = firstSlot < 0 ? 0 : firstSlot; i < kSlots; ++i) {
         const Slot& slot = mSlots[i];
-        if (!slot.hasBooster || !slot.startsWithLevel || !slot.button || mActivationShowing) {
+        if (!slot.booster || !slot.booster->mStartFlag || !slot.button || mActivationShowing) {
             continue;
         }
         mActivationShowing = true;
@@ -98,9 +103,9 @@ void IngameBoosterPanel::onButtonClick(int index) {
         return;
     }
     Slot& slot = mSlots[index];
-    // A slot without a booster object (the booster system does not hold the
-    // boosters yet) is not used up: the player keeps what was paid for.
-    if (slot.used || !slot.hasBooster || slot.startsWithLevel) {
+    // A booster that cannot act now is not used up: the player keeps what
+    // was paid for.
+    if (slot.used || !slot.booster || slot.booster->mStartFlag || !slot.booster->canActivate()) {
         return;
     }
     if (slot.button) {
@@ -110,13 +115,11 @@ void IngameBoosterPanel::onButtonClick(int index) {
     showIcons(false, index);
     if (TolvaroProfileSystem* profiles = TolvaroProfileSystem::instance()) {
         if (Profile* profile = profiles->getCurrentProfile()) {
-            for (int& kind : profile->mGamePlayParams.mBoosterSlots) {
-                if (kind == slot.kind) {
-                    kind = -1;
-                    break;
-                }
-            }
+            removeSelectedBooster(profile->mGamePlayParams, slot.kind);
         }
+    }
+    if (BoosterSystem* boosters = BoosterSystem::instance()) {
+        boosters->activateBooster(slot.booster);
     }
 }
 
@@ -125,10 +128,10 @@ void IngameBoosterPanel::updateButtons() {
         return;
     }
     for (Slot& slot : mSlots) {
-        if (!slot.hasBooster || !slot.button) {
+        if (!slot.booster || !slot.button) {
             continue;
         }
-        const bool used = slot.startsWithLevel || slot.used;
+        const bool used = slot.booster->mStartFlag || slot.used;
         if (used && slot.button->mEnabled) {
             slot.button->disable();
         } else if (!used && !slot.button->mEnabled) {

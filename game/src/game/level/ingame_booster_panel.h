@@ -13,6 +13,8 @@ class UIWidget;
 
 namespace M3 {
 
+class IBooster;
+
 class IngameBoosterPanel {
 public:
     static constexpr int kSlots = 3;
@@ -21,10 +23,9 @@ public:
     struct Slot {
         KX::UIWidget* button = nullptr;
         int kind = -1;
-        // Set once the booster can be found by its name in the booster
-        // system; until then a slot shows its icon but cannot be used.
-        bool hasBooster = false;
-        bool startsWithLevel = false;
+        // The booster system's booster of that kind; a slot without one
+        // shows nothing and cannot be used.
+        IBooster* booster = nullptr;
         bool used = false;
     };
 

@@ -11,16 +11,20 @@
 #include "game/core/game_field_token_integrator.h"
 #include "game/core/game_task_queue.h"
 #include "game/core/level_mode.h"
+#include "game/level/bottle_level_mode.h"
 #include "game/level/classic_level_mode.h"
 #include "game/level/destroy_token_task.h"
 #include "game/level/exploration_level_mode.h"
+#include "game/level/firefly_level_mode.h"
 #include "game/level/ingame_interface.h"
 #include "game/level/level_stats_ext.h"
 #include "game/level/lines_level_mode.h"
 #include "game/level/mining_level_mode.h"
 #include "game/level/stack_alt_level_mode.h"
 #include "game/level/stack_level_mode.h"
+#include "game/level/super_mode_bar.h"
 #include "game/level/super_mode_controller.h"
+#include "game/level/token_crystals_controller.h"
 #include "game/level/tolvaro_classic_level_mode.h"
 #include "game/powerups/bonus_manager.h"
 #include "game/powerups/booster_system.h"
@@ -88,14 +92,20 @@ void Match3GameExtension::init() {
     addMode(mLevelModes, mExplorationMode);
     addMode(mLevelModes, mStackMode);
     addMode(mLevelModes, mStackAltMode);
+    mFireflyMode = new FireflyLevelMode(this);
+    mBottleMode = new BottleLevelMode(this);
+    addMode(mLevelModes, mFireflyMode);
     addMode(mLevelModes, mTolvaroClassicMode);
+    addMode(mLevelModes, mBottleMode);
     addMode(mLevelModes, mLinesMode);
     addMode(mLevelModes, mMiningMode);
 
     mBonusManager = new BonusManager(this);
     mStartAnimation = loadBoardScene("level_start_animation_xml");
     mIngameInterface = new IngameInterface(this);
-    mSuperModeController = new SuperModeController();
+    mCrystalsController = new TokenCrystalsController(this);
+    mSuperModeController = new SuperModeController(this);
+    mSuperModeBar = new SuperModeBar(this);
     mMoveHints = new AvailableMovesVisualizer(this);
     mComboController = new ComboController(this);
 
@@ -123,7 +133,11 @@ void Match3GameExtension::subscribeComponents() {
     subscribe(this);
     subscribe(mBonusManager);
     subscribe(mIngameInterface);
+    subscribe(mCrystalsController);
+    subscribe(mSuperModeController);
+    subscribe(mFireflyMode);
     subscribe(mTolvaroClassicMode);
+    subscribe(mBottleMode);
     subscribe(mLinesMode);
     subscribe(mMiningMode);
     subscribe(mMoveHints);
@@ -135,7 +149,11 @@ void Match3GameExtension::unsubscribeComponents() {
     unsubscribe(this);
     unsubscribe(mBonusManager);
     unsubscribe(mIngameInterface);
+    unsubscribe(mCrystalsController);
+    unsubscribe(mSuperModeController);
+    unsubscribe(mFireflyMode);
     unsubscribe(mTolvaroClassicMode);
+    unsubscribe(mBottleMode);
     unsubscribe(mLinesMode);
     unsubscribe(mMiningMode);
     unsubscribe(mMoveHints);
@@ -173,14 +191,22 @@ void Match3GameExtension::shutdownLevel() {
     mStackAltMode = nullptr;
     delete mTolvaroClassicMode;
     mTolvaroClassicMode = nullptr;
+    delete mFireflyMode;
+    mFireflyMode = nullptr;
+    delete mBottleMode;
+    mBottleMode = nullptr;
     delete mLinesMode;
     mLinesMode = nullptr;
     delete mMiningMode;
     mMiningMode = nullptr;
     delete mIngameInterface;
     mIngameInterface = nullptr;
+    delete mCrystalsController;
+    mCrystalsController = nullptr;
     delete mSuperModeController;
     mSuperModeController = nullptr;
+    delete mSuperModeBar;
+    mSuperModeBar = nullptr;
     delete mMoveHints;
     mMoveHints = nullptr;
     delete mComboController;
@@ -360,6 +386,14 @@ void Match3GameExtension::updateLevel(float dt) {
     if (mIngameInterface) {
         mIngameInterface->update(dt);
     }
+    if (mSuperModeController) {
+        mSuperModeController->updateEffects(dt);
+        mSuperModeController->update(dt);
+        mSuperModeController->updateDisplay(dt);
+    }
+    if (mSuperModeBar) {
+        mSuperModeBar->update(dt);
+    }
     if (mMoveHints) {
         mMoveHints->update(dt);
     }
@@ -403,6 +437,9 @@ void Match3GameExtension::drawLevel() {
     if (mLevelMode) {
         mLevelMode->drawOverEffects();
     }
+    if (mSuperModeBar) {
+        mSuperModeBar->render();
+    }
     if (mBonusManager) {
         mBonusManager->render();
     }
@@ -415,6 +452,10 @@ void Match3GameExtension::drawLevel() {
     }
     if (BoosterSystem* boosters = BoosterSystem::instance()) {
         boosters->render();
+    }
+    if (mSuperModeController) {
+        mSuperModeController->renderPopups();
+        mSuperModeController->renderEffects();
     }
     if (mComboController && mComboController->mPopup) {
         AE::renderScene(mComboController->mPopup);

@@ -19,15 +19,19 @@ namespace M3 {
 struct AppInputEvent;
 class AvailableMovesVisualizer;
 class BonusManager;
+class BottleLevelMode;
 class ClassicLevelMode;
 class ComboController;
 class ExplorationLevelMode;
+class FireflyLevelMode;
 class IngameInterface;
 class LinesLevelMode;
 class MiningLevelMode;
 class StackAltLevelMode;
 class StackLevelMode;
+class SuperModeBar;
 class SuperModeController;
+class TokenCrystalsController;
 class TolvaroClassicLevelMode;
 
 class Match3GameExtension : public Match3GameBase, public IGameMessageListener, public StateHelper {
@@ -92,6 +96,8 @@ public:
     StackLevelMode* mStackMode = nullptr;
     StackAltLevelMode* mStackAltMode = nullptr;
     TolvaroClassicLevelMode* mTolvaroClassicMode = nullptr;
+    FireflyLevelMode* mFireflyMode = nullptr;
+    BottleLevelMode* mBottleMode = nullptr;
     LinesLevelMode* mLinesMode = nullptr;
     MiningLevelMode* mMiningMode = nullptr;
     std::string mLevelName;
@@ -99,7 +105,9 @@ public:
     UpdateCallback mUpdateCallbacks[FlowStateCount] = {};
     InputCallback mInputCallbacks[FlowStateCount] = {};
     IngameInterface* mIngameInterface = nullptr;
+    TokenCrystalsController* mCrystalsController = nullptr;
     SuperModeController* mSuperModeController = nullptr;
+    SuperModeBar* mSuperModeBar = nullptr;
     AvailableMovesVisualizer* mMoveHints = nullptr;
     ComboController* mComboController = nullptr;
     bool mLevelWon = false;

@@ -1,33 +1,65 @@
-// The boosters the player puts into the profile's slots before a level. The
-// level controller binds itself here and asks for the selected boosters at
-// every level start; the boosters themselves are not built yet, so applying
-// them only resets what a booster may have set for the previous level.
+// The seven boosters, their prices and settings from "boosters_config_xml",
+// the effects three of them show while they act, and the effects running
+// now. The level controller binds itself here, asks for the selected
+// boosters at every level start and updates and draws the system each frame.
 #pragma once
 
+#include "game/powerups/booster.h"
 #include "singleton.h"
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace M3 {
 
+class IBoosterFX;
 class Match3GameExtension;
+struct ProfileGameplayParams;
+
+// Empties the first of the profile's slots holding the kind; false when none does.
+bool removeSelectedBooster(ProfileGameplayParams& params, int kind);
 
 class BoosterSystem : public KX::Singleton<BoosterSystem> {
 public:
-    BoosterSystem() = default;
+    BoosterSystem();
+    ~BoosterSystem() override;
 
-    void bind(Match3GameExtension* game) { mGame = game; }
-    void initEffects() {}
+    // The boosters with their defaults, their effects, then the configuration.
+    void createBoosters();
+    void createEffects();
+    // Reads "boosters_config_xml" over what the boosters and effects hold;
+    // a missing or broken file changes nothing.
+    void loadConfig();
+    void loadConfig(const char* bytes, size_t size);
+
+    // Binds the level controller (null unbinds) to the system and every booster.
+    void bind(Match3GameExtension* game);
+    void initEffects();
+    // At a level start: clears what boosters set for the previous level and
+    // fires the selected boosters that act from the start.
     void applySelectedBoosters();
-    void update(float dt) { (void)dt; }
-    void render() {}
+    // Fires one booster now or through its effect; null does nothing.
+    void activateBooster(IBooster* booster);
+    void update(float dt);
+    void render();
 
-    static constexpr int kBoosterKinds = 7;
-    // Crystals a booster kind costs (0 to 6); an unknown kind costs nothing.
-    // Until the boosters read their configuration every kind costs 100.
-    int getBoosterPrice(int kind) const { return kind >= 0 && kind < kBoosterKinds ? mPrices[kind] : 0; }
-
-    int mPrices[kBoosterKinds] = {100, 100, 100, 100, 100, 100, 100};
+    IBooster* findBooster(const char* name) const;
+    // Kinds 0 to 6; null for any other.
+    IBooster* getBoosterByKind(int kind) const;
+    IBoosterFX* findEffect(const char* name) const;
 
     Match3GameExtension* mGame = nullptr;
+    IBooster* mBoosters[BoosterKindCount] = {};
+    // By booster name; drawn in name order.
+    std::map<std::string, IBoosterFX*> mEffects;
+    std::vector<std::pair<IBooster*, IBoosterFX*>> mRunning;
+
+private:
+    void deleteAll();
+    void prepareEffect(IBooster* booster, IBoosterFX* effect);
 };
 
 } // namespace M3

@@ -215,7 +215,8 @@ const char* StartLevelUI::boosterDescKey(int kind) { return kind >= 0 && kind < 
 
 int StartLevelUI::boosterPrice(int kind) {
     BoosterSystem* boosters = BoosterSystem::instance();
-    return boosters ? boosters->getBoosterPrice(kind) : 0;
+    const IBooster* booster = boosters ? boosters->getBoosterByKind(kind) : nullptr;
+    return booster ? booster->mPrice : 0;
 }
 
 bool StartLevelUI::isBoosterUnlocked(const ProfileGameplayParams& params, int kind) {
