@@ -14,6 +14,7 @@ directories = {
         { "/packages/levels.lua" },
         { "/packages/scenes.lua" },
         { "/packages/level.lua" },
+        { "/packages/level_modes_path_rooms_queue.lua" },
         { "/packages/lines_mode.lua" },
         { "/packages/mining_mode.lua" },
     },

@@ -20,6 +20,9 @@
 #include "game/level/level_stats_ext.h"
 #include "game/level/lines_level_mode.h"
 #include "game/level/mining_level_mode.h"
+#include "game/level/path_level_mode.h"
+#include "game/level/queue_level_mode.h"
+#include "game/level/rooms_level_mode.h"
 #include "game/level/stack_alt_level_mode.h"
 #include "game/level/stack_level_mode.h"
 #include "game/level/super_mode_bar.h"
@@ -79,26 +82,30 @@ void Match3GameExtension::init() {
     }
     Match3GameBase::init();
 
-    // Modes whose own rules are not built yet are not listed: a level of
-    // theirs runs as a plain board.
     mClassicMode = new ClassicLevelMode(this);
     mExplorationMode = new ExplorationLevelMode(this);
     mStackMode = new StackLevelMode(this);
     mStackAltMode = new StackAltLevelMode(this);
-    mTolvaroClassicMode = new TolvaroClassicLevelMode(this);
+    mPathMode = new PathLevelMode(this);
+    mRoomsMode = new RoomsLevelMode(this);
     mLinesMode = new LinesLevelMode(this);
+    mQueueMode = new QueueLevelMode(this);
+    mFireflyMode = new FireflyLevelMode(this);
     mMiningMode = new MiningLevelMode(this);
+    mTolvaroClassicMode = new TolvaroClassicLevelMode(this);
+    mBottleMode = new BottleLevelMode(this);
     addMode(mLevelModes, mClassicMode);
     addMode(mLevelModes, mExplorationMode);
     addMode(mLevelModes, mStackMode);
     addMode(mLevelModes, mStackAltMode);
-    mFireflyMode = new FireflyLevelMode(this);
-    mBottleMode = new BottleLevelMode(this);
+    addMode(mLevelModes, mPathMode);
+    addMode(mLevelModes, mRoomsMode);
+    addMode(mLevelModes, mLinesMode);
+    addMode(mLevelModes, mQueueMode);
     addMode(mLevelModes, mFireflyMode);
+    addMode(mLevelModes, mMiningMode);
     addMode(mLevelModes, mTolvaroClassicMode);
     addMode(mLevelModes, mBottleMode);
-    addMode(mLevelModes, mLinesMode);
-    addMode(mLevelModes, mMiningMode);
 
     mBonusManager = new BonusManager(this);
     mStartAnimation = loadBoardScene("level_start_animation_xml");
@@ -135,11 +142,12 @@ void Match3GameExtension::subscribeComponents() {
     subscribe(mIngameInterface);
     subscribe(mCrystalsController);
     subscribe(mSuperModeController);
+    subscribe(mLinesMode);
+    subscribe(mQueueMode);
     subscribe(mFireflyMode);
+    subscribe(mMiningMode);
     subscribe(mTolvaroClassicMode);
     subscribe(mBottleMode);
-    subscribe(mLinesMode);
-    subscribe(mMiningMode);
     subscribe(mMoveHints);
     subscribe(mComboController);
     subscribe(SoundPlayer::instance());
@@ -151,11 +159,12 @@ void Match3GameExtension::unsubscribeComponents() {
     unsubscribe(mIngameInterface);
     unsubscribe(mCrystalsController);
     unsubscribe(mSuperModeController);
+    unsubscribe(mLinesMode);
+    unsubscribe(mQueueMode);
     unsubscribe(mFireflyMode);
+    unsubscribe(mMiningMode);
     unsubscribe(mTolvaroClassicMode);
     unsubscribe(mBottleMode);
-    unsubscribe(mLinesMode);
-    unsubscribe(mMiningMode);
     unsubscribe(mMoveHints);
     unsubscribe(mComboController);
     unsubscribe(SoundPlayer::instance());
@@ -189,6 +198,12 @@ void Match3GameExtension::shutdownLevel() {
     mStackMode = nullptr;
     delete mStackAltMode;
     mStackAltMode = nullptr;
+    delete mPathMode;
+    mPathMode = nullptr;
+    delete mRoomsMode;
+    mRoomsMode = nullptr;
+    delete mQueueMode;
+    mQueueMode = nullptr;
     delete mTolvaroClassicMode;
     mTolvaroClassicMode = nullptr;
     delete mFireflyMode;
