@@ -15,6 +15,7 @@ directories = {
         { "/packages/scenes.lua" },
         { "/packages/level.lua" },
         { "/packages/level_modes_path_rooms_queue.lua" },
+        { "/packages/screens.lua" },
         { "/packages/lines_mode.lua" },
         { "/packages/mining_mode.lua" },
     },
