@@ -20,6 +20,8 @@
 #include "game/level/ingame_interface.h"
 #include "game/level/level_goals_fx.h"
 #include "game/level/level_stats_ext.h"
+#include "game/level/lines_level_mode.h"
+#include "game/level/mining_level_mode.h"
 #include "game/level/path_level_mode.h"
 #include "game/level/queue_level_mode.h"
 #include "game/level/rooms_level_mode.h"
@@ -88,16 +90,16 @@ void Match3GameExtension::init() {
     }
     Match3GameBase::init();
 
-    // Modes whose own rules are not built yet are not listed: a level of
-    // theirs runs as a plain board.
     mClassicMode = new ClassicLevelMode(this);
     mExplorationMode = new ExplorationLevelMode(this);
     mStackMode = new StackLevelMode(this);
     mStackAltMode = new StackAltLevelMode(this);
     mPathMode = new PathLevelMode(this);
     mRoomsMode = new RoomsLevelMode(this);
+    mLinesMode = new LinesLevelMode(this);
     mQueueMode = new QueueLevelMode(this);
     mFireflyMode = new FireflyLevelMode(this);
+    mMiningMode = new MiningLevelMode(this);
     mTolvaroClassicMode = new TolvaroClassicLevelMode(this);
     mBottleMode = new BottleLevelMode(this);
     addMode(mLevelModes, mClassicMode);
@@ -106,8 +108,10 @@ void Match3GameExtension::init() {
     addMode(mLevelModes, mStackAltMode);
     addMode(mLevelModes, mPathMode);
     addMode(mLevelModes, mRoomsMode);
+    addMode(mLevelModes, mLinesMode);
     addMode(mLevelModes, mQueueMode);
     addMode(mLevelModes, mFireflyMode);
+    addMode(mLevelModes, mMiningMode);
     addMode(mLevelModes, mTolvaroClassicMode);
     addMode(mLevelModes, mBottleMode);
 
@@ -160,9 +164,11 @@ void Match3GameExtension::subscribeComponents() {
     subscribe(mCrystalsController);
     subscribe(mCrystalsUI);
     subscribe(mSuperModeController);
+    subscribe(mLinesMode);
     subscribe(mQueueMode);
     subscribe(mTotemsManager);
     subscribe(mFireflyMode);
+    subscribe(mMiningMode);
     subscribe(mTokensFX);
     subscribe(mTokenDestroyFX);
     subscribe(mTolvaroClassicMode);
@@ -180,9 +186,11 @@ void Match3GameExtension::unsubscribeComponents() {
     unsubscribe(mCrystalsController);
     unsubscribe(mCrystalsUI);
     unsubscribe(mSuperModeController);
+    unsubscribe(mLinesMode);
     unsubscribe(mQueueMode);
     unsubscribe(mTotemsManager);
     unsubscribe(mFireflyMode);
+    unsubscribe(mMiningMode);
     unsubscribe(mTokensFX);
     unsubscribe(mTokenDestroyFX);
     unsubscribe(mTolvaroClassicMode);
@@ -236,6 +244,10 @@ void Match3GameExtension::shutdownLevel() {
     mScorePopups = nullptr;
     delete mLevelGoalsFX;
     mLevelGoalsFX = nullptr;
+    delete mLinesMode;
+    mLinesMode = nullptr;
+    delete mMiningMode;
+    mMiningMode = nullptr;
     delete mIngameInterface;
     mIngameInterface = nullptr;
     delete mCrystalsController;

@@ -26,6 +26,8 @@ class ExplorationLevelMode;
 class FireflyLevelMode;
 class IngameInterface;
 class LevelGoalsFX;
+class LinesLevelMode;
+class MiningLevelMode;
 class PathLevelMode;
 class QueueLevelMode;
 class RoomsLevelMode;
@@ -109,6 +111,8 @@ public:
     TolvaroClassicLevelMode* mTolvaroClassicMode = nullptr;
     FireflyLevelMode* mFireflyMode = nullptr;
     BottleLevelMode* mBottleMode = nullptr;
+    LinesLevelMode* mLinesMode = nullptr;
+    MiningLevelMode* mMiningMode = nullptr;
     std::string mLevelName;
     DrawCallback mDrawCallbacks[FlowStateCount] = {};
     UpdateCallback mUpdateCallbacks[FlowStateCount] = {};
