@@ -1,5 +1,7 @@
 #include "game/core/available_moves_visualizer.h"
 
+#include "game/screens/tutorial.h"
+
 #include "game/core/board_scene_loader.h"
 #include "game/core/camera.h"
 #include "game/core/game_field.h"
@@ -104,6 +106,9 @@ GameFieldControllerSwap* AvailableMovesVisualizer::swapController() const {
 }
 
 bool AvailableMovesVisualizer::isPlaying() const {
+    if (Tutorial* tutorial = Tutorial::instance(); tutorial && tutorial->isLessonActive()) {
+        return false;
+    }
     return mOwner && !mOwner->mLessonActive && mOwner->mCurrentController && mOwner->mCurrentController->mActive;
 }
 

@@ -20,6 +20,7 @@
 #include "game/core/level_stats.h"
 #include "game/shell/game_message_dispatcher.h"
 #include "game/shell/game_message_listener.h"
+#include "game/screens/tutorial.h"
 #include "file_system.h"
 #include "scene/scene_node.h"
 #include "ui/ui_font.h"
@@ -100,6 +101,7 @@ void Match3GameBase::subscribeListeners() {
     subscribe(mGoals);
     subscribe(mSpawner);
     subscribe(mLevelStats);
+    subscribe(Tutorial::instance());
     subscribe(mRenderer);
 }
 
@@ -109,6 +111,7 @@ void Match3GameBase::unsubscribeListeners() {
     unsubscribe(mGoals);
     unsubscribe(mSpawner);
     unsubscribe(mLevelStats);
+    unsubscribe(Tutorial::instance());
     unsubscribe(mRenderer);
 }
 

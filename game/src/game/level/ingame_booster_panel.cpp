@@ -1,5 +1,7 @@
 #include "game/level/ingame_booster_panel.h"
 
+#include "game/screens/tutorial.h"
+
 #include "game/powerups/booster.h"
 #include "game/powerups/booster_system.h"
 #include "game/screens/scene_text.h"
@@ -99,6 +101,10 @@ void IngameBoosterPanel::playActivate(int firstSlot) {
 }
 
 void IngameBoosterPanel::onButtonClick(int index) {
+    // The lesson that points at the booster bar ends with the click.
+    if (Tutorial* tutorial = Tutorial::instance()) {
+        tutorial->finishCurrentLessonIf({1016});
+    }
     if (index < 0 || index >= kSlots) {
         return;
     }

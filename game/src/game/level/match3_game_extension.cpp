@@ -45,6 +45,7 @@
 #include "game/shell/sound_player.h"
 #include "game/shell/tolvaro_profile_system.h"
 #include "game/screens/modal_ui_shader.h"
+#include "game/screens/tutorial.h"
 #include "oriented_rect.h"
 #include "render_system_dx8.h"
 #include "scene/scene_node.h"
@@ -568,6 +569,9 @@ void Match3GameExtension::drawLevel() {
     }
     if (mComboController && mComboController->mPopup) {
         AE::renderScene(mComboController->mPopup);
+    }
+    if (Tutorial* tutorial = Tutorial::instance()) {
+        tutorial->drawCurrentLesson();
     }
     if (ModalUIShader* shader = ModalUIShader::instance()) {
         shader->render();

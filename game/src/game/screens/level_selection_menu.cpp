@@ -1,5 +1,7 @@
 #include "game/screens/level_selection_menu.h"
 
+#include "game/screens/tutorial.h"
+
 #include "game/screens/map_level.h"
 #include "game/screens/map_state.h"
 #include "game/screens/start_level_ui.h"
@@ -191,6 +193,9 @@ void LevelSelectionMenu::load() {
         mStartLevelUI = new StartLevelUI;
     }
     buildRoom();
+    if (Tutorial* tutorial = Tutorial::instance()) {
+        tutorial->prepareLessons({1007, 1001, 1017});
+    }
     refresh();
     if (ProfileGameplayParams* p = params()) {
         if (MapLevel* level = findLevelByIndex(p->mLastUnlockedLevel)) {
@@ -320,9 +325,11 @@ void LevelSelectionMenu::refresh() {
     }
     if (ProfileGameplayParams* p = params()) {
         if (!p->mGameStarted) {
-            // The first visit; the map's first lesson starts here once the
-            // tutorial exists.
+            // The first visit opens with the map's first lesson.
             p->mGameStarted = true;
+            if (Tutorial* tutorial = Tutorial::instance()) {
+                tutorial->startLessonById(1001);
+            }
         }
     }
 }
@@ -490,6 +497,9 @@ void LevelSelectionMenu::onLevelClicked(const std::string& name) {
         return;
     }
     level->onClick();
+    if (Tutorial* tutorial = Tutorial::instance()) {
+        tutorial->finishCurrentLessonIf({1001, 1017});
+    }
     playMarker(level->mIcon, "onClick");
     if (mStartLevelUI && std::string(level->getClassName()) == "MapLevel") {
         if (mOwner) {
@@ -571,6 +581,12 @@ void LevelSelectionMenu::onLevelWon(const std::string& name) {
 
 void LevelSelectionMenu::applyUnlocks(const unsigned char* flags) {
     mLastAnimatedTemple = -1;
+    // Flag 16 brings the keys; their lesson points at the keys panel.
+    if (flags[16] && params()) {
+        if (Tutorial* tutorial = Tutorial::instance()) {
+            tutorial->startLessonById(1007);
+        }
+    }
     for (int i = 0; i < kTempleCount; ++i) {
         if (flags[kTempleFlags[i]]) {
             mLastAnimatedTemple = i;
@@ -588,6 +604,35 @@ void LevelSelectionMenu::restrictClicksToLevel(const std::string& name) {
             level->mEnabled = false;
         }
     }
+}
+
+void LevelSelectionMenu::allowClicksOnAllLevels() {
+    for (MapLevel* level : mLevels) {
+        level->mEnabled = true;
+    }
+}
+
+KX::Vector2<float> LevelSelectionMenu::getLevelIconCentre(const std::string& name) const {
+    MapLevel* level = findLevel(name);
+    AE::ISceneNode* icon = level ? level->getClickNode() : nullptr;
+    if (!icon) {
+        return KX::Vector2<float>(0.0f, 0.0f);
+    }
+    const KX::Vector2<float> size = nodeSize(icon);
+    return KX::Vector2<float>(icon->mWorldPosition.x + size.x * 0.5f, icon->mWorldPosition.y + size.y * 0.5f);
+}
+
+bool LevelSelectionMenu::jumpToLevel(const std::string& name) {
+    MapLevel* level = findLevel(name);
+    if (!level || level->mSubLevel) {
+        return false;
+    }
+    int count = 0;
+    for (MapLevel* object : mLevels) {
+        count += object->mSubLevel ? 0 : 1;
+    }
+    mScroller.jumpTo(level->mPosition, count);
+    return true;
 }
 
 } // namespace M3

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "vector2.h"
+
 namespace AE {
 class ISceneNode;
 }
@@ -70,6 +72,14 @@ public:
     void onLevelWon(const std::string& name);
     void applyUnlocks(const unsigned char* flags);
     void restrictClicksToLevel(const std::string& name);
+    // Gives every map object its enabled flag back.
+    void allowClicksOnAllLevels();
+    // Centre of the level's "unlocked" node; (0, 0) when the level or the
+    // node is missing.
+    KX::Vector2<float> getLevelIconCentre(const std::string& name) const;
+    // Scrolls the map so that the named level is in view; false when the
+    // map has no such level.
+    bool jumpToLevel(const std::string& name);
 
     // Reads the map configuration; a missing or broken file gives no rooms.
     static std::vector<Room> readRooms(const char* bytes, size_t size);

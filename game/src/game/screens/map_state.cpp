@@ -1,5 +1,7 @@
 #include "game/screens/map_state.h"
 
+#include "game/screens/tutorial.h"
+
 #include "game/core/camera.h"
 #include "game/screens/level_selection_menu.h"
 #include "game/screens/modal_ui_shader.h"
@@ -56,6 +58,9 @@ void MapState::load() {
     if (ModalUIShader* shader = ModalUIShader::instance()) {
         shader->hide();
     }
+    if (Tutorial* tutorial = Tutorial::instance()) {
+        tutorial->prepareLessons({1028, 1029});
+    }
 }
 
 void MapState::unload() {
@@ -86,6 +91,9 @@ void MapState::render() {
     }
     if (ModalUIShader* shader = ModalUIShader::instance()) {
         shader->render();
+    }
+    if (Tutorial* tutorial = Tutorial::instance()) {
+        tutorial->drawCurrentLesson();
     }
     // The start-level window is one of the UI manager's windows: the game
     // draws those over the state.

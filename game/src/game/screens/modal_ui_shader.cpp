@@ -1,5 +1,7 @@
 #include "game/screens/modal_ui_shader.h"
 
+#include "game/screens/tutorial.h"
+
 #include "scene/marker.h"
 #include "scene/scene_loader.h"
 #include "scene/scene_node.h"
@@ -22,8 +24,10 @@ ModalUIShader::~ModalUIShader() {
 }
 
 void ModalUIShader::show() {
-    // A running tutorial lesson keeps the screen undimmed; the lesson check
-    // goes here once lessons exist.
+    // A running tutorial lesson keeps the screen undimmed.
+    if (Tutorial* tutorial = Tutorial::instance(); tutorial && tutorial->isLessonActive()) {
+        return;
+    }
     if (mScene && !mDimmed) {
         if (AE::Marker* hide = mScene->getMarker("hide")) {
             hide->stop(false);

@@ -13,6 +13,7 @@
 #include "game/screens/map_state.h"
 #include "game/screens/modal_ui_shader.h"
 #include "game/screens/spring_button.h"
+#include "game/screens/tutorial.h"
 #include "game/screens/twitch_button.h"
 #include "game/shell/achivments_system.h"
 #include "game/shell/app_state_manager.h"
@@ -128,8 +129,11 @@ void GameApplication::createGameObjects() {
     if (!M3::Shop::instance()) {
         new M3::Shop;
     }
-    // M3::Tutorial (once it exists) and the achievements come before the
-    // profiles, whose construction loads their state.
+    // The tutorial and the achievements come before the profiles, whose
+    // construction loads their state.
+    if (!M3::Tutorial::instance()) {
+        new M3::Tutorial;
+    }
     if (!M3::AchivmentsSystem::instance()) {
         new M3::AchivmentsSystem;
     }
@@ -191,7 +195,11 @@ void GameApplication::update() {
     if (M3::AppStateManager* states = M3::AppStateManager::instance()) {
         states->update(dt);
     }
-    // The tutorial's active lesson is updated here with the same dt once it exists.
+    if (M3::Tutorial* tutorial = M3::Tutorial::instance()) {
+        if (M3::Tutorial::Lesson* lesson = tutorial->getCurrentLesson()) {
+            lesson->update(dt);
+        }
+    }
     if (M3::AchivmentsSystem* achivments = M3::AchivmentsSystem::instance()) {
         achivments->update(dt);
     }
@@ -277,6 +285,7 @@ void GameApplication::release() {
     // The message dispatcher goes before the listeners that outlive it; its
     // destructor clears their pointers to it.
     deleteSingleton<M3::AppStateManager>();
+    deleteSingleton<M3::Tutorial>();
     deleteSingleton<M3::Shop>();
     deleteSingleton<M3::ModalUIShader>();
     deleteSingleton<M3::BoosterSystem>();

@@ -5,6 +5,7 @@
 #include "game/shell/save_file_codec.h"
 #include "game/shell/save_game_input_serializer.h"
 #include "game/shell/save_game_output_serializer.h"
+#include "game/screens/tutorial.h"
 #include "system/win32/main_window.h"
 
 #include "application.h"
@@ -283,14 +284,19 @@ bool TolvaroProfileSystem::loadTutorials(int32_t id) {
     if (result == 1) {
         keepBrokenFile(name.c_str());
     }
-    // The tutorial reads its lesson states from "root" here once it exists
-    // (after a failed read it sees an empty document).
+    // After a failed read the tutorial sees an empty document and starts
+    // the profile with every lesson unseen.
+    if (Tutorial* tutorial = Tutorial::instance()) {
+        tutorial->loadState(in);
+    }
     return result == 0;
 }
 
 void TolvaroProfileSystem::saveTutorials(int32_t id) {
     SaveGameOutputSerializer out;
-    // The tutorial writes its lesson states into "root" here once it exists.
+    if (Tutorial* tutorial = Tutorial::instance()) {
+        tutorial->saveState(out);
+    }
     out.saveFile(profileFileName(id, "tutorials").c_str(), kSaveVersion);
 }
 
