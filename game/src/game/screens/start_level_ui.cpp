@@ -1,5 +1,7 @@
 #include "game/screens/start_level_ui.h"
 
+#include "game/screens/tutorial.h"
+
 #include "game/level/game_state.h"
 #include "game/powerups/booster_system.h"
 #include "game/shell/app_state_manager.h"
@@ -203,6 +205,9 @@ void StartLevelUI::init() {
         }
     }
     refreshSelectedBoosters();
+    if (Tutorial* tutorial = Tutorial::instance()) {
+        tutorial->prepareLessons({1006, 1011, 1012, 1014, 1015, 12, 13});
+    }
 }
 
 AE::ISceneNode* StartLevelUI::node(const char* name) const { return findIn(mScene, name); }
@@ -301,8 +306,7 @@ void StartLevelUI::show() {
     if (mWidget) {
         mWidget->show();
     }
-    // Tutorial lessons 1006, 1011 and 1014 (and their booster gifts) start
-    // here once the tutorial exists.
+    startLevelLessons();
     refreshSelectedBoosters();
     for (int i = 1; i <= kBoosterKinds; ++i) {
         if (mWidget) {
@@ -468,6 +472,9 @@ void StartLevelUI::onSelectBooster(int kind) {
     if (!profile || !isBoosterUnlocked(profile->mGamePlayParams, kind)) {
         return;
     }
+    if (Tutorial* tutorial = Tutorial::instance()) {
+        tutorial->finishCurrentLessonIf({1011, 1014});
+    }
     if (!selectBooster(profile->mGamePlayParams, kind, boosterPrice(kind))) {
         return;
     }
@@ -575,10 +582,17 @@ void StartLevelUI::hideBoosterPopup(bool invisible) {
 
 void StartLevelUI::onPlayPressed() {
     mClosedByPlay = true;
+    Tutorial* tutorial = Tutorial::instance();
+    if (tutorial) {
+        tutorial->finishCurrentLessonIf({1012, 1015});
+    }
     const std::string level = mStartInfo.mLevelName;
     mVisible = false;
     if (mWidget) {
         mWidget->hideForcibly();
+    }
+    if (tutorial) {
+        tutorial->prepareLessons({13});
     }
     AppStateManager* states = AppStateManager::instance();
     IAppState* game = states ? states->findState("GameState") : nullptr;
@@ -616,6 +630,42 @@ void StartLevelUI::onClosed() {
     }
     if (states->getCurrentState() == game) {
         states->requestState("MapState");
+    }
+}
+
+void StartLevelUI::startLevelLessons() {
+    Tutorial* tutorial = Tutorial::instance();
+    if (!tutorial) {
+        return;
+    }
+    const std::string& level = mStartInfo.mLevelName;
+    if (level == "level_1_3_lvl") {
+        tutorial->startLessonById(1006);
+    } else if (level == "level_1_8_lvl") {
+        tutorial->startLessonById(1011);
+    } else if (level == "level_1_10_lvl") {
+        tutorial->startLessonById(1014);
+    }
+    // The lessons that teach a booster give its price, so the player can
+    // try it without saving up.
+    Tutorial::Lesson* lesson = tutorial->getCurrentLesson();
+    Profile* profile = currentProfile();
+    if (!lesson || !profile) {
+        return;
+    }
+    ProfileGameplayParams& params = profile->mGamePlayParams;
+    const auto selected = [&params](int kind) {
+        for (int slot : params.mBoosterSlots) {
+            if (slot == kind) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (lesson->mId == 1011 && !selected(2)) {
+        params.mCrystalsCount += boosterPrice(2);
+    } else if (lesson->mId == 1014 && !selected(5)) {
+        params.mCrystalsCount += boosterPrice(5);
     }
 }
 

@@ -78,6 +78,9 @@ public:
     bool isClosedByPlay() const { return mClosedByPlay; }
 
 private:
+    // Starts the lesson of the shown level, if it has one, and gives the
+    // booster it teaches.
+    void startLevelLessons();
     void showSelectedBooster(int kind, int slot);
     void showBoosterPopup(int number, float x, float y);
     void hideBoosterPopup(bool invisible);
