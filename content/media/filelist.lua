@@ -20,5 +20,6 @@ directories = {
         { "/packages/totems.lua" },
         { "/packages/lines_mode.lua" },
         { "/packages/mining_mode.lua" },
+        { "/packages/tutorial.lua" },
     },
 }

@@ -608,4 +608,43 @@ TEST_F(TutorialTest, MaskAnchorsWithoutTheirTargetSitAtTheirOffsetOrAbsolutePosi
     EXPECT_FLOAT_EQ(p.y, 200.0f);
 }
 
+// The demo's own lessons: a new player meets them on the map and in the
+// first levels, so the file must parse and name resources that ship.
+TEST(TutorialContent, ShippedLessonsLoadAndNameShippedResources) {
+    KXTest::LogCapture log;
+    BoardTest::ContentFolderScope folder(KXTest::builtContentDirectory());
+    KX::FileSystem fs;
+    KX::ConfigManager config;
+    config.load();
+    fs.loadFilesLocationInfo();
+    Tutorial tutorial;
+    for (int id : {1001, 1101, 1102, 1016}) {
+        EXPECT_NE(tutorial.findLesson(id), nullptr) << "lesson " << id;
+    }
+    const auto ships = [&fs](const std::string& name) {
+        char* bytes = nullptr;
+        const bool found = fs.readFile(name.c_str(), bytes) == 0 && bytes;
+        delete[] bytes;
+        return found;
+    };
+    EXPECT_TRUE(ships(M3::LessonMask::kSpriteScript));
+    for (const Tutorial::Lesson* lesson : tutorial.getLessons()) {
+        if (!lesson->mSceneFile.empty()) {
+            EXPECT_TRUE(ships(lesson->mSceneFile)) << lesson->mSceneFile;
+        }
+        if (!lesson->mWindowScript.empty()) {
+            EXPECT_TRUE(ships(lesson->mWindowScript)) << lesson->mWindowScript;
+        }
+        EXPECT_FALSE(lesson->mLevelName.empty()) << "lesson " << lesson->mId;
+    }
+    const Tutorial::Lesson* board = tutorial.findLesson(1102);
+    ASSERT_NE(board, nullptr);
+    ASSERT_NE(board->mStartBehavior, nullptr);
+    EXPECT_STREQ(board->mStartBehavior->getName(), "ShowIngameUILessonBehavior");
+    EXPECT_EQ(board->mEndMessage, int32_t(M3::GameMessageType::MoveMade));
+    const Tutorial::Lesson* welcome = tutorial.findLesson(1101);
+    ASSERT_NE(welcome, nullptr);
+    EXPECT_EQ(welcome->mNextId, 1102);
+}
+
 } // namespace
