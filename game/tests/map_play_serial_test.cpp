@@ -13,6 +13,7 @@
 #include "game/screens/map_level.h"
 #include "game/screens/map_state.h"
 #include "game/screens/start_level_ui.h"
+#include "game/screens/tutorial.h"
 #include "game/shell/app_input_event.h"
 #include "game/shell/app_state_manager.h"
 #include "game/shell/game_application.h"
@@ -87,6 +88,14 @@ TEST_F(MapPlay, FromTheMapThroughTheStartWindowToAWonLevelAndBack) {
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->mUnlocked);
     EXPECT_FALSE(menu->findLevel("level_1_2_lvl")->mUnlocked);
+    // A new player's first visit opens the map's first lesson, which leaves
+    // only the first level clickable.
+    M3::Tutorial* tutorial = M3::Tutorial::checkInstance();
+    ASSERT_NE(tutorial->getCurrentLesson(), nullptr);
+    EXPECT_EQ(tutorial->getCurrentLesson()->mId, 1001);
+    passes(40);
+    EXPECT_TRUE(tutorial->getCurrentLesson()->mShown);
+    EXPECT_FALSE(menu->findLevel("level_1_2_lvl")->mEnabled);
 
     // The first level's icon, where the player sees it.
     AE::ISceneNode* icon = first->getClickNode();
@@ -126,6 +135,23 @@ TEST_F(MapPlay, FromTheMapThroughTheStartWindowToAWonLevelAndBack) {
         pass();
     }
     ASSERT_EQ(level()->getFlowState(), Flow::Playing);
+    EXPECT_TRUE(tutorial->findLesson(1001)->mFinished) << "the level click ended the map lesson";
+
+    // The first level welcomes the player with a window; its OK button leads
+    // on to the swap lesson, which the first move ends.
+    for (int i = 0; i < 120 && !(tutorial->getCurrentLesson() && tutorial->getCurrentLesson()->mShown); ++i) {
+        pass();
+    }
+    ASSERT_NE(tutorial->getCurrentLesson(), nullptr);
+    ASSERT_EQ(tutorial->getCurrentLesson()->mId, 1101);
+    ASSERT_NE(tutorial->getCurrentLesson()->mWindow, nullptr);
+    KX::UIWidget* ok = tutorial->getCurrentLesson()->mWindow->findChild("btn_ok");
+    ASSERT_NE(ok, nullptr);
+    const KX::Vector2<float> okCorner = ok->getAbsolutePosition();
+    click(int(okCorner.x + ok->getSize().x / 2.0f), int(okCorner.y + ok->getSize().y / 2.0f));
+    ASSERT_NE(tutorial->getCurrentLesson(), nullptr);
+    EXPECT_EQ(tutorial->getCurrentLesson()->mId, 1102);
+    passes(30);
     int moves = 0;
     while (level()->getFlowState() == Flow::Playing && moves < 20) {
         for (int i = 0; i < 300 && !settled(); ++i) {
@@ -166,6 +192,11 @@ TEST_F(MapPlay, FromTheMapThroughTheStartWindowToAWonLevelAndBack) {
     ASSERT_NE(profiles->getCurrentProfile(), nullptr);
     ASSERT_TRUE(profiles->loadProfileData(profiles->mCurrentProfileID));
     EXPECT_EQ(profiles->getCurrentProfile()->mGamePlayParams.mLastUnlockedLevel, 1);
+    // The lessons seen are remembered with the profile.
+    for (int id : {1001, 1101, 1102}) {
+        EXPECT_TRUE(tutorial->findLesson(id)->mFinished) << "lesson " << id;
+    }
+    EXPECT_FALSE(tutorial->findLesson(1016)->mFinished);
 }
 
 } // namespace
