@@ -16,5 +16,6 @@ directories = {
         { "/packages/level.lua" },
         { "/packages/level_modes_path_rooms_queue.lua" },
         { "/packages/screens.lua" },
+        { "/packages/map_windows.lua" },
     },
 }
