@@ -18,6 +18,8 @@
 #include "game/shell/tolvaro_profile_system.h"
 #include "game/shell/unlock_elements_manager.h"
 
+#include "config_manager.h"
+#include "file_system.h"
 #include "scene/scene_node.h"
 #include "scene/text_scene_node.h"
 #include "test_support.h"
@@ -293,6 +295,44 @@ TEST_F(MapWindowsTest, TheInfoWindowHasASliderOnlyWithAScroller) {
     M3::InfoWnd plain;
     ASSERT_NE(plain.mWindow, nullptr);
     EXPECT_EQ(plain.mSlider, nullptr);
+}
+
+// ---------------------------------------------------------------- shipped content
+
+TEST(MapWindowsContent, TheShippedWindowsLoadWithEveryNodeTheirCodeLooksFor) {
+    KXTest::LogCapture log;
+    BoardTest::ContentFolderScope folder(KXTest::builtContentDirectory());
+    KX::FileSystem fs;
+    KX::ConfigManager config;
+    config.load();
+    fs.loadFilesLocationInfo();
+    KX::LexBindedFunctionManager functions;
+    KX::UIManager ui;
+    ui.registerComponentBuilder("HideCallbackComponent", new KX::UIWidgetComponentBuilder<M3::HideCallbackComponent>);
+
+    EntityUnlockWnd unlock;
+    ASSERT_NE(unlock.mWindow, nullptr);
+    AE::ISceneNode* scene = M3::sceneOfWidget(unlock.mWindow);
+    ASSERT_NE(scene, nullptr);
+    for (const EntityUnlockWnd::FlagNode& entry : EntityUnlockWnd::kNodes) {
+        EXPECT_NE(scene->findChild(entry.mName), nullptr) << entry.mName;
+    }
+    ASSERT_EQ(unlock.mWindow->mComponents.size(), 1u);
+    EXPECT_NE(static_cast<M3::HideCallbackComponent*>(unlock.mWindow->mComponents[0])->mOnHiddenByOutsideClick, nullptr);
+
+    M3::KiesWnd keys;
+    ASSERT_NE(keys.mWindow, nullptr);
+    AE::ISceneNode* keyScene = M3::sceneOfWidget(keys.mWindow);
+    ASSERT_NE(keyScene, nullptr);
+    EXPECT_NE(keyScene->findChild("key_count"), nullptr);
+    ASSERT_NE(keyScene->findChild("kies"), nullptr);
+    for (AE::ISceneNode* slot : keyScene->findChild("kies")->getChildren()) {
+        EXPECT_NE(slot->findChild("key"), nullptr);
+    }
+
+    M3::InfoWnd info;
+    ASSERT_NE(info.mWindow, nullptr);
+    EXPECT_NE(info.mSlider, nullptr);
 }
 
 } // namespace

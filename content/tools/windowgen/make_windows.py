@@ -81,7 +81,7 @@ def entity_unlock():
 
 
 def kies():
-    slots = [group(f"slot{i + 1}", [sprite("frame", "LevelIconLocked", 0, 0, 2, 0.4, 0.4, 0.4, 1), sprite("key", "LevelKey", 18, 18, 1)],
+    slots = [group(f"slot{i + 1}", [sprite("frame", "LevelIconLocked", 0, 0, 2, 0.4, 0.4, 0.4, 1), group("key", [sprite("key_sprite", "LevelKey", 18, 18, 1)])],
                    262 + i * 74, 330) for i in range(7)]
     return [panel(), text("title", "KEYS_TITLE", 232, 170, 560, 50, "title"),
             text("text", "KEYS_TEXT", 252, 230, 520, 80),
