@@ -4,6 +4,7 @@
 #include "board_test_support.h"
 
 #include "game/powerups/booster_system.h"
+#include "game/screens/achiv_wnd.h"
 #include "game/screens/entity_unlock_wnd.h"
 #include "game/screens/hide_callback_component.h"
 #include "game/screens/info_wnd.h"
@@ -12,7 +13,9 @@
 #include "game/screens/map_level.h"
 #include "game/screens/map_state.h"
 #include "game/screens/progress_slider.h"
+#include "game/screens/scroll_list_behavior.h"
 #include "game/screens/widget_component_helpers.h"
+#include "game/shell/achivments_system.h"
 #include "game/shell/map_message_dispatcher.h"
 #include "game/shell/profile.h"
 #include "game/shell/tolvaro_profile_system.h"
@@ -20,6 +23,8 @@
 
 #include "config_manager.h"
 #include "file_system.h"
+#include "sprite_manager.h"
+#include "texture_manager.h"
 #include "scene/scene_node.h"
 #include "scene/text_scene_node.h"
 #include "test_support.h"
@@ -306,6 +311,9 @@ TEST(MapWindowsContent, TheShippedWindowsLoadWithEveryNodeTheirCodeLooksFor) {
     KX::ConfigManager config;
     config.load();
     fs.loadFilesLocationInfo();
+    // Sprites load their descriptions only: no texture is drawn here.
+    KX::TextureManager textures;
+    KX::SpriteManager<KX::Sprite> sprites;
     KX::LexBindedFunctionManager functions;
     KX::UIManager ui;
     ui.registerComponentBuilder("HideCallbackComponent", new KX::UIWidgetComponentBuilder<M3::HideCallbackComponent>);
@@ -333,6 +341,37 @@ TEST(MapWindowsContent, TheShippedWindowsLoadWithEveryNodeTheirCodeLooksFor) {
     M3::InfoWnd info;
     ASSERT_NE(info.mWindow, nullptr);
     EXPECT_NE(info.mSlider, nullptr);
+
+    // The achievements window lists every shipped achievement with the
+    // nodes its items fill.
+    CaptureStdout();
+    M3::TolvaroProfileSystem profiles;
+    M3::AchivmentsSystem achivments;
+    GetCapturedStdout();
+    M3::AchivWnd achiv;
+    ASSERT_NE(achiv.mWindow, nullptr);
+    ASSERT_NE(achiv.mRewardPopup, nullptr);
+    ASSERT_NE(achiv.mList, nullptr);
+    EXPECT_NE(achiv.mList->mScrollBar, nullptr);
+    for (AE::ISceneNode* box : {achiv.mAllCheckbox, achiv.mCompletedCheckbox, achiv.mUncompletedCheckbox}) {
+        ASSERT_NE(box, nullptr);
+        EXPECT_NE(box->findChild("thumb"), nullptr);
+    }
+    ASSERT_EQ(achiv.mList->mItems.size(), achivments.mAchivmentsList.size());
+    ASSERT_FALSE(achiv.mList->mItems.empty());
+    AE::ISceneNode* item = achiv.mList->mItems.front()->mNode;
+    for (const char* name : {"title", "description", "parts", "part1", "enable", "progress_bar", "label", "take_bounty_btn",
+                             "achivment_accomplished", "bounty", "bounty_value", "bounty_icon", "bounty_chips_value",
+                             "bounty_chips_icon"}) {
+        EXPECT_NE(item->findChild(name), nullptr) << name;
+    }
+    AE::ISceneNode* popup = M3::sceneOfWidget(achiv.mRewardPopup);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_NE(popup->findChild("#award_text_0"), nullptr);
+    EXPECT_NE(popup->findChild("#award_text_1"), nullptr);
+    achiv.open();
+    EXPECT_GT(static_cast<M3::VerticalScrollBehavior*>(achiv.mList->mBehavior)->mRangeEnd, 0.0f)
+        << "the shipped list is longer than its view";
 }
 
 } // namespace
