@@ -71,3 +71,6 @@ NameField = { Image0 = "logo_image_jpg", SrcRect0 = { 180, 48, 220, 80 }, Size =
 ListArea = { Image0 = "logo_image_jpg", SrcRect0 = { 180, 48, 220, 80 }, Size = { 400, 320 } }
 ListSelection = { Image0 = "logo_image_jpg", SrcRect0 = { 180, 48, 220, 80 }, Size = { 400, 32 } }
 ScrollThumb = { Image0 = "token_white_png", Size = { 24, 24 } }
+SliderTrack = { Image0 = "logo_image_jpg", SrcRect0 = { 180, 48, 220, 80 }, Size = { 320, 24 } }
+CheckFrame = { Image0 = "logo_image_jpg", SrcRect0 = { 180, 48, 220, 80 }, Size = { 32, 32 } }
+CheckMark = { Image0 = "token_green_png", Size = { 24, 24 } }
