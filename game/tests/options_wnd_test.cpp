@@ -16,8 +16,10 @@
 #include "game/shell/tolvaro_profile_system.h"
 #include "system/win32/main_window.h"
 
+#include "config_manager.h"
 #include "file_system.h"
 #include "ogg_vorbis_encoder.h"
+#include "scene/scene_node.h"
 #include "sound_system/sound_manager.h"
 #include "test_support.h"
 #include "ui/lex_binded_function_manager.h"
@@ -451,6 +453,38 @@ TEST_F(OptionsTest, TheMainMenuOpensTheOptions) {
     menu.render();
     menu.unload();
     EXPECT_EQ(menu.mOptionsWnd, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The shipped window has both sliders with their tracks and both check boxes.
+TEST(OptionsContent, TheShippedWindowHasEveryPart) {
+    KXTest::LogCapture logs;
+    KXTest::UserDataScope user;
+    BoardTest::ContentFolderScope folder(KXTest::builtContentDirectory());
+    KX::FileSystem fs;
+    KX::ConfigManager config;
+    config.load();
+    fs.loadFilesLocationInfo();
+    KX::LexBindedFunctionManager functions;
+    KX::UIManager ui;
+    CaptureStdout();
+    M3::TolvaroProfileSystem profiles;
+    GetCapturedStdout();
+    M3::OptionsWnd options(new M3::MapOptionsController);
+    options.init();
+    ASSERT_NE(options.mWindow, nullptr);
+    ASSERT_NE(options.mMusicSlider, nullptr);
+    ASSERT_NE(options.mSoundSlider, nullptr);
+    EXPECT_NE(options.mFullScreenCheckBox, nullptr);
+    EXPECT_NE(options.mCustomCursorCheckBox, nullptr);
+    options.show();
+    options.update(0.0f);
+    EXPECT_NE(options.mMusicSlider->mScene->findMarker("progress"), nullptr);
+    EXPECT_NE(options.mWindow->findChild("btn_to_main_menu"), nullptr);
+    EXPECT_NE(options.mWindow->findChild("btn_to_map"), nullptr);
 }
 
 } // namespace

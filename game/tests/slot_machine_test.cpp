@@ -11,6 +11,7 @@
 #include "game/shell/tolvaro_profile_system.h"
 
 #include "animationeditor/scene_node_animation.h"
+#include "config_manager.h"
 #include "file_system.h"
 #include "kx_crt_rand.h"
 #include "scene/marker.h"
@@ -22,6 +23,7 @@
 #include "ui/ui_widget.h"
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include <algorithm>
 #include <climits>
@@ -488,6 +490,62 @@ TEST_F(SlotMachineTest, BrokenConfigurationAndMissingPartsAreHarmless) {
     machine->update(0.1f);
     EXPECT_EQ(machine->onInput(release(120, 120)), 0);
     machine->btnCloseClick();
+}
+
+} // namespace
+
+namespace {
+
+// The shipped window has every part the machine looks for.
+TEST(SlotMachineContent, TheShippedWindowHasEveryPart) {
+    KXTest::LogCapture logs;
+    KXTest::UserDataScope user;
+    BoardTest::ContentFolderScope folder(KXTest::builtContentDirectory());
+    KX::FileSystem fs;
+    KX::ConfigManager config;
+    config.load();
+    fs.loadFilesLocationInfo();
+    KX::LexBindedFunctionManager functions;
+    KX::UIManager ui;
+    CaptureStdout();
+    M3::TolvaroProfileSystem profiles;
+    M3::SlotMachineUI machine;
+    GetCapturedStdout();
+    ASSERT_NE(machine.mWindow, nullptr);
+    EXPECT_NE(machine.mPlayMarker, nullptr);
+    EXPECT_GT(machine.mPlayDuration, 0.0f);
+    EXPECT_NE(machine.mJackpotRollMarker, nullptr);
+    EXPECT_NE(machine.mJackpotMarker, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NE(machine.mReels[i], nullptr) << i;
+        EXPECT_NE(machine.mFinalSlots[i], nullptr) << i;
+        EXPECT_NE(machine.mMaskNodes[i], nullptr) << i;
+        EXPECT_NE(machine.mRewardMarkers[i], nullptr) << i;
+    }
+    EXPECT_NE(machine.mBountyText, nullptr);
+    EXPECT_NE(machine.mTokensText, nullptr);
+    EXPECT_NE(machine.mHandle, nullptr);
+    // The drum and the lever are sprites, which a run without a device does
+    // not create: the scene file must still name them.
+    char* scene = nullptr;
+    ASSERT_EQ(fs.readFile("slot_machine_scene_xml", scene), 0);
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_string(scene));
+    delete[] scene;
+    for (const char* node : {"#baraban", "s_lever_slot_machine_psd"}) {
+        EXPECT_TRUE(document.select_node((std::string("//Object[@name='") + node + "']").c_str())) << node;
+    }
+    ASSERT_EQ(machine.mSlotValues.size(), 5u);
+    for (int symbol = 0; symbol < 5; ++symbol) {
+        EXPECT_EQ(machine.mSlotValues[size_t(symbol)].value, symbol);
+    }
+    for (const char* name : {"init", "no_tokens", "crystals", "x5"}) {
+        EXPECT_NE(machine.mScene->findMarker(name), nullptr) << name;
+    }
+    EXPECT_TRUE(fs.isRegistered("default", "slot_machine_sprites"));
+    for (const std::string& line : logs.lines()) {
+        EXPECT_EQ(line.find("Can't find marker"), std::string::npos) << line;
+    }
 }
 
 } // namespace
