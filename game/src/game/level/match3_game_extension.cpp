@@ -14,6 +14,10 @@
 #include "game/level/classic_level_mode.h"
 #include "game/level/destroy_token_task.h"
 #include "game/level/exploration_level_mode.h"
+#include "game/level/background_scene.h"
+#include "game/level/game_field_borders.h"
+#include "game/level/level_background_picture.h"
+#include "game/core/level_background.h"
 #include "game/level/ingame_interface.h"
 #include "game/level/level_stats_ext.h"
 #include "game/level/stack_alt_level_mode.h"
@@ -90,6 +94,9 @@ void Match3GameExtension::init() {
 
     mBonusManager = new BonusManager(this);
     mStartAnimation = loadBoardScene("level_start_animation_xml");
+    mBackgroundPicture = new LevelBackgroundPicture();
+    mBackgroundPicture->mLandscape = 1;
+    mBackgroundPicture->create();
     mIngameInterface = new IngameInterface(this);
     mCrystalsController = new TokenCrystalsController(this);
     mSuperModeController = new SuperModeController(this);
@@ -185,6 +192,10 @@ void Match3GameExtension::shutdownLevel() {
     mComboController = nullptr;
     delete mStartAnimation;
     mStartAnimation = nullptr;
+    delete mBackgroundPicture;
+    mBackgroundPicture = nullptr;
+    delete mFieldBorders;
+    mFieldBorders = nullptr;
     mLevelName.clear();
 }
 
@@ -197,9 +208,17 @@ int Match3GameExtension::loadLevel(const char* name) {
         mBonusManager->stopAll();
     }
     const int result = mLevelLoader->loadLevel(mLevelName.c_str());
+    const BackgroundScene* scene = mBackground ? mBackground->mScene : nullptr;
     // A level without a background scene clears to black.
     if (KX::RenderSystem* render = KX::RenderSystem::instance()) {
-        render->setClearColor(0);
+        render->setClearColor(scene ? scene->mBackgroundColor.argb : 0);
+    }
+    // A failed load keeps the previous scene, which has its borders already.
+    if (result == 0) {
+        delete mFieldBorders;
+        mFieldBorders = new GameFieldBorders(mField, scene ? scene->mDecorationScene : nullptr);
+        mFieldBorders->createPieces();
+        mFieldBorders->build();
     }
     return result;
 }
@@ -326,6 +345,13 @@ void Match3GameExtension::update(float dt) {
     if (state >= 0 && state < FlowStateCount && mUpdateCallbacks[state]) {
         (this->*mUpdateCallbacks[state])(dt);
     }
+    if (mBackgroundPicture) {
+        const uint8_t landscape = LevelBackgroundPicture::isLandscapeConfigured() ? 1 : 0;
+        if (landscape != mBackgroundPicture->mLandscape) {
+            mBackgroundPicture->mLandscape = landscape;
+            mBackgroundPicture->layout();
+        }
+    }
     if (getCurrent() == Settling) {
         TokenCensus census;
         countTokens(census);
@@ -385,13 +411,20 @@ void Match3GameExtension::drawLevel() {
         mLevelMode->drawFirst();
     }
     if (mBackground && mRenderer && mCurrentController) {
+        if (mBackgroundPicture) {
+            mBackgroundPicture->draw();
+        }
+        mBackground->drawLayers0To2();
         mRenderer->drawCellBackgrounds(mRenderer->makeCellDrawContext());
         if (mLevelMode) {
             mLevelMode->drawUnderTokens();
         }
+        mBackground->drawLayers3To5();
         mRenderer->drawCellVisuals();
         mRenderer->drawTokens();
         mCurrentController->draw();
+        mBackground->drawLayers6To7();
+        mBackground->drawLayers8To9();
         mRenderer->drawDebugInfo();
     }
     if (mRenderer && mRenderer->mDebug) {

@@ -22,7 +22,9 @@ class BonusManager;
 class ClassicLevelMode;
 class ComboController;
 class ExplorationLevelMode;
+class GameFieldBorders;
 class IngameInterface;
+class LevelBackgroundPicture;
 class StackAltLevelMode;
 class StackLevelMode;
 class SuperModeBar;
@@ -104,6 +106,9 @@ public:
     ComboController* mComboController = nullptr;
     bool mLevelWon = false;
     AE::ISceneNode* mStartAnimation = nullptr;
+    LevelBackgroundPicture* mBackgroundPicture = nullptr;
+    // Rebuilt by each level load; its pieces live in the background scene.
+    GameFieldBorders* mFieldBorders = nullptr;
 
 private:
     void setUILocked(bool locked);
