@@ -14,5 +14,6 @@ directories = {
         { "/packages/levels.lua" },
         { "/packages/scenes.lua" },
         { "/packages/level.lua" },
+        { "/packages/backgrounds.lua" },
     },
 }

@@ -70,9 +70,9 @@ TileScene::TileScene(GameField* owner) : mOwner(owner), mSpatialGrid(new Regular
 }
 
 TileScene::~TileScene() {
-    delete mSpatialGrid;
     deleteTiles();
     deletePrototypes();
+    delete mSpatialGrid;
 }
 
 void TileScene::resetGridToOwner() {
