@@ -44,19 +44,23 @@ TEST(BoardContent, ShippedConfigurationBuildsTheBoard) {
     EXPECT_EQ(field.getCamera()->mScale, KX::Vector2<float>(0.75f, 0.75f));
     EXPECT_FLOAT_EQ(field.mTokenDestroyTaskDelay, 0.3f);
 
-    const char* colours[] = {"token_blue", "token_green",  "token_orange", "token_purple",
-                             "token_red",  "token_white", "token_yellow"};
+    // Groups are the colour indices; each colour has a bottle of its group
+    // that never spawns by itself.
+    const char* colours[] = {"blue", "green", "orange", "red", "yellow", "purple", "white"};
     M3::GameFieldTokenManager& tokens = *game.mTokenManager;
-    ASSERT_EQ(tokens.getPrototypes().size(), 7u);
+    ASSERT_EQ(tokens.getPrototypes().size(), 14u);
     for (int i = 0; i < 7; ++i) {
-        const M3::TokenPrototype* prototype = tokens.findPrototype(colours[i]);
-        ASSERT_NE(prototype, nullptr) << colours[i];
-        ASSERT_EQ(prototype->mLayerCount, 1);
-        const M3::GameFieldTokenComponentDef* def = prototype->mLayers[0]->mDef;
-        EXPECT_EQ(def->mGroup, i);
-        EXPECT_TRUE(def->mCanInteractWithGroup);
-        EXPECT_EQ(def->mScene, std::string(colours[i]) + "_xml");
-        EXPECT_TRUE(fs.isRegistered("default", def->mScene)) << "its scene ships too";
+        for (const std::string& name : {"token_" + std::string(colours[i]), "token_bottle_" + std::string(colours[i])}) {
+            const M3::TokenPrototype* prototype = tokens.findPrototype(name.c_str());
+            ASSERT_NE(prototype, nullptr) << name;
+            ASSERT_EQ(prototype->mLayerCount, 1);
+            const M3::GameFieldTokenComponentDef* def = prototype->mLayers[0]->mDef;
+            EXPECT_EQ(def->mGroup, i + 1);
+            EXPECT_TRUE(def->mCanInteractWithGroup);
+            EXPECT_EQ(def->mSpawnChance != 0, name.find("bottle") == std::string::npos) << name;
+            EXPECT_EQ(def->mScene, name + "_xml");
+            EXPECT_TRUE(fs.isRegistered("default", def->mScene)) << "its scene ships too";
+        }
     }
     EXPECT_GE(game.mElementsManager->getDefs().size(), 1u);
     for (const M3::GameElementDef& def : game.mElementsManager->getDefs()) {

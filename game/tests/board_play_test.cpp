@@ -381,10 +381,11 @@ protected:
     KX::ConfigManager config;
 };
 
-// Recorded from a reviewed run: five swaps of the first listed move.
+// Recorded from a reviewed run: five swaps of the first listed move. The
+// digits are the tokens' colour indices (1 blue ... 7 white).
 constexpr int kExpectedScore = 210;
 const std::string kExpectedBoard =
-    "45130560/62034250/23143535/00240154/06224506/15161605/10252524/23160423/";
+    "47261751/53164371/36246767/11341274/15334715/27252517/21373734/36251436/";
 
 TEST_F(ScriptedGame, FiveScriptedSwapsGiveAFixedScoreAndBoard) {
     int score = 0;

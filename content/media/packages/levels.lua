@@ -23,4 +23,6 @@ filelist = {
     { name = "demo_level_stack_alt_xml", filename = "/levels/demo_stack_alt.xml" },
     { name = "demo_level_endless_xml", filename = "/levels/demo_endless.xml" },
     { name = "demo_level_large_xml", filename = "/levels/demo_large.xml" },
+    { name = "demo_level_firefly_xml", filename = "/levels/demo_firefly.xml" },
+    { name = "demo_level_bottle_xml", filename = "/levels/demo_bottle.xml" },
 }

@@ -1,4 +1,5 @@
--- The demo particle effects, their sprites and the comet's path, in the package "default".
+-- The particle effects (the demo's and the bonuses'), their sprites and the
+-- comet's path, in the package "default".
 name = "default"
 filelist = {
     { name = "particles_lua", filename = "/particles/particles.lua" },
@@ -7,6 +8,29 @@ filelist = {
     { name = "burst_fx", filename = "/particles/burst_fx.xml" },
     { name = "trail_fx", filename = "/particles/trail_fx.xml" },
     { name = "fountain_fx", filename = "/particles/fountain_fx.xml" },
+    { name = "dynamite_bonus_explosion_type_a_fx", filename = "/particles/bonus/dynamite_bonus_explosion_type_a_fx.xml" },
+    { name = "dynamite_bonus_explosion_type_b_fx", filename = "/particles/bonus/dynamite_bonus_explosion_type_b_fx.xml" },
+    { name = "dynamite_bonus_explosion_type_c_fx", filename = "/particles/bonus/dynamite_bonus_explosion_type_c_fx.xml" },
+    { name = "dynamite_bonus_explosion_type_d_fx", filename = "/particles/bonus/dynamite_bonus_explosion_type_d_fx.xml" },
+    { name = "lightning_bonus_explosion_center_fx", filename = "/particles/bonus/lightning_bonus_explosion_center_fx.xml" },
+    { name = "lightning_bonus_sparkles_left_fx", filename = "/particles/bonus/lightning_bonus_sparkles_left_fx.xml" },
+    { name = "lightning_bonus_sparkles_right_fx", filename = "/particles/bonus/lightning_bonus_sparkles_right_fx.xml" },
+    { name = "lightning_bonus_sparkles_top_fx", filename = "/particles/bonus/lightning_bonus_sparkles_top_fx.xml" },
+    { name = "lightning_bonus_sparkles_bottom_fx", filename = "/particles/bonus/lightning_bonus_sparkles_bottom_fx.xml" },
+    { name = "coins_bonus_action_fx", filename = "/particles/bonus/coins_bonus_action_fx.xml" },
+    { name = "time_bonus_action_fx", filename = "/particles/bonus/time_bonus_action_fx.xml" },
+    { name = "time_bonus_flying_thing_fx", filename = "/particles/bonus/time_bonus_flying_thing_fx.xml" },
+    { name = "color_bomb_bonus_explosion_fx", filename = "/particles/bonus/color_bomb_bonus_explosion_fx.xml" },
+    { name = "color_bomb_bonus_flying_thing_blue_fx", filename = "/particles/bonus/color_bomb_bonus_flying_thing_blue_fx.xml" },
+    { name = "color_bomb_bonus_flying_thing_green_fx", filename = "/particles/bonus/color_bomb_bonus_flying_thing_green_fx.xml" },
+    { name = "color_bomb_bonus_flying_thing_orange_fx", filename = "/particles/bonus/color_bomb_bonus_flying_thing_orange_fx.xml" },
+    { name = "color_bomb_bonus_flying_thing_red_fx", filename = "/particles/bonus/color_bomb_bonus_flying_thing_red_fx.xml" },
+    { name = "color_bomb_bonus_flying_thing_yellow_fx", filename = "/particles/bonus/color_bomb_bonus_flying_thing_yellow_fx.xml" },
+    { name = "color_bomb_bonus_flying_thing_purple_fx", filename = "/particles/bonus/color_bomb_bonus_flying_thing_purple_fx.xml" },
+    { name = "color_bomb_bonus_flying_thing_white_fx", filename = "/particles/bonus/color_bomb_bonus_flying_thing_white_fx.xml" },
+    { name = "particles_sprites", filename = "/particles/particles_sprites.lua" },
+    { name = "bottle_flying_effect_fx", filename = "/particles/bottle_flying_effect_fx.xml" },
+    { name = "bottle_repaint_fx", filename = "/particles/bottle_repaint_fx.xml" },
     { name = "super_mode_effect_fx", filename = "/particles/super_mode_effect_fx.xml" },
     { name = "super_double_mode_effect_fx", filename = "/particles/super_double_mode_effect_fx.xml" },
 }

@@ -3,4 +3,5 @@ name = "default"
 filelist = {
     { name = "demo_sprites_lua", filename = "/sprites/demo_sprites.lua" },
     { name = "token_cycle_lua", filename = "/sprites/token_cycle.lua" },
+    { name = "bonus_lightning_sprites", filename = "/sprites/bonus_lightning.lua" },
 }

@@ -24,4 +24,11 @@ filelist = {
     { name = "particle_glow_png", filename = "/textures/particle_glow.png" },
     { name = "particle_star_png", filename = "/textures/particle_star.png" },
     { name = "particle_trail_png", filename = "/textures/particle_trail.png" },
+    { name = "bonus_dynamite_png", filename = "/textures/bonus_dynamite.png" },
+    { name = "bonus_color_bomb_png", filename = "/textures/bonus_color_bomb.png" },
+    { name = "bonus_coins_png", filename = "/textures/bonus_coins.png" },
+    { name = "bonus_time_png", filename = "/textures/bonus_time.png" },
+    { name = "bonus_available_moves_png", filename = "/textures/bonus_available_moves.png" },
+    { name = "bonus_lightning_png", filename = "/textures/bonus_lightning.png" },
+    { name = "bonus_bolt_png", filename = "/textures/bonus_bolt.png" },
 }

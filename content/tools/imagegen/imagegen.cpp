@@ -107,6 +107,69 @@ void drawGemAt(Canvas& canvas, uint32_t left, uint32_t top, uint32_t size, Rgb c
     }
 }
 
+// Distance from a point to the segment a-b.
+float segmentDistance(float px, float py, float ax, float ay, float bx, float by) {
+    float dx = bx - ax;
+    float dy = by - ay;
+    float t = ((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy);
+    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    float ex = px - (ax + t * dx);
+    float ey = py - (ay + t * dy);
+    return std::sqrt(ex * ex + ey * ey);
+}
+
+// The mark a bonus puts over its token (64 x 64, transparent around it):
+// a coloured ring with the bonus's sign inside. Coordinates run -1..1.
+void drawBonusMark(Canvas& canvas, int kind) {
+    const Rgb rings[] = {{1.0f, 0.35f, 0.1f}, {0.2f, 0.2f, 0.25f}, {1.0f, 0.8f, 0.1f},
+                         {0.4f, 0.9f, 1.0f},  {0.3f, 1.0f, 0.4f},  {1.0f, 1.0f, 0.3f}};
+    for (uint32_t y = 0; y < 64; ++y) {
+        for (uint32_t x = 0; x < 64; ++x) {
+            float u = (x + 0.5f - 32.0f) / 32.0f;
+            float v = (y + 0.5f - 32.0f) / 32.0f;
+            float d = std::sqrt(u * u + v * v);
+            float ring = std::exp(-std::pow((d - 0.82f) / 0.08f, 2.0f));
+            float sign = 0.0f;
+            switch (kind) {
+            case 0: // dynamite: a stick with a fuse
+                sign = (std::fabs(u) < 0.18f && std::fabs(v) < 0.45f) ? 1.0f : 0.0f;
+                sign += std::exp(-std::pow(segmentDistance(u, v, 0.0f, -0.45f, 0.25f, -0.65f) / 0.05f, 2.0f));
+                break;
+            case 1: // colour bomb: a dark ball with a bright rim
+                sign = d < 0.5f ? 0.6f + 0.4f * std::exp(-std::pow((d - 0.45f) / 0.05f, 2.0f)) : 0.0f;
+                break;
+            case 2: // coins: a coin with a stamped bar
+                sign = d < 0.5f ? (std::fabs(u) < 0.08f && std::fabs(v) < 0.3f ? 0.5f : 1.0f) : 0.0f;
+                break;
+            case 3: // time: a clock face with two hands
+                sign = std::exp(-std::pow((d - 0.5f) / 0.06f, 2.0f));
+                sign += std::exp(-std::pow(segmentDistance(u, v, 0.0f, 0.0f, 0.0f, -0.38f) / 0.05f, 2.0f));
+                sign += std::exp(-std::pow(segmentDistance(u, v, 0.0f, 0.0f, 0.28f, 0.0f) / 0.05f, 2.0f));
+                break;
+            case 4: // available moves: a double arrow
+                sign = std::exp(-std::pow(segmentDistance(u, v, -0.5f, 0.0f, 0.5f, 0.0f) / 0.06f, 2.0f));
+                sign += std::exp(-std::pow(segmentDistance(u, v, 0.5f, 0.0f, 0.3f, -0.2f) / 0.06f, 2.0f));
+                sign += std::exp(-std::pow(segmentDistance(u, v, 0.5f, 0.0f, 0.3f, 0.2f) / 0.06f, 2.0f));
+                sign += std::exp(-std::pow(segmentDistance(u, v, -0.5f, 0.0f, -0.3f, -0.2f) / 0.06f, 2.0f));
+                sign += std::exp(-std::pow(segmentDistance(u, v, -0.5f, 0.0f, -0.3f, 0.2f) / 0.06f, 2.0f));
+                break;
+            default: // lightning: a zigzag
+                sign = std::exp(-std::pow(segmentDistance(u, v, 0.15f, -0.55f, -0.15f, 0.05f) / 0.07f, 2.0f));
+                sign += std::exp(-std::pow(segmentDistance(u, v, -0.15f, 0.05f, 0.15f, 0.0f) / 0.07f, 2.0f));
+                sign += std::exp(-std::pow(segmentDistance(u, v, 0.15f, 0.0f, -0.15f, 0.55f) / 0.07f, 2.0f));
+                break;
+            }
+            sign = sign > 1.0f ? 1.0f : sign;
+            float a = ring > sign ? ring : sign;
+            Rgb c = rings[kind];
+            if (kind == 1 && sign > 0.0f && ring < sign) {
+                c = {0.1f + 0.8f * (sign - 0.6f) / 0.4f, 0.1f, 0.15f};
+            }
+            canvas.set(x, y, c, a);
+        }
+    }
+}
+
 bool writeFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(bytes.data(), std::streamsize(bytes.size()));
@@ -340,5 +403,25 @@ int main(int argc, char** argv) {
         }
     }
     ok = writeFile(folder / "particle_trail.png", KXTest::encodePng(64, 16, 4, trail.rgba())) && ok;
+
+    // The bonus marks over tokens, and the strip a lightning bolt is drawn
+    // with: bright along its middle line, fading to both edges (across the
+    // image's rows), the same along its length.
+    const char* bonusNames[] = {"dynamite", "color_bomb", "coins", "time", "available_moves", "lightning"};
+    for (int kind = 0; kind < 6; ++kind) {
+        Canvas mark(64, 64);
+        drawBonusMark(mark, kind);
+        ok = writeFile(folder / ("bonus_" + std::string(bonusNames[kind]) + ".png"),
+                       KXTest::encodePng(64, 64, 4, mark.rgba())) &&
+             ok;
+    }
+    Canvas bolt(16, 16);
+    for (uint32_t y = 0; y < 16; ++y) {
+        for (uint32_t x = 0; x < 16; ++x) {
+            float across = 1.0f - std::fabs((y + 0.5f - 8.0f) / 8.0f);
+            bolt.set(x, y, {0.85f + 0.15f * across, 0.9f + 0.1f * across, 1.0f}, across * across);
+        }
+    }
+    ok = writeFile(folder / "bonus_bolt.png", KXTest::encodePng(16, 16, 4, bolt.rgba())) && ok;
     return ok ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 // handed out belong to their user until they come back.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace M3 {

@@ -6,6 +6,7 @@
 #include "game/core/token_down_component.h"
 #include "game/level/ingame_interface.h"
 #include "game/level/match3_game_extension.h"
+#include "game/powerups/bonus_token_components.h"
 #include "game/screens/modal_ui_shader.h"
 #include "game/shell/music_player.h"
 #include "game/shell/save_game_input_serializer.h"
@@ -37,7 +38,7 @@ GameState::~GameState() {
 }
 
 void GameState::registerComponentBuilders() {
-    // The bonus components register theirs with the bonuses.
+    BaseBonusTokenComponent::registerBuilders();
     GameFieldTokenManager::registerComponentBuilder("token_down", new TokenComponentBuilder<TokenDownComponent>());
     GameFieldTokenManager::registerComponentBuilder("token_down_ex", new TokenComponentBuilder<TokenDownComponentEx>());
 }

@@ -11,6 +11,7 @@
 #include "game/core/game_field_token_integrator.h"
 #include "game/core/game_task_queue.h"
 #include "game/core/level_mode.h"
+#include "game/level/bottle_level_mode.h"
 #include "game/level/classic_level_mode.h"
 #include "game/level/destroy_token_task.h"
 #include "game/level/exploration_level_mode.h"
@@ -18,6 +19,7 @@
 #include "game/level/game_field_borders.h"
 #include "game/level/level_background_picture.h"
 #include "game/core/level_background.h"
+#include "game/level/firefly_level_mode.h"
 #include "game/level/ingame_interface.h"
 #include "game/level/level_stats_ext.h"
 #include "game/level/stack_alt_level_mode.h"
@@ -90,7 +92,11 @@ void Match3GameExtension::init() {
     addMode(mLevelModes, mExplorationMode);
     addMode(mLevelModes, mStackMode);
     addMode(mLevelModes, mStackAltMode);
+    mFireflyMode = new FireflyLevelMode(this);
+    mBottleMode = new BottleLevelMode(this);
+    addMode(mLevelModes, mFireflyMode);
     addMode(mLevelModes, mTolvaroClassicMode);
+    addMode(mLevelModes, mBottleMode);
 
     mBonusManager = new BonusManager(this);
     mStartAnimation = loadBoardScene("level_start_animation_xml");
@@ -130,7 +136,9 @@ void Match3GameExtension::subscribeComponents() {
     subscribe(mIngameInterface);
     subscribe(mCrystalsController);
     subscribe(mSuperModeController);
+    subscribe(mFireflyMode);
     subscribe(mTolvaroClassicMode);
+    subscribe(mBottleMode);
     subscribe(mMoveHints);
     subscribe(mComboController);
     subscribe(SoundPlayer::instance());
@@ -142,7 +150,9 @@ void Match3GameExtension::unsubscribeComponents() {
     unsubscribe(mIngameInterface);
     unsubscribe(mCrystalsController);
     unsubscribe(mSuperModeController);
+    unsubscribe(mFireflyMode);
     unsubscribe(mTolvaroClassicMode);
+    unsubscribe(mBottleMode);
     unsubscribe(mMoveHints);
     unsubscribe(mComboController);
     unsubscribe(SoundPlayer::instance());
@@ -178,6 +188,10 @@ void Match3GameExtension::shutdownLevel() {
     mStackAltMode = nullptr;
     delete mTolvaroClassicMode;
     mTolvaroClassicMode = nullptr;
+    delete mFireflyMode;
+    mFireflyMode = nullptr;
+    delete mBottleMode;
+    mBottleMode = nullptr;
     delete mIngameInterface;
     mIngameInterface = nullptr;
     delete mCrystalsController;

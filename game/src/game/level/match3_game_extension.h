@@ -19,10 +19,12 @@ namespace M3 {
 struct AppInputEvent;
 class AvailableMovesVisualizer;
 class BonusManager;
+class BottleLevelMode;
 class ClassicLevelMode;
 class ComboController;
 class ExplorationLevelMode;
 class GameFieldBorders;
+class FireflyLevelMode;
 class IngameInterface;
 class LevelBackgroundPicture;
 class StackAltLevelMode;
@@ -94,6 +96,8 @@ public:
     StackLevelMode* mStackMode = nullptr;
     StackAltLevelMode* mStackAltMode = nullptr;
     TolvaroClassicLevelMode* mTolvaroClassicMode = nullptr;
+    FireflyLevelMode* mFireflyMode = nullptr;
+    BottleLevelMode* mBottleMode = nullptr;
     std::string mLevelName;
     DrawCallback mDrawCallbacks[FlowStateCount] = {};
     UpdateCallback mUpdateCallbacks[FlowStateCount] = {};
