@@ -98,7 +98,7 @@ TEST_F(LevelPlay, TheStartUpDemoLevelIsPlayedToItsEndWithTheMouse) {
     EXPECT_GE(frames, 70);
     EXPECT_LE(frames, 80);
 
-    // The board is drawn: gems over most of its cells, nothing to its right.
+    // The board is drawn: gems over most of its cells, its background around it.
     std::vector<uint32_t> pixels = frame();
     ASSERT_FALSE(pixels.empty());
     const KX::Vector2<float> topLeft = cellOnScreen(0, 0, 0.0f, 0.0f);
@@ -120,9 +120,11 @@ TEST_F(LevelPlay, TheStartUpDemoLevelIsPlayedToItsEndWithTheMouse) {
         }
     }
     EXPECT_GE(litCells, 60);
+    // Right of the board and its frame lies the level's ground, not the
+    // bare clear colour.
     for (int y = 300; y < 700; y += 7) {
         for (int x = int(bottomRight.x) + 20; x < 1024; x += 7) {
-            ASSERT_EQ(pixels[size_t(y * 1024 + x)] & 0xFFFFFF, 0u) << x << ", " << y;
+            ASSERT_NE(pixels[size_t(y * 1024 + x)] & 0xFFFFFF, 0u) << x << ", " << y;
         }
     }
 
