@@ -351,10 +351,10 @@ TEST(RepeatingTimer, CallsBackOncePerWholePeriodUntilStopped) {
     timer.mPeriod = 0.25f;
     timer.mRunning = 1;
     timer.mUserData = &counter;
-    timer.mCallback = [](M3::RepeatingTimer& t, void* data) {
+    timer.mCallback = [](M3::RepeatingTimer* t, void* data) {
         Counter* c = static_cast<Counter*>(data);
         if (++c->calls == c->stopAt) {
-            t.mRunning = 0;
+            t->mRunning = 0;
         }
     };
     timer.update(0.25f);

@@ -1,9 +1,14 @@
 #include "game/logo_state/logo_state.h"
+#include "game/screens/authors_state.h"
+#include "game/screens/how_to_play_wnd.h"
+#include "game/screens/intro_state.h"
+#include "game/screens/main_menu_state.h"
+#include "game/screens/player_name_edit_wnd.h"
+#include "game/screens/widget_component_helpers.h"
+#include "game/shell/app_input_event.h"
 #include "game/shell/app_state_manager.h"
 #include "game/shell/game_application.h"
 #include "game/shell/game_message_dispatcher.h"
-#include "game/shell/particle_demo.h"
-#include "game/shell/placeholder_state.h"
 #include "game/shell/shop.h"
 #include "game/shell/tolvaro_profile_system.h"
 
@@ -12,12 +17,16 @@
 #include "log_system.h"
 #include "render_system_dx8.h"
 #include "scene/scene_node.h"
+#include "scene/text_scene_node.h"
 #include "sprite.h"
 #include "sprite_manager.h"
 #include "test_support.h"
 #include "texture_dx8.h"
 #include "timer_manager.h"
+#include "function.h"
+#include "ui/ui_button.h"
 #include "ui/ui_manager.h"
+#include "ui/ui_widget.h"
 #include "ui/ui_widget_component.h"
 
 #include "kx_d3d8.h"
@@ -114,8 +123,6 @@ protected:
         game->render();
     }
     M3::IAppState* current() const { return M3::AppStateManager::checkInstance()->getCurrentState(); }
-    // The current state when it is a placeholder (the main menu), else null.
-    M3::PlaceholderState* placeholder() const { return dynamic_cast<M3::PlaceholderState*>(current()); }
     // Waits for a state loading on a job.
     void finishLoading() { KX::JobManager::checkInstance()->stopAll(); }
 
@@ -248,10 +255,104 @@ TEST_F(GameApplicationTest, TheLogosShowInTurnThenTheMainMenu) {
     EXPECT_STREQ(current()->getName(), "MainMenuState");
     finishLoading();
     EXPECT_TRUE(current()->isLoaded());
-    ASSERT_NE(placeholder(), nullptr);
-    EXPECT_NE(placeholder()->getSpriteDemo(), nullptr);
-    ASSERT_NE(placeholder()->getParticleDemo(), nullptr);
-    EXPECT_EQ(placeholder()->getParticleDemo()->getEffectCount(), 4u);
+    // The menu of a new installation: its window with the automatic
+    // player's name, and the question for the first player's own name.
+    auto* menu = dynamic_cast<M3::MainMenuState*>(current());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->mCurrentWidget, nullptr);
+    EXPECT_TRUE(menu->mCurrentWidget->mShown);
+    ASSERT_NE(menu->mFirstProfileNameWnd->mWindow, nullptr);
+    EXPECT_TRUE(menu->mFirstProfileNameWnd->mWindow->mShown);
+    frame(0.1);
+    auto* name = dynamic_cast<AE::TextSceneNode*>(menu->mPlayerName);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->mText, L"Player");
+}
+
+// The screens' buttons as the built layouts bind them: each press runs the
+// handlers the layout resolved by name while it loaded.
+TEST_F(GameApplicationTest, TheMenuLeadsToTheCreditsAndBackAndThroughTheIntroToTheMap) {
+    game->init();
+    M3::AppStateManager* states = M3::AppStateManager::checkInstance();
+    const auto reach = [&](const char* name) {
+        for (int i = 0; i < 200; ++i) {
+            M3::IAppState* state = states->getCurrentState();
+            if (state && std::string(state->getName()) == name && state->isLoaded() && !states->getPendingState() &&
+                !states->isLoadingScreenMoving()) {
+                return true;
+            }
+            frame(0.1);
+            finishLoading();
+        }
+        return false;
+    };
+    const auto press = [](KX::UIWidget* root, const char* name) {
+        auto* button = root ? dynamic_cast<KX::UIButton*>(root->findChild(name)) : nullptr;
+        ASSERT_NE(button, nullptr) << name;
+        ASSERT_FALSE(button->mClickedHandlers.empty()) << name << " is bound";
+        for (KX::IFunction* handler : button->mClickedHandlers) {
+            handler->call();
+        }
+    };
+    const auto text = [](AE::ISceneNode* node) {
+        auto* label = dynamic_cast<AE::TextSceneNode*>(node);
+        return label ? label->mDisplayText : std::wstring(L"<no text node>");
+    };
+
+    ASSERT_TRUE(reach("MainMenuState"));
+    auto* menu = static_cast<M3::MainMenuState*>(current());
+    KX::UIWidget* question = menu->mFirstProfileNameWnd->mWindow;
+    ASSERT_NE(question, nullptr);
+    ASSERT_TRUE(question->mShown);
+    press(question, "btn_close");
+    frame(0.5);
+    EXPECT_FALSE(question->mShown);
+
+    // How to play: a book of eleven pages.
+    press(menu->mCurrentWidget, "btn_how_to_play");
+    M3::HowToPlayWnd* book = menu->mHowToPlay;
+    AE::ISceneNode* bookScene = M3::sceneOfWidget(book->mWindow);
+    ASSERT_NE(bookScene, nullptr);
+    EXPECT_EQ(text(bookScene->findChild("page_counter")), L"1/11");
+    press(book->mWindow->findChild("open_next_page_btn"), "btn");
+    EXPECT_EQ(text(bookScene->findChild("page_counter")), L"2/11");
+    EXPECT_TRUE(bookScene->findChild("page1")->mVisible);
+    EXPECT_FALSE(bookScene->findChild("page0")->mVisible);
+    EXPECT_EQ(text(bookScene->findChild("page1_title")), L"Goals");
+    press(book->mWindow, "btn_close");
+    frame(0.5);
+    EXPECT_FALSE(book->mWindow->mShown);
+
+    // The credits and back.
+    press(menu->mCurrentWidget, "btn_authors");
+    ASSERT_TRUE(reach("AuthorsState"));
+    auto* credits = static_cast<M3::AuthorsState*>(current());
+    ASSERT_NE(credits->mContent, nullptr);
+    ASSERT_EQ(credits->mContent->getChildren().size(), 33u);
+    EXPECT_EQ(text(credits->mContent->getChildren()[1]), L"Project manager");
+    press(credits->mWindow, "btn_close");
+    ASSERT_TRUE(reach("MainMenuState"));
+    EXPECT_FALSE(credits->isLoaded());
+
+    // Play: a player who never started sees the intro's three stages first.
+    menu = static_cast<M3::MainMenuState*>(current());
+    press(menu->mCurrentWidget, "btn_play");
+    ASSERT_TRUE(reach("IntroState"));
+    auto* intro = static_cast<M3::IntroState*>(current());
+    ASSERT_NE(intro->mScene, nullptr);
+    M3::AppInputEvent click;
+    click.mLeftReleased = 1;
+    for (int stage = 1; stage <= 3; ++stage) {
+        intro->onInput(click);
+        EXPECT_EQ(intro->mStage, stage);
+        EXPECT_TRUE(intro->mPlaying);
+        for (int i = 0; i < 15; ++i) {
+            frame(0.1);
+        }
+    }
+    EXPECT_EQ(states->getPendingState(), nullptr);
+    intro->onInput(click);
+    ASSERT_TRUE(reach("MapState"));
 }
 
 TEST_F(GameApplicationTest, TheGameCursorFollowsTheMouseUnlessThePlayerChoseTheSystemCursor) {

@@ -98,7 +98,8 @@ TEST_F(LevelPlay, TheStartUpDemoLevelIsPlayedToItsEndWithTheMouse) {
     EXPECT_GE(frames, 70);
     EXPECT_LE(frames, 80);
 
-    // The board is drawn: gems over most of its cells, its background around it.
+    // The board is drawn: gems over most of its cells, its background around
+    // it and the crystal bar at the right edge.
     std::vector<uint32_t> pixels = frame();
     ASSERT_FALSE(pixels.empty());
     const KX::Vector2<float> topLeft = cellOnScreen(0, 0, 0.0f, 0.0f);
@@ -120,10 +121,11 @@ TEST_F(LevelPlay, TheStartUpDemoLevelIsPlayedToItsEndWithTheMouse) {
         }
     }
     EXPECT_GE(litCells, 60);
-    // Right of the board and its frame lies the level's ground, not the
-    // bare clear colour.
+    // Right of the board and its frame, up to the crystal bar, lies the
+    // level's ground, not the bare clear colour.
+    ASSERT_LT(int(bottomRight.x) + 20, 925);
     for (int y = 300; y < 700; y += 7) {
-        for (int x = int(bottomRight.x) + 20; x < 1024; x += 7) {
+        for (int x = int(bottomRight.x) + 20; x < 925; x += 7) {
             ASSERT_NE(pixels[size_t(y * 1024 + x)] & 0xFFFFFF, 0u) << x << ", " << y;
         }
     }
@@ -134,7 +136,7 @@ TEST_F(LevelPlay, TheStartUpDemoLevelIsPlayedToItsEndWithTheMouse) {
     auto* stats = static_cast<M3::LevelStatsExt*>(level()->mLevelStats);
 
     int moves = 0;
-    while (level()->getFlowState() == Flow::Playing && moves < 12) {
+    for (int attempt = 0; level()->getFlowState() == Flow::Playing && attempt < 24; ++attempt) {
         for (int i = 0; i < 300 && !settled(); ++i) {
             pass();
         }
@@ -153,16 +155,21 @@ TEST_F(LevelPlay, TheStartUpDemoLevelIsPlayedToItsEndWithTheMouse) {
         passes(30);
         EXPECT_GT(stats->mTotalScore, scoreBefore) << "move " << moves << " made no match";
         if (moves == 0) {
-            // Two crystals gathered on the way, as the crystal tokens report them.
+            // Two crystals gathered on the way, as the crystal tokens report
+            // them, besides those the matches gather from the field.
+            const int gathered = stats->mCrystalCount;
             stats->addCrystal();
             stats->addCrystal();
-            EXPECT_EQ(stats->mCrystalCount, 2);
+            EXPECT_EQ(stats->mCrystalCount, gathered + 2);
         }
-        ++moves;
+        // A goal reached by the last move's cascade ends play before the
+        // next clicks count.
+        moves = stats->mMoves;
     }
     EXPECT_GE(stats->mTotalScore, 120);
-    EXPECT_GE(moves, 2);
-    EXPECT_EQ(stats->mMoves, moves);
+    EXPECT_GE(moves, 1);
+    const int crystals = stats->mCrystalCount;
+    EXPECT_GE(crystals, 2);
 
     for (int i = 0; i < 600 && level()->getFlowState() != Flow::Finished; ++i) {
         pass();
@@ -171,7 +178,7 @@ TEST_F(LevelPlay, TheStartUpDemoLevelIsPlayedToItsEndWithTheMouse) {
     EXPECT_TRUE(level()->mLevelWon);
     EXPECT_EQ(level()->mIngameInterface->mResult, M3::LevelWon);
     EXPECT_EQ(level()->mIngameInterface->mWonLevelName, "demo_level_classic_xml");
-    EXPECT_EQ(profile->mGamePlayParams.mCrystalsCount, crystalsBefore + 2);
+    EXPECT_EQ(profile->mGamePlayParams.mCrystalsCount, crystalsBefore + crystals);
 
     // The result drops into the middle of the screen.
     passes(15);
@@ -189,7 +196,7 @@ TEST_F(LevelPlay, TheStartUpDemoLevelIsPlayedToItsEndWithTheMouse) {
     profiles->getCurrentProfile()->mGamePlayParams.mCrystalsCount = -1;
     ASSERT_TRUE(profiles->loadProfilesList());
     ASSERT_NE(profiles->getCurrentProfile(), nullptr);
-    EXPECT_EQ(profiles->getCurrentProfile()->mGamePlayParams.mCrystalsCount, crystalsBefore + 2);
+    EXPECT_EQ(profiles->getCurrentProfile()->mGamePlayParams.mCrystalsCount, crystalsBefore + crystals);
 }
 
 } // namespace

@@ -58,3 +58,16 @@ Booster5 = { Image0 = "token_yellow_png", Size = { 64, 64 } }
 Booster6 = { Image0 = "token_white_png", Size = { 64, 64 } }
 -- The super mode bar's mask: a strip cut to the progress toward double super mode.
 SuperModeMask = { Image0 = "logo_image_jpg", SrcRect0 = { 180, 48, 220, 80 }, Size = { 1240, 12 } }
+
+-- The menus: buttons, the credits' two studio marks and the page arrows.
+MenuButton = { Image0 = "logo_image_jpg", SrcRect0 = { 180, 48, 220, 80 }, Size = { 240, 56 } }
+CreditsIcon = { Image0 = "token_purple_png", Size = { 128, 128 } }
+CreditsIconPublisher = { Image0 = "token_blue_png", Size = { 128, 128 } }
+PageArrowLeft = { Image0 = "token_orange_png", Size = { 48, 48 } }
+PageArrowRight = { Image0 = "token_orange_png", Size = { 48, 48 } }
+
+-- The profile windows: the name field, the list's area and its scroll mark.
+NameField = { Image0 = "logo_image_jpg", SrcRect0 = { 180, 48, 220, 80 }, Size = { 300, 48 } }
+ListArea = { Image0 = "logo_image_jpg", SrcRect0 = { 180, 48, 220, 80 }, Size = { 400, 320 } }
+ListSelection = { Image0 = "logo_image_jpg", SrcRect0 = { 180, 48, 220, 80 }, Size = { 400, 32 } }
+ScrollThumb = { Image0 = "token_white_png", Size = { 24, 24 } }

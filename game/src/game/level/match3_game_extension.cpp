@@ -9,6 +9,7 @@
 #include "game/core/game_field_level_loader.h"
 #include "game/core/game_field_renderer.h"
 #include "game/core/game_field_token_integrator.h"
+#include "game/core/game_field_token_spawner.h"
 #include "game/core/game_task_queue.h"
 #include "game/core/level_mode.h"
 #include "game/level/bottle_level_mode.h"
@@ -21,12 +22,20 @@
 #include "game/core/level_background.h"
 #include "game/level/firefly_level_mode.h"
 #include "game/level/ingame_interface.h"
+#include "game/level/level_goals_fx.h"
 #include "game/level/level_stats_ext.h"
+#include "game/level/path_level_mode.h"
+#include "game/level/queue_level_mode.h"
+#include "game/level/rooms_level_mode.h"
+#include "game/level/score_popups.h"
 #include "game/level/stack_alt_level_mode.h"
 #include "game/level/stack_level_mode.h"
 #include "game/level/super_mode_bar.h"
 #include "game/level/super_mode_controller.h"
+#include "game/level/token_destroy_fx.h"
 #include "game/level/token_crystals_controller.h"
+#include "game/level/token_crystals_ui.h"
+#include "game/level/tokens_fx.h"
 #include "game/level/tolvaro_classic_level_mode.h"
 #include "game/powerups/bonus_manager.h"
 #include "game/powerups/booster_system.h"
@@ -87,13 +96,19 @@ void Match3GameExtension::init() {
     mExplorationMode = new ExplorationLevelMode(this);
     mStackMode = new StackLevelMode(this);
     mStackAltMode = new StackAltLevelMode(this);
+    mPathMode = new PathLevelMode(this);
+    mRoomsMode = new RoomsLevelMode(this);
+    mQueueMode = new QueueLevelMode(this);
+    mFireflyMode = new FireflyLevelMode(this);
     mTolvaroClassicMode = new TolvaroClassicLevelMode(this);
+    mBottleMode = new BottleLevelMode(this);
     addMode(mLevelModes, mClassicMode);
     addMode(mLevelModes, mExplorationMode);
     addMode(mLevelModes, mStackMode);
     addMode(mLevelModes, mStackAltMode);
-    mFireflyMode = new FireflyLevelMode(this);
-    mBottleMode = new BottleLevelMode(this);
+    addMode(mLevelModes, mPathMode);
+    addMode(mLevelModes, mRoomsMode);
+    addMode(mLevelModes, mQueueMode);
     addMode(mLevelModes, mFireflyMode);
     addMode(mLevelModes, mTolvaroClassicMode);
     addMode(mLevelModes, mBottleMode);
@@ -103,11 +118,19 @@ void Match3GameExtension::init() {
     mBackgroundPicture = new LevelBackgroundPicture();
     mBackgroundPicture->mLandscape = 1;
     mBackgroundPicture->create();
+    mLevelGoalsFX = new LevelGoalsFX(this);
+    mLevelGoalsFX->init();
     mIngameInterface = new IngameInterface(this);
+    mCrystalsUI = new TokenCrystalsUI(this);
     mCrystalsController = new TokenCrystalsController(this);
+    if (mSpawner) {
+        mSpawner->addEventListener(mCrystalsController);
+    }
     mSuperModeController = new SuperModeController(this);
     mSuperModeBar = new SuperModeBar(this);
     mMoveHints = new AvailableMovesVisualizer(this);
+    mTokensFX = new TokensFX(this);
+    mTokenDestroyFX = new TokenDestroyFX(this);
     mComboController = new ComboController(this);
 
     BoosterSystem* boosters = BoosterSystem::checkInstance();
@@ -133,10 +156,15 @@ void Match3GameExtension::init() {
 void Match3GameExtension::subscribeComponents() {
     subscribe(this);
     subscribe(mBonusManager);
+    subscribe(mLevelGoalsFX);
     subscribe(mIngameInterface);
     subscribe(mCrystalsController);
+    subscribe(mCrystalsUI);
     subscribe(mSuperModeController);
+    subscribe(mQueueMode);
     subscribe(mFireflyMode);
+    subscribe(mTokensFX);
+    subscribe(mTokenDestroyFX);
     subscribe(mTolvaroClassicMode);
     subscribe(mBottleMode);
     subscribe(mMoveHints);
@@ -147,10 +175,15 @@ void Match3GameExtension::subscribeComponents() {
 void Match3GameExtension::unsubscribeComponents() {
     unsubscribe(this);
     unsubscribe(mBonusManager);
+    unsubscribe(mLevelGoalsFX);
     unsubscribe(mIngameInterface);
     unsubscribe(mCrystalsController);
+    unsubscribe(mCrystalsUI);
     unsubscribe(mSuperModeController);
+    unsubscribe(mQueueMode);
     unsubscribe(mFireflyMode);
+    unsubscribe(mTokensFX);
+    unsubscribe(mTokenDestroyFX);
     unsubscribe(mTolvaroClassicMode);
     unsubscribe(mBottleMode);
     unsubscribe(mMoveHints);
@@ -186,22 +219,38 @@ void Match3GameExtension::shutdownLevel() {
     mStackMode = nullptr;
     delete mStackAltMode;
     mStackAltMode = nullptr;
+    delete mPathMode;
+    mPathMode = nullptr;
+    delete mRoomsMode;
+    mRoomsMode = nullptr;
+    delete mQueueMode;
+    mQueueMode = nullptr;
     delete mTolvaroClassicMode;
     mTolvaroClassicMode = nullptr;
     delete mFireflyMode;
     mFireflyMode = nullptr;
     delete mBottleMode;
     mBottleMode = nullptr;
+    delete mScorePopups;
+    mScorePopups = nullptr;
+    delete mLevelGoalsFX;
+    mLevelGoalsFX = nullptr;
     delete mIngameInterface;
     mIngameInterface = nullptr;
     delete mCrystalsController;
     mCrystalsController = nullptr;
+    delete mCrystalsUI;
+    mCrystalsUI = nullptr;
     delete mSuperModeController;
     mSuperModeController = nullptr;
     delete mSuperModeBar;
     mSuperModeBar = nullptr;
     delete mMoveHints;
     mMoveHints = nullptr;
+    delete mTokensFX;
+    mTokensFX = nullptr;
+    delete mTokenDestroyFX;
+    mTokenDestroyFX = nullptr;
     delete mComboController;
     mComboController = nullptr;
     delete mStartAnimation;
@@ -222,6 +271,8 @@ int Match3GameExtension::loadLevel(const char* name) {
         mBonusManager->stopAll();
     }
     const int result = mLevelLoader->loadLevel(mLevelName.c_str());
+    delete mScorePopups;
+    mScorePopups = new ScorePopups(this, mField);
     const BackgroundScene* scene = mBackground ? mBackground->mScene : nullptr;
     // A level without a background scene clears to black.
     if (KX::RenderSystem* render = KX::RenderSystem::instance()) {
@@ -343,6 +394,9 @@ void Match3GameExtension::onGameMessage(GameMessage& message) {
     default:
         break;
     }
+    if (mScorePopups) {
+        mScorePopups->onMessage(message);
+    }
     if (message.mType == LevelStarted) {
         if (BoosterSystem* boosters = BoosterSystem::instance()) {
             boosters->applySelectedBoosters();
@@ -358,6 +412,9 @@ void Match3GameExtension::update(float dt) {
     const int32_t state = getCurrent();
     if (state >= 0 && state < FlowStateCount && mUpdateCallbacks[state]) {
         (this->*mUpdateCallbacks[state])(dt);
+    }
+    if (mScorePopups) {
+        mScorePopups->update(dt);
     }
     if (mBackgroundPicture) {
         const uint8_t landscape = LevelBackgroundPicture::isLandscapeConfigured() ? 1 : 0;
@@ -395,8 +452,14 @@ void Match3GameExtension::updateLevel(float dt) {
     if (mBonusManager) {
         mBonusManager->update(dt);
     }
+    if (mLevelGoalsFX) {
+        mLevelGoalsFX->update(dt);
+    }
     if (mIngameInterface) {
         mIngameInterface->update(dt);
+    }
+    if (mCrystalsUI) {
+        mCrystalsUI->update(dt);
     }
     if (mSuperModeController) {
         mSuperModeController->updateEffects(dt);
@@ -408,6 +471,12 @@ void Match3GameExtension::updateLevel(float dt) {
     }
     if (mMoveHints) {
         mMoveHints->update(dt);
+    }
+    if (mTokensFX) {
+        mTokensFX->update(dt);
+    }
+    if (mTokenDestroyFX) {
+        mTokenDestroyFX->update(dt);
     }
     if (mComboController) {
         mComboController->update(dt);
@@ -433,13 +502,22 @@ void Match3GameExtension::drawLevel() {
         if (mLevelMode) {
             mLevelMode->drawUnderTokens();
         }
+        if (mTokenDestroyFX) {
+            mTokenDestroyFX->drawLowerLayer();
+        }
         mBackground->drawLayers3To5();
         mRenderer->drawCellVisuals();
         mRenderer->drawTokens();
+        if (mScorePopups) {
+            mScorePopups->render();
+        }
         mCurrentController->draw();
         mBackground->drawLayers6To7();
         mBackground->drawLayers8To9();
         mRenderer->drawDebugInfo();
+    }
+    if (mTokensFX) {
+        mTokensFX->render();
     }
     if (mRenderer && mRenderer->mDebug) {
         drawDebugStats();
@@ -453,8 +531,17 @@ void Match3GameExtension::drawLevel() {
     if (mLevelMode) {
         mLevelMode->drawOverInterface();
     }
+    if (mTokenDestroyFX) {
+        mTokenDestroyFX->drawUpperLayer();
+    }
     if (mLevelMode) {
         mLevelMode->drawOverEffects();
+    }
+    if (mCrystalsUI) {
+        mCrystalsUI->render();
+    }
+    if (mLevelGoalsFX) {
+        mLevelGoalsFX->render();
     }
     if (mSuperModeBar) {
         mSuperModeBar->render();

@@ -27,11 +27,19 @@ class GameFieldBorders;
 class FireflyLevelMode;
 class IngameInterface;
 class LevelBackgroundPicture;
+class LevelGoalsFX;
+class PathLevelMode;
+class QueueLevelMode;
+class RoomsLevelMode;
+class ScorePopups;
 class StackAltLevelMode;
 class StackLevelMode;
 class SuperModeBar;
 class SuperModeController;
 class TokenCrystalsController;
+class TokenCrystalsUI;
+class TokenDestroyFX;
+class TokensFX;
 class TolvaroClassicLevelMode;
 
 class Match3GameExtension : public Match3GameBase, public IGameMessageListener, public StateHelper {
@@ -95,6 +103,9 @@ public:
     ExplorationLevelMode* mExplorationMode = nullptr;
     StackLevelMode* mStackMode = nullptr;
     StackAltLevelMode* mStackAltMode = nullptr;
+    PathLevelMode* mPathMode = nullptr;
+    RoomsLevelMode* mRoomsMode = nullptr;
+    QueueLevelMode* mQueueMode = nullptr;
     TolvaroClassicLevelMode* mTolvaroClassicMode = nullptr;
     FireflyLevelMode* mFireflyMode = nullptr;
     BottleLevelMode* mBottleMode = nullptr;
@@ -102,11 +113,16 @@ public:
     DrawCallback mDrawCallbacks[FlowStateCount] = {};
     UpdateCallback mUpdateCallbacks[FlowStateCount] = {};
     InputCallback mInputCallbacks[FlowStateCount] = {};
+    ScorePopups* mScorePopups = nullptr;
+    LevelGoalsFX* mLevelGoalsFX = nullptr;
     IngameInterface* mIngameInterface = nullptr;
     TokenCrystalsController* mCrystalsController = nullptr;
+    TokenCrystalsUI* mCrystalsUI = nullptr;
     SuperModeController* mSuperModeController = nullptr;
     SuperModeBar* mSuperModeBar = nullptr;
     AvailableMovesVisualizer* mMoveHints = nullptr;
+    TokensFX* mTokensFX = nullptr;
+    TokenDestroyFX* mTokenDestroyFX = nullptr;
     ComboController* mComboController = nullptr;
     bool mLevelWon = false;
     AE::ISceneNode* mStartAnimation = nullptr;

@@ -4,20 +4,14 @@
 #include "game/core/game_field_token_integrator.h"
 #include "game/core/game_field_token_spawner.h"
 #include "game/level/camera_behavior_follow_bounds.h"
+#include "game/level/centred_viewport.h"
 #include "game/level/level_mode_start.h"
 #include "game/level/match3_game_extension.h"
-
-#include <algorithm>
 
 namespace M3 {
 
 void StackLevelMode::centredViewport(float screenW, float screenH, float cellW, float cellH, float out[4]) {
-    const float w = std::max(screenW, screenH);
-    const float h = std::min(screenW, screenH);
-    out[0] = (w - 10.0f * cellW) / 2.0f;
-    out[1] = (h - 8.0f * cellH) / 2.0f;
-    out[2] = out[0] + 10.0f * cellW;
-    out[3] = out[1] + 8.0f * cellH;
+    centredCellViewport(screenW, screenH, cellW, cellH, 10.0f, 8.0f, out);
 }
 
 void StackLevelMode::start() {

@@ -174,7 +174,7 @@ void BonusColorBomb::collectTokensOfGroup(int group) {
     }
 }
 
-void BonusColorBomb::onHop(RepeatingTimer&, void* bomb) {
+void BonusColorBomb::onHop(RepeatingTimer*, void* bomb) {
     BonusColorBomb* self = static_cast<BonusColorBomb*>(bomb);
     self->stepTo(self->mPathIndex + 1);
 }

@@ -86,7 +86,7 @@ private:
     void initEffects();
     BonusEffect& flyingThing();
     void destroyIfAlive(int x, int y);
-    static void onHop(RepeatingTimer& timer, void* bomb);
+    static void onHop(RepeatingTimer* timer, void* bomb);
 
     int mPathIndex = -1;
     int mPathLength = 0;

@@ -1,32 +1,24 @@
-// A timer that calls back once for every whole period that has passed; the
-// callback may change the period or stop the timer for the rounds still due.
+// A timer that calls its callback once for every whole period that passes
+// while it runs.
 #pragma once
-
-#include <cstdint>
 
 namespace M3 {
 
 class RepeatingTimer {
 public:
-    typedef void (*Callback)(RepeatingTimer& timer, void* userData);
+    typedef void (*Callback)(RepeatingTimer* timer, void* userData);
 
-    void update(float dt) {
-        if (mRunning) {
-            mElapsed += dt;
-        }
-        while (mRunning && mPeriod < mElapsed) {
-            mElapsed -= mPeriod;
-            ++mCount;
-            if (mCallback) {
-                mCallback(*this, mUserData);
-            }
-        }
-    }
+    // Elapsed 0, count 0, stopped.
+    void reset(float period, Callback callback, void* userData);
+    // Elapsed 0, count 0; runs when the period is above 0.
+    void restart();
+    void stop() { mRunning = 0; }
+    void update(float dt);
 
     float mElapsed = 0.0f;
     float mPeriod = 0.0f;
-    uint8_t mRunning = 0;
-    int32_t mCount = 0;
+    unsigned char mRunning = 0;
+    int mCount = 0;
     void* mUserData = nullptr;
     Callback mCallback = nullptr;
 };

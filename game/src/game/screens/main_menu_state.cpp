@@ -1,22 +1,270 @@
 #include "game/screens/main_menu_state.h"
 
+#include "game/screens/confirm_wnd.h"
+#include "game/screens/how_to_play_wnd.h"
+#include "game/screens/message_wnd.h"
+#include "game/screens/modal_ui_shader.h"
+#include "game/screens/player_name_edit_wnd.h"
+#include "game/screens/user_dialog.h"
+#include "game/screens/widget_component_helpers.h"
+#include "game/shell/app_state_manager.h"
+#include "game/shell/music_player.h"
+#include "game/shell/tolvaro_profile_system.h"
+
+#include "application.h"
+#include "function.h"
+#include "log_system.h"
+#include "render_system_dx8.h"
+#include "scene/scene_node.h"
+#include "scene/text_scene_node.h"
+#include "ui/lex_binded_function_manager.h"
+#include "ui/lex_binder.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_widget.h"
+#include "xml_cached_files_manager.h"
+
+#include <vector>
+
 namespace M3 {
 
 namespace {
 
-PlaceholderState::Setup setup() {
-    PlaceholderState::Setup s;
-    s.name = "MainMenuState";
-    s.next = "MapState";
-    s.loadInThread = true;
-    s.playMusic = true;
-    s.showSprites = true;
-    s.showParticles = true;
-    return s;
+const char* const kLayout = "main_menu_ui";
+const char* const kCallbackNames[] = {"playPushed", "exitPushed", "profilesPushed", "authorsPushed",
+                                      "howToPlayPushed"};
+
+// Landscape when the configured virtual screen is wider than high.
+bool isLandscape() {
+    KX::RenderSystem* render = KX::RenderSystem::instance();
+    if (!render || render->getVirtualWidth() <= 0 || render->getVirtualHeight() <= 0) {
+        return true;
+    }
+    return render->getVirtualWidth() > render->getVirtualHeight();
+}
+
+void destroyWidget(KX::UIWidget*& widget) {
+    if (widget) {
+        if (KX::UIManager* ui = KX::UIManager::instance()) {
+            ui->destroyWidget(widget);
+        }
+    }
+    widget = nullptr;
+}
+
+void renderWindow(KX::UIWidget* window) {
+    if (window) {
+        window->render(true);
+    }
+}
+
+template <class T>
+void destroy(T*& object) {
+    delete object;
+    object = nullptr;
 }
 
 } // namespace
 
-MainMenuState::MainMenuState() : PlaceholderState(setup()) {}
+MainMenuState::MainMenuState() { mLoadInThread = true; }
+
+MainMenuState::~MainMenuState() { unload(); }
+
+void MainMenuState::loadMenu() {
+    using Binder = KX::LexBinder<MainMenuState>;
+    using Call = KX::Function<MainMenuState>;
+    KX::LexBindedFunctionManager* names = KX::LexBindedFunctionManager::instance();
+    if (names) {
+        names->registerFunction("playPushed", new Binder(new Call(this, &MainMenuState::playPushed)));
+        names->registerFunction("exitPushed", new Binder(new Call(this, &MainMenuState::exitPushed)));
+        names->registerFunction("profilesPushed", new Binder(new Call(this, &MainMenuState::profilesPushed)));
+        names->registerFunction("authorsPushed", new Binder(new Call(this, &MainMenuState::authorsPushed)));
+        names->registerFunction("howToPlayPushed", new Binder(new Call(this, &MainMenuState::howToPlayPushed)));
+    }
+    if (KX::UIManager* ui = KX::UIManager::instance()) {
+        mLandscapeWidget = ui->tryLoadUI(kLayout, "MainMenu", "default");
+    }
+    if (mLandscapeWidget) {
+        mLandscapeWidget->hideForcibly();
+        mLandscapeWidget->mDrawExplicitly = true;
+    } else {
+        KX::writeLog("Main menu: layout %s could not be loaded, the menu shows nothing", kLayout);
+    }
+    if (names) {
+        for (const char* name : kCallbackNames) {
+            names->unregisterFunction(name);
+        }
+    }
+}
+
+void MainMenuState::load() {
+    if (MusicPlayer* music = MusicPlayer::instance()) {
+        music->playState(getName());
+    }
+    loadMenu();
+    mMessageWnd = new MessageWnd;
+    mMessageWnd->build();
+    mExitConfirmation = new ConfirmWnd;
+    mExitConfirmation->build();
+    mExitConfirmation->setOkAction(new KX::Function<MainMenuState>(this, &MainMenuState::exitConfirmed));
+    mExitConfirmation->setTitle("WEXT_TITLE");
+    mExitConfirmation->setText("WEXT_INFO_TEXT");
+    mFirstProfileNameWnd =
+        new PlayerNameEditWnd("FirstProfileNameEditWindow", "first_profile_name_edit_wnd_ui", nullptr, mMessageWnd);
+    mUserDialog = new UserDialog(mMessageWnd);
+    if (KX::XmlCachedFilesManager* xml = KX::XmlCachedFilesManager::instance()) {
+        xml->releaseUnused();
+    }
+    mLandscape = isLandscape();
+    mCurrentWidget = mLandscape ? mLandscapeWidget : mPortraitWidget;
+    if (mCurrentWidget) {
+        mCurrentWidget->showForcibly();
+    }
+    findPlayerName();
+    mHowToPlay = new HowToPlayWnd(kHowToPlayPages, 0);
+    if (ModalUIShader* shader = ModalUIShader::instance()) {
+        shader->hide();
+    }
+}
+
+void MainMenuState::unload() {
+    destroyWidget(mLandscapeWidget);
+    destroyWidget(mPortraitWidget);
+    mCurrentWidget = nullptr;
+    mPlayerName = nullptr;
+    destroy(mFirstProfileNameWnd);
+    destroy(mUserDialog);
+    destroy(mMessageWnd);
+    destroy(mExitConfirmation);
+    destroy(mHowToPlay);
+}
+
+void MainMenuState::onActivate() {
+    TolvaroProfileSystem* profiles = TolvaroProfileSystem::instance();
+    if (!profiles || !mFirstProfileNameWnd) {
+        return;
+    }
+    const std::vector<Profile>& list = profiles->mProfilesList;
+    if (list.empty() || (list.size() == 1 && list.front().mDefault)) {
+        mFirstProfileNameWnd->show();
+    }
+}
+
+void MainMenuState::findPlayerName() {
+    AE::ISceneNode* scene = sceneOfWidget(mCurrentWidget);
+    mPlayerName = scene ? scene->findChild("profileName") : nullptr;
+}
+
+void MainMenuState::showPlayerName() {
+    auto* label = dynamic_cast<AE::TextSceneNode*>(mPlayerName);
+    TolvaroProfileSystem* profiles = TolvaroProfileSystem::instance();
+    const Profile* profile = profiles ? profiles->getCurrentProfile() : nullptr;
+    if (!label || !profile || label->mText == profile->mName) {
+        return;
+    }
+    label->mText = profile->mName;
+    label->refreshText();
+}
+
+void MainMenuState::followOrientation() {
+    const bool landscape = isLandscape();
+    if (landscape == mLandscape) {
+        return;
+    }
+    if (mCurrentWidget) {
+        mCurrentWidget->hideForcibly();
+    }
+    mLandscape = landscape;
+    mCurrentWidget = mLandscape ? mLandscapeWidget : mPortraitWidget;
+    if (mCurrentWidget) {
+        mCurrentWidget->showForcibly();
+    }
+    findPlayerName();
+}
+
+void MainMenuState::update(float dt) {
+    showPlayerName();
+    followOrientation();
+    if (ModalUIShader* shader = ModalUIShader::instance()) {
+        shader->update(dt);
+    }
+    if (mFirstProfileNameWnd) {
+        mFirstProfileNameWnd->update(dt);
+    }
+    if (mUserDialog) {
+        mUserDialog->update(dt);
+    }
+}
+
+void MainMenuState::render() {
+    if (mCurrentWidget) {
+        mCurrentWidget->render(true);
+    }
+    if (ModalUIShader* shader = ModalUIShader::instance()) {
+        shader->render();
+    }
+    if (mFirstProfileNameWnd) {
+        renderWindow(mFirstProfileNameWnd->mWindow);
+    }
+    if (mUserDialog) {
+        renderWindow(mUserDialog->mWindow);
+        renderWindow(mUserDialog->mDeleteConfirmation->mWindow);
+        renderWindow(mUserDialog->mNameWnd->mWindow);
+    }
+    if (mExitConfirmation) {
+        renderWindow(mExitConfirmation->mWindow);
+    }
+    if (mMessageWnd) {
+        renderWindow(mMessageWnd->mWindow);
+    }
+    if (mHowToPlay) {
+        renderWindow(mHowToPlay->mWindow);
+    }
+}
+
+void MainMenuState::onInput(AppInputEvent& event) { (void)event; }
+
+void MainMenuState::playPushed() {
+    TolvaroProfileSystem* profiles = TolvaroProfileSystem::instance();
+    const Profile* profile = profiles ? profiles->getCurrentProfile() : nullptr;
+    AppStateManager* states = AppStateManager::instance();
+    if (!profile || !states) {
+        return;
+    }
+    states->requestState(profile->mGamePlayParams.mGameStarted ? "MapState" : "IntroState");
+}
+
+void MainMenuState::exitPushed() {
+    if (mExitConfirmation && mExitConfirmation->mWindow) {
+        mExitConfirmation->mWindow->show();
+    }
+}
+
+void MainMenuState::profilesPushed() {
+    if (mUserDialog) {
+        mUserDialog->open();
+    }
+}
+
+void MainMenuState::authorsPushed() {
+    AppStateManager* states = AppStateManager::instance();
+    if (states && !states->getPendingState()) {
+        states->requestState("AuthorsState");
+    }
+}
+
+void MainMenuState::howToPlayPushed() {
+    if (mHowToPlay) {
+        mHowToPlay->open();
+    }
+}
+
+void MainMenuState::exitConfirmed() {
+    if (TolvaroProfileSystem* profiles = TolvaroProfileSystem::instance()) {
+        profiles->saveAll();
+    }
+    if (Application* application = Application::current()) {
+        application->setQuit(true);
+    }
+}
 
 } // namespace M3

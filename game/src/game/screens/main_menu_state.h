@@ -1,13 +1,69 @@
-// The main menu. Until its screen exists it shows the demo sprites and goes on to the map.
+// The main menu: the menu window with the current player's name, and the
+// windows it opens (profiles, how to play, the exit question). Play goes to
+// the map, or to the intro for a player who has never started. On a first
+// start, while only the automatic profile exists, it asks for a name.
 #pragma once
 
-#include "game/shell/placeholder_state.h"
+#include "game/shell/app_state.h"
+
+#include "singleton.h"
+
+namespace AE {
+class ISceneNode;
+}
+
+namespace KX {
+class UIWidget;
+}
 
 namespace M3 {
 
-class MainMenuState : public PlaceholderState {
+class ConfirmWnd;
+class HowToPlayWnd;
+class MessageWnd;
+class PlayerNameEditWnd;
+class UserDialog;
+
+class MainMenuState : public IAppState, public KX::Singleton<MainMenuState> {
 public:
+    static constexpr int kHowToPlayPages = 11;
+
     MainMenuState();
+    ~MainMenuState() override;
+
+    const char* getName() const override { return "MainMenuState"; }
+    void update(float dt) override;
+    void render() override;
+    void load() override;
+    void unload() override;
+    void onActivate() override;
+    void onInput(AppInputEvent& event) override;
+
+    void playPushed();
+    void exitPushed();
+    void profilesPushed();
+    void authorsPushed();
+    void howToPlayPushed();
+    // The exit question's OK: saves the profiles and ends the main loop.
+    void exitConfirmed();
+
+    KX::UIWidget* mLandscapeWidget = nullptr;
+    // No portrait layout exists: in portrait the menu shows nothing.
+    KX::UIWidget* mPortraitWidget = nullptr;
+    KX::UIWidget* mCurrentWidget = nullptr;
+    bool mLandscape = true;
+    PlayerNameEditWnd* mFirstProfileNameWnd = nullptr;
+    UserDialog* mUserDialog = nullptr;
+    MessageWnd* mMessageWnd = nullptr;
+    ConfirmWnd* mExitConfirmation = nullptr;
+    AE::ISceneNode* mPlayerName = nullptr;
+    HowToPlayWnd* mHowToPlay = nullptr;
+
+private:
+    void loadMenu();
+    void findPlayerName();
+    void showPlayerName();
+    void followOrientation();
 };
 
 } // namespace M3

@@ -1,0 +1,194 @@
+#include "game/level/rooms_level_mode.h"
+
+#include "game/core/camera.h"
+#include "game/core/game_element.h"
+#include "game/core/game_element_def.h"
+#include "game/core/game_elements_manager.h"
+#include "game/core/game_field.h"
+#include "game/core/interior_door_game_element.h"
+#include "game/core/level_goal.h"
+#include "game/core/level_goals_controller.h"
+#include "game/level/camera_behavior_follow_point.h"
+#include "game/level/centred_viewport.h"
+#include "game/level/level_mode_start.h"
+#include "game/level/match3_game_extension.h"
+#include "log_system.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace M3 {
+
+namespace {
+
+bool hasType(const IGameElement* element, const char* type) {
+    const char* name = element->getTypeName();
+    return name && std::strcmp(name, type) == 0;
+}
+
+} // namespace
+
+void RoomsLevelMode::start() {
+    if (!mGame || !mGame->mField) {
+        return;
+    }
+    GameField& field = *mGame->mField;
+    Camera* camera = field.getCamera();
+    mCameraBehavior = new CameraBehaviorFollowPoint(mGame, camera);
+    float viewport[4];
+    centredCellViewport(camera->screenWidth(), camera->screenHeight(), field.mCellSize.x, field.mCellSize.y, 9.0f,
+                        9.0f, viewport);
+    field.setCameraViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    camera->setBehavior(mCameraBehavior);
+    standardModeStart(mGame, false);
+
+    mRooms.clear();
+    for (IGameElement* element : field.getElements()) {
+        if (hasType(element, "RoomGameElement")) {
+            mRooms.push_back(element);
+        }
+    }
+    // Every level starts in its first room, also a replay that ended there.
+    mCurrentRoom = -1;
+    if (!mRooms.empty()) {
+        goToRoom(0, true);
+    } else {
+        KX::writeLog("RoomsLevelMode: the level has no RoomGameElement; the camera stays where the level put it");
+    }
+    mMoveTimer.reset(kMoveDelay, &RoomsLevelMode::onMoveTimer, this);
+    mChecking = 1;
+}
+
+RoomsLevelMode::Rect RoomsLevelMode::getElementRect(const IGameElement* element) const {
+    const GameField& field = *mGame->mField;
+    const TokenCell cell = field.worldToCell(element->mPosition);
+    const ElementBox& b = element->mShape.bounds();
+    int minX = 0;
+    int minY = 0;
+    int maxX = 0;
+    int maxY = 0;
+    for (int y = b.y0; y <= b.y1; ++y) {
+        for (int x = b.x0; x <= b.x1; ++x) {
+            if (element->mShape.testBit(x, y)) {
+                minX = std::min(minX, x);
+                minY = std::min(minY, y);
+                maxX = std::max(maxX, x);
+                maxY = std::max(maxY, y);
+            }
+        }
+    }
+    const KX::Vector2<float> low = field.cellToWorld(cell.x + minX, cell.y + minY);
+    const KX::Vector2<float> high = field.cellToWorld(cell.x + maxX, cell.y + maxY);
+    return Rect{low.x, low.y, high.x, high.y};
+}
+
+RoomsLevelMode::Rect RoomsLevelMode::currentRoomRect() const {
+    if (mCurrentRoom < 0 || mCurrentRoom >= static_cast<int>(mRooms.size())) {
+        return Rect();
+    }
+    return getElementRect(mRooms[static_cast<size_t>(mCurrentRoom)]);
+}
+
+void RoomsLevelMode::goToRoom(int index, bool jump) {
+    const int last = static_cast<int>(mRooms.size()) - 1;
+    index = std::min(std::max(index, 0), last);
+    if (index == mCurrentRoom || index < 0) {
+        return;
+    }
+    mCurrentRoom = index;
+    GameField& field = *mGame->mField;
+    Camera* camera = field.getCamera();
+    if (!mCameraBehavior || !camera || camera->mBehavior != mCameraBehavior) {
+        return;
+    }
+    const IGameElement* room = mRooms[static_cast<size_t>(index)];
+    const ElementBox& b = room->mShape.bounds();
+    const int xe = b.x1 >= 0 ? b.x1 + 1 : b.x1 - 1;
+    const int ye = b.y1 >= 0 ? b.y1 + 1 : b.y1 - 1;
+    const TokenCell cell = field.worldToCell(room->mPosition);
+    mCameraBehavior->mMinCell[0] = cell.x + b.x0;
+    mCameraBehavior->mMinCell[1] = cell.y + b.y0;
+    mCameraBehavior->mMaxCell[0] = cell.x + xe;
+    mCameraBehavior->mMaxCell[1] = cell.y + ye;
+    const KX::Vector2<float> a(room->mPosition.x + static_cast<float>(b.x0) * field.mCellSize.x,
+                               room->mPosition.y + static_cast<float>(b.y0) * field.mCellSize.y);
+    const KX::Vector2<float> z(room->mPosition.x + static_cast<float>(xe) * field.mCellSize.x,
+                               room->mPosition.y + static_cast<float>(ye) * field.mCellSize.y);
+    mCameraBehavior->setTarget(KX::Vector2<float>((a.x + z.x) / 2.0f, (a.y + z.y) / 2.0f));
+    if (jump) {
+        mCameraBehavior->mLastPosition = mCameraBehavior->mTarget;
+        camera->mCentre = mCameraBehavior->mTarget;
+        mCameraBehavior->mMoving = 0;
+    }
+}
+
+void RoomsLevelMode::update(float dt) {
+    mCheckTime += dt;
+    if (mChecking && mCheckTime > mCheckInterval) {
+        mCheckTime = 0.0f;
+        checkRoomCleared();
+    }
+    mMoveTimer.update(dt);
+}
+
+bool RoomsLevelMode::isNeededByRunningGoal(const IGameElement* element) const {
+    if (!mGame->mGoals || !mGame->mElementsManager) {
+        return false;
+    }
+    const GameElementDef* def = mGame->mElementsManager->getDefByIndex(element->mDefIndex);
+    if (!def) {
+        return false;
+    }
+    for (const ILevelGoal* goal : mGame->mGoals->getGoals()) {
+        if (goal->getStatus() != GoalRunning) {
+            continue;
+        }
+        const char* type = goal->getTypeName();
+        if (std::strcmp(type, "LevelGoalDestroyGameElementsByType") == 0 &&
+            static_cast<const LevelGoalDestroyGameElementsByType*>(goal)->mGameElementType == def->mType) {
+            return true;
+        }
+        if (std::strcmp(type, "LevelGoalDestroyGameElementsByName") == 0 &&
+            static_cast<const LevelGoalDestroyGameElementsByName*>(goal)->mGameElementName == def->mName) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void RoomsLevelMode::checkRoomCleared() {
+    if (!mGame || !mGame->mField) {
+        return;
+    }
+    mBlockers.clear();
+    const Rect room = currentRoomRect();
+    for (IGameElement* element : mGame->mField->getElements()) {
+        if (touches(getElementRect(element), room) && isNeededByRunningGoal(element)) {
+            mBlockers.push_back(element);
+        }
+    }
+    if (!mBlockers.empty()) {
+        return;
+    }
+    openDoors();
+    mMoveTimer.restart();
+    mChecking = 0;
+}
+
+void RoomsLevelMode::openDoors() {
+    const Rect room = currentRoomRect();
+    for (IGameElement* element : mGame->mField->getElements()) {
+        if (hasType(element, "InteriorDoorGameElement") && touches(getElementRect(element), room)) {
+            static_cast<InteriorDoorGameElement*>(element)->openDoor();
+        }
+    }
+}
+
+void RoomsLevelMode::onMoveTimer(RepeatingTimer* timer, void* self) {
+    auto* mode = static_cast<RoomsLevelMode*>(self);
+    mode->goToRoom(mode->mCurrentRoom + 1, false);
+    mode->mChecking = mode->mCurrentRoom != static_cast<int>(mode->mRooms.size()) - 1 ? 1 : 0;
+    timer->stop();
+}
+
+} // namespace M3
