@@ -18,5 +18,8 @@ directories = {
         { "/packages/effects.lua" },
         { "/packages/level_modes_path_rooms_queue.lua" },
         { "/packages/screens.lua" },
+        { "/packages/totems.lua" },
+        { "/packages/lines_mode.lua" },
+        { "/packages/mining_mode.lua" },
     },
 }

@@ -37,39 +37,6 @@ namespace {
 class LevelPlay : public PlayedGame {
 protected:
     const char* commandLine() const override { return "StartGameState"; }
-
-    // A click as the player makes it: over the cell, press, release.
-    void clickCell(int x, int y) {
-        const KX::Vector2<float> screen = cellCentreOnScreen(x, y);
-        const int sx = static_cast<int>(screen.x);
-        const int sy = static_cast<int>(screen.y);
-        mouse(SDL_MOUSEMOTION, sx, sy);
-        pass();
-        mouse(SDL_MOUSEBUTTONDOWN, sx, sy);
-        pass();
-        mouse(SDL_MOUSEBUTTONUP, sx, sy);
-        pass();
-    }
-
-    // The last drawn frame of the virtual screen, row by row (0xAARRGGBB).
-    std::vector<uint32_t> frame() const {
-        std::vector<uint32_t> pixels(1024 * 768);
-        IDirect3DSurface8* surface = nullptr;
-        KX::RenderSystem::checkInstance()->getMainTexture()->getHandle()->GetSurfaceLevel(0, &surface);
-        if (!surface || !KXP::readSurfacePixels(surface, 0, 0, 1024, 768, pixels.data())) {
-            pixels.clear();
-        }
-        if (surface) {
-            surface->Release();
-        }
-        return pixels;
-    }
-    // A point of a cell (offset from its corner) on the virtual screen.
-    KX::Vector2<float> cellOnScreen(int x, int y, float dx, float dy) const {
-        const M3::GameField* field = level()->mField;
-        const KX::Vector2<float> corner = field->cellToWorld(x, y);
-        return field->getCamera()->mTransform.transformPoint(KX::Vector2<float>(corner.x + dx, corner.y + dy));
-    }
 };
 
 TEST_F(LevelPlay, TheStartUpDemoLevelIsPlayedToItsEndWithTheMouse) {

@@ -24,6 +24,8 @@
 #include "game/level/ingame_interface.h"
 #include "game/level/level_goals_fx.h"
 #include "game/level/level_stats_ext.h"
+#include "game/level/lines_level_mode.h"
+#include "game/level/mining_level_mode.h"
 #include "game/level/path_level_mode.h"
 #include "game/level/queue_level_mode.h"
 #include "game/level/rooms_level_mode.h"
@@ -39,6 +41,8 @@
 #include "game/level/tolvaro_classic_level_mode.h"
 #include "game/powerups/bonus_manager.h"
 #include "game/powerups/booster_system.h"
+#include "game/powerups/totems_manager.h"
+#include "game/powerups/totems_panel.h"
 #include "game/shell/game_message.h"
 #include "game/shell/game_message_dispatcher.h"
 #include "game/shell/profile.h"
@@ -90,16 +94,16 @@ void Match3GameExtension::init() {
     }
     Match3GameBase::init();
 
-    // Modes whose own rules are not built yet are not listed: a level of
-    // theirs runs as a plain board.
     mClassicMode = new ClassicLevelMode(this);
     mExplorationMode = new ExplorationLevelMode(this);
     mStackMode = new StackLevelMode(this);
     mStackAltMode = new StackAltLevelMode(this);
     mPathMode = new PathLevelMode(this);
     mRoomsMode = new RoomsLevelMode(this);
+    mLinesMode = new LinesLevelMode(this);
     mQueueMode = new QueueLevelMode(this);
     mFireflyMode = new FireflyLevelMode(this);
+    mMiningMode = new MiningLevelMode(this);
     mTolvaroClassicMode = new TolvaroClassicLevelMode(this);
     mBottleMode = new BottleLevelMode(this);
     addMode(mLevelModes, mClassicMode);
@@ -108,8 +112,10 @@ void Match3GameExtension::init() {
     addMode(mLevelModes, mStackAltMode);
     addMode(mLevelModes, mPathMode);
     addMode(mLevelModes, mRoomsMode);
+    addMode(mLevelModes, mLinesMode);
     addMode(mLevelModes, mQueueMode);
     addMode(mLevelModes, mFireflyMode);
+    addMode(mLevelModes, mMiningMode);
     addMode(mLevelModes, mTolvaroClassicMode);
     addMode(mLevelModes, mBottleMode);
 
@@ -128,6 +134,10 @@ void Match3GameExtension::init() {
     }
     mSuperModeController = new SuperModeController(this);
     mSuperModeBar = new SuperModeBar(this);
+    // The totems reach the effect pool through this member while they are built.
+    mTotemsManager = new TotemsManager(this);
+    mTotemsManager->createTotems();
+    mTotemsPanel = new TotemsPanel(this);
     mMoveHints = new AvailableMovesVisualizer(this);
     mTokensFX = new TokensFX(this);
     mTokenDestroyFX = new TokenDestroyFX(this);
@@ -161,8 +171,11 @@ void Match3GameExtension::subscribeComponents() {
     subscribe(mCrystalsController);
     subscribe(mCrystalsUI);
     subscribe(mSuperModeController);
+    subscribe(mLinesMode);
     subscribe(mQueueMode);
+    subscribe(mTotemsManager);
     subscribe(mFireflyMode);
+    subscribe(mMiningMode);
     subscribe(mTokensFX);
     subscribe(mTokenDestroyFX);
     subscribe(mTolvaroClassicMode);
@@ -180,8 +193,11 @@ void Match3GameExtension::unsubscribeComponents() {
     unsubscribe(mCrystalsController);
     unsubscribe(mCrystalsUI);
     unsubscribe(mSuperModeController);
+    unsubscribe(mLinesMode);
     unsubscribe(mQueueMode);
+    unsubscribe(mTotemsManager);
     unsubscribe(mFireflyMode);
+    unsubscribe(mMiningMode);
     unsubscribe(mTokensFX);
     unsubscribe(mTokenDestroyFX);
     unsubscribe(mTolvaroClassicMode);
@@ -235,6 +251,10 @@ void Match3GameExtension::shutdownLevel() {
     mScorePopups = nullptr;
     delete mLevelGoalsFX;
     mLevelGoalsFX = nullptr;
+    delete mLinesMode;
+    mLinesMode = nullptr;
+    delete mMiningMode;
+    mMiningMode = nullptr;
     delete mIngameInterface;
     mIngameInterface = nullptr;
     delete mCrystalsController;
@@ -247,6 +267,10 @@ void Match3GameExtension::shutdownLevel() {
     mSuperModeBar = nullptr;
     delete mMoveHints;
     mMoveHints = nullptr;
+    delete mTotemsPanel;
+    mTotemsPanel = nullptr;
+    delete mTotemsManager;
+    mTotemsManager = nullptr;
     delete mTokensFX;
     mTokensFX = nullptr;
     delete mTokenDestroyFX;
@@ -455,6 +479,12 @@ void Match3GameExtension::updateLevel(float dt) {
     if (mLevelGoalsFX) {
         mLevelGoalsFX->update(dt);
     }
+    if (mTotemsManager) {
+        mTotemsManager->update(dt);
+    }
+    if (mTotemsPanel) {
+        mTotemsPanel->update(dt);
+    }
     if (mIngameInterface) {
         mIngameInterface->update(dt);
     }
@@ -531,6 +561,9 @@ void Match3GameExtension::drawLevel() {
     if (mLevelMode) {
         mLevelMode->drawOverInterface();
     }
+    if (mTotemsPanel) {
+        mTotemsPanel->render();
+    }
     if (mTokenDestroyFX) {
         mTokenDestroyFX->drawUpperLayer();
     }
@@ -558,6 +591,9 @@ void Match3GameExtension::drawLevel() {
     }
     if (BoosterSystem* boosters = BoosterSystem::instance()) {
         boosters->render();
+    }
+    if (mTotemsManager) {
+        mTotemsManager->render();
     }
     if (mSuperModeController) {
         mSuperModeController->renderPopups();

@@ -28,6 +28,8 @@ class FireflyLevelMode;
 class IngameInterface;
 class LevelBackgroundPicture;
 class LevelGoalsFX;
+class LinesLevelMode;
+class MiningLevelMode;
 class PathLevelMode;
 class QueueLevelMode;
 class RoomsLevelMode;
@@ -41,6 +43,8 @@ class TokenCrystalsUI;
 class TokenDestroyFX;
 class TokensFX;
 class TolvaroClassicLevelMode;
+class TotemsManager;
+class TotemsPanel;
 
 class Match3GameExtension : public Match3GameBase, public IGameMessageListener, public StateHelper {
 public:
@@ -109,6 +113,8 @@ public:
     TolvaroClassicLevelMode* mTolvaroClassicMode = nullptr;
     FireflyLevelMode* mFireflyMode = nullptr;
     BottleLevelMode* mBottleMode = nullptr;
+    LinesLevelMode* mLinesMode = nullptr;
+    MiningLevelMode* mMiningMode = nullptr;
     std::string mLevelName;
     DrawCallback mDrawCallbacks[FlowStateCount] = {};
     UpdateCallback mUpdateCallbacks[FlowStateCount] = {};
@@ -124,6 +130,8 @@ public:
     TokensFX* mTokensFX = nullptr;
     TokenDestroyFX* mTokenDestroyFX = nullptr;
     ComboController* mComboController = nullptr;
+    TotemsManager* mTotemsManager = nullptr;
+    TotemsPanel* mTotemsPanel = nullptr;
     bool mLevelWon = false;
     AE::ISceneNode* mStartAnimation = nullptr;
     LevelBackgroundPicture* mBackgroundPicture = nullptr;
