@@ -189,9 +189,10 @@ bool writeLevelBackgroundPictures(const std::filesystem::path& folder) {
     Canvas back(256, 256);
     for (uint32_t y = 0; y < 256; ++y) {
         for (uint32_t x = 0; x < 256; ++x) {
+            // A deep night blue, kept dark so the board and its scenes stand out.
             const float t = float(y) / 255.0f;
-            const float wave = 0.04f * std::sin(x * 0.05f + y * 0.03f);
-            back.set(x, y, {0.10f + 0.10f * t + wave, 0.30f + 0.15f * t + wave, 0.45f - 0.15f * t + wave}, 1.0f);
+            const float wave = 0.006f * std::sin(x * 0.05f + y * 0.03f);
+            back.set(x, y, {0.015f + 0.01f * t + wave, 0.03f + 0.015f * t + wave, 0.07f - 0.02f * t + wave}, 1.0f);
         }
     }
     ok = writeFile(folder / "level_background.png", KXTest::encodePng(256, 256, 4, back.rgba())) && ok;
