@@ -10,6 +10,7 @@
 #include "game/level/level_stats_ext.h"
 #include "game/level/lines_level_mode.h"
 #include "game/level/lines_minimap.h"
+#include "game/level/token_crystals_ui.h"
 #include "game/shell/game_message.h"
 #include "kx_crt_rand.h"
 
@@ -228,7 +229,12 @@ TEST(LinesMode, ARemovedTokenOfTheLinesColourOnTheLineDestroysItAndItsTouchingSa
     EXPECT_FALSE(hit->destroying);
     EXPECT_EQ(lines.mLevel.mLog.count(M3::LineDestroyed), 0);
 
+    M3::TokenCrystalsUI* bar = lines.mLevel.mGame->mCrystalsUI;
+    ASSERT_NE(bar, nullptr);
+    const size_t flyingBefore = bar->mCrystals.size();
     lines.removed(lines.put(2, 9, 3));
+    ASSERT_EQ(bar->mCrystals.size(), flyingBefore + 2) << "each crystal block flies to the bar";
+    EXPECT_EQ(bar->mCrystals.back().mColour, M3::LinesLevelMode::crystalKind(3));
     EXPECT_TRUE(hit->destroying);
     EXPECT_TRUE(touchingRight->destroying);
     EXPECT_TRUE(chained->destroying);

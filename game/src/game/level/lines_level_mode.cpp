@@ -1,5 +1,6 @@
 #include "game/level/lines_level_mode.h"
 
+
 #include "file_system.h"
 #include "game/core/board_scene_loader.h"
 #include "game/core/camera.h"
@@ -11,6 +12,7 @@
 #include "game/level/level_stats_ext.h"
 #include "game/level/lines_minimap.h"
 #include "game/level/match3_game_extension.h"
+#include "game/level/token_crystals_ui.h"
 #include "game/level/stencil_mask.h"
 #include "game/shell/game_message.h"
 #include "game/shell/game_message_dispatcher.h"
@@ -453,8 +455,17 @@ void LinesLevelMode::destroyLine(ColourLine* line) {
 void LinesLevelMode::markLine(ColourLine* line) {
     line->destroying = 1;
     auto* stats = mGame ? static_cast<LevelStatsExt*>(mGame->mLevelStats) : nullptr;
+    TokenCrystalsUI* crystals = mGame ? mGame->mCrystalsUI : nullptr;
+    const Camera* camera = mGame && mGame->mField ? mGame->mField->getCamera() : nullptr;
     for (const ColourLine::Block& block : line->blocks) {
-        if (block.crystal && stats) {
+        if (!block.crystal) {
+            continue;
+        }
+        if (crystals && camera) {
+            const KX::Vector2<float> corner(line->position.x + block.offsetX, line->position.y + block.offsetY);
+            crystals->launchCrystal(crystalKind(line->colour), camera->mTransform.transformPoint(corner));
+        }
+        if (stats) {
             stats->addCrystal();
         }
     }
