@@ -14,6 +14,7 @@ directories = {
         { "/packages/levels.lua" },
         { "/packages/scenes.lua" },
         { "/packages/level.lua" },
+        { "/packages/backgrounds.lua" },
         { "/packages/effects.lua" },
         { "/packages/level_modes_path_rooms_queue.lua" },
         { "/packages/screens.lua" },
