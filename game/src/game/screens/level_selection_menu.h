@@ -16,6 +16,7 @@ class ISceneNode;
 
 namespace M3 {
 
+class EntityUnlockWnd;
 class MapLevel;
 class MapState;
 class StartLevelUI;
@@ -91,6 +92,7 @@ public:
     const std::vector<MapLevel*>& getLevels() const { return mLevels; }
     AE::ISceneNode* getMapScene() const { return mMapScene; }
     StartLevelUI* getStartLevelUI() const { return mStartLevelUI; }
+    EntityUnlockWnd* getEntityUnlockWnd() const { return mEntityUnlockWnd; }
     const std::vector<Room>& getRooms() const { return mRooms; }
     const Scroller& getScroller() const { return mScroller; }
     int getRoom() const { return mRoom; }
@@ -121,6 +123,7 @@ private:
     bool mLandscape = true;
     Scroller mScroller;
     StartLevelUI* mStartLevelUI = nullptr;
+    EntityUnlockWnd* mEntityUnlockWnd = nullptr;
     std::vector<MapLevel*> mLevels;
     int mRoom = 1;
     std::vector<Room> mRooms;
