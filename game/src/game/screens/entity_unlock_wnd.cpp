@@ -1,5 +1,7 @@
 #include "game/screens/entity_unlock_wnd.h"
 
+#include "game/screens/tutorial.h"
+
 #include "game/screens/hide_callback_component.h"
 #include "game/screens/level_selection_menu.h"
 #include "game/screens/widget_component_helpers.h"
@@ -113,9 +115,11 @@ void EntityUnlockWnd::btnOkPressed() {
 }
 
 void EntityUnlockWnd::onClosed() {
-    // The tutorial lesson that explains the dynamite starts here once the
-    // tutorial exists (mFlags[kDynamiteFlag]).
-    (void)kDynamiteFlag;
+    if (mFlags[kDynamiteFlag]) {
+        if (Tutorial* tutorial = Tutorial::instance()) {
+            tutorial->startLessonById(1017);
+        }
+    }
     LevelSelectionMenu* owner = mOwner;
     CloseAction close = mCloseAction;
     mOwner = nullptr;

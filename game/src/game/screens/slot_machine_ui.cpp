@@ -1,5 +1,7 @@
 #include "game/screens/slot_machine_ui.h"
 
+#include "game/screens/tutorial.h"
+
 #include "game/screens/slot_machine_draw.h"
 #include "game/screens/widget_component_helpers.h"
 #include "game/shell/app_input_event.h"
@@ -244,11 +246,17 @@ void SlotMachineUI::show() {
     if (mNoTokensShown) {
         playMarker("no_tokens");
     }
+    if (Tutorial* tutorial = Tutorial::instance()) {
+        tutorial->startLessonById(1029);
+    }
     mSpinSound = 0;
 }
 
 int SlotMachineUI::onInput(const AppInputEvent& event) {
     if (!mWindow || !mWindow->mShown || !event.mLeftReleased) {
+        return 0;
+    }
+    if (Tutorial* tutorial = Tutorial::instance(); tutorial && tutorial->isLessonActive()) {
         return 0;
     }
     const float x = float(event.mCursor.x);

@@ -7,6 +7,7 @@
 #include "game/level/in_game_ui.h"
 #include "game/level/ingame_interface.h"
 #include "game/level/match3_game_extension.h"
+#include "game/level/scene_aligment.h"
 #include "game/screens/lesson_behavior.h"
 #include "game/screens/lesson_mask.h"
 #include "game/screens/lesson_ui.h"
@@ -317,14 +318,36 @@ KX::Vector2<float> Tutorial::Lesson::getMaskPosition(const MaskDef& def) const {
 
 // ---------------------------------------------------------------- Tutorial
 
-Tutorial::Tutorial() { loadLessons(); }
+Tutorial::Tutorial() {
+    loadLessons();
+    mAligment = new SceneAligment();
+}
 
 Tutorial::~Tutorial() {
     if (mDispatcher) {
         mDispatcher->unsubscribe(this);
     }
     mCurrentLesson = nullptr;
+    clearAlignedNodes();
     deleteLessons();
+    delete mAligment;
+}
+
+void Tutorial::clearAlignedNodes() {
+    if (mAligment) {
+        for (AE::ISceneNode* node : mAlignedNodes) {
+            mAligment->removeNode(node);
+        }
+    }
+    mAlignedNodes.clear();
+}
+
+void Tutorial::alignNode(AE::ISceneNode* node) {
+    if (!mAligment || !node) {
+        return;
+    }
+    mAligment->addNode(SceneAligment::KeepX, SceneAligment::KeepY, node, false, false, false, 0.0f, 0.0f);
+    mAlignedNodes.push_back(node);
 }
 
 void Tutorial::deleteLessons() {
@@ -392,10 +415,22 @@ void Tutorial::loadLessons() {
 }
 
 void Tutorial::setCurrentLesson(Lesson* lesson) {
+    // The nodes leave the alignment before the scenes that hold them go.
+    clearAlignedNodes();
     if (mCurrentLesson) {
         mCurrentLesson->releaseResources();
     }
     mCurrentLesson = lesson;
+    if (!lesson) {
+        return;
+    }
+    if (lesson->mScene && !lesson->mScene->getChildren().empty()) {
+        alignNode(lesson->mScene->getChildren().front());
+    }
+    AE::ISceneNode* window = windowScene(lesson->mWindow);
+    if (window && !window->getChildren().empty()) {
+        alignNode(window->getChildren().front());
+    }
 }
 
 Tutorial::Lesson* Tutorial::findLesson(int32_t id) const {
@@ -468,6 +503,7 @@ void Tutorial::onGameMessage(GameMessage& message) {
         Lesson* closing = mCurrentLesson;
         closing->finish();
         if (mCurrentLesson == closing) {
+            clearAlignedNodes();
             mCurrentLesson = nullptr;
         }
     }
@@ -505,6 +541,7 @@ void Tutorial::saveState(SaveGameOutputSerializer& out) {
 
 void Tutorial::loadState(SaveGameInputSerializer& in) {
     // The previous profile's lessons go with their resources.
+    clearAlignedNodes();
     mCurrentLesson = nullptr;
     loadLessons();
     mLessonsStateDef.clear();

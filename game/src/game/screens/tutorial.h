@@ -31,6 +31,7 @@ namespace M3 {
 
 class LessonBehavior;
 class LessonMask;
+class SceneAligment;
 class GameState;
 class MapState;
 
@@ -147,8 +148,13 @@ public:
 
 private:
     void deleteLessons();
+    void clearAlignedNodes();
+    void alignNode(AE::ISceneNode* node);
 
     std::vector<Lesson*> mLessons;
+    // Keeps the current lesson's scene and window in place on the screen.
+    SceneAligment* mAligment = nullptr;
+    std::vector<AE::ISceneNode*> mAlignedNodes;
     Lesson* mCurrentLesson = nullptr;
     std::vector<LessonStateDef> mLessonsStateDef;
 };
