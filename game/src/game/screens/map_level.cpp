@@ -2,6 +2,7 @@
 
 #include "game/shell/profile_gameplay_params.h"
 
+#include "kx_crt_rand.h"
 #include "scene/marker.h"
 #include "scene/scene_node.h"
 #include "scene/text_scene_node.h"
@@ -41,7 +42,7 @@ MapLevel::MapLevel(AE::ISceneNode* node, int room, int position) : mRoom(room), 
     if (node) {
         mName = node->mName;
     }
-    mIdleInterval = float(std::rand()) / 32767.0f * 7.0f + 3.0f;
+    mIdleInterval = float(KX::crtRand()) / 32767.0f * 7.0f + 3.0f;
 }
 
 void MapLevel::attachIcon(const AE::ISceneNode* iconTemplate, const ProfileGameplayParams* params) {
