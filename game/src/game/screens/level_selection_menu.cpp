@@ -1,5 +1,6 @@
 #include "game/screens/level_selection_menu.h"
 
+#include "game/screens/map_interface.h"
 #include "game/screens/map_level.h"
 #include "game/screens/map_player_icon.h"
 #include "game/screens/map_scroll_button.h"
@@ -42,6 +43,8 @@ namespace M3 {
 namespace {
 
 const char* const kMapConfig = "super_mega_fucking_map_config_xml";
+// The unlock flag of the keys window.
+constexpr int kKeysWindowFlag = 16;
 void playMarker(AE::ISceneNode* node, const char* name) {
     if (node) {
         if (AE::Marker* marker = node->getMarker(name)) {
@@ -722,6 +725,9 @@ void LevelSelectionMenu::applyUnlocks(const unsigned char* flags) {
             mTemples[i].unlock(false);
             break;
         }
+    }
+    if (params() && flags[kKeysWindowFlag] && mOwner && mOwner->getMapInterface()) {
+        mOwner->getMapInterface()->showKeysPanel();
     }
 }
 
