@@ -74,7 +74,7 @@ std::string event(const std::string& id, const std::string& command) {
 }
 
 const std::string kInterfaceLayout =
-    "MapInterface = { id = 'MapInterface', class = 'UISceneNode', scene = 'map_interface_scene_xml', modal = false, "
+    "MapInterface = { id = 'MapInterface', class = 'UISceneNode', scene = 'map_interface_scene_xml', modal = 0, "
     "initialState = 'onIdle', " + shown("MapInterface") + ", childs = { " + button("btn_menu") + ", " +
     button("btn_shop") + ", " + button("btn_slot") + ", " + button("btn_keys") + ", " + button("btn_achievements") +
     " }, events = { " + event("btn_menu", "btnMenuClick") + ", " + event("btn_shop", "btnShopClick") + ", " +
@@ -144,6 +144,7 @@ TEST_F(MapInterfaceTest, TheLayoutsResolveTheirButtonsAndReleaseTheNames) {
     open();
     ASSERT_NE(map->getWidget(), nullptr);
     EXPECT_TRUE(map->getWidget()->mShown);
+    EXPECT_FALSE(map->getWidget()->mModal) << "the map under it stays playable";
     ASSERT_NE(map->getMapMenu()->getWidget(), nullptr);
     KX::UIWidget* menu = map->getMapMenu()->getWidget();
     EXPECT_FALSE(menu->mShown) << "the menu starts hidden";

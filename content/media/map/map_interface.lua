@@ -5,10 +5,14 @@ local function shown(target)
     return { { id = "onIdle", propertyChanges = { { target = target, property = "transparency", value = 1 } } } }
 end
 
+-- The root has no area of its own: only its buttons take the mouse, and the
+-- map gets every press elsewhere.
 MapInterface = {
-    id = "MapInterface", class = "UISceneNode", scene = "map_interface_scene_xml", modal = false,
+    id = "MapInterface", class = "UIWidget", modal = 0,
     states = shown("MapInterface"), initialState = "onIdle",
     childs = {
+        { id = "bars", class = "UISceneNode", scene = "map_interface_scene_xml", notSelecting = 1,
+          states = shown("bars"), initialState = "onIdle" },
         { id = "btn_menu", class = "UIButton", states = shown("btn_menu"), position = { 884, 4 }, size = { 120, 48 } },
         { id = "btn_shop", class = "UIButton", states = shown("btn_shop"), position = { 200, 716 }, size = { 120, 48 } },
         { id = "btn_slot_machine", class = "UIButton", states = shown("btn_slot_machine"), position = { 380, 716 }, size = { 120, 48 } },

@@ -39,6 +39,20 @@ void setVisible(AE::ISceneNode* node, bool visible) {
     }
 }
 
+// The interface's scene: the root's own, or that of its first scene child
+// (a root without an area leaves the map its mouse).
+AE::ISceneNode* findScene(KX::UIWidget* root) {
+    if (auto* sceneWidget = dynamic_cast<KX::UISceneNode*>(root)) {
+        return sceneWidget->getSceneNode();
+    }
+    for (KX::UIWidget* child : root->mChildren) {
+        if (auto* sceneWidget = dynamic_cast<KX::UISceneNode*>(child)) {
+            return sceneWidget->getSceneNode();
+        }
+    }
+    return nullptr;
+}
+
 bool rewardWaiting() {
     AchivmentsSystem* achievements = AchivmentsSystem::instance();
     if (!achievements) {
@@ -75,9 +89,7 @@ MapInterface::MapInterface(MapState* owner) : mOwner(owner) {
     if (mWidget) {
         mWidget->hideForcibly();
         mWidget->show();
-        if (auto* sceneWidget = dynamic_cast<KX::UISceneNode*>(mWidget)) {
-            mScene = sceneWidget->getSceneNode();
-        }
+        mScene = findScene(mWidget);
     }
     if (names) {
         for (const char* name : kCallbacks) {
