@@ -1,4 +1,5 @@
 #include "game/screens/level_selection_menu.h"
+#include "game/screens/entity_unlock_wnd.h"
 
 #include "game/screens/map_interface.h"
 #include "game/screens/map_level.h"
@@ -43,8 +44,6 @@ namespace M3 {
 namespace {
 
 const char* const kMapConfig = "super_mega_fucking_map_config_xml";
-// The unlock flag of the keys window.
-constexpr int kKeysWindowFlag = 16;
 void playMarker(AE::ISceneNode* node, const char* name) {
     if (node) {
         if (AE::Marker* marker = node->getMarker(name)) {
@@ -208,6 +207,8 @@ LevelSelectionMenu::~LevelSelectionMenu() {
     mRightButton = nullptr;
     delete mLeftButton;
     mLeftButton = nullptr;
+    delete mEntityUnlockWnd;
+    mEntityUnlockWnd = nullptr;
     delete mMapScene;
     mMapScene = nullptr;
 }
@@ -257,6 +258,9 @@ void LevelSelectionMenu::load() {
     setupScroller();
     if (!mStartLevelUI) {
         mStartLevelUI = new StartLevelUI;
+    }
+    if (!mEntityUnlockWnd) {
+        mEntityUnlockWnd = new EntityUnlockWnd;
     }
     buildRoom();
     if (mPlayerIcon) {
@@ -711,9 +715,20 @@ void LevelSelectionMenu::onLevelWon(const std::string& name) {
         unlocks->unlockUpgradesForLevel(flags, name);
         unlocks->unlockElementsForLevel(name, flags);
     }
-    // The entity-unlock window that announces the other flags first comes
-    // with the map's windows; until then they apply at once.
-    applyUnlocks(flags);
+    bool anySet = false;
+    for (unsigned char flag : flags) {
+        anySet = anySet || flag != 0;
+    }
+    // The game's end, the extra goals and the keys window bring their own
+    // announcements, so the entity-unlock window stays out of their way.
+    const bool ownAnnouncement = flags[UnlockElementsManager::GameCompletedFlag] ||
+                                 flags[UnlockElementsManager::AdditionalGoalsFlag] ||
+                                 flags[UnlockElementsManager::KeysWndFlag];
+    if (!anySet || ownAnnouncement || !mEntityUnlockWnd) {
+        applyUnlocks(flags);
+    } else {
+        mEntityUnlockWnd->show(this, flags, &LevelSelectionMenu::applyUnlocks);
+    }
     saveProfile();
 }
 
@@ -726,7 +741,7 @@ void LevelSelectionMenu::applyUnlocks(const unsigned char* flags) {
             break;
         }
     }
-    if (params() && flags[kKeysWindowFlag] && mOwner && mOwner->getMapInterface()) {
+    if (params() && flags[UnlockElementsManager::KeysWndFlag] && mOwner && mOwner->getMapInterface()) {
         mOwner->getMapInterface()->showKeysPanel();
     }
 }

@@ -16,6 +16,7 @@ class ISceneNode;
 
 namespace M3 {
 
+class EntityUnlockWnd;
 class MapLevel;
 class MapPlayerIcon;
 class MapScroller;
@@ -70,6 +71,7 @@ public:
     const std::vector<MapLevel*>& getLevels() const { return mLevels; }
     AE::ISceneNode* getMapScene() const { return mMapScene; }
     StartLevelUI* getStartLevelUI() const { return mStartLevelUI; }
+    EntityUnlockWnd* getEntityUnlockWnd() const { return mEntityUnlockWnd; }
     const std::vector<Room>& getRooms() const { return mRooms; }
     MapScroller* getScroller() const { return mScroller; }
     MapPlayerIcon* getPlayerIcon() const { return mPlayerIcon; }
@@ -112,6 +114,7 @@ private:
     MapScrollButton* mRightButton = nullptr;
     MapScrollButton* mLeftButton = nullptr;
     StartLevelUI* mStartLevelUI = nullptr;
+    EntityUnlockWnd* mEntityUnlockWnd = nullptr;
     std::vector<MapLevel*> mLevels;
     int mRoom = 1;
     std::vector<Room> mRooms;

@@ -1,6 +1,7 @@
 // A bar driven by the "progress" marker of a scene: the shown value eases
-// towards its target at a fixed speed and picks the marker's time. Dragging
-// by the pointer is left to the screens that need a slider.
+// towards its target at a fixed speed and picks the marker's time. A press on
+// the track (the scene's child "bk", less the margins) starts a drag that
+// moves the target with the pointer.
 #pragma once
 
 namespace AE {
@@ -9,18 +10,30 @@ class ISceneNode;
 
 namespace M3 {
 
+struct AppInputEvent;
+
 class ProgressSlider {
 public:
     ProgressSlider(AE::ISceneNode* scene, bool vertical) : mScene(scene), mVertical(vertical) {}
 
+    // Reads the track box from the "bk" child's world position and size.
+    void layout();
     void update(float dt);
+    // 1 while a drag moves the target, else 0.
+    int onInput(const AppInputEvent& event);
 
     AE::ISceneNode* mScene = nullptr;
+    float mTrackStart[2] = {0.0f, 0.0f};
+    float mTrackEnd[2] = {0.0f, 0.0f};
+    // Left, top, right, bottom.
+    float mMargins[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     float mValue = 0.0f;
     float mTarget = 0.0f;
     // Value units per second.
     float mSpeed = 5.0f;
     bool mVertical = false;
+    float mTrackLength = 0.0f;
+    bool mDragging = false;
     bool mEnabled = true;
 };
 
