@@ -5,6 +5,7 @@
 #include "game/screens/level_selection_menu.h"
 #include "game/screens/map_interface.h"
 #include "game/screens/map_menu.h"
+#include "game/screens/options_wnd.h"
 #include "game/screens/map_state.h"
 #include "game/shell/achivments_system.h"
 #include "game/shell/app_state.h"
@@ -159,17 +160,18 @@ TEST_F(MapInterfaceTest, TheLayoutsResolveTheirButtonsAndReleaseTheNames) {
     fire(menu, "btn_close");
     EXPECT_FALSE(menu->mShown);
 
-    // Windows still to come say so and change nothing.
+    // The shop is still to come: its button says so. The other windows have
+    // no layouts here, so their buttons open nothing and break nothing.
     fire(map->getWidget(), "btn_shop");
+    EXPECT_TRUE(log.contains("Map interface: the shop window is not available"));
+    ASSERT_NE(map->getOptionsWnd(), nullptr);
+    ASSERT_NE(map->getAchievementsWnd(), nullptr);
+    ASSERT_NE(map->getSlotMachine(), nullptr);
+    ASSERT_NE(map->getKeysWnd(), nullptr);
     fire(map->getWidget(), "btn_slot");
     fire(map->getWidget(), "btn_keys");
     fire(map->getWidget(), "btn_achievements");
     fire(menu, "btn_options");
-    EXPECT_TRUE(log.contains("Map interface: the shop window is not available"));
-    EXPECT_TRUE(log.contains("Map interface: the slot machine window is not available"));
-    EXPECT_TRUE(log.contains("Map interface: the keys window is not available"));
-    EXPECT_TRUE(log.contains("Map interface: the achievements window is not available"));
-    EXPECT_TRUE(log.contains("Map menu: the options window is not available"));
     EXPECT_FALSE(menu->mShown);
 }
 

@@ -1,6 +1,12 @@
 #include "game/screens/map_interface.h"
 
+#include "game/screens/achiv_wnd.h"
+#include "game/screens/kies_wnd.h"
 #include "game/screens/map_menu.h"
+#include "game/screens/map_options_controller.h"
+#include "game/screens/options_wnd.h"
+#include "game/screens/slot_machine_ui.h"
+#include "game/shell/app_input_event.h"
 #include "game/shell/achivments_system.h"
 #include "game/shell/common_achivment.h"
 #include "game/shell/profile.h"
@@ -96,7 +102,14 @@ MapInterface::MapInterface(MapState* owner) : mOwner(owner) {
             names->unregisterFunction(name);
         }
     }
+    mOptions = new OptionsWnd(new MapOptionsController);
+    mOptions->init();
+    // The shop window joins here once it exists.
+    mAchievements = new AchivWnd;
     mMapMenu = new MapMenu;
+    mMapMenu->setOptionsWnd(mOptions);
+    mSlotMachine = new SlotMachineUI;
+    mKeys = new KiesWnd;
     mKeysPanel = findNode("keys_panel");
     refreshKeysPanel();
     setVisible(findNode("cristals"), false);
@@ -116,8 +129,16 @@ MapInterface::~MapInterface() {
         }
         mWidget = nullptr;
     }
+    delete mOptions;
+    mOptions = nullptr;
+    delete mAchievements;
+    mAchievements = nullptr;
     delete mMapMenu;
     mMapMenu = nullptr;
+    delete mSlotMachine;
+    mSlotMachine = nullptr;
+    delete mKeys;
+    mKeys = nullptr;
 }
 
 AE::ISceneNode* MapInterface::findNode(const char* name) const { return mScene ? mScene->findChild(name) : nullptr; }
@@ -157,20 +178,39 @@ void MapInterface::onMenuClick() {
     }
 }
 
-// The windows below join the map as they are built; until then their buttons
-// only say so.
+// The shop window joins the map once it is built; until then its button only
+// says so.
 void MapInterface::onShopClick() { KX::writeLog("Map interface: the shop window is not available"); }
 
-void MapInterface::onSlotMachineClick() { KX::writeLog("Map interface: the slot machine window is not available"); }
+void MapInterface::onSlotMachineClick() {
+    if (mSlotMachine) {
+        mSlotMachine->show();
+    }
+}
 
-void MapInterface::onKeysClick() { KX::writeLog("Map interface: the keys window is not available"); }
+void MapInterface::onKeysClick() {
+    if (mKeys) {
+        mKeys->refresh();
+        mKeys->show();
+    }
+}
 
 void MapInterface::onAchievementsClick() {
-    KX::writeLog("Map interface: the achievements window is not available");
+    if (mAchievements) {
+        mAchievements->open();
+    }
 }
 
 void MapInterface::update(float dt) {
-    (void)dt;
+    if (mOptions) {
+        mOptions->update(dt);
+    }
+    if (mAchievements) {
+        mAchievements->update(dt);
+    }
+    if (mSlotMachine) {
+        mSlotMachine->update(dt);
+    }
     const ProfileGameplayParams* params = currentParams();
     AE::ISceneNode* crystals = findNode("cristals_text");
     if (crystals && crystals->getType() == kTextNodeType && params) {
@@ -196,17 +236,36 @@ void MapInterface::renderWidget() {
     }
 }
 
-void MapInterface::renderWindows() {
-    KX::UIWidget* menu = mMapMenu ? mMapMenu->getWidget() : nullptr;
-    if (menu && menu->mVisible) {
-        menu->render(true);
+namespace {
+
+void renderWindow(KX::UIWidget* widget) {
+    if (widget && widget->mVisible) {
+        widget->mDrawExplicitly = true;
+        widget->render(true);
     }
 }
 
+} // namespace
+
+void MapInterface::renderWindows() {
+    renderWindow(mSlotMachine ? mSlotMachine->mWindow : nullptr);
+    renderWindow(mMapMenu ? mMapMenu->getWidget() : nullptr);
+    renderWindow(mOptions ? mOptions->mWindow : nullptr);
+    renderWindow(mAchievements ? mAchievements->mWindow : nullptr);
+    renderWindow(mAchievements ? mAchievements->mRewardPopup : nullptr);
+    renderWindow(mKeys ? mKeys->mWindow : nullptr);
+}
+
 int MapInterface::onInput(AppInputEvent& event) {
-    // The slot machine, the achievements list and the options sliders take
-    // their drags here once those windows exist.
-    (void)event;
+    if (mSlotMachine && mSlotMachine->onInput(event) == 1) {
+        return 1;
+    }
+    if (mAchievements && mAchievements->onInput(event) == 1) {
+        return 1;
+    }
+    if (mOptions && mOptions->onInput(event) == 1) {
+        return 1;
+    }
     return 0;
 }
 

@@ -12,8 +12,12 @@ class UIWidget;
 
 namespace M3 {
 
+class AchivWnd;
+class KiesWnd;
 class MapMenu;
 class MapState;
+class OptionsWnd;
+class SlotMachineUI;
 struct AppInputEvent;
 
 class MapInterface {
@@ -43,6 +47,10 @@ public:
 
     KX::UIWidget* getWidget() const { return mWidget; }
     MapMenu* getMapMenu() const { return mMapMenu; }
+    OptionsWnd* getOptionsWnd() const { return mOptions; }
+    AchivWnd* getAchievementsWnd() const { return mAchievements; }
+    SlotMachineUI* getSlotMachine() const { return mSlotMachine; }
+    KiesWnd* getKeysWnd() const { return mKeys; }
     AE::ISceneNode* findNode(const char* name) const;
 
 private:
@@ -51,7 +59,11 @@ private:
     MapState* mOwner = nullptr;
     KX::UIWidget* mWidget = nullptr;
     AE::ISceneNode* mScene = nullptr;
+    OptionsWnd* mOptions = nullptr;
+    AchivWnd* mAchievements = nullptr;
     MapMenu* mMapMenu = nullptr;
+    SlotMachineUI* mSlotMachine = nullptr;
+    KiesWnd* mKeys = nullptr;
     AE::ISceneNode* mKeysPanel = nullptr;
     AE::ISceneNode* mTopUI = nullptr;
     AE::ISceneNode* mBottomUI = nullptr;

@@ -1,9 +1,9 @@
 #include "game/screens/map_menu.h"
 
+#include "game/screens/options_wnd.h"
 #include "game/shell/app_state_manager.h"
 
 #include "function.h"
-#include "log_system.h"
 #include "ui/lex_binded_function_manager.h"
 #include "ui/lex_binder.h"
 #include "ui/ui_manager.h"
@@ -64,8 +64,9 @@ void MapMenu::onCloseClick() {
 }
 
 void MapMenu::onOptionsClick() {
-    // The options window joins the map's windows when it exists.
-    KX::writeLog("Map menu: the options window is not available");
+    if (mOptions) {
+        mOptions->show();
+    }
 }
 
 void MapMenu::onMainMenuClick() {

@@ -7,6 +7,8 @@ class UIWidget;
 
 namespace M3 {
 
+class OptionsWnd;
+
 class MapMenu {
 public:
     MapMenu();
@@ -20,9 +22,11 @@ public:
     void onMainMenuClick();
 
     KX::UIWidget* getWidget() const { return mWidget; }
+    void setOptionsWnd(OptionsWnd* options) { mOptions = options; }
 
 private:
     KX::UIWidget* mWidget = nullptr;
+    OptionsWnd* mOptions = nullptr; // the map interface's
 };
 
 } // namespace M3
