@@ -7,6 +7,7 @@
 #include "game/level/match3_game_extension.h"
 #include "game/screens/lesson_mask.h"
 #include "game/screens/level_selection_menu.h"
+#include "game/screens/map_scroller.h"
 #include "game/screens/map_state.h"
 #include "game/shell/app_state_manager.h"
 
@@ -152,8 +153,8 @@ void MapLesson::start() {
         return;
     }
     map->restrictClicksToLevel(mLesson->mLevelName);
-    if (map->getMapScene() && map->getMapScene()->findChild("levels")) {
-        map->jumpToLevel(mLesson->mLevelName);
+    if (map->getMapScene() && map->getMapScene()->findChild("levels") && map->getScroller()) {
+        map->getScroller()->jumpToLevel(mLesson->mLevelName);
     }
 }
 
