@@ -1,0 +1,52 @@
+// A vertically scrolling list of item scenes under a list node that clips
+// them. The items' nodes live under the list node's first child, the
+// container, which the behaviour moves; a scroll bar scene shows the scroll.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace AE {
+class ISceneNode;
+}
+
+namespace M3 {
+
+struct AppInputEvent;
+class ScrollListBehavior;
+class ScrollListItem;
+
+class ScrollList {
+public:
+    explicit ScrollList(AE::ISceneNode* listNode);
+    ~ScrollList();
+    ScrollList(const ScrollList&) = delete;
+    ScrollList& operator=(const ScrollList&) = delete;
+
+    // Takes the item; its node is named, placed at the end of the content and
+    // put under the container.
+    void addItem(ScrollListItem* item, const std::string& name);
+    // Back to the top; the items' nodes are taken out of the container and
+    // deleted with their items.
+    void clear();
+    // Stacks the visible items from the top, in order.
+    void layoutVisibleItems();
+    int onInput(const AppInputEvent& event);
+    void updateScrollBar();
+    // Refreshes the view box from the list node.
+    void refreshViewBox();
+
+    // The node the items are moved with, or null.
+    AE::ISceneNode* getContainer() const;
+    ScrollListItem* lastVisibleItem() const;
+
+    AE::ISceneNode* mListNode = nullptr;
+    AE::ISceneNode* mScrollBar = nullptr;
+    float mViewBox[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    // Owned.
+    ScrollListBehavior* mBehavior = nullptr;
+    // Owned.
+    std::vector<ScrollListItem*> mItems;
+};
+
+} // namespace M3
