@@ -13,6 +13,7 @@
 #include "game/shell/tolvaro_profile_system.h"
 #include "system/win32/main_window.h"
 
+#include "config_manager.h"
 #include "file_system.h"
 #include "function.h"
 #include "scene/marker.h"
@@ -20,12 +21,15 @@
 #include "scene/text_scene_node.h"
 #include "test_support.h"
 #include "ui/lex_binded_function_manager.h"
+#include "ui/text_manager.h"
 #include "ui/ui_button.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -473,6 +477,74 @@ TEST_F(ShopTest, TitlesAndDescriptionsFollowTheFixedUpgradeOrder) {
     EXPECT_STREQ(M3::ShopWnd::titleKey(15), "SHOP_TITLE_EXPLOSION_BONUS");
     EXPECT_STREQ(M3::ShopWnd::titleKey(-4), "SHOP_TITLE_RED_TOTEM");
     EXPECT_STREQ(M3::ShopWnd::titleKey(40), "SHOP_TITLE_EXPLOSION_BONUS");
+}
+
+TEST(ShopContent, TheShippedShopHasSixteenSlotsWithTheirPartsAndTexts) {
+    KXTest::LogCapture logs;
+    KXTest::UserDataScope user;
+    BoardTest::ContentFolderScope folder(KXTest::builtContentDirectory());
+    KX::FileSystem fs;
+    KX::ConfigManager config;
+    config.load();
+    fs.loadFilesLocationInfo();
+    KX::LexBindedFunctionManager functions;
+    KX::UIManager ui;
+    CaptureStdout();
+    M3::TolvaroProfileSystem profiles;
+    GetCapturedStdout();
+
+    M3::ShopWnd shop;
+    ASSERT_EQ(shop.getSlots().size(), 16u);
+    ASSERT_NE(shop.getWidget(), nullptr);
+    for (int i = 0; i < 16; ++i) {
+        const M3::ShopWnd::SlotRecord& slot = shop.getSlots()[size_t(i)];
+        EXPECT_EQ(slot.mName, "slot" + std::to_string(i + 1));
+        EXPECT_GT(slot.mPrice, 0);
+        EXPECT_GT(slot.mPrice1, slot.mPrice);
+        EXPECT_GT(slot.mPrice2, slot.mPrice1);
+        ASSERT_NE(slot.mNode, nullptr) << slot.mName;
+        ASSERT_NE(slot.mButton, nullptr) << slot.mName;
+        ASSERT_NE(slot.mNode->findChild("enabled"), nullptr);
+        EXPECT_NE(slot.mNode->findChild("cost_text"), nullptr);
+        for (const char* marker : {"lock", "level_1", "level_2", "level_3", "level_4", "upgrade"}) {
+            EXPECT_NE(slot.mNode->findMarker(marker), nullptr) << slot.mName << " " << marker;
+        }
+    }
+    ASSERT_NE(shop.getPopup(), nullptr);
+    EXPECT_NE(shop.getPopup()->findChild("title"), nullptr);
+    EXPECT_NE(shop.getPopup()->findChild("desc"), nullptr);
+    EXPECT_NE(shop.getPopup()->findMarker("show"), nullptr);
+    EXPECT_NE(shop.getPopup()->findMarker("hide"), nullptr);
+
+    // The icons and button pictures are sprites, which a run without a device
+    // does not create: the scene file must still name them in every slot.
+    char* scene = nullptr;
+    ASSERT_EQ(fs.readFile("shop_wnd_scene_xml", scene), 0);
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_string(scene));
+    delete[] scene;
+    for (int n = 1; n <= 16; ++n) {
+        for (const char* part : {"icon", "upgrade_btn"}) {
+            const std::string query =
+                "//Object[@name='slot" + std::to_string(n) + "']/Childs/Object[@name='" + part + "']";
+            EXPECT_TRUE(document.select_node(query.c_str())) << query;
+        }
+        const std::string pips = "//Object[@name='slot" + std::to_string(n) + "']//Object[@name='enabled']/Childs/Object";
+        EXPECT_EQ(document.select_nodes(pips.c_str()).size(), 4u) << pips;
+    }
+
+    KX::TextManager texts;
+    texts.reload();
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_NE(texts.getText(M3::ShopWnd::titleKey(i)), L"!ERROR!") << i;
+        for (int level = 1; level <= 4; ++level) {
+            char key[64];
+            std::snprintf(key, sizeof(key), M3::ShopWnd::descKey(i), level);
+            EXPECT_NE(texts.getText(key), L"!ERROR!") << key;
+        }
+    }
+    EXPECT_NE(texts.getText("SHOP_DESC_UNAVAIL"), L"!ERROR!");
+    EXPECT_NE(texts.getText("SHOP_TITLE"), L"!ERROR!");
 }
 
 } // namespace
