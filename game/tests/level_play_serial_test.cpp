@@ -37,39 +37,6 @@ namespace {
 class LevelPlay : public PlayedGame {
 protected:
     const char* commandLine() const override { return "StartGameState"; }
-
-    // A click as the player makes it: over the cell, press, release.
-    void clickCell(int x, int y) {
-        const KX::Vector2<float> screen = cellCentreOnScreen(x, y);
-        const int sx = static_cast<int>(screen.x);
-        const int sy = static_cast<int>(screen.y);
-        mouse(SDL_MOUSEMOTION, sx, sy);
-        pass();
-        mouse(SDL_MOUSEBUTTONDOWN, sx, sy);
-        pass();
-        mouse(SDL_MOUSEBUTTONUP, sx, sy);
-        pass();
-    }
-
-    // The last drawn frame of the virtual screen, row by row (0xAARRGGBB).
-    std::vector<uint32_t> frame() const {
-        std::vector<uint32_t> pixels(1024 * 768);
-        IDirect3DSurface8* surface = nullptr;
-        KX::RenderSystem::checkInstance()->getMainTexture()->getHandle()->GetSurfaceLevel(0, &surface);
-        if (!surface || !KXP::readSurfacePixels(surface, 0, 0, 1024, 768, pixels.data())) {
-            pixels.clear();
-        }
-        if (surface) {
-            surface->Release();
-        }
-        return pixels;
-    }
-    // A point of a cell (offset from its corner) on the virtual screen.
-    KX::Vector2<float> cellOnScreen(int x, int y, float dx, float dy) const {
-        const M3::GameField* field = level()->mField;
-        const KX::Vector2<float> corner = field->cellToWorld(x, y);
-        return field->getCamera()->mTransform.transformPoint(KX::Vector2<float>(corner.x + dx, corner.y + dy));
-    }
 };
 
 TEST_F(LevelPlay, TheStartUpDemoLevelIsPlayedToItsEndWithTheMouse) {
@@ -98,7 +65,8 @@ TEST_F(LevelPlay, TheStartUpDemoLevelIsPlayedToItsEndWithTheMouse) {
     EXPECT_GE(frames, 70);
     EXPECT_LE(frames, 80);
 
-    // The board is drawn: gems over most of its cells, nothing to its right.
+    // The board is drawn: gems over most of its cells, nothing to its right
+    // but the crystal bar.
     std::vector<uint32_t> pixels = frame();
     ASSERT_FALSE(pixels.empty());
     const KX::Vector2<float> topLeft = cellOnScreen(0, 0, 0.0f, 0.0f);
@@ -120,8 +88,10 @@ TEST_F(LevelPlay, TheStartUpDemoLevelIsPlayedToItsEndWithTheMouse) {
         }
     }
     EXPECT_GE(litCells, 60);
+    // Up to the crystal bar at the right edge.
+    ASSERT_LT(int(bottomRight.x) + 20, 925);
     for (int y = 300; y < 700; y += 7) {
-        for (int x = int(bottomRight.x) + 20; x < 1024; x += 7) {
+        for (int x = int(bottomRight.x) + 20; x < 925; x += 7) {
             ASSERT_EQ(pixels[size_t(y * 1024 + x)] & 0xFFFFFF, 0u) << x << ", " << y;
         }
     }
@@ -132,7 +102,7 @@ TEST_F(LevelPlay, TheStartUpDemoLevelIsPlayedToItsEndWithTheMouse) {
     auto* stats = static_cast<M3::LevelStatsExt*>(level()->mLevelStats);
 
     int moves = 0;
-    while (level()->getFlowState() == Flow::Playing && moves < 12) {
+    for (int attempt = 0; level()->getFlowState() == Flow::Playing && attempt < 24; ++attempt) {
         for (int i = 0; i < 300 && !settled(); ++i) {
             pass();
         }
@@ -151,16 +121,21 @@ TEST_F(LevelPlay, TheStartUpDemoLevelIsPlayedToItsEndWithTheMouse) {
         passes(30);
         EXPECT_GT(stats->mTotalScore, scoreBefore) << "move " << moves << " made no match";
         if (moves == 0) {
-            // Two crystals gathered on the way, as the crystal tokens report them.
+            // Two crystals gathered on the way, as the crystal tokens report
+            // them, besides those the matches gather from the field.
+            const int gathered = stats->mCrystalCount;
             stats->addCrystal();
             stats->addCrystal();
-            EXPECT_EQ(stats->mCrystalCount, 2);
+            EXPECT_EQ(stats->mCrystalCount, gathered + 2);
         }
-        ++moves;
+        // A goal reached by the last move's cascade ends play before the
+        // next clicks count.
+        moves = stats->mMoves;
     }
     EXPECT_GE(stats->mTotalScore, 120);
-    EXPECT_GE(moves, 2);
-    EXPECT_EQ(stats->mMoves, moves);
+    EXPECT_GE(moves, 1);
+    const int crystals = stats->mCrystalCount;
+    EXPECT_GE(crystals, 2);
 
     for (int i = 0; i < 600 && level()->getFlowState() != Flow::Finished; ++i) {
         pass();
@@ -169,7 +144,7 @@ TEST_F(LevelPlay, TheStartUpDemoLevelIsPlayedToItsEndWithTheMouse) {
     EXPECT_TRUE(level()->mLevelWon);
     EXPECT_EQ(level()->mIngameInterface->mResult, M3::LevelWon);
     EXPECT_EQ(level()->mIngameInterface->mWonLevelName, "demo_level_classic_xml");
-    EXPECT_EQ(profile->mGamePlayParams.mCrystalsCount, crystalsBefore + 2);
+    EXPECT_EQ(profile->mGamePlayParams.mCrystalsCount, crystalsBefore + crystals);
 
     // The result drops into the middle of the screen.
     passes(15);
@@ -187,7 +162,7 @@ TEST_F(LevelPlay, TheStartUpDemoLevelIsPlayedToItsEndWithTheMouse) {
     profiles->getCurrentProfile()->mGamePlayParams.mCrystalsCount = -1;
     ASSERT_TRUE(profiles->loadProfilesList());
     ASSERT_NE(profiles->getCurrentProfile(), nullptr);
-    EXPECT_EQ(profiles->getCurrentProfile()->mGamePlayParams.mCrystalsCount, crystalsBefore + 2);
+    EXPECT_EQ(profiles->getCurrentProfile()->mGamePlayParams.mCrystalsCount, crystalsBefore + crystals);
 }
 
 } // namespace

@@ -101,6 +101,11 @@ TEST_F(MapPlay, FromTheMapThroughTheStartWindowToAWonLevelAndBack) {
     EXPECT_EQ(window->getGoalLines()[0].mCount, 120);
     passes(30);
 
+    // Crystals gathered by the start's own cascades would win this small
+    // goal before play; at upgrade level 0 they add no points.
+    M3::TolvaroProfileSystem::checkInstance()->getCurrentProfile()->mGamePlayParams.mEntitiesUpgrades
+        .mEntityScoresPerCrystal = 0;
+
     // Play: an SDL click in the middle of the layout's play button.
     ASSERT_NE(window->getWidget(), nullptr);
     EXPECT_TRUE(window->getWidget()->mShown);

@@ -3,6 +3,7 @@
 // the active window to run its frames, so tests built on this run alone.
 #pragma once
 
+#include "game/core/camera.h"
 #include "game/core/game_field.h"
 #include "game/core/game_field_token.h"
 #include "game/level/game_state.h"
@@ -11,9 +12,12 @@
 #include "game/shell/game_application.h"
 #include "game/shell/tolvaro_profile_system.h"
 #include "job_manager.h"
+#include "kx_d3d8.h"
 #include "kx_platform.h"
+#include "render_system_dx8.h"
 #include "system/win32/main_window.h"
 #include "test_support.h"
+#include "texture_dx8.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -146,8 +150,9 @@ protected:
         return run(1, 0) >= 3 || run(0, 1) >= 3;
     }
     // A swap of two resting neighbours that makes a line, found the way a
-    // player scans the board: row by row, right then down.
-    std::optional<Move> findMove() const {
+    // player scans the board: row by row, right then down (or from the
+    // bottom row up).
+    std::optional<Move> findMove(bool fromBottom = false) const {
         const M3::GameField* field = level()->mField;
         const int w = field->getWidth();
         const int h = field->getHeight();
@@ -160,7 +165,8 @@ protected:
                 }
             }
         }
-        for (int y = 0; y < h; ++y) {
+        for (int row = 0; row < h; ++row) {
+            const int y = fromBottom ? h - 1 - row : row;
             for (int x = 0; x < w; ++x) {
                 for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{0, 1}}) {
                     if (groupAt(groups, x, y) < 0 || groupAt(groups, x + dx, y + dy) < 0) {
@@ -175,6 +181,39 @@ protected:
             }
         }
         return std::nullopt;
+    }
+
+    // A click as the player makes it: over the cell, press, release.
+    void clickCell(int x, int y) {
+        const KX::Vector2<float> screen = cellCentreOnScreen(x, y);
+        const int sx = static_cast<int>(screen.x);
+        const int sy = static_cast<int>(screen.y);
+        mouse(SDL_MOUSEMOTION, sx, sy);
+        pass();
+        mouse(SDL_MOUSEBUTTONDOWN, sx, sy);
+        pass();
+        mouse(SDL_MOUSEBUTTONUP, sx, sy);
+        pass();
+    }
+
+    // The last drawn frame of the virtual screen, row by row (0xAARRGGBB).
+    std::vector<uint32_t> frame() const {
+        std::vector<uint32_t> pixels(1024 * 768);
+        IDirect3DSurface8* surface = nullptr;
+        KX::RenderSystem::checkInstance()->getMainTexture()->getHandle()->GetSurfaceLevel(0, &surface);
+        if (!surface || !KXP::readSurfacePixels(surface, 0, 0, 1024, 768, pixels.data())) {
+            pixels.clear();
+        }
+        if (surface) {
+            surface->Release();
+        }
+        return pixels;
+    }
+    // A point of a cell (offset from its corner) on the virtual screen.
+    KX::Vector2<float> cellOnScreen(int x, int y, float dx, float dy) const {
+        const M3::GameField* field = level()->mField;
+        const KX::Vector2<float> corner = field->cellToWorld(x, y);
+        return field->getCamera()->mTransform.transformPoint(KX::Vector2<float>(corner.x + dx, corner.y + dy));
     }
     bool settled() const {
         Flow::TokenCensus census;

@@ -9,6 +9,7 @@
 #include "game/level/queue_ball.h"
 #include "game/level/queue_level_mode.h"
 #include "game/level/queue_path.h"
+#include "game/level/token_crystals_ui.h"
 #include "scene/scene_node.h"
 
 #include <gtest/gtest.h>
@@ -201,8 +202,13 @@ TEST(QueueLevelMode, TheLastBallStaysAndACrystalAtTheHeadIsCollected) {
     const int crystals = stats->mCrystalCount;
     balls[0]->mColour = M3::QueueBall::kCrystal;
     balls[1]->mColour = M3::QueueBall::kCrystal;
+    M3::TokenCrystalsUI* bar = level.mGame->mCrystalsUI;
+    ASSERT_NE(bar, nullptr);
+    const size_t flyingBefore = bar->mCrystals.size();
     level.run(1.0f / 60.0f);
     EXPECT_EQ(stats->mCrystalCount, crystals + 1);
+    ASSERT_EQ(bar->mCrystals.size(), flyingBefore + 1) << "the crystal flies to the bar";
+    EXPECT_EQ(bar->mCrystals.back().mColour, 1);
     // Only the crystal itself goes, not the crystal behind it.
     EXPECT_EQ(level.destroying(2), (std::vector<int>{1, 0}));
     EXPECT_EQ(level.mLog.count(M3::QueueItemDestroyed), 1);

@@ -25,4 +25,6 @@ filelist = {
     { name = "demo_level_large_xml", filename = "/levels/demo_large.xml" },
     { name = "demo_level_firefly_xml", filename = "/levels/demo_firefly.xml" },
     { name = "demo_level_bottle_xml", filename = "/levels/demo_bottle.xml" },
+    { name = "demo_level_lines_xml", filename = "/levels/demo_lines.xml" },
+    { name = "demo_level_mining_xml", filename = "/levels/demo_mining.xml" },
 }

@@ -333,5 +333,40 @@ int main(int argc, char** argv) {
         }
     }
     ok = writeFile(folder / "bonus_bolt.png", KXTest::encodePng(16, 16, 4, bolt.rgba())) && ok;
+    // Level mode pictures, white where scenes tint them: a plain white patch
+    // (masks and panels), a bevelled block for the lines behind the tokens
+    // and its crystal variant with a diamond cut into it, and the earth strip
+    // the ground border pieces are cut from.
+    Canvas white(8, 8);
+    for (uint32_t y = 0; y < 8; ++y) {
+        for (uint32_t x = 0; x < 8; ++x) {
+            white.set(x, y, {1.0f, 1.0f, 1.0f}, 1.0f);
+        }
+    }
+    ok = writeFile(folder / "white.png", KXTest::encodePng(8, 8, 4, white.rgba())) && ok;
+    Canvas block(64, 64);
+    Canvas crystalBlock(64, 64);
+    for (uint32_t y = 0; y < 64; ++y) {
+        for (uint32_t x = 0; x < 64; ++x) {
+            const bool rim = x < 4 || y < 4 || x > 59 || y > 59;
+            const float shade = rim ? 0.7f : 1.0f - 0.15f * (x + y) / 126.0f;
+            block.set(x, y, {shade, shade, shade}, rim ? 0.95f : 0.8f);
+            const float dx = std::fabs(x + 0.5f - 32.0f);
+            const float dy = std::fabs(y + 0.5f - 32.0f);
+            const bool diamond = dx + dy < 16.0f;
+            const float cut = diamond ? 1.0f : shade;
+            crystalBlock.set(x, y, {cut, cut, cut}, diamond ? 1.0f : (rim ? 0.95f : 0.8f));
+        }
+    }
+    ok = writeFile(folder / "line_block.png", KXTest::encodePng(64, 64, 4, block.rgba())) && ok;
+    ok = writeFile(folder / "line_block_crystal.png", KXTest::encodePng(64, 64, 4, crystalBlock.rgba())) && ok;
+    Canvas earth(64, 64);
+    for (uint32_t y = 0; y < 64; ++y) {
+        for (uint32_t x = 0; x < 64; ++x) {
+            const float grain = 0.08f * std::sin(x * 1.7f + y * 0.9f) * std::cos(y * 2.3f - x * 0.4f);
+            earth.set(x, y, {0.45f + grain, 0.3f + grain, 0.15f + grain * 0.5f}, 1.0f);
+        }
+    }
+    ok = writeFile(folder / "ground_border.png", KXTest::encodePng(64, 64, 4, earth.rgba())) && ok;
     return ok ? 0 : 1;
 }

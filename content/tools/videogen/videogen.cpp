@@ -1,10 +1,12 @@
 // Writes the demo's video clips into a folder: a 320x240 colour test pattern
 // with a frame counter, a clip of odd display size, a greyscale alpha
-// companion of the test pattern, and the pattern's sound track.
+// companion of the test pattern, the pattern's sound track, and the totem
+// bar's clips with their alpha companions.
 // Usage: videogen <output folder>
 #include "ogg_theora_encoder.h"
 #include "ogg_vorbis_encoder.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -78,6 +80,94 @@ void paintOdd(int index, KXTest::TheoraFrame& frame) {
     frame.fill(2 + 100 + index, 4 + 60, 32, 32, 235, 128, 128);
 }
 
+// The totem bar's clips: a glowing disc in the totem's colour with one dot
+// per upgrade level. The intro grows the disc, the loop pulses it, the
+// activation flashes it white and lets it burst; each alpha companion is the
+// disc's mask.
+struct TotemColour {
+    const char* name;
+    float r, g, b;
+};
+const TotemColour kTotemColours[] = {
+    {"green", 0.3f, 0.9f, 0.35f},  {"blue", 0.3f, 0.55f, 1.0f},  {"white", 0.95f, 0.95f, 1.0f},
+    {"yellow", 1.0f, 0.9f, 0.25f}, {"red", 1.0f, 0.3f, 0.2f},    {"orange", 1.0f, 0.6f, 0.15f},
+    {"purple", 0.75f, 0.35f, 1.0f},
+};
+constexpr int kTotemSize = 64;
+const int kTotemFrames[3] = {10, 16, 12};
+
+struct TotemShape {
+    float radius;
+    float flash;
+};
+
+TotemShape totemShape(int clip, int index) {
+    const float frames = float(kTotemFrames[clip]);
+    const float k = float(index) / (frames - 1.0f);
+    switch (clip) {
+    case 0:
+        return {4.0f + 24.0f * k, 0.0f};
+    case 1:
+        return {25.0f + 3.0f * std::sin(k * 6.2831853f), 0.0f};
+    default:
+        return {28.0f + 4.0f * k, k < 0.5f ? k * 2.0f : 2.0f - k * 2.0f};
+    }
+}
+
+void paintTotem(const TotemColour& colour, int level, int clip, bool alpha, int index, KXTest::TheoraFrame& frame) {
+    const TotemShape shape = totemShape(clip, index);
+    const float r = colour.r + (1.0f - colour.r) * shape.flash;
+    const float g = colour.g + (1.0f - colour.g) * shape.flash;
+    const float b = colour.b + (1.0f - colour.b) * shape.flash;
+    // BT.601 studio range.
+    const float luma = 16.0f + 65.481f * r + 128.553f * g + 24.966f * b;
+    const auto cb = uint8_t(128.0f - 37.797f * r - 74.203f * g + 112.0f * b);
+    const auto cr = uint8_t(128.0f + 112.0f * r - 93.786f * g - 18.214f * b);
+    frame.fill(0, 0, frame.width, frame.height, 16, alpha ? 128 : cb, alpha ? 128 : cr);
+    const float centre = float(kTotemSize) * 0.5f;
+    for (int y = 0; y < kTotemSize; ++y) {
+        for (int x = 0; x < kTotemSize; ++x) {
+            const float d = std::hypot(float(x) + 0.5f - centre, float(y) + 0.5f - centre);
+            const float edge = std::fmin(1.0f, std::fmax(0.0f, shape.radius - d));
+            const float shade = alpha ? 235.0f * edge : (luma - 16.0f) * (0.6f + 0.4f * (1.0f - d / 32.0f)) * edge;
+            frame.lumaAt(x, y) = uint8_t(16.0f + std::fmax(0.0f, shade));
+        }
+    }
+    if (!alpha) {
+        for (int dot = 0; dot < level; ++dot) {
+            frame.fill(20 + dot * 7, 44, 4, 4, 235, 128, 128);
+        }
+    }
+}
+
+bool write(const std::filesystem::path& path, const std::string& bytes);
+
+bool writeTotemClips(const std::filesystem::path& root) {
+    bool ok = true;
+    for (const TotemColour& colour : kTotemColours) {
+        for (int level = 1; level <= 4; ++level) {
+            for (int clip = 0; clip < 3; ++clip) {
+                for (bool alpha : {false, true}) {
+                    KXTest::TheoraClip totem;
+                    totem.pictureWidth = kTotemSize;
+                    totem.pictureHeight = kTotemSize;
+                    totem.fpsNumerator = kFps;
+                    totem.frames = kTotemFrames[clip];
+                    totem.quality = 40;
+                    char name[64];
+                    std::snprintf(name, sizeof(name), "%stotem_lvl%d_%02d%s.ogv", colour.name, level, clip + 1,
+                                  alpha ? "_alpha" : "");
+                    ok &= write(root / "videos" / "totems" / name,
+                                KXTest::encodeOggTheora(totem, [&](int index, KXTest::TheoraFrame& frame) {
+                                    paintTotem(colour, level, clip, alpha, index, frame);
+                                }));
+                }
+            }
+        }
+    }
+    return ok;
+}
+
 bool write(const std::filesystem::path& path, const std::string& bytes) {
     if (bytes.empty()) {
         std::fprintf(stderr, "videogen: failed to encode %s\n", path.string().c_str());
@@ -131,5 +221,6 @@ int main(int argc, char** argv) {
         track.insert(track.end(), tone.begin(), tone.end());
     }
     ok &= write(root / "sounds" / "test_pattern_track.ogg", KXTest::encodeOggVorbis(track, 1, rate));
+    ok &= writeTotemClips(root);
     return ok ? 0 : 1;
 }

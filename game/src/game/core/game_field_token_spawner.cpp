@@ -99,6 +99,7 @@ void GameFieldTokenSpawner::fill(int mode) {
     }
     countLimitedTokens();
     mCountsCached = true;
+    mInitialFilling = mode == InitialFill ? 1 : 0;
     for (GameFieldCell* cell : mCandidates) {
         if (mode == InitialFill) {
             spawnToken(cell, false, true, 10, true);
@@ -109,6 +110,7 @@ void GameFieldTokenSpawner::fill(int mode) {
             mOwner->mTokenManager->acquireComponentScenes(cell->mToken);
         }
     }
+    mInitialFilling = 0;
     mCountsCached = false;
 }
 

@@ -98,6 +98,9 @@ public:
     float mPrimaryTokenChance = 0.0f;
     int32_t mPrimaryIndex = -1;
     int32_t mShufflesWithoutMove = 0;
+    // Set while the level's first tokens are being spawned, so that
+    // listeners can tell them from the refill.
+    uint8_t mInitialFilling = 0;
 
 private:
     const TokenPrototype* chooseLimitedPrototype();

@@ -9,6 +9,7 @@
 #include "game/core/game_field_level_loader.h"
 #include "game/core/game_field_renderer.h"
 #include "game/core/game_field_token_integrator.h"
+#include "game/core/game_field_token_spawner.h"
 #include "game/core/game_task_queue.h"
 #include "game/core/level_mode.h"
 #include "game/level/bottle_level_mode.h"
@@ -17,18 +18,27 @@
 #include "game/level/exploration_level_mode.h"
 #include "game/level/firefly_level_mode.h"
 #include "game/level/ingame_interface.h"
+#include "game/level/level_goals_fx.h"
 #include "game/level/level_stats_ext.h"
+#include "game/level/lines_level_mode.h"
+#include "game/level/mining_level_mode.h"
 #include "game/level/path_level_mode.h"
 #include "game/level/queue_level_mode.h"
 #include "game/level/rooms_level_mode.h"
+#include "game/level/score_popups.h"
 #include "game/level/stack_alt_level_mode.h"
 #include "game/level/stack_level_mode.h"
 #include "game/level/super_mode_bar.h"
 #include "game/level/super_mode_controller.h"
+#include "game/level/token_destroy_fx.h"
 #include "game/level/token_crystals_controller.h"
+#include "game/level/token_crystals_ui.h"
+#include "game/level/tokens_fx.h"
 #include "game/level/tolvaro_classic_level_mode.h"
 #include "game/powerups/bonus_manager.h"
 #include "game/powerups/booster_system.h"
+#include "game/powerups/totems_manager.h"
+#include "game/powerups/totems_panel.h"
 #include "game/shell/game_message.h"
 #include "game/shell/game_message_dispatcher.h"
 #include "game/shell/profile.h"
@@ -80,16 +90,16 @@ void Match3GameExtension::init() {
     }
     Match3GameBase::init();
 
-    // Modes whose own rules are not built yet are not listed: a level of
-    // theirs runs as a plain board.
     mClassicMode = new ClassicLevelMode(this);
     mExplorationMode = new ExplorationLevelMode(this);
     mStackMode = new StackLevelMode(this);
     mStackAltMode = new StackAltLevelMode(this);
     mPathMode = new PathLevelMode(this);
     mRoomsMode = new RoomsLevelMode(this);
+    mLinesMode = new LinesLevelMode(this);
     mQueueMode = new QueueLevelMode(this);
     mFireflyMode = new FireflyLevelMode(this);
+    mMiningMode = new MiningLevelMode(this);
     mTolvaroClassicMode = new TolvaroClassicLevelMode(this);
     mBottleMode = new BottleLevelMode(this);
     addMode(mLevelModes, mClassicMode);
@@ -98,18 +108,32 @@ void Match3GameExtension::init() {
     addMode(mLevelModes, mStackAltMode);
     addMode(mLevelModes, mPathMode);
     addMode(mLevelModes, mRoomsMode);
+    addMode(mLevelModes, mLinesMode);
     addMode(mLevelModes, mQueueMode);
     addMode(mLevelModes, mFireflyMode);
+    addMode(mLevelModes, mMiningMode);
     addMode(mLevelModes, mTolvaroClassicMode);
     addMode(mLevelModes, mBottleMode);
 
     mBonusManager = new BonusManager(this);
     mStartAnimation = loadBoardScene("level_start_animation_xml");
+    mLevelGoalsFX = new LevelGoalsFX(this);
+    mLevelGoalsFX->init();
     mIngameInterface = new IngameInterface(this);
+    mCrystalsUI = new TokenCrystalsUI(this);
     mCrystalsController = new TokenCrystalsController(this);
+    if (mSpawner) {
+        mSpawner->addEventListener(mCrystalsController);
+    }
     mSuperModeController = new SuperModeController(this);
     mSuperModeBar = new SuperModeBar(this);
+    // The totems reach the effect pool through this member while they are built.
+    mTotemsManager = new TotemsManager(this);
+    mTotemsManager->createTotems();
+    mTotemsPanel = new TotemsPanel(this);
     mMoveHints = new AvailableMovesVisualizer(this);
+    mTokensFX = new TokensFX(this);
+    mTokenDestroyFX = new TokenDestroyFX(this);
     mComboController = new ComboController(this);
 
     BoosterSystem* boosters = BoosterSystem::checkInstance();
@@ -135,11 +159,18 @@ void Match3GameExtension::init() {
 void Match3GameExtension::subscribeComponents() {
     subscribe(this);
     subscribe(mBonusManager);
+    subscribe(mLevelGoalsFX);
     subscribe(mIngameInterface);
     subscribe(mCrystalsController);
+    subscribe(mCrystalsUI);
     subscribe(mSuperModeController);
+    subscribe(mLinesMode);
     subscribe(mQueueMode);
+    subscribe(mTotemsManager);
     subscribe(mFireflyMode);
+    subscribe(mMiningMode);
+    subscribe(mTokensFX);
+    subscribe(mTokenDestroyFX);
     subscribe(mTolvaroClassicMode);
     subscribe(mBottleMode);
     subscribe(mMoveHints);
@@ -150,11 +181,18 @@ void Match3GameExtension::subscribeComponents() {
 void Match3GameExtension::unsubscribeComponents() {
     unsubscribe(this);
     unsubscribe(mBonusManager);
+    unsubscribe(mLevelGoalsFX);
     unsubscribe(mIngameInterface);
     unsubscribe(mCrystalsController);
+    unsubscribe(mCrystalsUI);
     unsubscribe(mSuperModeController);
+    unsubscribe(mLinesMode);
     unsubscribe(mQueueMode);
+    unsubscribe(mTotemsManager);
     unsubscribe(mFireflyMode);
+    unsubscribe(mMiningMode);
+    unsubscribe(mTokensFX);
+    unsubscribe(mTokenDestroyFX);
     unsubscribe(mTolvaroClassicMode);
     unsubscribe(mBottleMode);
     unsubscribe(mMoveHints);
@@ -202,16 +240,34 @@ void Match3GameExtension::shutdownLevel() {
     mFireflyMode = nullptr;
     delete mBottleMode;
     mBottleMode = nullptr;
+    delete mScorePopups;
+    mScorePopups = nullptr;
+    delete mLevelGoalsFX;
+    mLevelGoalsFX = nullptr;
+    delete mLinesMode;
+    mLinesMode = nullptr;
+    delete mMiningMode;
+    mMiningMode = nullptr;
     delete mIngameInterface;
     mIngameInterface = nullptr;
     delete mCrystalsController;
     mCrystalsController = nullptr;
+    delete mCrystalsUI;
+    mCrystalsUI = nullptr;
     delete mSuperModeController;
     mSuperModeController = nullptr;
     delete mSuperModeBar;
     mSuperModeBar = nullptr;
     delete mMoveHints;
     mMoveHints = nullptr;
+    delete mTotemsPanel;
+    mTotemsPanel = nullptr;
+    delete mTotemsManager;
+    mTotemsManager = nullptr;
+    delete mTokensFX;
+    mTokensFX = nullptr;
+    delete mTokenDestroyFX;
+    mTokenDestroyFX = nullptr;
     delete mComboController;
     mComboController = nullptr;
     delete mStartAnimation;
@@ -228,6 +284,8 @@ int Match3GameExtension::loadLevel(const char* name) {
         mBonusManager->stopAll();
     }
     const int result = mLevelLoader->loadLevel(mLevelName.c_str());
+    delete mScorePopups;
+    mScorePopups = new ScorePopups(this, mField);
     // A level without a background scene clears to black.
     if (KX::RenderSystem* render = KX::RenderSystem::instance()) {
         render->setClearColor(0);
@@ -341,6 +399,9 @@ void Match3GameExtension::onGameMessage(GameMessage& message) {
     default:
         break;
     }
+    if (mScorePopups) {
+        mScorePopups->onMessage(message);
+    }
     if (message.mType == LevelStarted) {
         if (BoosterSystem* boosters = BoosterSystem::instance()) {
             boosters->applySelectedBoosters();
@@ -356,6 +417,9 @@ void Match3GameExtension::update(float dt) {
     const int32_t state = getCurrent();
     if (state >= 0 && state < FlowStateCount && mUpdateCallbacks[state]) {
         (this->*mUpdateCallbacks[state])(dt);
+    }
+    if (mScorePopups) {
+        mScorePopups->update(dt);
     }
     if (getCurrent() == Settling) {
         TokenCensus census;
@@ -386,8 +450,20 @@ void Match3GameExtension::updateLevel(float dt) {
     if (mBonusManager) {
         mBonusManager->update(dt);
     }
+    if (mLevelGoalsFX) {
+        mLevelGoalsFX->update(dt);
+    }
+    if (mTotemsManager) {
+        mTotemsManager->update(dt);
+    }
+    if (mTotemsPanel) {
+        mTotemsPanel->update(dt);
+    }
     if (mIngameInterface) {
         mIngameInterface->update(dt);
+    }
+    if (mCrystalsUI) {
+        mCrystalsUI->update(dt);
     }
     if (mSuperModeController) {
         mSuperModeController->updateEffects(dt);
@@ -399,6 +475,12 @@ void Match3GameExtension::updateLevel(float dt) {
     }
     if (mMoveHints) {
         mMoveHints->update(dt);
+    }
+    if (mTokensFX) {
+        mTokensFX->update(dt);
+    }
+    if (mTokenDestroyFX) {
+        mTokenDestroyFX->update(dt);
     }
     if (mComboController) {
         mComboController->update(dt);
@@ -420,10 +502,19 @@ void Match3GameExtension::drawLevel() {
         if (mLevelMode) {
             mLevelMode->drawUnderTokens();
         }
+        if (mTokenDestroyFX) {
+            mTokenDestroyFX->drawLowerLayer();
+        }
         mRenderer->drawCellVisuals();
         mRenderer->drawTokens();
+        if (mScorePopups) {
+            mScorePopups->render();
+        }
         mCurrentController->draw();
         mRenderer->drawDebugInfo();
+    }
+    if (mTokensFX) {
+        mTokensFX->render();
     }
     if (mRenderer && mRenderer->mDebug) {
         drawDebugStats();
@@ -437,8 +528,20 @@ void Match3GameExtension::drawLevel() {
     if (mLevelMode) {
         mLevelMode->drawOverInterface();
     }
+    if (mTotemsPanel) {
+        mTotemsPanel->render();
+    }
+    if (mTokenDestroyFX) {
+        mTokenDestroyFX->drawUpperLayer();
+    }
     if (mLevelMode) {
         mLevelMode->drawOverEffects();
+    }
+    if (mCrystalsUI) {
+        mCrystalsUI->render();
+    }
+    if (mLevelGoalsFX) {
+        mLevelGoalsFX->render();
     }
     if (mSuperModeBar) {
         mSuperModeBar->render();
@@ -455,6 +558,9 @@ void Match3GameExtension::drawLevel() {
     }
     if (BoosterSystem* boosters = BoosterSystem::instance()) {
         boosters->render();
+    }
+    if (mTotemsManager) {
+        mTotemsManager->render();
     }
     if (mSuperModeController) {
         mSuperModeController->renderPopups();

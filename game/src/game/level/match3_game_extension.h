@@ -25,15 +25,24 @@ class ComboController;
 class ExplorationLevelMode;
 class FireflyLevelMode;
 class IngameInterface;
+class LevelGoalsFX;
+class LinesLevelMode;
+class MiningLevelMode;
 class PathLevelMode;
 class QueueLevelMode;
 class RoomsLevelMode;
+class ScorePopups;
 class StackAltLevelMode;
 class StackLevelMode;
 class SuperModeBar;
 class SuperModeController;
 class TokenCrystalsController;
+class TokenCrystalsUI;
+class TokenDestroyFX;
+class TokensFX;
 class TolvaroClassicLevelMode;
+class TotemsManager;
+class TotemsPanel;
 
 class Match3GameExtension : public Match3GameBase, public IGameMessageListener, public StateHelper {
 public:
@@ -102,16 +111,25 @@ public:
     TolvaroClassicLevelMode* mTolvaroClassicMode = nullptr;
     FireflyLevelMode* mFireflyMode = nullptr;
     BottleLevelMode* mBottleMode = nullptr;
+    LinesLevelMode* mLinesMode = nullptr;
+    MiningLevelMode* mMiningMode = nullptr;
     std::string mLevelName;
     DrawCallback mDrawCallbacks[FlowStateCount] = {};
     UpdateCallback mUpdateCallbacks[FlowStateCount] = {};
     InputCallback mInputCallbacks[FlowStateCount] = {};
+    ScorePopups* mScorePopups = nullptr;
+    LevelGoalsFX* mLevelGoalsFX = nullptr;
     IngameInterface* mIngameInterface = nullptr;
     TokenCrystalsController* mCrystalsController = nullptr;
+    TokenCrystalsUI* mCrystalsUI = nullptr;
     SuperModeController* mSuperModeController = nullptr;
     SuperModeBar* mSuperModeBar = nullptr;
     AvailableMovesVisualizer* mMoveHints = nullptr;
+    TokensFX* mTokensFX = nullptr;
+    TokenDestroyFX* mTokenDestroyFX = nullptr;
     ComboController* mComboController = nullptr;
+    TotemsManager* mTotemsManager = nullptr;
+    TotemsPanel* mTotemsPanel = nullptr;
     bool mLevelWon = false;
     AE::ISceneNode* mStartAnimation = nullptr;
 

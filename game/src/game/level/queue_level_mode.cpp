@@ -1,5 +1,6 @@
 #include "game/level/queue_level_mode.h"
 
+
 #include "file_system.h"
 #include "game/core/board_scene_loader.h"
 #include "game/core/game_field_token.h"
@@ -8,6 +9,7 @@
 #include "game/level/level_stats_ext.h"
 #include "game/level/match3_game_extension.h"
 #include "game/level/queue_ball.h"
+#include "game/level/token_crystals_ui.h"
 #include "game/shell/game_message.h"
 #include "game/shell/game_message_dispatcher.h"
 #include "kx_crt_rand.h"
@@ -223,8 +225,9 @@ void QueueLevelMode::update(float dt) {
 
     QueueBall* head = mBalls.empty() ? nullptr : mBalls.front();
     if (head && head->mColour == QueueBall::kCrystal && head->mProgress >= kCrystalAt && !head->mDestroying) {
-        // The flying crystal picture belongs to the crystal bar, which this
-        // game does not show yet; the crystal itself is counted.
+        if (TokenCrystalsUI* crystals = mGame ? mGame->mCrystalsUI : nullptr) {
+            crystals->launchCrystal(1, head->mPosition);
+        }
         if (auto* stats = dynamic_cast<LevelStatsExt*>(mGame ? mGame->mLevelStats : nullptr)) {
             stats->addCrystal();
         }

@@ -1,30 +1,44 @@
-// Keeps crystals on the field. Until crystals are scattered over tokens this
-// holds only what the boosters rely on: the extra crystals a booster allows
-// for one level, and which token components are crystals.
+// Keeps crystals, the game's currency, on the field: scatters them over plain
+// tokens when a level starts, tops the field up on newly spawned tokens while
+// it holds fewer than allowed, and lets the level statistics award every
+// crystal that is destroyed.
 #pragma once
 
+#include "game/core/game_field_token_spawner.h"
 #include "game/shell/game_message_listener.h"
 
-#include <cstdint>
+#include <map>
+#include <vector>
 
 namespace M3 {
 
 class GameFieldTokenComponent;
 class Match3GameExtension;
 
-class TokenCrystalsController : public IGameMessageListener {
+class TokenCrystalsController : public TokenSpawnerEventListener, public IGameMessageListener {
 public:
-    explicit TokenCrystalsController(Match3GameExtension* game) : mGame(game) {}
+    explicit TokenCrystalsController(Match3GameExtension* game);
+    ~TokenCrystalsController() override = default;
 
-    // A won or lost level ends what a booster allowed.
+    void onTokenSpawned(GameFieldCell* cell, GameFieldToken* token, bool allowReserved, bool enter) override;
     void onGameMessage(GameMessage& message) override;
 
-    // True for a component of one of the seven "token_component_crystal_<colour>" definitions.
+    void collectCrystalComponents();
+    int getMaxCrystals() const;
+    int countCrystals() const;
+    void placeCrystals(int count);
+    void collectSimpleTokens(std::vector<GameFieldToken*>& list) const;
+    // False when the token has no colour with a crystal or no layer left.
+    bool attachCrystal(GameFieldToken* token);
+
+    static bool isSimpleToken(const GameFieldToken* token);
     static bool isCrystalComponent(const GameFieldTokenComponent* component);
 
     Match3GameExtension* mGame;
-    // Crystals allowed on the field beyond the profile's upgrade.
-    int32_t mExtraCrystals = 0;
+    // Colour group to the token manager's crystal component of that colour.
+    std::map<int, GameFieldTokenComponent*> mCrystalComponents;
+    // Allowed beyond the upgrade; set by the crystals count booster.
+    int mExtraCrystals = 0;
 };
 
 } // namespace M3
