@@ -181,6 +181,9 @@ TEST_F(ShopTest, ThePriceListIsReadInOrderWithHexAndMissingPricesAsZero) {
         EXPECT_NE(record.mButton, nullptr) << record.mName;
     }
     EXPECT_EQ(functions.findFunction("btnUpgradeClick"), nullptr) << "the window keeps its own bindings";
+    KX::UIWidget* widget = shop.getWidget();
+    shop.init();
+    EXPECT_EQ(shop.getWidget(), widget) << "a second init loads nothing again";
     ASSERT_NE(shop.getWidget(), nullptr);
     EXPECT_EQ(shop.getWidget()->getCurrentStateName(), "onHide") << "created hidden";
 

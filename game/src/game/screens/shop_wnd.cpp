@@ -104,6 +104,11 @@ ShopWnd::~ShopWnd() {
 }
 
 void ShopWnd::init() {
+    // The constructor already ran it; a second run would load a second window.
+    if (mInitialised) {
+        return;
+    }
+    mInitialised = true;
     KX::LexBindedFunctionManager* names = KX::LexBindedFunctionManager::instance();
     if (names) {
         names->registerFunction("btnCloseClick", new KX::LexBinder<ShopWnd>(

@@ -35,6 +35,7 @@ public:
         int mPrice2 = 0; // level 3 to 4
     };
 
+    // Builds the window at once (init).
     ShopWnd();
     ~ShopWnd();
     ShopWnd(const ShopWnd&) = delete;
@@ -93,6 +94,7 @@ private:
     AE::Marker* mPopupShow = nullptr;
     AE::Marker* mPopupHide = nullptr;
     int mPopupHidden = 1;
+    bool mInitialised = false;
 };
 
 } // namespace M3
