@@ -14,11 +14,13 @@ directories = {
         { "/packages/levels.lua" },
         { "/packages/scenes.lua" },
         { "/packages/level.lua" },
+        { "/packages/backgrounds.lua" },
         { "/packages/effects.lua" },
         { "/packages/level_modes_path_rooms_queue.lua" },
         { "/packages/screens.lua" },
         { "/packages/totems.lua" },
         { "/packages/lines_mode.lua" },
         { "/packages/mining_mode.lua" },
+        { "/packages/map_windows.lua" },
     },
 }

@@ -125,9 +125,13 @@ std::string prototypesWithLayers() {
     return BoardTest::coloursWith({stone, crate}, {{"token_red", "stone"}, {"stone", "crate"}, {"stone"}});
 }
 
+// The background the test levels name: present, with nothing in it.
+const char* kEmptyBackground = "<root><sceneSerializer><scene/></sceneSerializer></root>";
+
 class LevelLoader : public testing::Test {
 protected:
     LevelLoader() : board(BoardTest::playableScreen(), "", prototypesWithLayers()) {
+        board.mContent.add("bg_xml", kEmptyBackground);
         bus.subscribe(&log);
         KX::crtSrand(3);
     }
@@ -179,6 +183,7 @@ TEST_F(LevelLoader, ALevelBecomesAFilledBoardAndStartsLast) {
     EXPECT_EQ(field().getCamera()->mCentre, KX::Vector2<float>(100, 200));
     EXPECT_EQ(loader().mLevelName, "level_xml");
     EXPECT_EQ(board.mGame.mBackground->mFileName, "bg_xml");
+    EXPECT_NE(board.mGame.mBackground->mScene, nullptr) << "the level's background is loaded with it";
     ASSERT_EQ(board.mGame.mGoals->getGoals().size(), 1u);
     EXPECT_STREQ(board.mGame.mGoals->getGoals()[0]->getTypeName(), "LevelGoalScoreNPoints");
     EXPECT_TRUE(board.mGame.mSpawner->isEntryCell(2, 0, 0));
@@ -301,6 +306,7 @@ TEST(LevelLoaderElements, ElementsArePlacedWithTheirZonesBeforeTheTokens) {
                      "</mGameElements>";
     level.cells = {{0, 2, 1, "token_red"}};
     board.mContent.add("level_xml", level.str());
+    board.mContent.add("bg_xml", kEmptyBackground);
     board.mLog.clear();
     ASSERT_EQ(board.mGame.mLevelLoader->loadLevel("level_xml"), 0);
     EXPECT_EQ(board.mLog.lines(),

@@ -65,8 +65,8 @@ TEST_F(LevelPlay, TheStartUpDemoLevelIsPlayedToItsEndWithTheMouse) {
     EXPECT_GE(frames, 70);
     EXPECT_LE(frames, 80);
 
-    // The board is drawn: gems over most of its cells, nothing to its right
-    // but the crystal bar.
+    // The board is drawn: gems over most of its cells, its background around
+    // it and the crystal bar at the right edge.
     std::vector<uint32_t> pixels = frame();
     ASSERT_FALSE(pixels.empty());
     const KX::Vector2<float> topLeft = cellOnScreen(0, 0, 0.0f, 0.0f);
@@ -88,11 +88,12 @@ TEST_F(LevelPlay, TheStartUpDemoLevelIsPlayedToItsEndWithTheMouse) {
         }
     }
     EXPECT_GE(litCells, 60);
-    // Up to the crystal bar at the right edge.
+    // Right of the board and its frame, up to the crystal bar, lies the
+    // level's ground, not the bare clear colour.
     ASSERT_LT(int(bottomRight.x) + 20, 925);
     for (int y = 300; y < 700; y += 7) {
         for (int x = int(bottomRight.x) + 20; x < 925; x += 7) {
-            ASSERT_EQ(pixels[size_t(y * 1024 + x)] & 0xFFFFFF, 0u) << x << ", " << y;
+            ASSERT_NE(pixels[size_t(y * 1024 + x)] & 0xFFFFFF, 0u) << x << ", " << y;
         }
     }
 

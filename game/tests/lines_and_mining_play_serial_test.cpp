@@ -84,13 +84,14 @@ TEST_F(ModePlay, TheLinesDemoShowsItsLinesAndAMatchOnALineBreaksIt) {
         EXPECT_EQ(lit(static_cast<uint32_t>(pixelAt(pixels, cellOnScreen(x, 8, 30.0f, 30.0f)))), covered) << x;
     }
     // Above the board the lines are cut off: the line just above the top row
-    // leaves the strip of screen over the board dark.
+    // leaves the strip of screen over the board dark (above the board's
+    // 16-unit frame).
     const M3::ColourLine* above = nullptr;
     for (const M3::ColourLine* line : mode->mLines) {
         above = line->row == -1 ? line : above;
     }
     ASSERT_NE(above, nullptr);
-    const KX::Vector2<float> overBoard = cellOnScreen(above->column, 0, 50.0f, -10.0f);
+    const KX::Vector2<float> overBoard = cellOnScreen(above->column, 0, 50.0f, -24.0f);
     ASSERT_GT(overBoard.y, 0.0f);
     EXPECT_FALSE(lit(static_cast<uint32_t>(pixelAt(pixels, overBoard))));
     // The map of the stack to the right of the board.

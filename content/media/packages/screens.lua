@@ -1,5 +1,5 @@
 -- The screens around the levels: intro, main menu, credits, how to play and
--- the profile windows, in the package "default".
+-- the profile and options windows and the slot machine, in the package "default".
 name = "default"
 filelist = {
     { name = "intro_xml", filename = "/scenes/screens/intro.xml" },
@@ -15,4 +15,9 @@ filelist = {
     { name = "profile_name_scene_xml", filename = "/scenes/screens/profile_name_scene.xml" },
     { name = "user_dialog_ui", filename = "/ui/screens/user_dialog.lua" },
     { name = "user_dialog_scene_xml", filename = "/scenes/screens/user_dialog_scene.xml" },
+    { name = "options_wnd_ui", filename = "/ui/screens/options_wnd.lua" },
+    { name = "options_wnd_scene_xml", filename = "/scenes/screens/options_wnd_scene.xml" },
+    { name = "slot_machine_ui", filename = "/ui/screens/slot_machine.lua" },
+    { name = "slot_machine_scene_xml", filename = "/scenes/screens/slot_machine_scene.xml" },
+    { name = "slot_machine_config_xml", filename = "/config/slot_machine_config.xml" },
 }

@@ -92,3 +92,13 @@ ShopIcon12 = { Image0 = "token_yellow_png", Size = { 64, 64 } }
 ShopIcon13 = { Image0 = "token_blue_png", Size = { 64, 64 } }
 ShopIcon14 = { Image0 = "token_green_png", Size = { 64, 64 } }
 ShopIcon15 = { Image0 = "token_white_png", Size = { 64, 64 } }
+SliderTrack = { Image0 = "logo_image_jpg", SrcRect0 = { 180, 48, 220, 80 }, Size = { 320, 24 } }
+CheckFrame = { Image0 = "logo_image_jpg", SrcRect0 = { 180, 48, 220, 80 }, Size = { 32, 32 } }
+CheckMark = { Image0 = "token_green_png", Size = { 24, 24 } }
+-- The slot machine: drum, reel gem, lever, handle, lit mask and award slot.
+SlotDrum = { Image0 = "logo_image_jpg", SrcRect0 = { 180, 48, 220, 80 }, Size = { 340, 160 } }
+SlotReel = { Image0 = "token_white_png", Size = { 64, 64 } }
+SlotLever = { Image0 = "logo_image_jpg", SrcRect0 = { 180, 48, 220, 80 }, Size = { 24, 160 } }
+SlotHandle = { Image0 = "token_red_png", Size = { 40, 40 } }
+SlotMask = { Image0 = "token_red_png", Size = { 48, 48 } }
+SlotAwardSlot = { Image0 = "token_white_png", Size = { 32, 32 } }

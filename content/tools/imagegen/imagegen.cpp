@@ -180,6 +180,97 @@ bool writeFile(const std::filesystem::path& path, const std::string& bytes) {
     return true;
 }
 
+
+// The level's world around the board: the full-screen picture behind it, the
+// ground tiles under it, small decorations and the frame pieces around the
+// playable cells. Frame sides shade from light at the board to dark outside.
+bool writeLevelBackgroundPictures(const std::filesystem::path& folder) {
+    bool ok = true;
+    Canvas back(256, 256);
+    for (uint32_t y = 0; y < 256; ++y) {
+        for (uint32_t x = 0; x < 256; ++x) {
+            // A deep night blue, kept dark so the board and its scenes stand out.
+            const float t = float(y) / 255.0f;
+            const float wave = 0.006f * std::sin(x * 0.05f + y * 0.03f);
+            back.set(x, y, {0.015f + 0.01f * t + wave, 0.03f + 0.015f * t + wave, 0.07f - 0.02f * t + wave}, 1.0f);
+        }
+    }
+    ok = writeFile(folder / "level_background.png", KXTest::encodePng(256, 256, 4, back.rgba())) && ok;
+
+    // Four 64 x 64 ground tiles side by side: stone, moss, sand, slate.
+    const Rgb ground[4] = {{0.45f, 0.45f, 0.48f}, {0.25f, 0.45f, 0.22f}, {0.75f, 0.65f, 0.42f}, {0.22f, 0.24f, 0.30f}};
+    Canvas tiles(256, 64);
+    for (uint32_t i = 0; i < 4; ++i) {
+        for (uint32_t y = 0; y < 64; ++y) {
+            for (uint32_t x = 0; x < 64; ++x) {
+                const bool seam = x < 2 || y < 2;
+                const float grain = 0.05f * std::sin(x * 1.3f + y * 0.7f + float(i));
+                const float k = seam ? 0.7f : 1.0f + grain;
+                tiles.set(i * 64 + x, y, {ground[i].r * k, ground[i].g * k, ground[i].b * k}, 1.0f);
+            }
+        }
+    }
+    ok = writeFile(folder / "background_tiles.png", KXTest::encodePng(256, 64, 4, tiles.rgba())) && ok;
+
+    // Decorations: a flower and a rock, each 64 x 64 with a transparent surround.
+    Canvas decorations(128, 64);
+    for (uint32_t y = 0; y < 64; ++y) {
+        for (uint32_t x = 0; x < 64; ++x) {
+            const float dx = x + 0.5f - 32.0f;
+            const float dy = y + 0.5f - 32.0f;
+            const float r = std::sqrt(dx * dx + dy * dy);
+            const float petal = 20.0f + 8.0f * std::cos(5.0f * std::atan2(dy, dx));
+            if (r < 8.0f) {
+                decorations.set(x, y, {1.0f, 0.85f, 0.2f}, 1.0f);
+            } else if (r < petal) {
+                decorations.set(x, y, {0.95f, 0.45f, 0.6f}, 1.0f);
+            } else {
+                decorations.set(x, y, {0.0f, 0.0f, 0.0f}, 0.0f);
+            }
+            const float ry = dy * 1.6f;
+            const float rock = std::sqrt(dx * dx + ry * ry);
+            const float light = 0.5f - 0.006f * (dx + dy);
+            if (rock < 28.0f) {
+                decorations.set(64 + x, y, {light, light, light * 1.05f}, 1.0f);
+            } else {
+                decorations.set(64 + x, y, {0.0f, 0.0f, 0.0f}, 0.0f);
+            }
+        }
+    }
+    ok = writeFile(folder / "decorations.png", KXTest::encodePng(128, 64, 4, decorations.rgba())) && ok;
+
+    // Frame pieces, 16 texels thick, for 105-unit cells: the right and left
+    // sides (x 0 and 16), the lower and upper sides (x 32, rows 0 and 16)
+    // and eight 16 x 16 corners along the bottom row (y 112).
+    const Rgb wood = {0.78f, 0.55f, 0.25f};
+    Canvas borders(256, 128);
+    auto shade = [&](uint32_t x, uint32_t y, float t) {
+        const float k = 1.1f - 0.6f * t;
+        borders.set(x, y, {wood.r * k, wood.g * k, wood.b * k}, 1.0f);
+    };
+    for (uint32_t y = 0; y < 105; ++y) {
+        for (uint32_t x = 0; x < 16; ++x) {
+            shade(x, y, float(x) / 15.0f);
+            shade(16 + x, y, float(15 - x) / 15.0f);
+        }
+    }
+    for (uint32_t y = 0; y < 16; ++y) {
+        for (uint32_t x = 0; x < 105; ++x) {
+            shade(32 + x, y, float(y) / 15.0f);
+            shade(32 + x, 16 + y, float(15 - y) / 15.0f);
+        }
+    }
+    for (uint32_t k = 0; k < 8; ++k) {
+        for (uint32_t y = 0; y < 16; ++y) {
+            for (uint32_t x = 0; x < 16; ++x) {
+                shade(16 * k + x, 112 + y, 0.6f);
+            }
+        }
+    }
+    ok = writeFile(folder / "gamefield_borders.png", KXTest::encodePng(256, 128, 4, borders.rgba())) && ok;
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -189,7 +280,7 @@ int main(int argc, char** argv) {
     }
     std::filesystem::path folder = std::filesystem::path(argv[1]) / "textures";
     std::filesystem::create_directories(folder);
-    bool ok = true;
+    bool ok = writeLevelBackgroundPictures(folder);
 
     // One gem per colour as PNG and as KXT (layout 2), and all seven in one DXT5 atlas.
     const uint32_t gemSize = 64;

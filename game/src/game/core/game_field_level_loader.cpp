@@ -161,6 +161,7 @@ int GameFieldLevelLoader::loadLevel(const char* name) {
     }
     if (owner->mBackground) {
         owner->mBackground->mFileName = info.mBackgroundSceneFilename;
+        owner->mBackground->loadScene();
     }
     if (LevelGoalsController* goals = owner->mGoals) {
         goals->clear();

@@ -147,6 +147,9 @@ void Match3GameBase::update(float dt) {
     if (mLevelMode) {
         mLevelMode->update(dt);
     }
+    if (mBackground) {
+        mBackground->update(dt);
+    }
     if (mGoals) {
         mGoals->checkStatus();
     }

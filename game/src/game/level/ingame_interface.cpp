@@ -5,10 +5,13 @@
 #include "game/level/finish_level_ui.h"
 #include "game/level/in_game_ui.h"
 #include "game/level/ingame_menu.h"
+#include "game/level/ingame_options_controller.h"
 #include "game/level/ingame_booster_panel.h"
 #include "game/level/level_failed_ui.h"
 #include "game/level/match3_game_extension.h"
 #include "game/screens/confirm_wnd.h"
+#include "game/screens/options_wnd.h"
+#include "game/screens/widget_component_helpers.h"
 #include "game/screens/start_level_ui.h"
 #include "game/shell/game_message.h"
 #include "game/shell/game_message_dispatcher.h"
@@ -43,7 +46,10 @@ void IngameInterface::init() {
         bus->unsubscribe(mPanel);
         bus->subscribe(mPanel);
     }
-    // The options window with its in-game controller takes its place here.
+    mOptions = new OptionsWnd(new IngameOptionsController);
+    mOptions->init();
+    mOptionsWindow = mOptions->mWindow;
+    mOptionsScene = sceneOfWidget(mOptionsWindow);
     if (KX::UIManager* ui = KX::UIManager::instance()) {
         ui->removeEventListener(this);
         ui->addEventListener(this);
@@ -75,6 +81,11 @@ void IngameInterface::release() {
     mLevelFailed = nullptr;
     delete mStartLevel;
     mStartLevel = nullptr;
+    // The window goes back to the UI manager with it.
+    delete mOptions;
+    mOptions = nullptr;
+    mOptionsWindow = nullptr;
+    mOptionsScene = nullptr;
     mModalWindows.clear();
     mModalWindows.shrink_to_fit();
 }
@@ -211,6 +222,9 @@ void IngameInterface::onWidgetDestroyed(KX::UIWidget* widget) {
 }
 
 void IngameInterface::update(float dt) {
+    if (mOptions) {
+        mOptions->update(dt);
+    }
     if (mPanel) {
         mPanel->update(dt);
     }
@@ -263,14 +277,18 @@ void IngameInterface::renderWindows() {
         mOptionsWindow->mDrawExplicitly = true;
         mOptionsWindow->render(true);
     }
+    if (mOptions && mOptions->mController) {
+        mOptions->mController->draw();
+    }
     if (mStartLevel && mStartLevel->getWidget()) {
         mStartLevel->getWidget()->render(true);
     }
 }
 
 void IngameInterface::onInput(const AppInputEvent& event) {
-    // The options window's sliders follow the mouse once it exists here.
-    (void)event;
+    if (mOptions && mOptionsWindow && mOptionsWindow->mShown) {
+        mOptions->onInput(event);
+    }
 }
 
 void IngameInterface::menuClick() {
@@ -280,8 +298,8 @@ void IngameInterface::menuClick() {
 }
 
 void IngameInterface::showOptions() {
-    if (mOptionsWindow) {
-        mOptionsWindow->show();
+    if (mOptions) {
+        mOptions->show();
     }
 }
 

@@ -27,6 +27,7 @@ class FinishLevelUI;
 class InGameUI;
 class LevelFailedUI;
 class Match3GameExtension;
+class OptionsWnd;
 class StartLevelUI;
 
 class IngameInterface : public IGameMessageListener, public KX::UIEventListenerInterface {
@@ -51,7 +52,6 @@ public:
     void onInput(const AppInputEvent& event);
     // The panel's menu button (also pressed when the application is suspended).
     void menuClick();
-    // The options window, once the level has one.
     void showOptions();
     void showStartLevelWindow();
     // Whether the field takes swaps and clicks now.
@@ -61,6 +61,8 @@ public:
     Match3GameExtension* mGame = nullptr;
     InGameUI* mPanel = nullptr;
     LevelFailedUI* mLevelFailed = nullptr;
+    OptionsWnd* mOptions = nullptr;
+    // The options window's root, kept for the modal bookkeeping.
     KX::UIWidget* mOptionsWindow = nullptr;
     AE::ISceneNode* mOptionsScene = nullptr;
     bool mShowPanelAtStart = true;

@@ -16,6 +16,10 @@
 #include "game/level/classic_level_mode.h"
 #include "game/level/destroy_token_task.h"
 #include "game/level/exploration_level_mode.h"
+#include "game/level/background_scene.h"
+#include "game/level/game_field_borders.h"
+#include "game/level/level_background_picture.h"
+#include "game/core/level_background.h"
 #include "game/level/firefly_level_mode.h"
 #include "game/level/ingame_interface.h"
 #include "game/level/level_goals_fx.h"
@@ -117,6 +121,9 @@ void Match3GameExtension::init() {
 
     mBonusManager = new BonusManager(this);
     mStartAnimation = loadBoardScene("level_start_animation_xml");
+    mBackgroundPicture = new LevelBackgroundPicture();
+    mBackgroundPicture->mLandscape = 1;
+    mBackgroundPicture->create();
     mLevelGoalsFX = new LevelGoalsFX(this);
     mLevelGoalsFX->init();
     mIngameInterface = new IngameInterface(this);
@@ -272,6 +279,10 @@ void Match3GameExtension::shutdownLevel() {
     mComboController = nullptr;
     delete mStartAnimation;
     mStartAnimation = nullptr;
+    delete mBackgroundPicture;
+    mBackgroundPicture = nullptr;
+    delete mFieldBorders;
+    mFieldBorders = nullptr;
     mLevelName.clear();
 }
 
@@ -286,9 +297,17 @@ int Match3GameExtension::loadLevel(const char* name) {
     const int result = mLevelLoader->loadLevel(mLevelName.c_str());
     delete mScorePopups;
     mScorePopups = new ScorePopups(this, mField);
+    const BackgroundScene* scene = mBackground ? mBackground->mScene : nullptr;
     // A level without a background scene clears to black.
     if (KX::RenderSystem* render = KX::RenderSystem::instance()) {
-        render->setClearColor(0);
+        render->setClearColor(scene ? scene->mBackgroundColor.argb : 0);
+    }
+    // A failed load keeps the previous scene, which has its borders already.
+    if (result == 0) {
+        delete mFieldBorders;
+        mFieldBorders = new GameFieldBorders(mField, scene ? scene->mDecorationScene : nullptr);
+        mFieldBorders->createPieces();
+        mFieldBorders->build();
     }
     return result;
 }
@@ -421,6 +440,13 @@ void Match3GameExtension::update(float dt) {
     if (mScorePopups) {
         mScorePopups->update(dt);
     }
+    if (mBackgroundPicture) {
+        const uint8_t landscape = LevelBackgroundPicture::isLandscapeConfigured() ? 1 : 0;
+        if (landscape != mBackgroundPicture->mLandscape) {
+            mBackgroundPicture->mLandscape = landscape;
+            mBackgroundPicture->layout();
+        }
+    }
     if (getCurrent() == Settling) {
         TokenCensus census;
         countTokens(census);
@@ -498,6 +524,10 @@ void Match3GameExtension::drawLevel() {
         mLevelMode->drawFirst();
     }
     if (mBackground && mRenderer && mCurrentController) {
+        if (mBackgroundPicture) {
+            mBackgroundPicture->draw();
+        }
+        mBackground->drawLayers0To2();
         mRenderer->drawCellBackgrounds(mRenderer->makeCellDrawContext());
         if (mLevelMode) {
             mLevelMode->drawUnderTokens();
@@ -505,12 +535,15 @@ void Match3GameExtension::drawLevel() {
         if (mTokenDestroyFX) {
             mTokenDestroyFX->drawLowerLayer();
         }
+        mBackground->drawLayers3To5();
         mRenderer->drawCellVisuals();
         mRenderer->drawTokens();
         if (mScorePopups) {
             mScorePopups->render();
         }
         mCurrentController->draw();
+        mBackground->drawLayers6To7();
+        mBackground->drawLayers8To9();
         mRenderer->drawDebugInfo();
     }
     if (mTokensFX) {

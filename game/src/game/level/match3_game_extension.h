@@ -23,8 +23,10 @@ class BottleLevelMode;
 class ClassicLevelMode;
 class ComboController;
 class ExplorationLevelMode;
+class GameFieldBorders;
 class FireflyLevelMode;
 class IngameInterface;
+class LevelBackgroundPicture;
 class LevelGoalsFX;
 class LinesLevelMode;
 class MiningLevelMode;
@@ -132,6 +134,9 @@ public:
     TotemsPanel* mTotemsPanel = nullptr;
     bool mLevelWon = false;
     AE::ISceneNode* mStartAnimation = nullptr;
+    LevelBackgroundPicture* mBackgroundPicture = nullptr;
+    // Rebuilt by each level load; its pieces live in the background scene.
+    GameFieldBorders* mFieldBorders = nullptr;
 
 private:
     void setUILocked(bool locked);

@@ -1,4 +1,5 @@
 #include "game/screens/level_selection_menu.h"
+#include "game/screens/entity_unlock_wnd.h"
 
 #include "game/screens/map_level.h"
 #include "game/screens/map_state.h"
@@ -140,6 +141,8 @@ LevelSelectionMenu::~LevelSelectionMenu() {
     mIconTemplates.clear();
     delete mStartLevelUI;
     mStartLevelUI = nullptr;
+    delete mEntityUnlockWnd;
+    mEntityUnlockWnd = nullptr;
     delete mMapScene;
     mMapScene = nullptr;
 }
@@ -189,6 +192,9 @@ void LevelSelectionMenu::load() {
     setupScroller();
     if (!mStartLevelUI) {
         mStartLevelUI = new StartLevelUI;
+    }
+    if (!mEntityUnlockWnd) {
+        mEntityUnlockWnd = new EntityUnlockWnd;
     }
     buildRoom();
     refresh();
@@ -563,9 +569,20 @@ void LevelSelectionMenu::onLevelWon(const std::string& name) {
         unlocks->unlockUpgradesForLevel(flags, name);
         unlocks->unlockElementsForLevel(name, flags);
     }
-    // The entity-unlock window that announces the other flags first comes
-    // with the map's windows; until then they apply at once.
-    applyUnlocks(flags);
+    bool anySet = false;
+    for (unsigned char flag : flags) {
+        anySet = anySet || flag != 0;
+    }
+    // The game's end, the extra goals and the keys window bring their own
+    // announcements, so the entity-unlock window stays out of their way.
+    const bool ownAnnouncement = flags[UnlockElementsManager::GameCompletedFlag] ||
+                                 flags[UnlockElementsManager::AdditionalGoalsFlag] ||
+                                 flags[UnlockElementsManager::KeysWndFlag];
+    if (!anySet || ownAnnouncement || !mEntityUnlockWnd) {
+        applyUnlocks(flags);
+    } else {
+        mEntityUnlockWnd->show(this, flags, &LevelSelectionMenu::applyUnlocks);
+    }
     saveProfile();
 }
 

@@ -14,6 +14,7 @@ class ISceneNode;
 
 namespace M3 {
 
+class EntityUnlockWnd;
 class MapLevel;
 class MapState;
 class StartLevelUI;
@@ -81,6 +82,7 @@ public:
     const std::vector<MapLevel*>& getLevels() const { return mLevels; }
     AE::ISceneNode* getMapScene() const { return mMapScene; }
     StartLevelUI* getStartLevelUI() const { return mStartLevelUI; }
+    EntityUnlockWnd* getEntityUnlockWnd() const { return mEntityUnlockWnd; }
     const std::vector<Room>& getRooms() const { return mRooms; }
     const Scroller& getScroller() const { return mScroller; }
     int getRoom() const { return mRoom; }
@@ -111,6 +113,7 @@ private:
     bool mLandscape = true;
     Scroller mScroller;
     StartLevelUI* mStartLevelUI = nullptr;
+    EntityUnlockWnd* mEntityUnlockWnd = nullptr;
     std::vector<MapLevel*> mLevels;
     int mRoom = 1;
     std::vector<Room> mRooms;

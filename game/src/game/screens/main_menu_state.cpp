@@ -2,8 +2,10 @@
 
 #include "game/screens/confirm_wnd.h"
 #include "game/screens/how_to_play_wnd.h"
+#include "game/screens/map_options_controller.h"
 #include "game/screens/message_wnd.h"
 #include "game/screens/modal_ui_shader.h"
+#include "game/screens/options_wnd.h"
 #include "game/screens/player_name_edit_wnd.h"
 #include "game/screens/user_dialog.h"
 #include "game/screens/widget_component_helpers.h"
@@ -30,7 +32,7 @@ namespace M3 {
 namespace {
 
 const char* const kLayout = "main_menu_ui";
-const char* const kCallbackNames[] = {"playPushed", "exitPushed", "profilesPushed", "authorsPushed",
+const char* const kCallbackNames[] = {"playPushed", "exitPushed", "optionsPushed", "profilesPushed", "authorsPushed",
                                       "howToPlayPushed"};
 
 // Landscape when the configured virtual screen is wider than high.
@@ -76,6 +78,7 @@ void MainMenuState::loadMenu() {
     if (names) {
         names->registerFunction("playPushed", new Binder(new Call(this, &MainMenuState::playPushed)));
         names->registerFunction("exitPushed", new Binder(new Call(this, &MainMenuState::exitPushed)));
+        names->registerFunction("optionsPushed", new Binder(new Call(this, &MainMenuState::optionsPushed)));
         names->registerFunction("profilesPushed", new Binder(new Call(this, &MainMenuState::profilesPushed)));
         names->registerFunction("authorsPushed", new Binder(new Call(this, &MainMenuState::authorsPushed)));
         names->registerFunction("howToPlayPushed", new Binder(new Call(this, &MainMenuState::howToPlayPushed)));
@@ -101,6 +104,8 @@ void MainMenuState::load() {
         music->playState(getName());
     }
     loadMenu();
+    mOptionsWnd = new OptionsWnd(new MapOptionsController);
+    mOptionsWnd->init();
     mMessageWnd = new MessageWnd;
     mMessageWnd->build();
     mExitConfirmation = new ConfirmWnd;
@@ -131,6 +136,7 @@ void MainMenuState::unload() {
     destroyWidget(mPortraitWidget);
     mCurrentWidget = nullptr;
     mPlayerName = nullptr;
+    destroy(mOptionsWnd);
     destroy(mFirstProfileNameWnd);
     destroy(mUserDialog);
     destroy(mMessageWnd);
@@ -187,6 +193,9 @@ void MainMenuState::update(float dt) {
     if (ModalUIShader* shader = ModalUIShader::instance()) {
         shader->update(dt);
     }
+    if (mOptionsWnd) {
+        mOptionsWnd->update(dt);
+    }
     if (mFirstProfileNameWnd) {
         mFirstProfileNameWnd->update(dt);
     }
@@ -201,6 +210,10 @@ void MainMenuState::render() {
     }
     if (ModalUIShader* shader = ModalUIShader::instance()) {
         shader->render();
+    }
+    if (mOptionsWnd && mOptionsWnd->mWindow) {
+        mOptionsWnd->mWindow->mDrawExplicitly = true;
+        mOptionsWnd->mWindow->render(true);
     }
     if (mFirstProfileNameWnd) {
         renderWindow(mFirstProfileNameWnd->mWindow);
@@ -221,7 +234,11 @@ void MainMenuState::render() {
     }
 }
 
-void MainMenuState::onInput(AppInputEvent& event) { (void)event; }
+void MainMenuState::onInput(AppInputEvent& event) {
+    if (mOptionsWnd) {
+        mOptionsWnd->onInput(event);
+    }
+}
 
 void MainMenuState::playPushed() {
     TolvaroProfileSystem* profiles = TolvaroProfileSystem::instance();
@@ -236,6 +253,12 @@ void MainMenuState::playPushed() {
 void MainMenuState::exitPushed() {
     if (mExitConfirmation && mExitConfirmation->mWindow) {
         mExitConfirmation->mWindow->show();
+    }
+}
+
+void MainMenuState::optionsPushed() {
+    if (mOptionsWnd) {
+        mOptionsWnd->show();
     }
 }
 

@@ -1,5 +1,5 @@
 // The main menu: the menu window with the current player's name, and the
-// windows it opens (profiles, how to play, the exit question). Play goes to
+// windows it opens (options, profiles, how to play, the exit question). Play goes to
 // the map, or to the intro for a player who has never started. On a first
 // start, while only the automatic profile exists, it asks for a name.
 #pragma once
@@ -21,6 +21,7 @@ namespace M3 {
 class ConfirmWnd;
 class HowToPlayWnd;
 class MessageWnd;
+class OptionsWnd;
 class PlayerNameEditWnd;
 class UserDialog;
 
@@ -41,6 +42,7 @@ public:
 
     void playPushed();
     void exitPushed();
+    void optionsPushed();
     void profilesPushed();
     void authorsPushed();
     void howToPlayPushed();
@@ -52,6 +54,7 @@ public:
     KX::UIWidget* mPortraitWidget = nullptr;
     KX::UIWidget* mCurrentWidget = nullptr;
     bool mLandscape = true;
+    OptionsWnd* mOptionsWnd = nullptr;
     PlayerNameEditWnd* mFirstProfileNameWnd = nullptr;
     UserDialog* mUserDialog = nullptr;
     MessageWnd* mMessageWnd = nullptr;

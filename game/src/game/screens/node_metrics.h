@@ -15,6 +15,14 @@ inline KX::Vector2<float> nodeWorldScale(const AE::ISceneNode& node) {
                               std::sqrt(m.m[1][0] * m.m[1][0] + m.m[1][1] * m.m[1][1]));
 }
 
+// The node's world position, read from its world matrix; (0, 0) for no node.
+inline KX::Vector2<float> worldPositionOf(const AE::ISceneNode* node) {
+    if (!node) {
+        return KX::Vector2<float>(0.0f, 0.0f);
+    }
+    return KX::Vector2<float>(node->mWorldMatrix.m[2][0], node->mWorldMatrix.m[2][1]);
+}
+
 // The node's size in world pixels: its own size times its world scale.
 inline KX::Vector2<float> nodeWorldSize(const AE::ISceneNode& node) {
     const KX::Vector2<float> size = node.getSize();

@@ -10,6 +10,7 @@
 namespace M3 {
 
 ScrollList::ScrollList(AE::ISceneNode* listNode) : mListNode(listNode) {
+    syncTransforms();
     refreshViewBox();
     mBehavior = new VerticalScrollBehavior(this, listNode);
     mBehavior->relayout();
@@ -47,6 +48,26 @@ ScrollListItem* ScrollList::lastVisibleItem() const {
     return nullptr;
 }
 
+void ScrollList::syncTransforms() {
+    if (!mListNode) {
+        return;
+    }
+    AE::ISceneNode* root = mListNode;
+    while (root->getParent()) {
+        root = root->getParent();
+    }
+    root->updateTransforms();
+}
+
+void ScrollList::update(float dt) {
+    for (ScrollListItem* item : mItems) {
+        if (item) {
+            item->update(dt);
+        }
+    }
+    updateScrollBar();
+}
+
 void ScrollList::refreshViewBox() {
     if (!mListNode) {
         return;
@@ -62,13 +83,17 @@ void ScrollList::addItem(ScrollListItem* item, const std::string& name) {
     if (!item) {
         return;
     }
+    syncTransforms();
     AE::ISceneNode* container = getContainer();
     if (item->mNode) {
         item->mNode->mName = name;
-        item->mNode->setWorldPosition(mBehavior->getContentEnd());
+        const KX::Vector2<float> end = mBehavior->getContentEnd();
+        // Attached first: a world position set before would be taken as a
+        // local one under a container that is not at the origin.
         if (container) {
             container->addChild(item->mNode, true);
         }
+        item->mNode->setWorldPosition(end);
     }
     mItems.push_back(item);
     mBehavior->relayout();
@@ -91,6 +116,7 @@ void ScrollList::clear() {
 }
 
 void ScrollList::layoutVisibleItems() {
+    syncTransforms();
     mBehavior->setScroll(0.0f);
     int count = 0;
     for (ScrollListItem* item : mItems) {

@@ -33,8 +33,13 @@ public:
     void layoutVisibleItems();
     int onInput(const AppInputEvent& event);
     void updateScrollBar();
+    // The items' own time, then the scroll bar.
+    void update(float dt);
     // Refreshes the view box from the list node.
     void refreshViewBox();
+    // Brings the world matrices of the list's whole scene up to date, so that
+    // positions read before the scene's first update are right.
+    void syncTransforms();
 
     // The node the items are moved with, or null.
     AE::ISceneNode* getContainer() const;

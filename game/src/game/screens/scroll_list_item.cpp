@@ -4,7 +4,8 @@
 
 namespace M3 {
 
-ScrollListItem::ScrollListItem(AE::ISceneNode* node) : mNode(node) {
+ScrollListItem::ScrollListItem(AE::ISceneNode* node, ScrollListItemBehavior* behavior)
+    : mNode(node), mItemBehavior(behavior) {
     if (node) {
         mBoundsSize = AE::getNodeBoundsSize(node);
     }

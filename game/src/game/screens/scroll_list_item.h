@@ -25,7 +25,8 @@ public:
 class ScrollListItem {
 public:
     ScrollListItem() = default;
-    explicit ScrollListItem(AE::ISceneNode* node);
+    // Takes the behaviour.
+    explicit ScrollListItem(AE::ISceneNode* node, ScrollListItemBehavior* behavior = nullptr);
     virtual ~ScrollListItem();
     ScrollListItem(const ScrollListItem&) = delete;
     ScrollListItem& operator=(const ScrollListItem&) = delete;

@@ -31,8 +31,12 @@ void VerticalScrollBehavior::relayout() {
     if (!last || !mNode) {
         return;
     }
+    // Measured from the container rather than the list node, so that the
+    // range does not depend on how far the list is scrolled right now.
+    AE::ISceneNode* container = mOwner->getContainer();
+    const float top = worldPositionOf(container ? container : mNode).y;
     const float viewHeight = nodeWorldSize(*mNode).y;
-    const float end = (last->mNode->mWorldPosition.y - mNode->mWorldPosition.y) + last->mBoundsSize.y - viewHeight;
+    const float end = (worldPositionOf(last->mNode).y - top) + last->mBoundsSize.y - viewHeight;
     mRangeEnd = std::max(end, 0.0f);
     // A list that fits in its view keeps the default feel: it never scrolls.
     if (mRangeEnd <= 0.0f) {
@@ -95,8 +99,9 @@ void VerticalScrollBehavior::scrollToItem(int index) {
     if (AE::ISceneNode* container = mOwner ? mOwner->getContainer() : nullptr) {
         container->setWorldPosition(mNode->mWorldPosition);
     }
-    const float target = mRangeEnd > 0.0f ? (getItemPosition(index).y - mNode->mWorldPosition.y) / mRangeEnd : 0.0f;
-    setScroll(target);
+    // An item near the end cannot be brought further up than the range allows.
+    const float target = canScroll() ? (getItemPosition(index).y - mNode->mWorldPosition.y) / mRangeEnd : 0.0f;
+    setScroll(std::clamp(target, 0.0f, 1.0f));
 }
 
 int VerticalScrollBehavior::onInput(const AppInputEvent& event) {
@@ -114,7 +119,7 @@ int VerticalScrollBehavior::drag(const AppInputEvent& event) {
             const float duration = mTimer.getElapsed() - mPressTime;
             // A list without a range or a release in the press's own instant
             // has no speed to carry on with.
-            mFling = range() > 0.0f && duration > 0.0f
+            mFling = canScroll() && duration > 0.0f
                          ? -((pointer.y - mPressPoint.y) / range()) / duration * 0.01f
                          : 0.0f;
             mDragging = false;
@@ -139,7 +144,7 @@ int VerticalScrollBehavior::drag(const AppInputEvent& event) {
         if (mDragging) {
             const float moved = pointer.y - mLastPoint.y;
             mLastPoint = pointer;
-            if (mFling == 0.0f && range() > 0.0f) {
+            if (mFling == 0.0f && canScroll()) {
                 mItemOffset -= moved / range();
             }
             mItemOffset = std::clamp(mItemOffset, -mOverscrollLimit, 1.0f + mOverscrollLimit);
@@ -175,7 +180,7 @@ int VerticalScrollBehavior::dragScrollBar(const AppInputEvent& event) {
 
 void VerticalScrollBehavior::applyWheel(int delta) {
     const int count = mOwner ? int(mOwner->mItems.size()) : 0;
-    if (delta == 0 || count == 0) {
+    if (delta == 0 || count == 0 || !canScroll()) {
         return;
     }
     mItemOffset -= (delta > 0 ? 1.0f : -1.0f) / float(count);
@@ -210,6 +215,10 @@ void VerticalScrollBehavior::update(float dt) {
                 mItemOffset += end > mItemOffset ? spring : -spring;
             }
         }
+    }
+    if (!canScroll()) {
+        mItemOffset = 0.0f;
+        mFling = 0.0f;
     }
     placeContainer();
     mAppliedScroll = mItemOffset;

@@ -22,6 +22,8 @@ public:
     void scrollToItem(int index) override;
     float getScroll() const override;
 
+    // A list that fits its view has a range of 0: it stays at the top.
+    bool canScroll() const { return range() > 0.0f; }
     // One frame's wheel turn: each notch moves the scroll by one item.
     void applyWheel(int delta);
     void refreshViewBox();

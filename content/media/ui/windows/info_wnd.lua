@@ -1,0 +1,14 @@
+-- A scrollable text with a close button; the options window opens it.
+local function shown(target)
+    return { { id = "onIdle", propertyChanges = { { target = target, property = "transparency", value = 1 } } } }
+end
+
+InfoWnd = {
+    id = "InfoWnd", class = "UISceneNode", states = shown("InfoWnd"), scene = "info_wnd_scene_xml", initialState = "onHide",
+    childs = {
+        { id = "btn_close", class = "UIButton", states = shown("btn_close"), position = { 772, 158 }, size = { 32, 32 } },
+    },
+    events = {
+        { element = "btn_close", slot = "clicked", command = "btnCloseClick" },
+    },
+}

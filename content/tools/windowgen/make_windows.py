@@ -1,0 +1,161 @@
+#!/usr/bin/env python3
+"""Writes the scenes of the map's small windows (entity unlock, keys, info)
+into content/media/scenes/windows. Run from the repository root; the output
+is committed, so the build does not need to run it."""
+import os
+
+OUT = os.path.join("content", "media", "scenes", "windows")
+
+
+def attrs(x, y, z, r=1, g=1, b=1, a=1):
+    return f'X="{x}" Y="{y}" Z="{z}" scaleX="1" scaleY="1" R="{r}" G="{g}" B="{b}" A="{a}"'
+
+
+def frames(x, y, z, r=1, g=1, b=1, a=1):
+    return f'<frames loop="0"><frame StartFrame="0"><Attributes {attrs(x, y, z, r, g, b, a)}/></frame></frames>'
+
+
+def sprite(name, table, x, y, z=2, r=1, g=1, b=1, a=1, sy=1):
+    params = attrs(x, y, z, r, g, b, a).replace('scaleY="1"', f'scaleY="{sy}"')
+    return (f'<Object type="Sprite" name="{name}" filename="scene_sprites_lua" tablename="{table}">'
+            f'<Parameters {params} angle="0" Enable="1"/>'
+            f'<frames loop="0"><frame StartFrame="0"><Attributes {params}/></frame></frames></Object>')
+
+
+def text(name, key, x, y, w, h, preset="body", locale=1):
+    return (f'<Object type="Text" name="{name}" filename="font2_fnt"><Parameters {attrs(x, y, 0)} angle="0" Enable="1" '
+            f'Text="{key}" LocaleEnable="{locale}" UsePreset="1" Preset="{preset}" TextAreaX="{w}" TextAreaY="{h}" '
+            f'HAlign="1" VAlign="1" AutoScale="1" PixelPrec="1" MaxChar="-1"/>{frames(x, y, 0)}</Object>')
+
+
+def group(name, children=(), x=0, y=0):
+    return (f'<Object type="Group" name="{name}"><Parameters {attrs(x, y, 0)} angle="0" Enable="1"/>{frames(x, y, 0)}'
+            f'<Childs>{"".join(children)}</Childs></Object>')
+
+
+def panel(y=150, tint=(0.25, 0.3, 0.45)):
+    return sprite("panel", "StartPanel", 212, y, 9, tint[0], tint[1], tint[2], 0.95)
+
+
+def write(file, comment, objects):
+    with open(os.path.join(OUT, file), "w", encoding="utf-8") as out:
+        out.write('<?xml version="1.0" encoding="utf-8"?>\n')
+        out.write(f"<!-- {comment} -->\n<Scene>\n")
+        for obj in objects:
+            out.write(obj + "\n")
+        out.write("</Scene>\n")
+
+
+UNLOCKS = [
+    ("red_totem", "GoalRed", "UNLOCK_RED_TOTEM"),
+    ("green_totem", "GoalGreen", "UNLOCK_GREEN_TOTEM"),
+    ("blue_totem", "GoalBlue", "UNLOCK_BLUE_TOTEM"),
+    ("orange_totem", "GoalScore", "UNLOCK_ORANGE_TOTEM"),
+    ("yellow_totem", "GoalYellow", "UNLOCK_YELLOW_TOTEM"),
+    ("purple_totem", "CreditsIcon", "UNLOCK_PURPLE_TOTEM"),
+    ("white_totem", "GoalCrystal", "UNLOCK_WHITE_TOTEM"),
+    ("dynamite_bonus", "GoalRed", "UNLOCK_DYNAMITE_BONUS"),
+    ("coins_bonus", "GoalYellow", "UNLOCK_COINS_BONUS"),
+    ("available_moves_bonus", "GoalGreen", "UNLOCK_MOVES_BONUS"),
+    ("lightning_bonus", "GoalBlue", "UNLOCK_LIGHTNING_BONUS"),
+    ("time_bonus", "GoalScore", "UNLOCK_TIME_BONUS"),
+    ("color_bomb_bonus", "GoalCrystal", "UNLOCK_COLOR_BOMB_BONUS"),
+    ("rush_mode_booster", "GoalRed", "UNLOCK_RUSH_MODE_BOOSTER"),
+    ("crystals_count_booster", "GoalCrystal", "UNLOCK_CRYSTALS_COUNT_BOOSTER"),
+    ("crystal_points_booster", "GoalYellow", "UNLOCK_CRYSTAL_POINTS_BOOSTER"),
+    ("time_booster", "GoalScore", "UNLOCK_TIME_BOOSTER"),
+    ("bomb_booster", "GoalRed", "UNLOCK_BOMB_BOOSTER"),
+    ("rush_mode_activator_booster", "GoalBlue", "UNLOCK_RUSH_ACTIVATOR_BOOSTER"),
+    ("crystal_collector_booster", "GoalGreen", "UNLOCK_CRYSTAL_COLLECTOR_BOOSTER"),
+]
+
+
+def entity_unlock():
+    # Only the few entries a level unlocks show at once; they share one
+    # spot per column so a single unlock sits in the middle of the panel.
+    items = []
+    for i, (name, icon, key) in enumerate(UNLOCKS):
+        x = 262 + (i % 5) * 104
+        y = 250 + (i // 5) * 74
+        items.append(group(name, [sprite(name + "_icon", icon, x + 20, y, 2), text(name + "_text", key, x, y + 50, 104, 22, "caption")]))
+    return [panel(), text("title", "UNLOCK_TITLE", 232, 170, 560, 50, "title")] + items + [
+        sprite("ok", "PlayButton", 452, 560), text("ok_text", "CONFIRM_OK", 452, 560, 120, 60, "caption")]
+
+
+def kies():
+    slots = [group(f"slot{i + 1}", [sprite("frame", "LevelIconLocked", 0, 0, 2, 0.4, 0.4, 0.4, 1), group("key", [sprite("key_sprite", "LevelKey", 18, 18, 1)])],
+                   262 + i * 74, 330) for i in range(7)]
+    return [panel(), text("title", "KEYS_TITLE", 232, 170, 560, 50, "title"),
+            text("text", "KEYS_TEXT", 252, 230, 520, 80),
+            group("key_panel", [sprite("key_icon", "LevelKey", 440, 450, 2), text("key_count", "0", 480, 440, 100, 48, "title", 0)]),
+            group("kies", slots),
+            sprite("close", "CloseButton", 772, 158)]
+
+
+def info():
+    return [panel(), text("title", "INFO_TITLE", 232, 170, 560, 50, "title"),
+            text("text", "INFO_TEXT", 252, 230, 480, 300),
+            group("scroller", [sprite("bk", "ScrollThumb", 760, 240, 2, 0.5, 0.5, 0.5, 1), sprite("thumb", "ScrollThumb", 760, 240, 1)]),
+            sprite("close", "CloseButton", 772, 158)]
+
+
+def achiv_window():
+    boxes = []
+    for i, (name, key) in enumerate([("all_checkbox", "ACHIV_FILTER_ALL"), ("completed_checkbox", "ACHIV_FILTER_DONE"),
+                                     ("uncompleted_checkbox", "ACHIV_FILTER_OPEN")]):
+        x = 252 + i * 180
+        boxes.append(group(name, [sprite("box", "BoosterLock", x, 232, 2, 0.6, 0.6, 0.6, 1),
+                                  group("thumb", [sprite("tick", "PriceGem", x + 2, 234, 1)]),
+                                  text(name + "_text", key, x + 30, 226, 140, 36, "caption")]))
+    # The list clips to "stencil"; its first child is the container the list
+    # moves, without key frames that would pull it back.
+    stencil = (f'<Object type="Sprite" name="stencil" filename="scene_sprites_lua" tablename="ListArea">'
+               f'<Parameters {attrs(232, 270, 8, 0.2, 0.25, 0.35, 0.6)} angle="0" Enable="1"/>{frames(232, 270, 8, 0.2, 0.25, 0.35, 0.6)}'
+               f'<Childs><Object type="Group" name="items"><Parameters {attrs(0, 0, 0)} angle="0" Enable="1"/></Object></Childs></Object>')
+    return [panel(), text("title", "ACHIV_TITLE", 232, 160, 560, 40, "title"),
+            group("achiv_progress", [text("progress_text", "", 600, 200, 180, 30, "caption", 0)]),
+            group("checkboxes", boxes),
+            stencil,
+            sprite("scrollbar", "ScrollThumb", 650, 270, 2, 0.5, 0.5, 0.5, 1, 13.3),
+            sprite("close", "CloseButton", 772, 158)]
+
+
+def achiv_item():
+    marks = [group(f"part{i}", [sprite("frame", "BoosterLock", 470 + i * 28, 8, 2, 0.4, 0.4, 0.4, 1),
+                                 group("enable", [sprite("lit", "PriceGem", 472 + i * 28, 10, 1)])]) for i in (1, 2, 3)]
+    return [sprite("bg", "ListSelection", 0, 0, 9, 0.3, 0.35, 0.5, 0.9, 3),
+            text("title", "", 10, 4, 260, 26, "caption"),
+            text("description", "", 10, 32, 300, 40, "body"),
+            group("parts", marks),
+            group("progress_bar", [sprite("track", "ListSelection", 10, 74, 3, 0.2, 0.2, 0.2, 1, 0.5),
+                                   text("label", "", 10, 72, 240, 20, "caption", 0)]),
+            group("take_bounty_btn", [sprite("button", "PlayButton", 300, 36, 2, 1, 1, 1, 1, 0.8),
+                                      text("take_text", "ACHIV_TAKE", 300, 36, 120, 48, "caption")]),
+            group("achivment_accomplished", [text("done_text", "ACHIV_DONE", 290, 40, 110, 40, "caption")]),
+            group("bounty", [text("bounty_caption", "ACHIV_REWARD", 290, 4, 100, 24, "caption")]),
+            text("bounty_value", "0", 300, 60, 40, 24, "caption", 0),
+            sprite("bounty_icon", "PriceGem", 342, 62, 2),
+            text("bounty_chips_value", "0", 340, 60, 40, 24, "caption", 0),
+            sprite("bounty_chips_icon", "LevelKey", 380, 58, 2)]
+
+
+def achiv_reward():
+    return [sprite("panel", "PopupPanel", 392, 334, 9, 0.3, 0.4, 0.3, 0.95),
+            text("caption", "ACHIV_REWARD_TAKEN", 402, 340, 220, 30, "caption"),
+            text("#award_text_0", "0", 412, 380, 80, 30, "title", 0),
+            sprite("crystal", "PriceGem", 496, 386, 2),
+            text("#award_text_1", "0", 522, 380, 80, 30, "title", 0),
+            sprite("chip", "LevelKey", 606, 382, 2)]
+
+
+def main():
+    write("achiv_wnd_scene.xml", "Achievements: the header, three filters, the list in \"stencil\" and its bar.", achiv_window())
+    write("achiv_item_scene.xml", "One achievement of the list: texts, part marks, progress, take button and bounty.", achiv_item())
+    write("achiv_reward_wnd_scene.xml", "The reward just taken: crystals and chips.", achiv_reward())
+    write("entity_unlock_scene.xml", "What a won level unlocked: one group per totem, bonus and booster, and OK.", entity_unlock())
+    write("kies_wnd_scene.xml", "The keys collected: \"key_panel/key_count\" and one \"key\" per slot under \"kies\".", kies())
+    write("info_wnd_scene.xml", "A text with its \"scroller\" and close button.", info())
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,15 @@
+// The options window outside a level (main menu and map): it offers the way
+// back to the main menu and hides the button to the map.
+#pragma once
+
+#include "game/screens/options_wnd_controller.h"
+
+namespace M3 {
+
+class MapOptionsController : public OptionsWndComntroller {
+public:
+    KX::UIWidget* createWindow() override;
+    void showWindow() override;
+};
+
+} // namespace M3
