@@ -243,6 +243,11 @@ TEST_F(ScrollListTest, ItemsStackUnderTheListAndSetTheRange) {
     EXPECT_FLOAT_EQ(behavior().mOverscrollLimit, 100.0f / 600.0f);
     EXPECT_FLOAT_EQ(behavior().mSpringSpeed, 200.0f / 600.0f);
     EXPECT_FLOAT_EQ(behavior().mFriction, 50.0f / 600.0f);
+    // Measured again while scrolled halfway, the range is the same.
+    behavior().setScroll(0.5f);
+    behavior().update(0.0f);
+    behavior().relayout();
+    EXPECT_FLOAT_EQ(behavior().mRangeEnd, 600.0f);
 
     // Hidden items take no place; the range follows the last visible one.
     l.mItems[7]->mVisible = false;
@@ -365,6 +370,11 @@ TEST_F(ScrollListTest, AListThatFitsItsViewNeverScrolls) {
     makeList(2);
     M3::VerticalScrollBehavior& b = behavior();
     EXPECT_FLOAT_EQ(b.mRangeEnd, 0.0f);
+    b.applyWheel(-1);
+    EXPECT_FLOAT_EQ(b.getScroll(), 0.0f);
+    b.setScroll(0.5f);
+    b.update(0.0f);
+    EXPECT_FLOAT_EQ(b.getScroll(), 0.0f);
     b.onInput(press(100, 150));
     KXP::advanceTestClock(0.2);
     b.onInput(hold(100, 300));
