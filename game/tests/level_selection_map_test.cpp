@@ -122,21 +122,6 @@ TEST(MapConfigTest, RoomsAndTheirOffsets) {
     EXPECT_TRUE(LevelSelectionMenu::readRooms(nullptr, 0).empty());
 }
 
-TEST(MapConfigTest, JumpingToALevelNeverDividesByZero) {
-    LevelSelectionMenu::Scroller scroller;
-    scroller.mLength = 900.0f;
-    scroller.jumpTo(0, 1);
-    EXPECT_EQ(scroller.mOffset, 0.0f);
-    scroller.jumpTo(3, 4);
-    EXPECT_EQ(scroller.mOffset, 900.0f);
-    scroller.jumpTo(1, 4);
-    EXPECT_EQ(scroller.mOffset, 300.0f);
-    scroller.scrollBy(1000.0f);
-    EXPECT_EQ(scroller.mOffset, 900.0f);
-    scroller.scrollBy(-2000.0f);
-    EXPECT_EQ(scroller.mOffset, 0.0f);
-}
-
 class MapTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -13,4 +13,11 @@ filelist = {
     { name = "start_level_ui_ui", filename = "/map/start_level_ui.lua" },
     { name = "shop_wnd_scene_xml", filename = "/shop/shop_wnd_scene.xml" },
     { name = "shop_wnd_ui", filename = "/shop/shop_wnd_ui.lua" },
+    { name = "playerIcon_xml", filename = "/map/player_icon.xml" },
+    { name = "scroll_buttons_ui", filename = "/map/scroll_buttons.lua" },
+    { name = "scroll_button_scene_xml", filename = "/map/scroll_button_scene.xml" },
+    { name = "map_interface_ui", filename = "/map/map_interface.lua" },
+    { name = "map_interface_scene_xml", filename = "/map/map_interface_scene.xml" },
+    { name = "map_menu_ui", filename = "/map/map_menu.lua" },
+    { name = "map_menu_scene_xml", filename = "/map/map_menu_scene.xml" },
 }

@@ -35,6 +35,21 @@ MapBackdrop = { Image0 = "logo_image_jpg", SrcRect0 = { 20, 20, 236, 108 }, Size
 LevelIconOpen = { Image0 = "token_green_png", Size = { 64, 64 } }
 LevelIconLocked = { Image0 = "token_white_png", Size = { 64, 64 } }
 LevelKey = { Image0 = "token_yellow_png", Size = { 28, 28 } }
+-- The map's far sky, its temples, the player's figure and the edge arrows.
+MapSky = { Image0 = "logo_image_jpg", SrcRect0 = { 180, 48, 220, 80 }, Size = { 1536, 420 } }
+TempleRed = { Image0 = "token_red_png", Size = { 72, 72 } }
+TempleOrange = { Image0 = "token_orange_png", Size = { 72, 72 } }
+TempleGreen = { Image0 = "token_green_png", Size = { 72, 72 } }
+TempleGold = { Image0 = "token_yellow_png", Size = { 96, 96 } }
+PlayerFigure = { Image0 = "token_red_png", Size = { 48, 48 } }
+ScrollArrow = { Image0 = "token_blue_png", Size = { 48, 120 } }
+-- The bars and buttons over the map, and its menu.
+MapBar = { Image0 = "logo_image_jpg", SrcRect0 = { 180, 48, 220, 80 }, Size = { 1024, 56 } }
+MapButton = { Image0 = "token_green_png", Size = { 120, 48 } }
+CrystalIcon = { Image0 = "token_white_png", Size = { 36, 36 } }
+AttentionIcon = { Image0 = "token_red_png", Size = { 20, 20 } }
+KeysPanel = { Image0 = "logo_image_jpg", SrcRect0 = { 180, 48, 220, 80 }, Size = { 220, 44 } }
+MapMenuPanel = { Image0 = "logo_image_jpg", SrcRect0 = { 180, 48, 220, 80 }, Size = { 400, 300 } }
 
 -- The start-level window: its panel, goal icons, boosters and buttons.
 StartPanel = { Image0 = "logo_image_jpg", SrcRect0 = { 180, 48, 220, 80 }, Size = { 600, 460 } }

@@ -1,7 +1,11 @@
 #include "game/screens/level_selection_menu.h"
 #include "game/screens/entity_unlock_wnd.h"
 
+#include "game/screens/map_interface.h"
 #include "game/screens/map_level.h"
+#include "game/screens/map_player_icon.h"
+#include "game/screens/map_scroll_button.h"
+#include "game/screens/map_scroller.h"
 #include "game/screens/map_state.h"
 #include "game/screens/start_level_ui.h"
 #include "game/shell/app_input_event.h"
@@ -13,9 +17,12 @@
 #include "file.h"
 #include "file_system.h"
 #include "function.h"
+#include "input_manager.h"
+#include "mouse_device.h"
 #include "job_manager.h"
 #include "log_system.h"
 #include "render_system_dx8.h"
+#include "screen_fit.h"
 #include "scene/marker.h"
 #include "scene/scene_loader.h"
 #include "scene/scene_node.h"
@@ -37,9 +44,6 @@ namespace M3 {
 namespace {
 
 const char* const kMapConfig = "super_mega_fucking_map_config_xml";
-// A release after a drag step longer than this is no click.
-constexpr float kClickDragLimit = 10.0f;
-
 void playMarker(AE::ISceneNode* node, const char* name) {
     if (node) {
         if (AE::Marker* marker = node->getMarker(name)) {
@@ -60,9 +64,42 @@ KX::Vector2<float> nodeSize(AE::ISceneNode* node) {
     return size;
 }
 
+// The mouse in virtual-screen pixels; far off screen without a mouse.
+KX::Vector2<float> currentCursor() {
+    KX::InputManager* input = KX::InputManager::instance();
+    if (!input || !input->getMouse()) {
+        return KX::Vector2<float>(-1.0e6f, -1.0e6f);
+    }
+    int x = 0;
+    int y = 0;
+    KX::windowToVirtual(input->getMouse()->getX(), input->getMouse()->getY(), x, y);
+    return KX::Vector2<float>(float(x), float(y));
+}
+
 bool landscapeScreen() {
     KX::RenderSystem* render = KX::RenderSystem::instance();
     return !render || render->getVirtualWidth() > render->getVirtualHeight();
+}
+
+// The virtual resolution and the window's horizontal fit offset in virtual
+// pixels (negative when the window shows more than the virtual width).
+void screenLayout(float& width, float& height, float& fitOffset) {
+    width = 1024.0f;
+    height = 768.0f;
+    fitOffset = 0.0f;
+    KX::RenderSystem* render = KX::RenderSystem::instance();
+    if (!render || render->getVirtualWidth() <= 0 || render->getVirtualHeight() <= 0) {
+        return;
+    }
+    width = float(render->getVirtualWidth());
+    height = float(render->getVirtualHeight());
+    KX::Vector2<float> size;
+    KX::Vector2<float> offset;
+    float scale = 1.0f;
+    KX::getScreenFit(size, offset, scale);
+    if (scale > 0.0f) {
+        fitOffset = -offset.x / scale;
+    }
 }
 
 } // namespace
@@ -73,16 +110,37 @@ const char* const LevelSelectionMenu::kTempleNames[kTempleCount] = {
     "white_temple", "gold_templete"};
 const int LevelSelectionMenu::kTempleFlags[kTempleCount] = {0, 7, 1, 8, 2, 9, 4, 10, 3, 11, 5, 12, 6, 13};
 
-void LevelSelectionMenu::Scroller::scrollBy(float delta) {
-    mOffset = std::clamp(mOffset + delta, 0.0f, std::max(mLength, 0.0f));
+int LevelSelectionMenu::templeForFlag(int flag) {
+    for (int i = 0; i < kTempleCount; ++i) {
+        if (kTempleFlags[i] == flag) {
+            return i;
+        }
+    }
+    return -1;
 }
 
-void LevelSelectionMenu::Scroller::jumpTo(int position, int count) {
-    if (count <= 1 || position <= 0) {
-        mOffset = 0.0f;
-        return;
+bool LevelSelectionMenu::templeOwned(int temple, const ProfileGameplayParams& params) {
+    if (temple < 0 || temple >= kTempleCount) {
+        return false;
     }
-    mOffset = std::clamp(mLength * float(position) / float(count - 1), 0.0f, std::max(mLength, 0.0f));
+    const ProfileGameplayParams::EntitiesUpgrades& u = params.mEntitiesUpgrades;
+    switch (kTempleFlags[temple]) {
+    case 0: return u.mTotemRed > 0;
+    case 1: return u.mTotemGreen > 0;
+    case 2: return u.mTotemBlue > 0;
+    case 3: return u.mTotemOrange > 0;
+    case 4: return u.mTotemYellow > 0;
+    case 5: return u.mTotemPurple > 0;
+    case 6: return u.mTotemWhite > 0;
+    case 7: return u.mBonusDynamite > 0;
+    case 8: return u.mBonusCoins > 0;
+    case 9: return u.mBonusAvailableMoves > 0;
+    case 10: return u.mBonusLightning > 0;
+    case 11: return u.mBonusTime > 0;
+    case 12: return u.mBonusColorBomb > 0;
+    case 13: return params.mGameCompleted;
+    default: return false;
+    }
 }
 
 int LevelSelectionMenu::parseInt(const char* text) { return text ? int(std::strtol(text, nullptr, 0)) : 0; }
@@ -139,8 +197,16 @@ LevelSelectionMenu::~LevelSelectionMenu() {
         delete entry.second;
     }
     mIconTemplates.clear();
+    delete mScroller;
+    mScroller = nullptr;
     delete mStartLevelUI;
     mStartLevelUI = nullptr;
+    delete mPlayerIcon;
+    mPlayerIcon = nullptr;
+    delete mRightButton;
+    mRightButton = nullptr;
+    delete mLeftButton;
+    mLeftButton = nullptr;
     delete mEntityUnlockWnd;
     mEntityUnlockWnd = nullptr;
     delete mMapScene;
@@ -197,26 +263,53 @@ void LevelSelectionMenu::load() {
         mEntityUnlockWnd = new EntityUnlockWnd;
     }
     buildRoom();
+    if (mPlayerIcon) {
+        mPlayerIcon->reset(mMapScene);
+    } else {
+        mPlayerIcon = new MapPlayerIcon(mMapScene, mPlayerIconName);
+    }
+    if (!mRightButton) {
+        mRightButton = new MapScrollButton(mScroller, true);
+    }
+    if (!mLeftButton) {
+        mLeftButton = new MapScrollButton(mScroller, false);
+    }
+    createTemples();
     refresh();
     if (ProfileGameplayParams* p = params()) {
         if (MapLevel* level = findLevelByIndex(p->mLastUnlockedLevel)) {
-            int count = 0;
-            for (MapLevel* object : mLevels) {
-                count += object->mSubLevel ? 0 : 1;
-            }
-            mScroller.jumpTo(level->mPosition, count);
+            mScroller->jumpToLevel(level->mName);
         }
     }
-    placeMap();
+    mScroller->checkRange();
+    mScroller->placeLayers();
+}
+
+void LevelSelectionMenu::createTemples() {
+    for (int i = 0; i < kTempleCount; ++i) {
+        mTemples[i] = MapTemple(mMapScene ? mMapScene->findChild(kTempleNames[i]) : nullptr);
+        mTemples[i].showState();
+    }
 }
 
 void LevelSelectionMenu::setupScroller() {
-    mScroller = Scroller();
+    delete mScroller;
+    mScroller = new MapScroller(mMapScene);
     const std::string root = mMapScene ? mMapScene->mName : std::string();
+    int startOffset = 0;
+    int maxOffset = 0;
     for (const Room& room : mRooms) {
         if (room.mName == root) {
-            mScroller.mStart = float(room.mStartOffsetInPixels);
-            mScroller.mLength = float(room.mMaxOffset - room.mStartOffsetInPixels);
+            startOffset = room.mStartOffsetInPixels;
+            maxOffset = room.mMaxOffset;
+            break;
+        }
+    }
+    mScroller->configure(startOffset, float(maxOffset - startOffset));
+    // The arrows keep their scroller across rooms.
+    for (MapScrollButton* button : {mRightButton, mLeftButton}) {
+        if (button) {
+            button->setScroller(mScroller);
         }
     }
 }
@@ -281,9 +374,11 @@ void LevelSelectionMenu::applyUnlockState() {
     }
 }
 
-void LevelSelectionMenu::placeMap() {
-    if (mMapScene) {
-        mMapScene->setPosition(KX::Vector2<float>(-(mScroller.mStart + mScroller.mOffset), mMapScene->mPosY));
+void LevelSelectionMenu::placePlayerIcon() {
+    const ProfileGameplayParams* p = params();
+    MapLevel* level = p ? findLevelByIndex(p->mLastUnlockedLevel) : nullptr;
+    if (mPlayerIcon && level) {
+        mPlayerIcon->moveToLevel(level->mName, true);
     }
 }
 
@@ -315,6 +410,14 @@ void LevelSelectionMenu::refresh() {
             }
         }
     }
+    placePlayerIcon();
+    if (const ProfileGameplayParams* p = params()) {
+        for (int i = 0; i < kTempleCount; ++i) {
+            if (templeOwned(i, *p)) {
+                mTemples[i].unlock(true);
+            }
+        }
+    }
     if (MapMessageDispatcher* messages = MapMessageDispatcher::instance()) {
         const std::vector<int> entries = messages->getMessages();
         messages->clear();
@@ -334,13 +437,23 @@ void LevelSelectionMenu::refresh() {
 }
 
 void LevelSelectionMenu::update(float dt) {
-    placeMap();
+    mLastFrameTime = dt;
+    for (MapTemple& temple : mTemples) {
+        temple.update(dt);
+    }
+    if (mScroller) {
+        mScroller->update(dt);
+    }
     if (mMapScene) {
         mMapScene->update(dt);
     }
     for (MapLevel* level : mLevels) {
         level->update(dt);
     }
+    if (mPlayerIcon) {
+        mPlayerIcon->update(dt, landscapeScreen());
+    }
+    updateScrollButtons();
     if (mStartLevelUI) {
         mStartLevelUI->updateCrystalsText();
         mStartLevelUI->updateBoosterPopup();
@@ -372,9 +485,38 @@ void LevelSelectionMenu::runRoomJob() {
     mRoomJobRunning.store(false, std::memory_order_release);
 }
 
+void LevelSelectionMenu::updateScrollButtons() {
+    float width = 0.0f;
+    float height = 0.0f;
+    float fitOffset = 0.0f;
+    screenLayout(width, height, fitOffset);
+    KX::UIManager* ui = KX::UIManager::instance();
+    KX::UIWidget* top = ui ? ui->getTopVisibleWidget() : nullptr;
+    // A window over the map owns the pointer: the arrows stay as they are.
+    const bool blocked = top && top->mModal;
+    const KX::Vector2<float> cursor = currentCursor();
+    for (MapScrollButton* button : {mLeftButton, mRightButton}) {
+        if (!button) {
+            continue;
+        }
+        button->layout(width, height, fitOffset);
+        if (!blocked) {
+            button->updateHover(cursor.x, cursor.y);
+        }
+    }
+}
+
 void LevelSelectionMenu::render() {
     if (mMapScene) {
         AE::renderScene(mMapScene);
+    }
+    if (mPlayerIcon) {
+        mPlayerIcon->render();
+    }
+    for (MapScrollButton* button : {mLeftButton, mRightButton}) {
+        if (button) {
+            button->render();
+        }
     }
 }
 
@@ -389,11 +531,18 @@ int LevelSelectionMenu::onInput(AppInputEvent& event) {
     if (mStartLevelUI && mStartLevelUI->isVisible()) {
         return 1;
     }
+    const float x = float(event.mCursor.x);
+    const float y = float(event.mCursor.y);
+    if (event.mLeftDown) {
+        for (MapScrollButton* button : {mLeftButton, mRightButton}) {
+            if (button && button->onMouseHeld(x, y, mLastFrameTime)) {
+                return 1;
+            }
+        }
+    }
     if (ui && ui->getPCController() && ui->getPCController()->mLastResult != 0) {
         return 0;
     }
-    const float x = float(event.mCursor.x);
-    const float y = float(event.mCursor.y);
     if (event.mLeftPressed && mMapScene) {
         if (AE::ISceneNode* buttons = mMapScene->findChild("buttons")) {
             for (AE::ISceneNode* button : buttons->getChildren()) {
@@ -403,25 +552,14 @@ int LevelSelectionMenu::onInput(AppInputEvent& event) {
             }
         }
     }
-    if (event.mLeftReleased && mScroller.mLargestStep <= kClickDragLimit) {
+    if (event.mLeftReleased && mScroller && !mScroller->isMoved()) {
         if (clickLevel(x, y) || clickRoomButton(x, y) || clickTrigger(x, y)) {
-            mScroller.mDragging = false;
             return 1;
         }
     }
-    // The scroller: drag the map while the button is held.
-    if (event.mLeftPressed) {
-        mScroller.mDragging = true;
-        mScroller.mLastX = x;
-        mScroller.mLargestStep = 0.0f;
-    } else if (event.mLeftDown && mScroller.mDragging) {
-        const float step = x - mScroller.mLastX;
-        mScroller.mLargestStep = std::max(mScroller.mLargestStep, std::abs(step));
-        mScroller.scrollBy(-step);
-        mScroller.mLastX = x;
-    }
-    if (event.mLeftReleased) {
-        mScroller.mDragging = false;
+    if (mScroller) {
+        const KX::UIPCController* controller = ui ? ui->getPCController() : nullptr;
+        mScroller->onInput(event, controller && controller->mHoverFlags != 0);
     }
     return 0;
 }
@@ -525,10 +663,15 @@ void LevelSelectionMenu::loadRoom(const std::string& sceneName) {
     delete mMapScene;
     mMapScene = scene;
     mRoom = std::max(1, MapLevel::roomNumber(sceneName));
+    delete mPlayerIcon;
+    mPlayerIcon = nullptr;
     setupScroller();
     buildRoom();
+    createTemples();
+    mPlayerIcon = new MapPlayerIcon(mMapScene, mPlayerIconName);
     refresh();
-    placeMap();
+    mScroller->checkRange();
+    mScroller->placeLayers();
 }
 
 void LevelSelectionMenu::unlockLevel(MapLevel* level) {
@@ -544,6 +687,9 @@ void LevelSelectionMenu::unlockLevel(MapLevel* level) {
     if (MapLevel* sub = level->mLinkedSubLevel) {
         sub->setUnlocked(true, true);
         sub->updateKeySign(*p);
+    }
+    if (mPlayerIcon) {
+        mPlayerIcon->moveToLevel(level->mName, false);
     }
 }
 
@@ -591,11 +737,12 @@ void LevelSelectionMenu::applyUnlocks(const unsigned char* flags) {
     for (int i = 0; i < kTempleCount; ++i) {
         if (flags[kTempleFlags[i]]) {
             mLastAnimatedTemple = i;
-            if (mMapScene) {
-                playMarker(mMapScene->findChild(kTempleNames[i]), "unlock");
-            }
+            mTemples[i].unlock(false);
             break;
         }
+    }
+    if (params() && flags[UnlockElementsManager::KeysWndFlag] && mOwner && mOwner->getMapInterface()) {
+        mOwner->getMapInterface()->showKeysPanel();
     }
 }
 

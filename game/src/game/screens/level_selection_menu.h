@@ -3,6 +3,8 @@
 // levels, room buttons and triggers, and the unlocks after a won level.
 #pragma once
 
+#include "game/screens/map_temple.h"
+
 #include <atomic>
 #include <map>
 #include <string>
@@ -16,6 +18,9 @@ namespace M3 {
 
 class EntityUnlockWnd;
 class MapLevel;
+class MapPlayerIcon;
+class MapScroller;
+class MapScrollButton;
 class MapState;
 class StartLevelUI;
 struct AppInputEvent;
@@ -27,22 +32,6 @@ public:
         std::string mName;
         int mMaxOffset = 0;
         int mStartOffsetInPixels = 0;
-    };
-
-    // How far the map scrolls and where it stands.
-    struct Scroller {
-        float mStart = 0.0f;
-        float mLength = 0.0f;
-        float mOffset = 0.0f;
-        bool mDragging = false;
-        float mLastX = 0.0f;
-        // The largest single drag step of the current press, in pixels.
-        float mLargestStep = 0.0f;
-
-        void scrollBy(float delta);
-        // Puts position p of count levels in view; a room with one level
-        // stands at its start.
-        void jumpTo(int position, int count);
     };
 
     static constexpr int kTempleCount = 14;
@@ -84,7 +73,14 @@ public:
     StartLevelUI* getStartLevelUI() const { return mStartLevelUI; }
     EntityUnlockWnd* getEntityUnlockWnd() const { return mEntityUnlockWnd; }
     const std::vector<Room>& getRooms() const { return mRooms; }
-    const Scroller& getScroller() const { return mScroller; }
+    MapScroller* getScroller() const { return mScroller; }
+    MapPlayerIcon* getPlayerIcon() const { return mPlayerIcon; }
+    MapScrollButton* getScrollButton(bool right) const { return right ? mRightButton : mLeftButton; }
+    const MapTemple& getTemple(int index) const { return mTemples[index]; }
+    // The temple an unlock flag stands for (-1 for a flag without one).
+    static int templeForFlag(int flag);
+    // Whether the profile already has the upgrade a temple stands for.
+    static bool templeOwned(int temple, const ProfileGameplayParams& params);
     int getRoom() const { return mRoom; }
     // The temple a won level's flags picked last (-1 none).
     int getLastAnimatedTemple() const { return mLastAnimatedTemple; }
@@ -92,13 +88,16 @@ public:
     // Scene names the menu loads; tests swap in their own.
     std::string mMapSceneName = "map_background_scene_xml";
     std::string mIconTemplateName = "tutorial_level_icon_xml";
+    std::string mPlayerIconName = "playerIcon_xml";
 
 private:
     void buildRoom();
     void createLevels();
     void applyUnlockState();
     void setupScroller();
-    void placeMap();
+    void createTemples();
+    void placePlayerIcon();
+    void updateScrollButtons();
     bool clickLevel(float x, float y);
     bool clickRoomButton(float x, float y);
     void startRoomJob();
@@ -111,14 +110,20 @@ private:
     MapState* mOwner = nullptr;
     AE::ISceneNode* mMapScene = nullptr;
     bool mLandscape = true;
-    Scroller mScroller;
+    MapScroller* mScroller = nullptr;
+    MapScrollButton* mRightButton = nullptr;
+    MapScrollButton* mLeftButton = nullptr;
     StartLevelUI* mStartLevelUI = nullptr;
     EntityUnlockWnd* mEntityUnlockWnd = nullptr;
     std::vector<MapLevel*> mLevels;
     int mRoom = 1;
     std::vector<Room> mRooms;
+    MapPlayerIcon* mPlayerIcon = nullptr;
     std::map<std::string, AE::ISceneNode*> mIconTemplates;
+    MapTemple mTemples[kTempleCount];
     int mLastAnimatedTemple = -1;
+    // The last frame's time, for the arrows' scroll step.
+    float mLastFrameTime = 0.0f;
     // The room a room button asked for in this frame; its job starts when the
     // frame's update is done with the current scene.
     std::string mRequestedRoom;

@@ -2,6 +2,7 @@
 
 #include "game/shell/profile_gameplay_params.h"
 
+#include "kx_crt_rand.h"
 #include "scene/marker.h"
 #include "scene/scene_node.h"
 #include "scene/text_scene_node.h"
@@ -41,6 +42,7 @@ MapLevel::MapLevel(AE::ISceneNode* node, int room, int position) : mRoom(room), 
     if (node) {
         mName = node->mName;
     }
+    mIdleInterval = float(KX::crtRand()) / 32767.0f * 7.0f + 3.0f;
 }
 
 void MapLevel::attachIcon(const AE::ISceneNode* iconTemplate, const ProfileGameplayParams* params) {
@@ -113,8 +115,14 @@ void MapLevel::setUnlocked(bool unlocked, bool animate) {
     if (AE::ISceneNode* locked = mIcon->findChild("locked")) {
         locked->setVisible(!unlocked);
     }
-    if (unlocked && animate) {
+    if (!unlocked) {
+        return;
+    }
+    if (animate) {
         playMarker(mIcon, "unlock");
+    } else if (AE::Marker* marker = mIcon->getMarker("unlock")) {
+        // The unlocked look without the animation that leads to it.
+        marker->setTime(marker->getSpanTime());
     }
 }
 
@@ -141,8 +149,18 @@ void MapLevel::updateKeySign(const ProfileGameplayParams& params) {
 }
 
 void MapLevel::update(float dt) {
-    (void)dt;
-    // The icon's idle animation runs with the map scene's update.
+    if (!mIcon || !mUnlocked) {
+        return;
+    }
+    AE::Marker* unlock = mIcon->getMarker("unlock");
+    if (unlock && unlock->mState == AE::Marker::Playing) {
+        return;
+    }
+    mIdleTimer += dt;
+    if (mIdleTimer >= mIdleInterval) {
+        mIdleTimer = 0.0f;
+        playMarker(mIcon, "idle");
+    }
 }
 
 } // namespace M3

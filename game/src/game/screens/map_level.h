@@ -65,6 +65,9 @@ public:
     bool mSubLevel = false;
     bool mUnlocked = false;
     MapLevel* mLinkedSubLevel = nullptr;
+    // Seconds between two idle animations of an unlocked icon, 3 to 10.
+    float mIdleInterval = 3.0f;
+    float mIdleTimer = 0.0f;
 };
 
 } // namespace M3

@@ -2,6 +2,7 @@
 
 #include "game/core/camera.h"
 #include "game/screens/level_selection_menu.h"
+#include "game/screens/map_interface.h"
 #include "game/screens/modal_ui_shader.h"
 #include "game/screens/start_level_ui.h"
 #include "game/shell/music_player.h"
@@ -42,8 +43,9 @@ void MapState::load() {
     if (MusicPlayer* music = MusicPlayer::instance()) {
         music->playState(getName());
     }
-    // The map interface, its message windows and the scene alignment join
-    // here with the map's windows.
+    // The message windows and the scene alignment join here with the map's
+    // other windows.
+    mMapInterface = new MapInterface(this);
     mLevelSelectionMenu = new LevelSelectionMenu(this);
     mLevelSelectionMenu->load();
     float width = 0.0f;
@@ -63,6 +65,8 @@ void MapState::unload() {
     mCamera = nullptr;
     delete mLevelSelectionMenu;
     mLevelSelectionMenu = nullptr;
+    delete mMapInterface;
+    mMapInterface = nullptr;
 }
 
 void MapState::update(float dt) {
@@ -78,20 +82,32 @@ void MapState::update(float dt) {
     if (mLevelSelectionMenu) {
         mLevelSelectionMenu->update(dt);
     }
+    if (mMapInterface) {
+        mMapInterface->update(dt);
+    }
 }
 
 void MapState::render() {
     if (mLevelSelectionMenu) {
         mLevelSelectionMenu->render();
     }
+    if (mMapInterface) {
+        mMapInterface->renderWidget();
+    }
     if (ModalUIShader* shader = ModalUIShader::instance()) {
         shader->render();
+    }
+    if (mMapInterface) {
+        mMapInterface->renderWindows();
     }
     // The start-level window is one of the UI manager's windows: the game
     // draws those over the state.
 }
 
 void MapState::onInput(AppInputEvent& event) {
+    if (mMapInterface && mMapInterface->onInput(event) == 1) {
+        return;
+    }
     if (mLevelSelectionMenu) {
         mLevelSelectionMenu->onInput(event);
     }

@@ -12,6 +12,7 @@ namespace M3 {
 
 class Camera;
 class LevelSelectionMenu;
+class MapInterface;
 
 class MapState : public IAppState, public KX::Singleton<MapState> {
 public:
@@ -28,11 +29,13 @@ public:
     const std::string& getSelectedLevel() const { return mSelectedLevel; }
     void setSelectedLevel(const std::string& name) { mSelectedLevel = name; }
     LevelSelectionMenu* getLevelSelectionMenu() const { return mLevelSelectionMenu; }
+    MapInterface* getMapInterface() const { return mMapInterface; }
 
 private:
     Camera* mCamera = nullptr;
     LevelSelectionMenu* mLevelSelectionMenu = nullptr;
     std::string mSelectedLevel;
+    MapInterface* mMapInterface = nullptr;
     bool mLandscape = true;
 };
 

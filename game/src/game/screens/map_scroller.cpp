@@ -1,0 +1,220 @@
+#include "game/screens/map_scroller.h"
+
+#include "game/shell/app_input_event.h"
+
+#include "render_system_dx8.h"
+#include "scene/scene_node.h"
+#include "screen_fit.h"
+#include "wtimer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace M3 {
+
+namespace {
+
+struct ScreenView {
+    bool landscape = true;
+    float width = 1024.0f;
+    float height = 768.0f;
+    KX::Vector2<float> offset;
+};
+
+// The virtual resolution and where the window's top-left corner lies in it.
+ScreenView currentView() {
+    ScreenView view;
+    KX::RenderSystem* render = KX::RenderSystem::instance();
+    if (render && render->getVirtualWidth() > 0 && render->getVirtualHeight() > 0) {
+        view.width = float(render->getVirtualWidth());
+        view.height = float(render->getVirtualHeight());
+        KX::Vector2<float> size;
+        KX::Vector2<float> offset;
+        float scale = 1.0f;
+        KX::getScreenFit(size, offset, scale);
+        if (scale > 0.0f) {
+            view.offset.x = std::min(0.0f, -offset.x / scale);
+            view.offset.y = std::min(0.0f, -offset.y / scale);
+        }
+    }
+    view.landscape = view.width > view.height;
+    return view;
+}
+
+} // namespace
+
+MapScroller::MapScroller(AE::ISceneNode* mapScene) : mMapScene(mapScene), mStopwatch(new KX::WTimer) {
+    AE::ISceneNode* layers = mapScene ? mapScene->findChild("Layers") : nullptr;
+    if (!layers) {
+        return;
+    }
+    for (AE::ISceneNode* child : layers->getChildren()) {
+        if (child) {
+            mLayers.push_back(layerFor(child));
+        }
+    }
+}
+
+MapScroller::~MapScroller() = default;
+
+MapScroller::Layer MapScroller::layerFor(AE::ISceneNode* node) {
+    Layer layer;
+    layer.mNode = node;
+    if (!node || node->mName == "levels") {
+        return layer;
+    }
+    const size_t colon = node->mName.find(':');
+    if (colon != std::string::npos) {
+        const float factor = float(std::atof(node->mName.c_str() + colon + 1));
+        layer.mFactorX = factor;
+        layer.mFactorY = factor;
+    }
+    return layer;
+}
+
+void MapScroller::configure(int startOffset, float contentLength) {
+    mStartOffset = startOffset;
+    mContentLength = contentLength;
+    // The opposite orientation makes the next check compute the range.
+    mLandscape = !currentView().landscape;
+}
+
+void MapScroller::checkRange() {
+    const ScreenView view = currentView();
+    if (view.landscape != mLandscape) {
+        computeRange(view.landscape, view.width, view.height, view.offset);
+    }
+}
+
+void MapScroller::computeRange(bool landscape, float width, float height, KX::Vector2<float> viewOffset) {
+    mLandscape = landscape;
+    float scale = 1.0f;
+    if (landscape) {
+        scale = height > 0.0f ? (2.0f * viewOffset.y + height) / height : 1.0f;
+        mVisibleExtent = 2.0f * viewOffset.x + width;
+    } else {
+        const float longest = std::max(width, height);
+        scale = longest > 0.0f ? (width + 2.0f * viewOffset.x) / longest : 1.0f;
+        mVisibleExtent = 2.0f * viewOffset.y + height;
+    }
+    mRangeStart = -viewOffset.x - 0.5f * mVisibleExtent - float(mStartOffset);
+    mRangeEnd = mRangeStart + mContentLength * scale - mVisibleExtent;
+}
+
+float MapScroller::rangeLength() const { return std::fabs(mRangeEnd - mRangeStart); }
+
+void MapScroller::update(float dt) {
+    checkRange();
+    if (std::fabs(mVelocity) < dt) {
+        mVelocity = 0.0f;
+    } else {
+        mPosition += mLandscape ? dt * mVelocity : -dt * mVelocity;
+        if (mPosition >= 1.0f + kMargin) {
+            mPosition = 1.0f + kMargin;
+            mVelocity = 0.0f;
+        }
+        if (mPosition <= -kMargin) {
+            mPosition = -kMargin;
+            mVelocity = 0.0f;
+        }
+        if (mVelocity > 0.0f) {
+            mVelocity -= dt;
+        } else if (mVelocity < 0.0f) {
+            mVelocity += dt;
+        }
+    }
+    if (mVelocity == 0.0f && !mMoved) {
+        if (mPosition < 0.0f) {
+            mPosition = std::min(0.0f, mPosition + 0.5f * dt);
+        } else if (mPosition > 1.0f) {
+            mPosition = std::max(1.0f, mPosition - 0.5f * dt);
+        }
+    }
+    placeLayers();
+}
+
+void MapScroller::placeLayers() {
+    const float length = rangeLength();
+    for (const Layer& layer : mLayers) {
+        if (!layer.mNode) {
+            continue;
+        }
+        if (mLandscape) {
+            layer.mNode->setWorldPositionX(mRangeStart - (length * layer.mFactorX * mPosition - mVisibleExtent / 2.0f));
+        } else {
+            layer.mNode->setWorldPositionY(
+                mRangeStart - (length * (1.0f - layer.mFactorY * mPosition) - mVisibleExtent / 2.0f));
+        }
+    }
+}
+
+void MapScroller::onInput(const AppInputEvent& event, bool overWidget) {
+    const KX::Vector2<float> cursor(float(event.mCursor.x), float(event.mCursor.y));
+    const float length = rangeLength();
+    if (event.mLeftReleased && mPressed) {
+        if (mMoved) {
+            const float seconds = mStopwatch->getElapsed() - mPressTime;
+            const float distance = mLandscape ? mCurrentPoint.x - mPressPoint.x : mCurrentPoint.y - mPressPoint.y;
+            // A release within the same instant as the press has no speed to give.
+            mVelocity = (length > 0.0f && seconds > 0.0f) ? -(distance / length) / seconds : 0.0f;
+            mMoved = false;
+            mPressed = false;
+        }
+    }
+    if (event.mLeftPressed && !overWidget) {
+        mPressPoint = cursor;
+        mLastPoint = cursor;
+        mCurrentPoint = cursor;
+        mPressTime = mStopwatch->getElapsed();
+        mPressed = true;
+        mMoved = false;
+        mVelocity = 0.0f;
+    } else if (event.mLeftDown && mPressed) {
+        mCurrentPoint = cursor;
+        const float step = mLandscape ? mCurrentPoint.x - mLastPoint.x : mCurrentPoint.y - mLastPoint.y;
+        mLastPoint = mCurrentPoint;
+        if (std::fabs(step) > kMoveThreshold) {
+            mMoved = true;
+        }
+        if (mVelocity == 0.0f && length > 0.0f) {
+            mPosition += mLandscape ? -step / length : step / length;
+        }
+        mPosition = std::clamp(mPosition, -kMargin, 1.0f + kMargin);
+    }
+    if (event.mLeftReleased && !event.mLeftPressed) {
+        // A release without a drag ends the press too: the next press starts afresh.
+        mPressed = false;
+    }
+}
+
+void MapScroller::jumpToLevel(const std::string& name) {
+    AE::ISceneNode* levels = mMapScene ? mMapScene->findChild("levels") : nullptr;
+    if (!levels || levels->getChildren().empty()) {
+        return;
+    }
+    AE::ISceneNode* first = levels->getChildren().front();
+    AE::ISceneNode* last = levels->getChildren().back();
+    AE::ISceneNode* target = nullptr;
+    for (AE::ISceneNode* child : levels->getChildren()) {
+        if (child && child->mName == name) {
+            target = child;
+            break;
+        }
+    }
+    if (!target || !first || !last) {
+        return;
+    }
+    const float f = first->mWorldPosition.x;
+    const float l = last->mWorldPosition.x;
+    // A room with one level (or all levels stacked) stands at its start.
+    const float t = (l != f) ? (target->mWorldPosition.x - f) / (l - f) : 0.0f;
+    mPosition = std::clamp(t, 0.0f, 1.0f);
+}
+
+void MapScroller::scrollStep(float dt, bool forward) {
+    const float step = std::min(dt, 0.1f) * 0.2f;
+    mPosition = std::clamp(mPosition + (forward ? step : -step), 0.0f, 1.0f);
+}
+
+} // namespace M3
