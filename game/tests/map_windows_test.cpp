@@ -13,7 +13,7 @@
 #include "game/screens/map_level.h"
 #include "game/screens/map_state.h"
 #include "game/screens/progress_slider.h"
-#include "game/screens/scroll_list_behavior.h"
+#include "game/screens/vertical_scroll_behavior.h"
 #include "game/screens/widget_component_helpers.h"
 #include "game/shell/achivments_system.h"
 #include "game/shell/map_message_dispatcher.h"

@@ -11,6 +11,8 @@ filelist = {
     { name = "super_mega_fucking_map_config_xml", filename = "/map/map_config.xml" },
     { name = "start_level_scene_xml", filename = "/map/start_level_scene.xml" },
     { name = "start_level_ui_ui", filename = "/map/start_level_ui.lua" },
+    { name = "shop_wnd_scene_xml", filename = "/shop/shop_wnd_scene.xml" },
+    { name = "shop_wnd_ui", filename = "/shop/shop_wnd_ui.lua" },
     { name = "playerIcon_xml", filename = "/map/player_icon.xml" },
     { name = "scroll_buttons_ui", filename = "/map/scroll_buttons.lua" },
     { name = "scroll_button_scene_xml", filename = "/map/scroll_button_scene.xml" },

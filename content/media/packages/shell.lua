@@ -6,6 +6,7 @@ filelist = {
     { name = "unlocks_config_xml", filename = "/config/unlocks_config.xml" },
     { name = "kies_bounty_config_xml", filename = "/config/kies_bounty_config.xml" },
     { name = "boosters_config_xml", filename = "/config/boosters_config.xml" },
+    { name = "shop_config_xml", filename = "/config/shop_config.xml" },
     { name = "music_player_config_xml", filename = "/config/music_player_config.xml" },
     { name = "totem_white1_sound", filename = "/sounds/totem_white1.ogg" },
     { name = "totem_white2_sound", filename = "/sounds/totem_white2.ogg" },

@@ -86,6 +86,27 @@ NameField = { Image0 = "logo_image_jpg", SrcRect0 = { 180, 48, 220, 80 }, Size =
 ListArea = { Image0 = "logo_image_jpg", SrcRect0 = { 180, 48, 220, 80 }, Size = { 400, 320 } }
 ListSelection = { Image0 = "logo_image_jpg", SrcRect0 = { 180, 48, 220, 80 }, Size = { 400, 32 } }
 ScrollThumb = { Image0 = "token_white_png", Size = { 24, 24 } }
+-- The shop: its panel, the sixteen upgrade icons, level pips and the upgrade button.
+ShopPanel = { Image0 = "logo_image_jpg", SrcRect0 = { 180, 48, 220, 80 }, Size = { 800, 600 } }
+ShopPip = { Image0 = "token_yellow_png", Size = { 14, 14 } }
+ShopUpgrade = { Image0 = "token_green_png", Size = { 48, 28 } }
+ShopLock = { Image0 = "token_white_png", Size = { 24, 24 } }
+ShopIcon0 = { Image0 = "token_red_png", Size = { 64, 64 } }
+ShopIcon1 = { Image0 = "token_green_png", Size = { 64, 64 } }
+ShopIcon2 = { Image0 = "token_blue_png", Size = { 64, 64 } }
+ShopIcon3 = { Image0 = "token_yellow_png", Size = { 64, 64 } }
+ShopIcon4 = { Image0 = "token_orange_png", Size = { 64, 64 } }
+ShopIcon5 = { Image0 = "token_purple_png", Size = { 64, 64 } }
+ShopIcon6 = { Image0 = "token_white_png", Size = { 64, 64 } }
+ShopIcon7 = { Image0 = "token_orange_png", Size = { 64, 64 } }
+ShopIcon8 = { Image0 = "token_white_png", Size = { 64, 64 } }
+ShopIcon9 = { Image0 = "token_yellow_png", Size = { 64, 64 } }
+ShopIcon10 = { Image0 = "token_red_png", Size = { 64, 64 } }
+ShopIcon11 = { Image0 = "token_purple_png", Size = { 64, 64 } }
+ShopIcon12 = { Image0 = "token_yellow_png", Size = { 64, 64 } }
+ShopIcon13 = { Image0 = "token_blue_png", Size = { 64, 64 } }
+ShopIcon14 = { Image0 = "token_green_png", Size = { 64, 64 } }
+ShopIcon15 = { Image0 = "token_white_png", Size = { 64, 64 } }
 SliderTrack = { Image0 = "logo_image_jpg", SrcRect0 = { 180, 48, 220, 80 }, Size = { 320, 24 } }
 CheckFrame = { Image0 = "logo_image_jpg", SrcRect0 = { 180, 48, 220, 80 }, Size = { 32, 32 } }
 CheckMark = { Image0 = "token_green_png", Size = { 24, 24 } }

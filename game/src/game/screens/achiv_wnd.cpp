@@ -1,6 +1,7 @@
 #include "game/screens/achiv_wnd.h"
 
-#include "game/screens/scroll_list_behavior.h"
+#include "game/screens/node_metrics.h"
+#include "game/screens/vertical_scroll_behavior.h"
 #include "game/screens/widget_component_helpers.h"
 #include "game/shell/achivment_target.h"
 #include "game/shell/achivments_system.h"
@@ -123,8 +124,9 @@ AchivmentScrollItem::AchivmentScrollItem(AE::ISceneNode* node, CommonAchivment* 
     : mNode(node), mAchivment(achivment), mWindow(window),
       mTakeButton(node ? node->findChild("take_bounty_btn") : nullptr, this) {}
 
-void AchivmentScrollItem::onInput(AppInputEvent& event) {
+int AchivmentScrollItem::onInput(const AppInputEvent& event) {
     mTakeButton.onInput(event);
+    return 0;
 }
 
 // ---------------------------------------------------------------- window

@@ -6,6 +6,7 @@
 
 #include "game/powerups/repeating_timer.h"
 #include "game/screens/scroll_list.h"
+#include "game/screens/scroll_list_item.h"
 
 namespace AE {
 class ISceneNode;
@@ -31,13 +32,11 @@ public:
     bool mHovered = false;
 };
 
-class AchivmentScrollItem : public ItemBehavior {
+class AchivmentScrollItem : public ScrollListItemBehavior {
 public:
     AchivmentScrollItem(AE::ISceneNode* node, CommonAchivment* achivment, AchivWnd* window);
 
-    void onInput(AppInputEvent& event) override;
-    void update(float dt) override { (void)dt; }
-    bool isBusy() const override { return false; }
+    int onInput(const AppInputEvent& event) override;
 
     AE::ISceneNode* mNode = nullptr;
     CommonAchivment* mAchivment = nullptr;

@@ -1,7 +1,6 @@
-// A bar driven by the "progress" marker of a scene: the shown value eases
-// towards its target at a fixed speed and picks the marker's time. A press on
-// the track (the scene's child "bk", less the margins) starts a drag that
-// moves the target with the pointer.
+// A bar or a draggable slider driven by the "progress" marker of a scene: the
+// shown value eases towards its target at a fixed speed and picks the
+// marker's time. The scene's child "bk" is the track the pointer drags along.
 #pragma once
 
 namespace AE {
@@ -16,7 +15,8 @@ class ProgressSlider {
 public:
     ProgressSlider(AE::ISceneNode* scene, bool vertical) : mScene(scene), mVertical(vertical) {}
 
-    // Reads the track box from the "bk" child's world position and size.
+    // Measures the track from the child "bk" (world position and scaled size,
+    // less the margins); without a track the last measure stays.
     void layout();
     void update(float dt);
     // 1 while a drag moves the target, else 0.
@@ -25,7 +25,7 @@ public:
     AE::ISceneNode* mScene = nullptr;
     float mTrackStart[2] = {0.0f, 0.0f};
     float mTrackEnd[2] = {0.0f, 0.0f};
-    // Left, top, right, bottom.
+    // Left, top, right, bottom; set by the owner.
     float mMargins[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     float mValue = 0.0f;
     float mTarget = 0.0f;

@@ -1,70 +1,35 @@
 #include "game/screens/scroll_list.h"
 
-#include "game/screens/scroll_list_behavior.h"
+#include "game/screens/node_metrics.h"
+#include "game/screens/scroll_list_item.h"
+#include "game/screens/vertical_scroll_behavior.h"
 
 #include "scene/marker.h"
 #include "scene/scene_node.h"
 
-#include <cmath>
-
 namespace M3 {
-
-KX::Vector2<float> worldPositionOf(const AE::ISceneNode* node) {
-    if (!node) {
-        return KX::Vector2<float>(0.0f, 0.0f);
-    }
-    return KX::Vector2<float>(node->mWorldMatrix.m[2][0], node->mWorldMatrix.m[2][1]);
-}
-
-KX::Vector2<float> worldSizeOf(AE::ISceneNode* node) {
-    if (!node) {
-        return KX::Vector2<float>(0.0f, 0.0f);
-    }
-    const KX::Matrix3& m = node->mWorldMatrix;
-    const float scaleX = std::sqrt(m.m[0][0] * m.m[0][0] + m.m[0][1] * m.m[0][1]);
-    const float scaleY = std::sqrt(m.m[1][0] * m.m[1][0] + m.m[1][1] * m.m[1][1]);
-    const KX::Vector2<float> size = node->getSize();
-    return KX::Vector2<float>(size.x * scaleX, size.y * scaleY);
-}
-
-// ---------------------------------------------------------------- items
-
-ScrollListItem::ScrollListItem(AE::ISceneNode* node, ItemBehavior* behavior) : mNode(node), mItemBehavior(behavior) {
-    if (mNode) {
-        mBoundsSize = mNode->getBoundingSize();
-    }
-}
-
-ScrollListItem::~ScrollListItem() {
-    delete mItemBehavior;
-}
-
-void ScrollListItem::update(float dt) {
-    if (mItemBehavior) {
-        mItemBehavior->update(dt);
-    }
-}
-
-// ---------------------------------------------------------------- list
 
 ScrollList::ScrollList(AE::ISceneNode* listNode) : mListNode(listNode) {
     syncTransforms();
     refreshViewBox();
-    mBehavior = new VerticalScrollBehavior(this, mListNode);
+    mBehavior = new VerticalScrollBehavior(this, listNode);
     mBehavior->relayout();
     if (AE::ISceneNode* container = getContainer()) {
         for (AE::ISceneNode* child : container->getChildren()) {
-            mItems.push_back(new ScrollListItem(child, nullptr));
+            if (child) {
+                mItems.push_back(new ScrollListItem(child));
+            }
         }
     }
+    // The items found in the scene count for the range from the start.
+    mBehavior->relayout();
 }
 
 ScrollList::~ScrollList() {
-    // The items' nodes belong to the window's scene; only the records go.
+    delete mBehavior;
     for (ScrollListItem* item : mItems) {
         delete item;
     }
-    delete mBehavior;
 }
 
 AE::ISceneNode* ScrollList::getContainer() const {
@@ -72,6 +37,15 @@ AE::ISceneNode* ScrollList::getContainer() const {
         return nullptr;
     }
     return mListNode->getChildren().front();
+}
+
+ScrollListItem* ScrollList::lastVisibleItem() const {
+    for (auto it = mItems.rbegin(); it != mItems.rend(); ++it) {
+        if (*it && (*it)->mVisible && (*it)->mNode) {
+            return *it;
+        }
+    }
+    return nullptr;
 }
 
 void ScrollList::syncTransforms() {
@@ -85,13 +59,24 @@ void ScrollList::syncTransforms() {
     root->updateTransforms();
 }
 
+void ScrollList::update(float dt) {
+    for (ScrollListItem* item : mItems) {
+        if (item) {
+            item->update(dt);
+        }
+    }
+    updateScrollBar();
+}
+
 void ScrollList::refreshViewBox() {
-    const KX::Vector2<float> at = worldPositionOf(mListNode);
-    const KX::Vector2<float> size = worldSizeOf(mListNode);
-    mViewBox[0] = at.x;
-    mViewBox[1] = at.y;
-    mViewBox[2] = at.x + size.x;
-    mViewBox[3] = at.y + size.y;
+    if (!mListNode) {
+        return;
+    }
+    const KX::Vector2<float> size = nodeWorldSize(*mListNode);
+    mViewBox[0] = mListNode->mWorldPosition.x;
+    mViewBox[1] = mListNode->mWorldPosition.y;
+    mViewBox[2] = mViewBox[0] + size.x;
+    mViewBox[3] = mViewBox[1] + size.y;
 }
 
 void ScrollList::addItem(ScrollListItem* item, const std::string& name) {
@@ -103,7 +88,8 @@ void ScrollList::addItem(ScrollListItem* item, const std::string& name) {
     if (item->mNode) {
         item->mNode->mName = name;
         const KX::Vector2<float> end = mBehavior->getContentEnd();
-        // Parented first, so that the world position lands where it is asked for.
+        // Attached first: a world position set before would be taken as a
+        // local one under a container that is not at the origin.
         if (container) {
             container->addChild(item->mNode, true);
         }
@@ -117,14 +103,16 @@ void ScrollList::clear() {
     mBehavior->setScroll(0.0f);
     mBehavior->update(0.0f);
     for (ScrollListItem* item : mItems) {
-        if (item->mNode && item->mNode->getParent()) {
-            item->mNode->getParent()->removeChild(item->mNode, true);
-            delete item->mNode;
+        if (item && item->mNode && item->mNode->getParent()) {
+            AE::ISceneNode* node = item->mNode;
+            node->getParent()->removeChild(node, true);
+            delete node;
+            item->mNode = nullptr;
         }
-        item->mNode = nullptr;
         delete item;
     }
     mItems.clear();
+    mBehavior->relayout();
 }
 
 void ScrollList::layoutVisibleItems() {
@@ -132,42 +120,34 @@ void ScrollList::layoutVisibleItems() {
     mBehavior->setScroll(0.0f);
     int count = 0;
     for (ScrollListItem* item : mItems) {
-        if (!item->mVisible || !item->mNode) {
-            continue;
+        if (item && item->mVisible && item->mNode) {
+            item->mNode->setWorldPosition(mBehavior->getItemPosition(count));
+            ++count;
         }
-        item->mNode->setWorldPosition(mBehavior->getItemPosition(count));
-        ++count;
     }
     mBehavior->relayout();
 }
 
-int ScrollList::onInput(AppInputEvent& event) {
-    const int taken = mBehavior->onInput(event);
-    if (taken == 1) {
+int ScrollList::onInput(const AppInputEvent& event) {
+    const int result = mBehavior->onInput(event);
+    if (result == 1) {
         return 1;
     }
     for (ScrollListItem* item : mItems) {
-        if (item->mItemBehavior) {
+        if (item && item->mItemBehavior) {
             item->mItemBehavior->onInput(event);
         }
     }
-    return mItems.empty() ? taken : 1;
+    return mItems.empty() ? result : 1;
 }
 
 void ScrollList::updateScrollBar() {
-    if (!mScrollBar) {
+    if (!mScrollBar || !mBehavior) {
         return;
     }
     if (AE::Marker* progress = mScrollBar->findMarker("progress")) {
         progress->setTime(mBehavior->getScroll() * progress->getDuration());
     }
-}
-
-void ScrollList::update(float dt) {
-    for (ScrollListItem* item : mItems) {
-        item->update(dt);
-    }
-    updateScrollBar();
 }
 
 } // namespace M3

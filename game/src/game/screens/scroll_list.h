@@ -1,9 +1,7 @@
-// A vertically scrolling list of item scenes under a clipping list node. The
-// items' nodes are children of the list node's first child, the container,
-// which the behaviour moves.
+// A vertically scrolling list of item scenes under a list node that clips
+// them. The items' nodes live under the list node's first child, the
+// container, which the behaviour moves; a scroll bar scene shows the scroll.
 #pragma once
-
-#include "vector2.h"
 
 #include <string>
 #include <vector>
@@ -14,39 +12,9 @@ class ISceneNode;
 
 namespace M3 {
 
-class ScrollListBehavior;
 struct AppInputEvent;
-
-// What an item does with the list's input and time.
-class ItemBehavior {
-public:
-    ItemBehavior() = default;
-    virtual ~ItemBehavior() = default;
-    ItemBehavior(const ItemBehavior&) = delete;
-    ItemBehavior& operator=(const ItemBehavior&) = delete;
-
-    virtual void onInput(AppInputEvent& event) { (void)event; }
-    virtual void update(float dt) = 0;
-    virtual bool isBusy() const = 0;
-};
-
-class ScrollListItem {
-public:
-    ScrollListItem(AE::ISceneNode* node, ItemBehavior* behavior);
-    virtual ~ScrollListItem();
-    ScrollListItem(const ScrollListItem&) = delete;
-    ScrollListItem& operator=(const ScrollListItem&) = delete;
-
-    virtual void update(float dt);
-
-    AE::ISceneNode* mNode = nullptr;
-    // The node's bounding size when the item was made.
-    KX::Vector2<float> mBoundsSize;
-    float mHeightScale = 1.0f;
-    float mWidthScale = 1.0f;
-    ItemBehavior* mItemBehavior = nullptr;
-    bool mVisible = true;
-};
+class ScrollListBehavior;
+class ScrollListItem;
 
 class ScrollList {
 public:
@@ -55,30 +23,35 @@ public:
     ScrollList(const ScrollList&) = delete;
     ScrollList& operator=(const ScrollList&) = delete;
 
-    // Takes the item; its node is moved under the container.
+    // Takes the item; its node is named, placed at the end of the content and
+    // put under the container.
     void addItem(ScrollListItem* item, const std::string& name);
+    // Back to the top; the items' nodes are taken out of the container and
+    // deleted with their items.
     void clear();
+    // Stacks the visible items from the top, in order.
     void layoutVisibleItems();
-    int onInput(AppInputEvent& event);
+    int onInput(const AppInputEvent& event);
     void updateScrollBar();
+    // The items' own time, then the scroll bar.
     void update(float dt);
-
-    // The node the behaviour moves; null when the list node has no child.
-    AE::ISceneNode* getContainer() const;
+    // Refreshes the view box from the list node.
     void refreshViewBox();
-    // Brings the world matrices of the list's scene up to date, so that
+    // Brings the world matrices of the list's whole scene up to date, so that
     // positions read before the scene's first update are right.
     void syncTransforms();
+
+    // The node the items are moved with, or null.
+    AE::ISceneNode* getContainer() const;
+    ScrollListItem* lastVisibleItem() const;
 
     AE::ISceneNode* mListNode = nullptr;
     AE::ISceneNode* mScrollBar = nullptr;
     float mViewBox[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    // Owned.
     ScrollListBehavior* mBehavior = nullptr;
+    // Owned.
     std::vector<ScrollListItem*> mItems;
 };
-
-// World position and size times world scale of a scene node.
-KX::Vector2<float> worldPositionOf(const AE::ISceneNode* node);
-KX::Vector2<float> worldSizeOf(AE::ISceneNode* node);
 
 } // namespace M3

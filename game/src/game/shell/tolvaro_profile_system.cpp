@@ -328,11 +328,11 @@ bool TolvaroProfileSystem::loadProfilesList() {
     return true;
 }
 
-void TolvaroProfileSystem::saveProfilesList() {
+bool TolvaroProfileSystem::saveProfilesList() {
     SaveGameOutputSerializer out;
     ProfileListSerializer serializer(*this);
     out.saveObject(kListNode, serializer);
-    out.saveFile(kListFile, kSaveVersion);
+    return out.saveFile(kListFile, kSaveVersion) == 0;
 }
 
 void TolvaroProfileSystem::saveAll() {

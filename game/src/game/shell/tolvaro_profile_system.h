@@ -90,7 +90,8 @@ public:
     bool loadTutorials(int32_t id);
     void saveTutorials(int32_t id);
     bool loadProfilesList();
-    void saveProfilesList();
+    // False when the file could not be written (the old one stays).
+    bool saveProfilesList();
     // What the window's closing saves: the list and the current profile's files.
     void saveAll();
 
