@@ -4,6 +4,7 @@
 // is broken. The window is a small fixture layout; the sound manager renders
 // to a loopback device so the hint sound can be counted.
 #include "board_test_support.h"
+#include "shipped_ui_scope.h"
 
 #include "game/level/close_question_wnd.h"
 #include "game/level/ingame_options_controller.h"
@@ -461,15 +462,7 @@ namespace {
 
 // The shipped window has both sliders with their tracks and both check boxes.
 TEST(OptionsContent, TheShippedWindowHasEveryPart) {
-    KXTest::LogCapture logs;
-    KXTest::UserDataScope user;
-    BoardTest::ContentFolderScope folder(KXTest::builtContentDirectory());
-    KX::FileSystem fs;
-    KX::ConfigManager config;
-    config.load();
-    fs.loadFilesLocationInfo();
-    KX::LexBindedFunctionManager functions;
-    KX::UIManager ui;
+    BoardTest::ShippedUiScope shipped;
     CaptureStdout();
     M3::TolvaroProfileSystem profiles;
     GetCapturedStdout();

@@ -4,6 +4,7 @@
 // text, the all-bought message and the description popup. The layout and
 // scene are small fixtures: three slots, "slot6" and "slot1" among them.
 #include "board_test_support.h"
+#include "shipped_ui_scope.h"
 
 #include "game/screens/shop_wnd.h"
 #include "game/shell/game_message.h"
@@ -483,15 +484,8 @@ TEST_F(ShopTest, TitlesAndDescriptionsFollowTheFixedUpgradeOrder) {
 }
 
 TEST(ShopContent, TheShippedShopHasSixteenSlotsWithTheirPartsAndTexts) {
-    KXTest::LogCapture logs;
-    KXTest::UserDataScope user;
-    BoardTest::ContentFolderScope folder(KXTest::builtContentDirectory());
-    KX::FileSystem fs;
-    KX::ConfigManager config;
-    config.load();
-    fs.loadFilesLocationInfo();
-    KX::LexBindedFunctionManager functions;
-    KX::UIManager ui;
+    BoardTest::ShippedUiScope shipped;
+    KX::FileSystem& fs = shipped.fs;
     CaptureStdout();
     M3::TolvaroProfileSystem profiles;
     GetCapturedStdout();

@@ -3,6 +3,7 @@
 // click to the payout, the saving of the winnings and broken inputs (layout,
 // configuration, counters from a damaged save).
 #include "board_test_support.h"
+#include "shipped_ui_scope.h"
 
 #include "game/screens/slot_machine_draw.h"
 #include "game/screens/slot_machine_ui.h"
@@ -498,15 +499,9 @@ namespace {
 
 // The shipped window has every part the machine looks for.
 TEST(SlotMachineContent, TheShippedWindowHasEveryPart) {
-    KXTest::LogCapture logs;
-    KXTest::UserDataScope user;
-    BoardTest::ContentFolderScope folder(KXTest::builtContentDirectory());
-    KX::FileSystem fs;
-    KX::ConfigManager config;
-    config.load();
-    fs.loadFilesLocationInfo();
-    KX::LexBindedFunctionManager functions;
-    KX::UIManager ui;
+    BoardTest::ShippedUiScope shipped;
+    KX::FileSystem& fs = shipped.fs;
+    KXTest::LogCapture& logs = shipped.logs;
     CaptureStdout();
     M3::TolvaroProfileSystem profiles;
     M3::SlotMachineUI machine;
