@@ -14,11 +14,8 @@ const char* const kDiamond[TotemBlue::kPatternSize] = {"00100", "01110", "11111"
 
 } // namespace
 
-TotemBlue::TotemBlue(Match3GameExtension* game) : ITotem(game, TotemsManager::Blue) {
-    loadParameters("totem_blue_config_xml", "TotemBlueParameters", mParameters);
-    const float durations[] = {mParameters.mPreparationStateDuration, mParameters.mThrowFireballsStateDuration,
-                               mParameters.mDestroyTokensStateDuration};
-    queuePhases(durations, 3);
+TotemBlue::TotemBlue(Match3GameExtension* game)
+    : FireballTotem(game, TotemsManager::Blue, "totem_blue_config_xml", "TotemBlueParameters") {
     addBasicPrototype(ImpactAKey, "blue_totem_fireball_lightning_type_a_fx");
     addBasicPrototype(ImpactBKey, "blue_totem_fireball_lightning_type_b_fx");
     addBasicPrototype(ImpactCKey, "blue_totem_fireball_lightning_type_c_fx");
@@ -66,22 +63,6 @@ int TotemBlue::impactKeyForLevel(int level) {
     }
 }
 
-void TotemBlue::onPhase(int phase) {
-    switch (phase) {
-    case Preparation:
-        prepare();
-        break;
-    case ThrowFireballs:
-        throwFireballs();
-        break;
-    case DestroyTokens:
-        destroyTokens();
-        break;
-    default:
-        break;
-    }
-}
-
 void TotemBlue::prepare() {
     mTargets.clear();
     const GameField* board = field();
@@ -98,15 +79,11 @@ void TotemBlue::prepare() {
 }
 
 void TotemBlue::throwFireballs() {
-    const GameField* board = field();
-    std::vector<uint8_t> sides;
-    assignSideFlags(mTargets, board ? board->getHeight() : 0, sides);
-    for (size_t i = 0; i < mTargets.size(); ++i) {
-        startFlying(FireballKey, mParameters.mFireballFXStartPosition,
-                    cellCentreOnScreen(mTargets[i].x, mTargets[i].y), sides[i] != 0,
-                    mParameters.mFireballFXWaveLength, mParameters.mThrowFireballsStateDuration);
+    std::vector<KX::Vector2<float>> aims;
+    for (const TokenCell& target : mTargets) {
+        aims.push_back(cellCentreOnScreen(target.x, target.y));
     }
-    playSound("totem_blue1_sound");
+    throwFireballsAt(FireballKey, mTargets, aims, "totem_blue1_sound");
 }
 
 void TotemBlue::destroyTokens() {

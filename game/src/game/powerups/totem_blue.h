@@ -2,17 +2,14 @@
 // destroys a plus, cross or diamond of cells around its landing point.
 #pragma once
 
-#include "game/powerups/fireball_totem_parameters.h"
-#include "game/powerups/totem.h"
+#include "game/powerups/fireball_totem.h"
 
 #include <vector>
 
 namespace M3 {
 
-class TotemBlue : public ITotem {
+class TotemBlue : public FireballTotem {
 public:
-    typedef FireballTotemParameters Parameters;
-    enum Phase { Preparation = 0, ThrowFireballs = 1, DestroyTokens = 2, End = 3 };
     enum Key { FireballKey = 4, ImpactAKey = 5, ImpactBKey = 6, ImpactCKey = 7 };
     // Pattern masks are this many cells square, centred on the target.
     static constexpr int kPatternSize = 5;
@@ -25,17 +22,13 @@ public:
     static int fireballsForLevel(int level);
     static int impactKeyForLevel(int level);
 
-    Parameters mParameters;
     std::vector<TokenCell> mTargets;
 
 protected:
-    void onPhase(int phase) override;
     void onEnd() override { mTargets.clear(); }
-
-private:
-    void prepare();
-    void throwFireballs();
-    void destroyTokens();
+    void prepare() override;
+    void throwFireballs() override;
+    void destroyTokens() override;
 };
 
 } // namespace M3

@@ -19,11 +19,8 @@ const Offset kBigPlus[] = {{0, -1}, {-1, 0}, {0, 0}, {1, 0}, {0, 1}};
 
 } // namespace
 
-TotemRed::TotemRed(Match3GameExtension* game) : ITotem(game, TotemsManager::Red) {
-    loadParameters("totem_red_config_xml", "TotemRedParameters", mParameters);
-    const float durations[] = {mParameters.mPreparationStateDuration, mParameters.mThrowFireballsStateDuration,
-                               mParameters.mDestroyTokensStateDuration};
-    queuePhases(durations, 3);
+TotemRed::TotemRed(Match3GameExtension* game)
+    : FireballTotem(game, TotemsManager::Red, "totem_red_config_xml", "TotemRedParameters") {
     addBasicPrototype(SmallExplosionKey, "red_totem_fireball_explosion_type_a_fx");
     addBasicPrototype(BigExplosionKey, "red_totem_fireball_explosion_type_b_fx");
     addFlyingPrototype(FireballKey, "red_totem_fireball_fx");
@@ -35,22 +32,6 @@ void TotemRed::fireballsForLevel(int level, int& small, int& big) {
     const bool known = level >= 1 && level <= 4;
     small = known ? kSmall[level] : 0;
     big = known ? kBig[level] : 0;
-}
-
-void TotemRed::onPhase(int phase) {
-    switch (phase) {
-    case Preparation:
-        prepare();
-        break;
-    case ThrowFireballs:
-        throwFireballs();
-        break;
-    case DestroyTokens:
-        destroyTokens();
-        break;
-    default:
-        break;
-    }
 }
 
 void TotemRed::prepare() {
@@ -86,18 +67,13 @@ KX::Vector2<float> TotemRed::aimPoint(const Target& target) const {
 }
 
 void TotemRed::throwFireballs() {
-    const GameField* board = field();
     std::vector<TokenCell> cells;
+    std::vector<KX::Vector2<float>> aims;
     for (const Target& target : mTargets) {
         cells.push_back(TokenCell{target.x, target.y});
+        aims.push_back(toScreen(aimPoint(target)));
     }
-    std::vector<uint8_t> sides;
-    assignSideFlags(cells, board ? board->getHeight() : 0, sides);
-    for (size_t i = 0; i < mTargets.size(); ++i) {
-        startFlying(FireballKey, mParameters.mFireballFXStartPosition, toScreen(aimPoint(mTargets[i])),
-                    sides[i] != 0, mParameters.mFireballFXWaveLength, mParameters.mThrowFireballsStateDuration);
-    }
-    playSound("totem_red1_sound");
+    throwFireballsAt(FireballKey, cells, aims, "totem_red1_sound");
 }
 
 void TotemRed::destroyTokens() {

@@ -2,8 +2,7 @@
 // block whose top-left cell it hits, a big one the plus around its target.
 #pragma once
 
-#include "game/powerups/fireball_totem_parameters.h"
-#include "game/powerups/totem.h"
+#include "game/powerups/fireball_totem.h"
 
 #include <vector>
 
@@ -11,10 +10,8 @@ namespace M3 {
 
 class GameFieldToken;
 
-class TotemRed : public ITotem {
+class TotemRed : public FireballTotem {
 public:
-    typedef FireballTotemParameters Parameters;
-    enum Phase { Preparation = 0, ThrowFireballs = 1, DestroyTokens = 2, End = 3 };
     enum Key { FireballKey = 1, SmallExplosionKey = 2, BigExplosionKey = 3 };
 
     struct Target {
@@ -28,18 +25,16 @@ public:
     // Small and big fireballs of an upgrade level; none outside 1..4.
     static void fireballsForLevel(int level, int& small, int& big);
 
-    Parameters mParameters;
     std::vector<GameFieldToken*> mCandidates;
     std::vector<Target> mTargets;
 
 protected:
-    void onPhase(int phase) override;
     void onEnd() override { mTargets.clear(); }
+    void prepare() override;
+    void throwFireballs() override;
+    void destroyTokens() override;
 
 private:
-    void prepare();
-    void throwFireballs();
-    void destroyTokens();
     // The world point the fireball aims at: the middle of its block.
     KX::Vector2<float> aimPoint(const Target& target) const;
 };
