@@ -3,9 +3,12 @@
 #include "game/core/camera.h"
 #include "game/core/game_element.h"
 #include "game/core/game_field.h"
+#include "game/core/game_field_cell.h"
 #include "game/core/game_field_token_integrator.h"
 #include "game/core/game_field_token_manager.h"
+#include "game/core/shake_token_task.h"
 #include "game/level/match3_game_extension.h"
+#include "game/powerups/bonus_effect.h"
 #include "game/shell/profile.h"
 #include "game/shell/tolvaro_profile_system.h"
 #include "sound_system/sound_manager.h"
@@ -176,6 +179,34 @@ void IBonus::hitElementsAtCell(int x, int y) {
     findElementsAtCell(x, y, found);
     for (IGameElement* element : found) {
         element->hit(mGame, mDestroyReason);
+    }
+}
+
+void IBonus::addCellTarget(const GameFieldCell& cell, int x, int y) {
+    if (const GameFieldToken* token = cell.mToken) {
+        if (token->mState != TokenDestroying && token->mState != TokenShuffling) {
+            mTargetTokens.push_back(token->mHandle);
+        }
+    } else if (hasElementsAtCell(x, y)) {
+        mTargetCells.push_back(TokenCell{x, y});
+    }
+}
+
+void IBonus::shakeFrom(const KX::Vector2<float>& world, float amplitude) const {
+    if (GameField* board = field()) {
+        ShakePointParams shake;
+        shake.game = mGame;
+        shake.origin = world;
+        shake.amplitude = amplitude;
+        shake.baseDelay = 0.0f;
+        shakeTokensFromPoint(board, shake);
+    }
+}
+
+void IBonus::silence(BonusEffect* effects, int count) {
+    for (int i = 0; i < count; ++i) {
+        effects[i].setEmission(false);
+        effects[i].restart();
     }
 }
 

@@ -13,8 +13,10 @@
 
 namespace M3 {
 
+class BonusEffect;
 class GameField;
 class IGameElement;
+struct GameFieldCell;
 class Match3GameExtension;
 struct ProfileGameplayParams;
 
@@ -73,6 +75,13 @@ public:
     // An upgrade level clamped to 0..4; 0 without a profile.
     static int clampLevel(int level);
     static void playSound(const char* name);
+    // The cell at (x, y) joins the targets: its token unless that is already
+    // going, or the cell itself when it is empty but elements cover it.
+    void addCellTarget(const GameFieldCell& cell, int x, int y);
+    // Pushes the tokens away from the world point, when there is a board.
+    void shakeFrom(const KX::Vector2<float>& world, float amplitude) const;
+    // Stops each effect emitting and restarts it.
+    static void silence(BonusEffect* effects, int count);
 
     Match3GameExtension* mGame = nullptr;
     int32_t mCellX = 0;

@@ -1,7 +1,6 @@
 #include "game/powerups/bonus_dynamite.h"
 
 #include "game/core/game_field.h"
-#include "game/core/shake_token_task.h"
 #include "game/level/match3_game_extension.h"
 #include "game/shell/profile_gameplay_params.h"
 
@@ -76,43 +75,23 @@ void BonusDynamite::collectTargets(int) {
             if (!cell) {
                 continue;
             }
-            const GameFieldToken* token = cell->mToken;
-            if (token) {
-                if (token->mState != TokenDestroying && token->mState != TokenShuffling) {
-                    mTargetTokens.push_back(token->mHandle);
-                }
-            } else if (hasElementsAtCell(x, y)) {
-                mTargetCells.push_back(TokenCell{x, y});
-            }
+            addCellTarget(*cell, x, y);
         }
     }
 }
 
 void BonusDynamite::onThrow() {
-    for (BonusEffect& effect : mEffects) {
-        effect.setEmission(false);
-        effect.restart();
-    }
+    silence(mEffects, kEffects);
     BonusEffect& effect = getLevelEffect();
     effect.setEmission(true);
     effect.restart();
-    if (GameField* board = field()) {
-        ShakePointParams shake;
-        shake.game = mGame;
-        shake.origin = mCentre;
-        shake.amplitude = kShakeStrength;
-        shake.baseDelay = 0.0f;
-        shakeTokensFromPoint(board, shake);
-    }
+    shakeFrom(mCentre, kShakeStrength);
     playSound("bonus_bynamite_sound");
 }
 
 void BonusDynamite::stop() {
     reset();
-    for (BonusEffect& effect : mEffects) {
-        effect.setEmission(false);
-        effect.restart();
-    }
+    silence(mEffects, kEffects);
 }
 
 } // namespace M3

@@ -2,7 +2,6 @@
 
 #include "game/core/camera.h"
 #include "game/core/game_field.h"
-#include "game/core/shake_token_task.h"
 #include "game/level/match3_game_extension.h"
 #include "game/powerups/lightning_effect.h"
 #include "game/shell/profile_gameplay_params.h"
@@ -98,13 +97,7 @@ void BonusLightning::collectLineTargets(int) {
                 !onLines(level, mCellX, mCellY, cell.x, cell.y)) {
                 continue;
             }
-            if (const GameFieldToken* token = cell.mToken) {
-                if (token->mState != TokenDestroying && token->mState != TokenShuffling) {
-                    mTargetTokens.push_back(token->mHandle);
-                }
-            } else if (hasElementsAtCell(cell.x, cell.y)) {
-                mTargetCells.push_back(TokenCell{cell.x, cell.y});
-            }
+            addCellTarget(cell, cell.x, cell.y);
         }
     }
 }
@@ -154,22 +147,12 @@ void BonusLightning::onEffect() {
         effect.setEmission(false);
     }
     mBolts->clear();
-    if (GameField* board = field()) {
-        ShakePointParams shake;
-        shake.game = mGame;
-        shake.origin = mCentre;
-        shake.amplitude = kShakeStrength;
-        shake.baseDelay = 0.0f;
-        shakeTokensFromPoint(board, shake);
-    }
+    shakeFrom(mCentre, kShakeStrength);
 }
 
 void BonusLightning::stop() {
     reset();
-    for (BonusEffect& effect : mEffects) {
-        effect.setEmission(false);
-        effect.restart();
-    }
+    silence(mEffects, FxCount);
 }
 
 } // namespace M3
