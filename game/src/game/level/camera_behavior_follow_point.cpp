@@ -1,6 +1,7 @@
 #include "game/level/camera_behavior_follow_point.h"
 
 #include "game/core/game_field.h"
+#include "game/level/centred_viewport.h"
 #include "game/level/match3_game_extension.h"
 
 #include <cmath>
@@ -87,6 +88,26 @@ void CameraBehaviorFollowPoint::update(float dt) {
         return;
     }
     glideCamera(*mCamera, mOwner->mField->mCellSize, mTarget, mLastPosition, mMoving, kGlideFactor, dt);
+}
+
+void CameraBehaviorFollowPoint::jumpToTarget() {
+    mLastPosition = mTarget;
+    if (mCamera) {
+        mCamera->mCentre = mTarget;
+    }
+    mMoving = 0;
+}
+
+CameraBehaviorFollowPoint* CameraBehaviorFollowPoint::installCentred(Match3GameExtension* owner, GameField& field,
+                                                                     float cells) {
+    Camera* camera = field.getCamera();
+    CameraBehaviorFollowPoint* behavior = new CameraBehaviorFollowPoint(owner, camera);
+    float viewport[4];
+    centredCellViewport(camera->screenWidth(), camera->screenHeight(), field.mCellSize.x, field.mCellSize.y, cells,
+                        cells, viewport);
+    field.setCameraViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    camera->setBehavior(behavior);
+    return behavior;
 }
 
 } // namespace M3

@@ -8,6 +8,7 @@
 
 namespace M3 {
 
+class GameField;
 class Match3GameExtension;
 
 class CameraBehaviorFollowPoint : public ICameraBehavior {
@@ -21,6 +22,12 @@ public:
     // Clamps the point into the allowed area (snapped to its cell corner when
     // asked) and starts a glide there.
     void setTarget(const KX::Vector2<float>& point);
+    // Puts the camera on the target at once, ending any glide.
+    void jumpToTarget();
+
+    // A new behaviour installed on the field's camera, whose viewport shows
+    // cells by cells in the middle of the screen; the caller owns it.
+    static CameraBehaviorFollowPoint* installCentred(Match3GameExtension* owner, GameField& field, float cells);
 
     Camera* mCamera = nullptr;
     Match3GameExtension* mOwner = nullptr;

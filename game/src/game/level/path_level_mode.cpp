@@ -7,7 +7,6 @@
 #include "game/core/level_goals_controller.h"
 #include "game/core/marker_game_elements.h"
 #include "game/level/camera_behavior_follow_point.h"
-#include "game/level/centred_viewport.h"
 #include "game/level/level_mode_start.h"
 #include "game/level/match3_game_extension.h"
 #include "game/level/path_finder.h"
@@ -95,13 +94,7 @@ void PathLevelMode::start() {
         return;
     }
     GameField& field = *mGame->mField;
-    Camera* camera = field.getCamera();
-    mCameraBehavior = new CameraBehaviorFollowPoint(mGame, camera);
-    float viewport[4];
-    centredCellViewport(camera->screenWidth(), camera->screenHeight(), field.mCellSize.x, field.mCellSize.y, 8.5f,
-                        8.5f, viewport);
-    field.setCameraViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-    camera->setBehavior(mCameraBehavior);
+    mCameraBehavior = CameraBehaviorFollowPoint::installCentred(mGame, field, 8.5f);
     standardModeStart(mGame, false);
 
     mGoalCell = TokenCell{kGoalX, kGoalY};
@@ -171,9 +164,7 @@ void PathLevelMode::aimCamera(bool jump) {
                                    mPosition.y + static_cast<float>(mLastDirection.y) * field.mCellSize.y * lead);
     mCameraBehavior->setTarget(point);
     if (jump) {
-        mCameraBehavior->mLastPosition = mCameraBehavior->mTarget;
-        camera->mCentre = mCameraBehavior->mTarget;
-        mCameraBehavior->mMoving = 0;
+        mCameraBehavior->jumpToTarget();
     }
 }
 

@@ -9,7 +9,6 @@
 #include "game/core/level_goal.h"
 #include "game/core/level_goals_controller.h"
 #include "game/level/camera_behavior_follow_point.h"
-#include "game/level/centred_viewport.h"
 #include "game/level/level_mode_start.h"
 #include "game/level/match3_game_extension.h"
 #include "log_system.h"
@@ -33,13 +32,7 @@ void RoomsLevelMode::start() {
         return;
     }
     GameField& field = *mGame->mField;
-    Camera* camera = field.getCamera();
-    mCameraBehavior = new CameraBehaviorFollowPoint(mGame, camera);
-    float viewport[4];
-    centredCellViewport(camera->screenWidth(), camera->screenHeight(), field.mCellSize.x, field.mCellSize.y, 9.0f,
-                        9.0f, viewport);
-    field.setCameraViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-    camera->setBehavior(mCameraBehavior);
+    mCameraBehavior = CameraBehaviorFollowPoint::installCentred(mGame, field, 9.0f);
     standardModeStart(mGame, false);
 
     mRooms.clear();
@@ -116,9 +109,7 @@ void RoomsLevelMode::goToRoom(int index, bool jump) {
                                room->mPosition.y + static_cast<float>(ye) * field.mCellSize.y);
     mCameraBehavior->setTarget(KX::Vector2<float>((a.x + z.x) / 2.0f, (a.y + z.y) / 2.0f));
     if (jump) {
-        mCameraBehavior->mLastPosition = mCameraBehavior->mTarget;
-        camera->mCentre = mCameraBehavior->mTarget;
-        mCameraBehavior->mMoving = 0;
+        mCameraBehavior->jumpToTarget();
     }
 }
 
