@@ -20,11 +20,9 @@ void SceneDecoration::init(const std::string& fileName, const std::string& name)
         KX::writeLog("DECORATIONS SCENE: Can't load scene %s", fileName.c_str());
         return;
     }
-    mScene->update(0.0f);
-    const KX::Vector2<float> size = measureScenePicture(mScene);
+    const KX::Vector2<float> size = centreScenePicture(mScene);
     mWidth = size.x;
     mHeight = size.y;
-    mScene->mPivot = KX::Vector2<float>(mWidth * 0.5f, mHeight * 0.5f);
 }
 
 void SceneDecoration::draw() {

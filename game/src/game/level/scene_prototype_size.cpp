@@ -56,4 +56,11 @@ KX::Vector2<float> measureScenePicture(AE::ISceneNode* root) {
     return KX::Vector2<float>(rect.right - rect.left, rect.bottom - rect.top);
 }
 
+KX::Vector2<float> centreScenePicture(AE::ISceneNode* scene) {
+    scene->update(0.0f);
+    const KX::Vector2<float> size = measureScenePicture(scene);
+    scene->mPivot = KX::Vector2<float>(size.x * 0.5f, size.y * 0.5f);
+    return size;
+}
+
 } // namespace M3

@@ -16,4 +16,8 @@ namespace M3 {
 // root yields the rectangle of its last such child subtree.
 KX::Vector2<float> measureScenePicture(AE::ISceneNode* root);
 
+// Settles the scene at time zero, measures its picture and puts its pivot in
+// the middle of it; returns the size.
+KX::Vector2<float> centreScenePicture(AE::ISceneNode* scene);
+
 } // namespace M3

@@ -37,11 +37,9 @@ void SceneTilePrototype::computeSize() {
     if (!mScene) {
         return;
     }
-    mScene->update(0.0f);
-    const KX::Vector2<float> size = measureScenePicture(mScene);
+    const KX::Vector2<float> size = centreScenePicture(mScene);
     mWidth = size.x;
     mHeight = size.y;
-    mScene->mPivot = KX::Vector2<float>(mWidth * 0.5f, mHeight * 0.5f);
 }
 
 void SceneTilePrototype::draw() {
