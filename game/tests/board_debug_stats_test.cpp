@@ -7,6 +7,7 @@
 #include "game/shell/game_application.h"
 #include "game/shell/game_message_dispatcher.h"
 #include "render_system_dx8.h"
+#include "drawing_game_window.h"
 #include "test_support.h"
 #include "texture_dx8.h"
 #include "ui/ui_font_manager.h"
@@ -23,26 +24,13 @@
 
 namespace {
 
-LRESULT overlayWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
 TEST(BoardDebugStats, ThreeWhiteLinesFromX600) {
     if (!KXP::ensureVideo() || !getenv("DISPLAY")) {
         GTEST_SKIP() << "no display";
     }
-    GameApplication* game = new GameApplication;
-    WNDCLASSEXW windowClass = {};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = overlayWindowProc;
-    windowClass.lpszClassName = L"BoardDebugStatsTest";
-    RegisterClassExW(&windowClass);
-    AppWindow* record = game->getWindow();
-    record->clientWidth = 1024;
-    record->clientHeight = 768;
-    record->window = CreateWindowExW(0, L"BoardDebugStatsTest", L"board", WS_CAPTION, 0, 0, 1024, 768, nullptr,
-                                     nullptr, nullptr, nullptr);
-    ASSERT_NE(record->window, nullptr);
+    GameTest::DrawingGameWindow drawing(L"BoardDebugStatsTest", L"board");
+    ASSERT_NE(drawing.window(), nullptr);
+    GameApplication* game = drawing.game;
     KX::RenderSystem* rs = KX::RenderSystem::checkInstance();
     game->startDevice();
     std::unique_ptr<M3::GameMessageDispatcher> bus;
@@ -98,10 +86,7 @@ TEST(BoardDebugStats, ThreeWhiteLinesFromX600) {
     EXPECT_EQ(KX::UIFontManager::checkInstance()->getFontCount(), fontsBefore) << "shutdown gives the font back";
     delete board;
     bus.reset();
-    HWND window = record->window;
-    game->shutdownEngine();
-    delete game;
-    DestroyWindow(window);
+    drawing.close();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "game/screens/lesson_mask.h"
 #include "game/shell/game_application.h"
 #include "render_system_dx8.h"
+#include "drawing_game_window.h"
 #include "test_support.h"
 #include "texture_dx8.h"
 
@@ -18,28 +19,15 @@
 
 namespace {
 
-LRESULT maskWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
 int brightness(uint32_t pixel) { return int(pixel & 0xFF) + int((pixel >> 8) & 0xFF) + int((pixel >> 16) & 0xFF); }
 
 TEST(LessonMaskDraw, TheShadeDarkensAllButTheHoleAsItFadesIn) {
     if (!KXP::ensureVideo() || !getenv("DISPLAY")) {
         GTEST_SKIP() << "no display";
     }
-    GameApplication* game = new GameApplication;
-    WNDCLASSEXW windowClass = {};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = maskWindowProc;
-    windowClass.lpszClassName = L"LessonMaskDrawTest";
-    RegisterClassExW(&windowClass);
-    AppWindow* record = game->getWindow();
-    record->clientWidth = 1024;
-    record->clientHeight = 768;
-    record->window = CreateWindowExW(0, L"LessonMaskDrawTest", L"mask", WS_CAPTION, 0, 0, 1024, 768, nullptr,
-                                     nullptr, nullptr, nullptr);
-    ASSERT_NE(record->window, nullptr);
+    GameTest::DrawingGameWindow drawing(L"LessonMaskDrawTest", L"mask");
+    ASSERT_NE(drawing.window(), nullptr);
+    GameApplication* game = drawing.game;
     KX::RenderSystem* rs = KX::RenderSystem::checkInstance();
     game->startDevice();
 
@@ -96,10 +84,7 @@ TEST(LessonMaskDraw, TheShadeDarkensAllButTheHoleAsItFadesIn) {
     delete mask;
     config->mCurrentPlatform = saved;
     ownConfig.reset();
-    HWND window = record->window;
-    game->shutdownEngine();
-    delete game;
-    DestroyWindow(window);
+    drawing.close();
 }
 
 } // namespace

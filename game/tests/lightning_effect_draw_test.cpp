@@ -5,6 +5,7 @@
 #include "game/shell/game_application.h"
 #include "matrix3.h"
 #include "render_system_dx8.h"
+#include "drawing_game_window.h"
 #include "test_support.h"
 #include "texture_dx8.h"
 
@@ -19,28 +20,15 @@
 
 namespace {
 
-LRESULT boltWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
 int brightness(uint32_t pixel) { return int(pixel & 0xFF) + int((pixel >> 8) & 0xFF) + int((pixel >> 16) & 0xFF); }
 
 TEST(LightningEffectDraw, ABoltLightsTheScreenAlongItsLine) {
     if (!KXP::ensureVideo() || !getenv("DISPLAY")) {
         GTEST_SKIP() << "no display";
     }
-    GameApplication* game = new GameApplication;
-    WNDCLASSEXW windowClass = {};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = boltWindowProc;
-    windowClass.lpszClassName = L"LightningDrawTest";
-    RegisterClassExW(&windowClass);
-    AppWindow* record = game->getWindow();
-    record->clientWidth = 1024;
-    record->clientHeight = 768;
-    record->window = CreateWindowExW(0, L"LightningDrawTest", L"bolts", WS_CAPTION, 0, 0, 1024, 768, nullptr,
-                                     nullptr, nullptr, nullptr);
-    ASSERT_NE(record->window, nullptr);
+    GameTest::DrawingGameWindow drawing(L"LightningDrawTest", L"bolts");
+    ASSERT_NE(drawing.window(), nullptr);
+    GameApplication* game = drawing.game;
     KX::RenderSystem* rs = KX::RenderSystem::checkInstance();
     game->startDevice();
 
@@ -97,10 +85,7 @@ TEST(LightningEffectDraw, ABoltLightsTheScreenAlongItsLine) {
     EXPECT_FALSE(litInColumn(980, 0, 768));
 
     delete bolts;
-    HWND window = record->window;
-    game->shutdownEngine();
-    delete game;
-    DestroyWindow(window);
+    drawing.close();
 }
 
 } // namespace

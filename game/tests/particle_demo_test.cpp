@@ -7,6 +7,7 @@
 #include "particles/particle_fx.h"
 #include "particles/particle_system.h"
 #include "render_system_dx8.h"
+#include "drawing_game_window.h"
 #include "test_support.h"
 #include "texture_dx8.h"
 
@@ -19,28 +20,15 @@
 
 namespace {
 
-LRESULT demoWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
 TEST(ParticleDemo, AllFourEffectsRunAndLightTheScreen) {
     if (!KXP::ensureVideo() || !getenv("DISPLAY")) {
         GTEST_SKIP() << "no display";
     }
     auto lines = std::make_shared<KXTest::CapturedLines>();
     KX::LogSystem::attachOnCreate(new KXTest::CaptureLogSink(lines));
-    GameApplication* game = new GameApplication;
-    WNDCLASSEXW windowClass = {};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = demoWindowProc;
-    windowClass.lpszClassName = L"ParticleDemoTest";
-    RegisterClassExW(&windowClass);
-    AppWindow* record = game->getWindow();
-    record->clientWidth = 1024;
-    record->clientHeight = 768;
-    record->window = CreateWindowExW(0, L"ParticleDemoTest", L"demo", WS_CAPTION, 0, 0, 1024, 768, nullptr,
-                                     nullptr, nullptr, nullptr);
-    ASSERT_NE(record->window, nullptr);
+    GameTest::DrawingGameWindow drawing(L"ParticleDemoTest", L"demo");
+    ASSERT_NE(drawing.window(), nullptr);
+    GameApplication* game = drawing.game;
     KX::RenderSystem* rs = KX::RenderSystem::checkInstance();
     game->startDevice();
     auto* sprites = new M3::SpriteDemo;
@@ -99,10 +87,7 @@ TEST(ParticleDemo, AllFourEffectsRunAndLightTheScreen) {
     EXPECT_EQ(4u, particles->pooledCount()) << "the demo hands its effects back";
     EXPECT_TRUE(particles->activeEffects().empty());
     delete sprites;
-    HWND window = record->window;
-    game->shutdownEngine();
-    delete game;
-    DestroyWindow(window);
+    drawing.close();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "render_system_dx8.h"
 #include "sprite.h"
 #include "sprite_manager.h"
+#include "drawing_game_window.h"
 #include "test_support.h"
 #include "texture_dx8.h"
 
@@ -18,28 +19,15 @@
 
 namespace {
 
-LRESULT demoWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
 TEST(SpriteDemo, DrawsTheTokenGemsOverTheClearedScreen) {
     if (!KXP::ensureVideo() || !getenv("DISPLAY")) {
         GTEST_SKIP() << "no display";
     }
     auto lines = std::make_shared<KXTest::CapturedLines>();
     KX::LogSystem::attachOnCreate(new KXTest::CaptureLogSink(lines));
-    GameApplication* game = new GameApplication;
-    WNDCLASSEXW windowClass = {};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = demoWindowProc;
-    windowClass.lpszClassName = L"SpriteDemoTest";
-    RegisterClassExW(&windowClass);
-    AppWindow* record = game->getWindow();
-    record->clientWidth = 1024;
-    record->clientHeight = 768;
-    record->window = CreateWindowExW(0, L"SpriteDemoTest", L"demo", WS_CAPTION, 0, 0, 1024, 768, nullptr, nullptr,
-                                     nullptr, nullptr);
-    ASSERT_NE(record->window, nullptr);
+    GameTest::DrawingGameWindow drawing(L"SpriteDemoTest", L"demo");
+    ASSERT_NE(drawing.window(), nullptr);
+    GameApplication* game = drawing.game;
     KX::RenderSystem* rs = KX::RenderSystem::checkInstance();
     game->startDevice();
     // The particle system keeps one template per effect file, with its
@@ -81,10 +69,7 @@ TEST(SpriteDemo, DrawsTheTokenGemsOverTheClearedScreen) {
     delete demo;
     EXPECT_EQ(KX::SpriteManager<KX::Sprite>::checkInstance()->getSpriteCount(), engineSprites)
         << "the demo hands its sprites back";
-    HWND window = record->window;
-    game->shutdownEngine();
-    delete game;
-    DestroyWindow(window);
+    drawing.close();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "game/shell/game_application.h"
 #include "game/shell/text_demo.h"
 #include "render_system_dx8.h"
+#include "drawing_game_window.h"
 #include "test_support.h"
 #include "texture_dx8.h"
 #include "ui/ui_font_manager.h"
@@ -17,26 +18,13 @@
 
 namespace {
 
-LRESULT textDemoWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
 TEST(TextDemo, DrawsTheLocalisedTextsInTheirStyles) {
     if (!KXP::ensureVideo() || !getenv("DISPLAY")) {
         GTEST_SKIP() << "no display";
     }
-    GameApplication* game = new GameApplication;
-    WNDCLASSEXW windowClass = {};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = textDemoWindowProc;
-    windowClass.lpszClassName = L"TextDemoTest";
-    RegisterClassExW(&windowClass);
-    AppWindow* record = game->getWindow();
-    record->clientWidth = 1024;
-    record->clientHeight = 768;
-    record->window = CreateWindowExW(0, L"TextDemoTest", L"demo", WS_CAPTION, 0, 0, 1024, 768, nullptr, nullptr,
-                                     nullptr, nullptr);
-    ASSERT_NE(record->window, nullptr);
+    GameTest::DrawingGameWindow drawing(L"TextDemoTest", L"demo");
+    ASSERT_NE(drawing.window(), nullptr);
+    GameApplication* game = drawing.game;
     KX::RenderSystem* rs = KX::RenderSystem::checkInstance();
     game->startDevice();
     auto* demo = new M3::TextDemo;
@@ -75,10 +63,7 @@ TEST(TextDemo, DrawsTheLocalisedTextsInTheirStyles) {
 
     delete demo;
     EXPECT_EQ(KX::UIFontManager::checkInstance()->getFontCount(), 0u) << "the demo hands its fonts back";
-    HWND window = record->window;
-    game->shutdownEngine();
-    delete game;
-    DestroyWindow(window);
+    drawing.close();
 }
 
 } // namespace
