@@ -10,12 +10,8 @@
 #include "game/level/queue_ball.h"
 #include "game/level/queue_level_mode.h"
 #include "game/level/rooms_level_mode.h"
-#include "kx_d3d8.h"
-#include "kx_platform.h"
 #include "played_game_fixture.h"
-#include "render_system_dx8.h"
 #include "scene/scene_node.h"
-#include "texture_dx8.h"
 
 #include <gtest/gtest.h>
 
@@ -34,18 +30,6 @@ protected:
         ASSERT_TRUE(game()->isLoaded());
         ASSERT_EQ(level()->loadLevel(name), 0);
         passes(3);
-    }
-    std::vector<uint32_t> frame() const {
-        std::vector<uint32_t> pixels(1024 * 768);
-        IDirect3DSurface8* surface = nullptr;
-        KX::RenderSystem::checkInstance()->getMainTexture()->getHandle()->GetSurfaceLevel(0, &surface);
-        if (!surface || !KXP::readSurfacePixels(surface, 0, 0, 1024, 768, pixels.data())) {
-            pixels.clear();
-        }
-        if (surface) {
-            surface->Release();
-        }
-        return pixels;
     }
 };
 
