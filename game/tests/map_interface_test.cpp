@@ -6,6 +6,7 @@
 #include "game/screens/map_interface.h"
 #include "game/screens/map_menu.h"
 #include "game/screens/options_wnd.h"
+#include "game/screens/shop_wnd.h"
 #include "game/screens/map_state.h"
 #include "game/shell/achivments_system.h"
 #include "game/shell/app_state.h"
@@ -86,6 +87,13 @@ const std::string kMenuLayout =
     ", childs = { " + button("btn_options") + ", " + button("btn_main_menu") + ", " + button("btn_close") +
     " }, events = { " + event("btn_options", "btnOptionsClick") + ", " + event("btn_main_menu", "btnMainMenuClick") +
     ", " + event("btn_close", "btnCloseClick") + " } }\n";
+// A shop selling one step of the red totem, for 10 crystals from level 1.
+const std::string kShopLayout =
+    "ShopWnd = { id = 'ShopWnd', class = 'UIWidget', initialState = 'onIdle', " + shown("ShopWnd") +
+    ", childs = { " + button("btn_close") + ", { id = 'slot1_btn', class = 'UIWidget', childs = { " + button("btn") +
+    " }, events = { " + event("btn", "btnUpgradeClick:0") + " } } }, events = { " + event("btn_close", "btnCloseClick") +
+    " } }\n";
+const char* const kShopPrices = "<root><SlotPrice slot=\"slot1\" price=\"10\" price1=\"20\" price2=\"30\"/></root>";
 
 class NamedState : public M3::IAppState {
 public:
@@ -160,10 +168,10 @@ TEST_F(MapInterfaceTest, TheLayoutsResolveTheirButtonsAndReleaseTheNames) {
     fire(menu, "btn_close");
     EXPECT_FALSE(menu->mShown);
 
-    // The shop is still to come: its button says so. The other windows have
-    // no layouts here, so their buttons open nothing and break nothing.
+    // The other windows have no layouts here, so their buttons open nothing
+    // and break nothing.
+    ASSERT_NE(map->getShopWnd(), nullptr);
     fire(map->getWidget(), "btn_shop");
-    EXPECT_TRUE(log.contains("Map interface: the shop window is not available"));
     ASSERT_NE(map->getOptionsWnd(), nullptr);
     ASSERT_NE(map->getAchievementsWnd(), nullptr);
     ASSERT_NE(map->getSlotMachine(), nullptr);
@@ -243,6 +251,44 @@ TEST_F(MapInterfaceTest, CrystalsAndAttentionIcons) {
     EXPECT_FALSE(visible("slot_machine_attention_icon"));
     EXPECT_FALSE(visible("achievement_attention_icon"));
     EXPECT_FALSE(visible("shop_attention_icon"));
+}
+
+TEST_F(MapInterfaceTest, TheShopOpensFromItsButtonAndItsIconFollowsWhatIsAffordable) {
+    content.add("shop_config_xml", kShopPrices);
+    content.addFile("shop_wnd_ui", "shop_wnd_ui.lua", kShopLayout);
+    params().mEntitiesUpgrades.mTotemRed = 1;
+    params().mCrystalsCount = 9;
+    open();
+    M3::ShopWnd* shop = map->getShopWnd();
+    ASSERT_NE(shop, nullptr);
+    ASSERT_NE(shop->getWidget(), nullptr);
+    EXPECT_FALSE(shop->getWidget()->mShown) << "the shop starts hidden";
+    EXPECT_EQ(functions.findFunction("btnUpgradeClick"), nullptr);
+    map->update(0.016f);
+    EXPECT_FALSE(visible("shop_attention_icon")) << "one crystal short";
+    params().mCrystalsCount = 10;
+    map->update(0.016f);
+    EXPECT_TRUE(visible("shop_attention_icon"));
+
+    fire(map->getWidget(), "btn_shop");
+    EXPECT_TRUE(shop->getWidget()->mShown);
+    EXPECT_FALSE(log.contains("not available"));
+    map->update(0.016f);
+    map->renderWindows();
+
+    // The open shop's own buttons take the player's clicks.
+    fire(shop->getWidget()->findChild("slot1_btn"), "btn");
+    EXPECT_EQ(params().mEntitiesUpgrades.mTotemRed, 2);
+    EXPECT_EQ(params().mCrystalsCount, 0);
+    map->update(0.016f);
+    EXPECT_FALSE(visible("shop_attention_icon")) << "nothing left to afford";
+    fire(shop->getWidget(), "btn_close");
+    EXPECT_FALSE(shop->getWidget()->mShown);
+
+    params().mCrystalsCount = 100;
+    map->findNode("bottom_ui")->setVisible(false);
+    map->update(0.016f);
+    EXPECT_FALSE(visible("shop_attention_icon")) << "no bottom bar, no icon";
 }
 
 TEST_F(MapInterfaceTest, MissingLayoutsLeaveAQuietInterface) {

@@ -7,6 +7,7 @@
 #include "shipped_ui_scope.h"
 
 #include "game/screens/shop_wnd.h"
+#include "game/screens/tutorial.h"
 #include "game/shell/game_message.h"
 #include "game/shell/game_message_dispatcher.h"
 #include "game/shell/game_message_listener.h"
@@ -472,6 +473,35 @@ TEST_F(ShopTest, ThePopupFollowsTheIconUnderTheMouseAndHidesOnceWhenLeft) {
     shop.updatePopupAt(650, 310);
     EXPECT_FLOAT_EQ(popup->mScaleX, -1.0f);
     EXPECT_EQ(textOf(title), "SHOP_TITLE_BLUE_TOTEM");
+}
+
+TEST_F(ShopTest, ShowingTheShopStartsItsLessonAndNoPopupCoversARunningLesson) {
+    addWindow();
+    upgrades().mTotemGreen = 3;
+    M3::Tutorial tutorial;
+    const std::string lessons = "<root><Lessons><Lesson id=\"1028\"/></Lessons></root>";
+    ASSERT_EQ(tutorial.loadLessonsFromText(lessons.data(), lessons.size()), 1u);
+    M3::ShopWnd shop;
+    shop.show();
+    ASSERT_NE(tutorial.getCurrentLesson(), nullptr);
+    EXPECT_EQ(tutorial.getCurrentLesson()->mId, 1028);
+    AE::ISceneNode* popup = shop.getPopup();
+    ASSERT_NE(popup, nullptr);
+    popup->getParent()->update(0.0f);
+
+    // slot6's icon lies at (600, 100): nothing opens while the lesson runs.
+    shop.updatePopupAt(610, 115);
+    EXPECT_EQ(shop.isPopupHidden(), 1);
+    EXPECT_FALSE(playing(popup, "show"));
+
+    // Once the lesson is done it stays done: the next show starts nothing.
+    tutorial.getCurrentLesson()->finish();
+    ASSERT_EQ(tutorial.getCurrentLesson(), nullptr);
+    shop.updatePopupAt(610, 115);
+    EXPECT_EQ(shop.isPopupHidden(), 0);
+    EXPECT_TRUE(playing(popup, "show"));
+    shop.show();
+    EXPECT_EQ(tutorial.getCurrentLesson(), nullptr);
 }
 
 TEST_F(ShopTest, TitlesAndDescriptionsFollowTheFixedUpgradeOrder) {

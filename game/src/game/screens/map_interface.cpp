@@ -7,6 +7,7 @@
 #include "game/screens/map_menu.h"
 #include "game/screens/map_options_controller.h"
 #include "game/screens/options_wnd.h"
+#include "game/screens/shop_wnd.h"
 #include "game/screens/slot_machine_ui.h"
 #include "game/shell/app_input_event.h"
 #include "game/shell/achivments_system.h"
@@ -15,7 +16,6 @@
 #include "game/shell/tolvaro_profile_system.h"
 
 #include "function.h"
-#include "log_system.h"
 #include "scene/marker.h"
 #include "scene/scene_node.h"
 #include "scene/text_scene_node.h"
@@ -106,7 +106,8 @@ MapInterface::MapInterface(MapState* owner) : mOwner(owner) {
     }
     mOptions = new OptionsWnd(new MapOptionsController);
     mOptions->init();
-    // The shop window joins here once it exists.
+    mShop = new ShopWnd;
+    mShop->mMaxUpgradeLevel = 3;
     mAchievements = new AchivWnd;
     mMapMenu = new MapMenu;
     mMapMenu->setOptionsWnd(mOptions);
@@ -133,6 +134,8 @@ MapInterface::~MapInterface() {
     }
     delete mOptions;
     mOptions = nullptr;
+    delete mShop;
+    mShop = nullptr;
     delete mAchievements;
     mAchievements = nullptr;
     delete mMapMenu;
@@ -180,9 +183,11 @@ void MapInterface::onMenuClick() {
     }
 }
 
-// The shop window joins the map once it is built; until then its button only
-// says so.
-void MapInterface::onShopClick() { KX::writeLog("Map interface: the shop window is not available"); }
+void MapInterface::onShopClick() {
+    if (mShop) {
+        mShop->show();
+    }
+}
 
 void MapInterface::onSlotMachineClick() {
     if (mSlotMachine) {
@@ -219,6 +224,9 @@ void MapInterface::update(float dt) {
     if (mSlotMachine) {
         mSlotMachine->update(dt);
     }
+    if (mShop && mShop->getWidget() && mShop->getWidget()->mVisible) {
+        mShop->updatePopup();
+    }
     const ProfileGameplayParams* params = currentParams();
     AE::ISceneNode* crystals = findNode("cristals_text");
     if (crystals && crystals->getType() == kTextNodeType && params) {
@@ -233,8 +241,7 @@ void MapInterface::updateAttentionIcons() {
     const bool bottom = mBottomUI && mBottomUI->mVisible;
     const ProfileGameplayParams* params = currentParams();
     setVisible(mAchievementAttention, bottom && rewardWaiting());
-    // Nothing in the shop asks for attention until the shop window exists.
-    setVisible(mShopAttention, false);
+    setVisible(mShopAttention, bottom && mShop && mShop->canBuyAnything());
     setVisible(mSlotMachineAttention, bottom && params && params->mSlotMachineChipsCount > 0);
 }
 
@@ -259,6 +266,7 @@ void MapInterface::renderWindows() {
     renderWindow(mSlotMachine ? mSlotMachine->mWindow : nullptr);
     renderWindow(mMapMenu ? mMapMenu->getWidget() : nullptr);
     renderWindow(mOptions ? mOptions->mWindow : nullptr);
+    renderWindow(mShop ? mShop->getWidget() : nullptr);
     renderWindow(mAchievements ? mAchievements->mWindow : nullptr);
     renderWindow(mAchievements ? mAchievements->mRewardPopup : nullptr);
     renderWindow(mKeys ? mKeys->mWindow : nullptr);

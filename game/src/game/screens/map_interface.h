@@ -17,6 +17,7 @@ class KiesWnd;
 class MapMenu;
 class MapState;
 class OptionsWnd;
+class ShopWnd;
 class SlotMachineUI;
 struct AppInputEvent;
 
@@ -48,6 +49,7 @@ public:
     KX::UIWidget* getWidget() const { return mWidget; }
     MapMenu* getMapMenu() const { return mMapMenu; }
     OptionsWnd* getOptionsWnd() const { return mOptions; }
+    ShopWnd* getShopWnd() const { return mShop; }
     AchivWnd* getAchievementsWnd() const { return mAchievements; }
     SlotMachineUI* getSlotMachine() const { return mSlotMachine; }
     KiesWnd* getKeysWnd() const { return mKeys; }
@@ -60,6 +62,7 @@ private:
     KX::UIWidget* mWidget = nullptr;
     AE::ISceneNode* mScene = nullptr;
     OptionsWnd* mOptions = nullptr;
+    ShopWnd* mShop = nullptr;
     AchivWnd* mAchievements = nullptr;
     MapMenu* mMapMenu = nullptr;
     SlotMachineUI* mSlotMachine = nullptr;

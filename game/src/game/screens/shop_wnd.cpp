@@ -1,5 +1,6 @@
 #include "game/screens/shop_wnd.h"
 
+#include "game/screens/tutorial.h"
 #include "game/shell/game_message.h"
 #include "game/shell/game_message_dispatcher.h"
 #include "game/shell/profile.h"
@@ -279,6 +280,9 @@ void ShopWnd::show() {
         refreshCrystals();
         mWidget->show();
     }
+    if (Tutorial* tutorial = Tutorial::instance()) {
+        tutorial->startLessonById(1028);
+    }
 }
 
 void ShopWnd::btnCloseClick() {
@@ -390,7 +394,10 @@ void ShopWnd::updatePopup() {
 }
 
 void ShopWnd::updatePopupAt(float x, float y) {
-    for (int i = 0; i < int(mSlots.size()); ++i) {
+    // A running lesson owns the player's attention: no popup over it.
+    Tutorial* tutorial = Tutorial::instance();
+    const bool lessonRunning = tutorial && tutorial->isLessonActive();
+    for (int i = 0; i < int(mSlots.size()) && !lessonRunning; ++i) {
         AE::ISceneNode* node = mSlots[size_t(i)].mNode;
         AE::ISceneNode* icon = node ? node->findChild("icon") : nullptr;
         if (!icon) {
