@@ -8,6 +8,7 @@
 
 #include "game/level/close_question_wnd.h"
 #include "game/level/ingame_options_controller.h"
+#include "game/screens/info_wnd.h"
 #include "game/screens/main_menu_state.h"
 #include "game/screens/map_options_controller.h"
 #include "game/screens/options_wnd.h"
@@ -478,6 +479,18 @@ TEST(OptionsContent, TheShippedWindowHasEveryPart) {
     EXPECT_NE(options.mMusicSlider->mScene->findMarker("progress"), nullptr);
     EXPECT_NE(options.mWindow->findChild("btn_to_main_menu"), nullptr);
     EXPECT_NE(options.mWindow->findChild("btn_to_map"), nullptr);
+
+    // The information window is built with it, hidden, and only while open
+    // does its scroller take the options window's input.
+    ASSERT_NE(options.mInfoWnd, nullptr);
+    ASSERT_NE(options.mInfoWnd->mWindow, nullptr);
+    ASSERT_NE(options.mInfoWnd->mSlider, nullptr);
+    EXPECT_FALSE(options.mInfoWnd->mOpen);
+    options.mInfoWnd->show();
+    EXPECT_TRUE(options.mInfoWnd->mOpen);
+    options.update(0.1f);
+    options.mInfoWnd->btnCloseClick();
+    EXPECT_FALSE(options.mInfoWnd->mOpen);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "game/screens/confirm_wnd.h"
 #include "game/screens/how_to_play_wnd.h"
+#include "game/screens/info_wnd.h"
 #include "game/screens/map_options_controller.h"
 #include "game/screens/message_wnd.h"
 #include "game/screens/modal_ui_shader.h"
@@ -214,6 +215,9 @@ void MainMenuState::render() {
     if (mOptionsWnd && mOptionsWnd->mWindow) {
         mOptionsWnd->mWindow->mDrawExplicitly = true;
         mOptionsWnd->mWindow->render(true);
+    }
+    if (mOptionsWnd && mOptionsWnd->mInfoWnd) {
+        renderWindow(mOptionsWnd->mInfoWnd->mWindow);
     }
     if (mFirstProfileNameWnd) {
         renderWindow(mFirstProfileNameWnd->mWindow);

@@ -3,6 +3,7 @@
 #include "game/screens/tutorial.h"
 
 #include "game/screens/achiv_wnd.h"
+#include "game/screens/info_wnd.h"
 #include "game/screens/kies_wnd.h"
 #include "game/screens/map_menu.h"
 #include "game/screens/map_options_controller.h"
@@ -266,6 +267,7 @@ void MapInterface::renderWindows() {
     renderWindow(mSlotMachine ? mSlotMachine->mWindow : nullptr);
     renderWindow(mMapMenu ? mMapMenu->getWidget() : nullptr);
     renderWindow(mOptions ? mOptions->mWindow : nullptr);
+    renderWindow(mOptions && mOptions->mInfoWnd ? mOptions->mInfoWnd->mWindow : nullptr);
     renderWindow(mShop ? mShop->getWidget() : nullptr);
     renderWindow(mAchievements ? mAchievements->mWindow : nullptr);
     renderWindow(mAchievements ? mAchievements->mRewardPopup : nullptr);

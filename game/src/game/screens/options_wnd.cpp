@@ -1,5 +1,6 @@
 #include "game/screens/options_wnd.h"
 
+#include "game/screens/info_wnd.h"
 #include "game/screens/options_wnd_controller.h"
 #include "game/screens/progress_slider.h"
 #include "game/screens/widget_component_helpers.h"
@@ -76,6 +77,7 @@ OptionsWnd::~OptionsWnd() {
     delete mController;
     delete mMusicSlider;
     delete mSoundSlider;
+    delete mInfoWnd;
 }
 
 KX::UIWidget* OptionsWnd::loadLayout() {
@@ -114,6 +116,7 @@ void OptionsWnd::init() {
     if (mWindow) {
         mWindow->hideForcibly();
     }
+    mInfoWnd = new InfoWnd();
     mFullScreenCheckBox = checkBoxIn(mWindow, "full_screen_checkbox");
     mCustomCursorCheckBox = checkBoxIn(mWindow, "custom_cursor_checkbox");
 }
@@ -164,6 +167,9 @@ void OptionsWnd::update(float dt) {
     if (mController) {
         mController->update(dt);
     }
+    if (mInfoWnd && mInfoWnd->mSlider) {
+        mInfoWnd->mSlider->update(dt);
+    }
     ProfileSettings* settings = currentSettings();
     if (!mOpen || !settings) {
         return;
@@ -204,6 +210,9 @@ int OptionsWnd::onInput(const AppInputEvent& event) {
         if (sound) {
             sound->setSoundVolume(mSoundSlider->mValue);
         }
+        return 1;
+    }
+    if (mInfoWnd && mInfoWnd->mOpen && mInfoWnd->mSlider && mInfoWnd->mSlider->onInput(event)) {
         return 1;
     }
     return 0;

@@ -12,6 +12,7 @@ namespace M3 {
 
 struct AppInputEvent;
 class OptionsWndComntroller;
+class InfoWnd;
 class ProgressSlider;
 
 class OptionsWnd {
@@ -42,6 +43,8 @@ public:
     OptionsWndComntroller* mController = nullptr;
     ProgressSlider* mMusicSlider = nullptr;
     ProgressSlider* mSoundSlider = nullptr;
+    // Built with the window; its owner draws it right after the window.
+    InfoWnd* mInfoWnd = nullptr;
     KX::UIWidget* mCustomCursorCheckBox = nullptr;
     KX::UIWidget* mFullScreenCheckBox = nullptr;
     bool mOpen = false;
