@@ -137,33 +137,14 @@ bool TextSceneNode::loadPreset() {
         return false;
     }
     // Only the fields a preset names replace the node's values.
-    int number = 0;
-    float real = 0.0f;
-    script.pushField("halign");
-    if (script.readInt(number)) {
-        mHAlign = number;
+    script.getInt("halign", &mHAlign);
+    script.getInt("valign", &mVAlign);
+    script.getFloat("xcoeff", &mXCoeff);
+    script.getFloat("ycoeff", &mYCoeff);
+    float wordWrap = 0.0f;
+    if (script.getFloat("wordWrap", &wordWrap)) {
+        mWordWrap = wordWrap != 0.0f;
     }
-    script.pop();
-    script.pushField("valign");
-    if (script.readInt(number)) {
-        mVAlign = number;
-    }
-    script.pop();
-    script.pushField("xcoeff");
-    if (script.readFloat(real)) {
-        mXCoeff = real;
-    }
-    script.pop();
-    script.pushField("ycoeff");
-    if (script.readFloat(real)) {
-        mYCoeff = real;
-    }
-    script.pop();
-    script.pushField("wordWrap");
-    if (script.readFloat(real)) {
-        mWordWrap = real != 0.0f;
-    }
-    script.pop();
     KX::Color color;
     if (script.getColor("color", &color)) {
         mColor = color;
