@@ -280,14 +280,15 @@ TEST_F(SpriteNodeTest, AMovieCameraOfTheSceneMovesThePicture) {
     textured("red_png", 20, 20, 40, 40, nullptr);
     AE::MovieCamera* camera = new AE::MovieCamera();
     root->addChild(camera, true);
-    camera->addActivationFrame(0);
     camera->writeKey(0, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f);
+    camera->addActivationFrame(0);
     draw();
     EXPECT_TRUE(KXTest::nearColor(pixel(40, 40), kRed)) << "a camera that is not playing shows nothing";
     EXPECT_EQ(pixel(140, 40), kBlack);
 
     camera->writeKey(0, 0.0f, -100.0f, 0.0f, 1.0f, 1.0f);
     camera->mPlaying = true;
+    root->update(0.1f);
     draw();
     ASSERT_EQ(root->mActiveCamera, camera);
     EXPECT_EQ(pixel(40, 40), kBlack) << "the camera moved the picture away";

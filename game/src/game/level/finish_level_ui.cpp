@@ -160,20 +160,7 @@ void FinishLevelUI::update(float dt) {
     if (mLevelCompleteScene) {
         mLevelCompleteScene->update(dt);
     }
-    if (!mShowRequested) {
-        return;
-    }
-    mShowTimer += dt;
-    if (mShowTimer < mShowDelay) {
-        return;
-    }
-    fillEndGoals(mScene, *mFiller, mGame);
-    fillEndCounts(mScene, mGame);
-    if (mWidget) {
-        mWidget->show();
-    }
-    mShowRequested = false;
-    mShowTimer = 0.0f;
+    showEndWindowWhenDue(*this, dt);
 }
 
 void FinishLevelUI::btnContinuePressed() {

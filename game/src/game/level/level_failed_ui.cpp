@@ -66,20 +66,7 @@ void LevelFailedUI::update(float dt) {
     if (mTimeIsUpScene) {
         mTimeIsUpScene->update(dt);
     }
-    if (!mShowRequested) {
-        return;
-    }
-    mShowTimer += dt;
-    if (mShowTimer < mShowDelay) {
-        return;
-    }
-    fillEndGoals(mScene, *mFiller, mGame);
-    fillEndCounts(mScene, mGame);
-    if (mWidget) {
-        mWidget->show();
-    }
-    mShowRequested = false;
-    mShowTimer = 0.0f;
+    showEndWindowWhenDue(*this, dt);
 }
 
 void LevelFailedUI::btnToMapPushed() { requestMapState(); }

@@ -62,19 +62,6 @@ namespace M3 {
 
 namespace {
 
-void subscribe(IGameMessageListener* listener) {
-    GameMessageDispatcher* bus = GameMessageDispatcher::instance();
-    if (bus && listener && !listener->mDispatcher) {
-        bus->subscribe(listener);
-    }
-}
-
-void unsubscribe(IGameMessageListener* listener) {
-    if (listener && listener->mDispatcher) {
-        listener->mDispatcher->unsubscribe(listener);
-    }
-}
-
 void addMode(std::vector<ILevelMode*>& modes, ILevelMode* mode) {
     if (std::find(modes.begin(), modes.end(), mode) == modes.end()) {
         modes.push_back(mode);
@@ -165,47 +152,47 @@ void Match3GameExtension::init() {
 // The base subscribed the board's own listeners first, so everything here
 // hears a message after the statistics and the goals have handled it.
 void Match3GameExtension::subscribeComponents() {
-    subscribe(this);
-    subscribe(mBonusManager);
-    subscribe(mLevelGoalsFX);
-    subscribe(mIngameInterface);
-    subscribe(mCrystalsController);
-    subscribe(mCrystalsUI);
-    subscribe(mSuperModeController);
-    subscribe(mLinesMode);
-    subscribe(mQueueMode);
-    subscribe(mTotemsManager);
-    subscribe(mFireflyMode);
-    subscribe(mMiningMode);
-    subscribe(mTokensFX);
-    subscribe(mTokenDestroyFX);
-    subscribe(mTolvaroClassicMode);
-    subscribe(mBottleMode);
-    subscribe(mMoveHints);
-    subscribe(mComboController);
-    subscribe(SoundPlayer::instance());
+    subscribeToGameBus(this);
+    subscribeToGameBus(mBonusManager);
+    subscribeToGameBus(mLevelGoalsFX);
+    subscribeToGameBus(mIngameInterface);
+    subscribeToGameBus(mCrystalsController);
+    subscribeToGameBus(mCrystalsUI);
+    subscribeToGameBus(mSuperModeController);
+    subscribeToGameBus(mLinesMode);
+    subscribeToGameBus(mQueueMode);
+    subscribeToGameBus(mTotemsManager);
+    subscribeToGameBus(mFireflyMode);
+    subscribeToGameBus(mMiningMode);
+    subscribeToGameBus(mTokensFX);
+    subscribeToGameBus(mTokenDestroyFX);
+    subscribeToGameBus(mTolvaroClassicMode);
+    subscribeToGameBus(mBottleMode);
+    subscribeToGameBus(mMoveHints);
+    subscribeToGameBus(mComboController);
+    subscribeToGameBus(SoundPlayer::instance());
 }
 
 void Match3GameExtension::unsubscribeComponents() {
-    unsubscribe(this);
-    unsubscribe(mBonusManager);
-    unsubscribe(mLevelGoalsFX);
-    unsubscribe(mIngameInterface);
-    unsubscribe(mCrystalsController);
-    unsubscribe(mCrystalsUI);
-    unsubscribe(mSuperModeController);
-    unsubscribe(mLinesMode);
-    unsubscribe(mQueueMode);
-    unsubscribe(mTotemsManager);
-    unsubscribe(mFireflyMode);
-    unsubscribe(mMiningMode);
-    unsubscribe(mTokensFX);
-    unsubscribe(mTokenDestroyFX);
-    unsubscribe(mTolvaroClassicMode);
-    unsubscribe(mBottleMode);
-    unsubscribe(mMoveHints);
-    unsubscribe(mComboController);
-    unsubscribe(SoundPlayer::instance());
+    unsubscribeFromGameBus(this);
+    unsubscribeFromGameBus(mBonusManager);
+    unsubscribeFromGameBus(mLevelGoalsFX);
+    unsubscribeFromGameBus(mIngameInterface);
+    unsubscribeFromGameBus(mCrystalsController);
+    unsubscribeFromGameBus(mCrystalsUI);
+    unsubscribeFromGameBus(mSuperModeController);
+    unsubscribeFromGameBus(mLinesMode);
+    unsubscribeFromGameBus(mQueueMode);
+    unsubscribeFromGameBus(mTotemsManager);
+    unsubscribeFromGameBus(mFireflyMode);
+    unsubscribeFromGameBus(mMiningMode);
+    unsubscribeFromGameBus(mTokensFX);
+    unsubscribeFromGameBus(mTokenDestroyFX);
+    unsubscribeFromGameBus(mTolvaroClassicMode);
+    unsubscribeFromGameBus(mBottleMode);
+    unsubscribeFromGameBus(mMoveHints);
+    unsubscribeFromGameBus(mComboController);
+    unsubscribeFromGameBus(SoundPlayer::instance());
 }
 
 void Match3GameExtension::initStateCallbacks() {
