@@ -135,7 +135,12 @@ void TolvaroProfileSystem::createProfile(const std::wstring& name, bool isDefaul
         mCurrentProfileID = profile.mID;
         mCurrentSettings = ProfileSettings();
     } else {
+        // A new player starts with the window, sound and cursor as they are:
+        // the defaults would switch a windowed game to full screen.
+        const ProfileSettings inForce = mCurrentSettings;
         selectProfile(profile.mID);
+        mCurrentSettings = inForce;
+        applySettings();
         saveProfileData(mCurrentProfileID);
     }
     saveProfilesList();
