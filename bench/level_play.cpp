@@ -11,7 +11,7 @@
 #include "game/level/match3_game_extension.h"
 #include "game/powerups/booster_system.h"
 #include "game/shell/app_state_manager.h"
-#include "game/shell/game_application.h"
+#include "game/app/game_application.h"
 #include "game/shell/game_message_dispatcher.h"
 #include "game/shell/tolvaro_profile_system.h"
 #include "job_manager.h"

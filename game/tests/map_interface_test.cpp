@@ -5,7 +5,7 @@
 #include "game/screens/level_selection_menu.h"
 #include "game/screens/map_interface.h"
 #include "game/screens/map_menu.h"
-#include "game/screens/options_wnd.h"
+#include "game/widgets/options_wnd.h"
 #include "game/screens/shop_wnd.h"
 #include "game/screens/map_state.h"
 #include "game/shell/achivments_system.h"

@@ -16,7 +16,7 @@
 #include "game/screens/tutorial.h"
 #include "game/shell/app_input_event.h"
 #include "game/shell/app_state_manager.h"
-#include "game/shell/game_application.h"
+#include "game/app/game_application.h"
 #include "game/shell/profile.h"
 #include "game/shell/tolvaro_profile_system.h"
 #include "job_manager.h"

@@ -3,7 +3,7 @@
 // drag, fling, spring, wheel, scroll bar and item handling.
 #include "board_test_support.h"
 
-#include "game/screens/progress_slider.h"
+#include "game/widgets/progress_slider.h"
 #include "game/screens/scroll_list.h"
 #include "game/screens/scroll_list_item.h"
 #include "game/screens/vertical_scroll_behavior.h"

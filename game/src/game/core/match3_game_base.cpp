@@ -20,7 +20,7 @@
 #include "game/core/level_stats.h"
 #include "game/shell/game_message_dispatcher.h"
 #include "game/shell/game_message_listener.h"
-#include "game/screens/tutorial.h"
+#include "game/shell/tutorial_hooks.h"
 #include "file_system.h"
 #include "scene/scene_node.h"
 #include "ui/ui_font.h"
@@ -88,7 +88,7 @@ void Match3GameBase::subscribeListeners() {
     subscribeToGameBus(mGoals);
     subscribeToGameBus(mSpawner);
     subscribeToGameBus(mLevelStats);
-    subscribeToGameBus(Tutorial::instance());
+    subscribeToGameBus(TutorialHooks::current());
     subscribeToGameBus(mRenderer);
 }
 
@@ -98,7 +98,7 @@ void Match3GameBase::unsubscribeListeners() {
     unsubscribeFromGameBus(mGoals);
     unsubscribeFromGameBus(mSpawner);
     unsubscribeFromGameBus(mLevelStats);
-    unsubscribeFromGameBus(Tutorial::instance());
+    unsubscribeFromGameBus(TutorialHooks::current());
     unsubscribeFromGameBus(mRenderer);
 }
 

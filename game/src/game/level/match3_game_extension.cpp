@@ -16,7 +16,7 @@
 #include "game/level/classic_level_mode.h"
 #include "game/level/destroy_token_task.h"
 #include "game/level/exploration_level_mode.h"
-#include "game/level/background_scene.h"
+#include "game/core/background_scene.h"
 #include "game/level/game_field_borders.h"
 #include "game/level/level_background_picture.h"
 #include "game/core/level_background.h"
@@ -48,8 +48,8 @@
 #include "game/shell/profile.h"
 #include "game/shell/sound_player.h"
 #include "game/shell/tolvaro_profile_system.h"
-#include "game/screens/modal_ui_shader.h"
-#include "game/screens/tutorial.h"
+#include "game/widgets/modal_ui_shader.h"
+#include "game/shell/tutorial_hooks.h"
 #include "oriented_rect.h"
 #include "render_system_dx8.h"
 #include "scene/scene_node.h"
@@ -590,7 +590,7 @@ void Match3GameExtension::drawLevel() {
     if (mComboController && mComboController->mPopup) {
         AE::renderScene(mComboController->mPopup);
     }
-    if (Tutorial* tutorial = Tutorial::instance()) {
+    if (TutorialHooks* tutorial = TutorialHooks::current()) {
         tutorial->drawCurrentLesson();
     }
     if (ModalUIShader* shader = ModalUIShader::instance()) {

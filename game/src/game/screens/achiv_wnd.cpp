@@ -1,8 +1,8 @@
 #include "game/screens/achiv_wnd.h"
 
-#include "game/screens/node_metrics.h"
+#include "game/widgets/node_metrics.h"
 #include "game/screens/vertical_scroll_behavior.h"
-#include "game/screens/widget_component_helpers.h"
+#include "game/widgets/widget_component_helpers.h"
 #include "game/shell/achivment_target.h"
 #include "game/shell/achivments_system.h"
 #include "game/shell/app_input_event.h"

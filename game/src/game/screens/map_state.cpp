@@ -5,7 +5,7 @@
 #include "game/core/camera.h"
 #include "game/screens/level_selection_menu.h"
 #include "game/screens/map_interface.h"
-#include "game/screens/modal_ui_shader.h"
+#include "game/widgets/modal_ui_shader.h"
 #include "game/screens/start_level_ui.h"
 #include "game/shell/music_player.h"
 

@@ -1,6 +1,6 @@
 #include "game/screens/vertical_scroll_behavior.h"
 
-#include "game/screens/node_metrics.h"
+#include "game/widgets/node_metrics.h"
 #include "game/screens/scroll_list.h"
 #include "game/screens/scroll_list_item.h"
 #include "game/shell/app_input_event.h"

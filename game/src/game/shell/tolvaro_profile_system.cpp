@@ -5,8 +5,8 @@
 #include "game/shell/save_file_codec.h"
 #include "game/shell/save_game_input_serializer.h"
 #include "game/shell/save_game_output_serializer.h"
-#include "game/screens/tutorial.h"
-#include "system/win32/main_window.h"
+#include "game/shell/tutorial_hooks.h"
+#include "game/shell/window_mode.h"
 
 #include "application.h"
 #include "file_system.h"
@@ -292,7 +292,7 @@ bool TolvaroProfileSystem::loadTutorials(int32_t id) {
     }
     // After a failed read the tutorial sees an empty document and starts
     // the profile with every lesson unseen.
-    if (Tutorial* tutorial = Tutorial::instance()) {
+    if (TutorialHooks* tutorial = TutorialHooks::current()) {
         tutorial->loadState(in);
     }
     return result == 0;
@@ -300,7 +300,7 @@ bool TolvaroProfileSystem::loadTutorials(int32_t id) {
 
 void TolvaroProfileSystem::saveTutorials(int32_t id) {
     SaveGameOutputSerializer out;
-    if (Tutorial* tutorial = Tutorial::instance()) {
+    if (TutorialHooks* tutorial = TutorialHooks::current()) {
         tutorial->saveState(out);
     }
     out.saveFile(profileFileName(id, "tutorials").c_str(), kSaveVersion);
@@ -401,7 +401,7 @@ int32_t TolvaroProfileSystem::nextFreeId() const {
 }
 
 void TolvaroProfileSystem::applySettings() {
-    mainWindowState().fullscreenFlag = mCurrentSettings.mFullscreen;
+    requestFullscreen(mCurrentSettings.mFullscreen);
     if (Application* application = Application::current()) {
         if (AppWindow* window = application->getWindow()) {
             window->hideSystemCursor = mCurrentSettings.mSystemCursor ? 0 : 1;

@@ -1,6 +1,6 @@
 // The process: the single-instance check, the window, the main loop and the
 // orderly shut-down around them.
-#include "game/shell/game_application.h"
+#include "game/app/game_application.h"
 #include "system/win32/main_window.h"
 
 #include "file_system.h"

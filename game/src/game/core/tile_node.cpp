@@ -1,6 +1,6 @@
-#include "game/level/tile_node.h"
+#include "game/core/tile_node.h"
 
-#include "game/level/tile_prototype.h"
+#include "game/core/tile_prototype.h"
 #include "game/shell/save_game_input_serializer.h"
 #include "game/shell/save_game_output_serializer.h"
 

@@ -1,4 +1,4 @@
-#include "game/screens/scene_text.h"
+#include "game/widgets/scene_text.h"
 
 #include "scene/scene_node.h"
 #include "scene/text_scene_node.h"

@@ -1,6 +1,6 @@
-#include "game/level/decoration_node.h"
+#include "game/core/decoration_node.h"
 
-#include "game/level/decoration_prototype.h"
+#include "game/core/decoration_prototype.h"
 #include "game/shell/save_game_input_serializer.h"
 #include "game/shell/save_game_output_serializer.h"
 

@@ -1,9 +1,9 @@
-#include "game/level/decorations_scene.h"
+#include "game/core/decorations_scene.h"
 
 #include "game/core/regular_grid.h"
-#include "game/level/scene_decoration.h"
-#include "game/level/sprite_decoration.h"
-#include "game/level/visible_entities.h"
+#include "game/core/scene_decoration.h"
+#include "game/core/sprite_decoration.h"
+#include "game/core/visible_entities.h"
 #include "game/shell/save_game_input_serializer.h"
 #include "game/shell/save_game_output_serializer.h"
 

@@ -1,7 +1,7 @@
-#include "game/screens/info_wnd.h"
+#include "game/widgets/info_wnd.h"
 
-#include "game/screens/progress_slider.h"
-#include "game/screens/widget_component_helpers.h"
+#include "game/widgets/progress_slider.h"
+#include "game/widgets/widget_component_helpers.h"
 
 #include "function.h"
 #include "render_system_dx8.h"

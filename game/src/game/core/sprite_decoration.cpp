@@ -1,6 +1,6 @@
-#include "game/level/sprite_decoration.h"
+#include "game/core/sprite_decoration.h"
 
-#include "game/level/sprite_picture.h"
+#include "game/core/sprite_picture.h"
 #include "sprite.h"
 #include "sprite_manager.h"
 

@@ -1,4 +1,4 @@
-#include "game/screens/widget_component_helpers.h"
+#include "game/widgets/widget_component_helpers.h"
 
 #include "ui/ui_scene_node.h"
 

@@ -1,6 +1,6 @@
-#include "game/screens/progress_slider.h"
+#include "game/widgets/progress_slider.h"
 
-#include "game/screens/node_metrics.h"
+#include "game/widgets/node_metrics.h"
 #include "game/shell/app_input_event.h"
 
 #include "scene/marker.h"

@@ -1,12 +1,12 @@
-#include "game/screens/options_wnd.h"
+#include "game/widgets/options_wnd.h"
 
-#include "game/screens/info_wnd.h"
-#include "game/screens/options_wnd_controller.h"
-#include "game/screens/progress_slider.h"
-#include "game/screens/widget_component_helpers.h"
+#include "game/widgets/info_wnd.h"
+#include "game/widgets/options_wnd_controller.h"
+#include "game/widgets/progress_slider.h"
+#include "game/widgets/widget_component_helpers.h"
 #include "game/shell/app_state_manager.h"
 #include "game/shell/tolvaro_profile_system.h"
-#include "system/win32/main_window.h"
+#include "game/shell/window_mode.h"
 
 #include "application.h"
 #include "function.h"
@@ -240,7 +240,7 @@ void OptionsWnd::apply() {
     if (ProfileSettings* settings = currentSettings()) {
         if (mFullScreenCheckBox) {
             settings->mFullscreen = ticked(mFullScreenCheckBox);
-            mainWindowState().fullscreenFlag = settings->mFullscreen;
+            requestFullscreen(settings->mFullscreen);
         }
         if (mCustomCursorCheckBox) {
             settings->mSystemCursor = ticked(mCustomCursorCheckBox);

@@ -1,4 +1,4 @@
-#include "game/level/sprite_picture.h"
+#include "game/core/sprite_picture.h"
 
 #include "color.h"
 #include "sprite.h"

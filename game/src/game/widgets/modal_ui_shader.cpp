@@ -1,6 +1,6 @@
-#include "game/screens/modal_ui_shader.h"
+#include "game/widgets/modal_ui_shader.h"
 
-#include "game/screens/tutorial.h"
+#include "game/shell/tutorial_hooks.h"
 
 #include "scene/marker.h"
 #include "scene/scene_loader.h"
@@ -25,7 +25,7 @@ ModalUIShader::~ModalUIShader() {
 
 void ModalUIShader::show() {
     // A running tutorial lesson keeps the screen undimmed.
-    if (Tutorial* tutorial = Tutorial::instance(); tutorial && tutorial->isLessonActive()) {
+    if (TutorialHooks* tutorial = TutorialHooks::current(); tutorial && tutorial->isLessonActive()) {
         return;
     }
     if (mScene && !mDimmed) {

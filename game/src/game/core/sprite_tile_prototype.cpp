@@ -1,6 +1,6 @@
-#include "game/level/sprite_tile_prototype.h"
+#include "game/core/sprite_tile_prototype.h"
 
-#include "game/level/sprite_picture.h"
+#include "game/core/sprite_picture.h"
 #include "log_system.h"
 #include "sprite.h"
 #include "sprite_manager.h"

@@ -1,7 +1,7 @@
-#include "game/level/background_scene.h"
+#include "game/core/background_scene.h"
 
-#include "game/level/decorations_scene.h"
-#include "game/level/tile_scene.h"
+#include "game/core/decorations_scene.h"
+#include "game/core/tile_scene.h"
 #include "game/shell/save_game_input_serializer.h"
 #include "game/shell/save_game_output_serializer.h"
 

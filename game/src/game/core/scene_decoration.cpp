@@ -1,7 +1,7 @@
-#include "game/level/scene_decoration.h"
+#include "game/core/scene_decoration.h"
 
 #include "game/core/board_scene_loader.h"
-#include "game/level/scene_prototype_size.h"
+#include "game/core/scene_prototype_size.h"
 #include "log_system.h"
 #include "scene/scene_node.h"
 

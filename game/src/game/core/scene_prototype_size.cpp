@@ -1,4 +1,4 @@
-#include "game/level/scene_prototype_size.h"
+#include "game/core/scene_prototype_size.h"
 
 #include "scene/scene_node.h"
 

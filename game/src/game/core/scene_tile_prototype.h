@@ -2,7 +2,7 @@
 // update; afterwards each draw only re-poses it at the tile it is drawn for.
 #pragma once
 
-#include "game/level/tile_prototype.h"
+#include "game/core/tile_prototype.h"
 
 namespace AE {
 class ISceneNode;

@@ -2,7 +2,7 @@
 // centre while its unscaled top-left corner stays at the tile's position.
 #pragma once
 
-#include "game/level/tile_prototype.h"
+#include "game/core/tile_prototype.h"
 
 namespace KX {
 class Sprite;

@@ -4,7 +4,7 @@
 // camera shows.
 #pragma once
 
-#include "game/level/tile_node.h"
+#include "game/core/tile_node.h"
 #include "game/shell/save_game_serializer.h"
 #include "vector2.h"
 

@@ -1,7 +1,7 @@
 // A decoration picture that is an animated scene, playing its own animation.
 #pragma once
 
-#include "game/level/decoration_prototype.h"
+#include "game/core/decoration_prototype.h"
 
 namespace AE {
 class ISceneNode;

@@ -3,7 +3,7 @@
 // adds prototypes and decorations at run time too (the field borders).
 #pragma once
 
-#include "game/level/decoration_node.h"
+#include "game/core/decoration_node.h"
 #include "game/shell/save_game_serializer.h"
 #include "vector2.h"
 

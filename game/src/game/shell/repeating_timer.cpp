@@ -1,4 +1,4 @@
-#include "game/powerups/repeating_timer.h"
+#include "game/shell/repeating_timer.h"
 
 namespace M3 {
 

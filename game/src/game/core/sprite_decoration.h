@@ -1,7 +1,7 @@
 // A decoration picture that is one sprite of a sprite table.
 #pragma once
 
-#include "game/level/decoration_prototype.h"
+#include "game/core/decoration_prototype.h"
 
 namespace KX {
 class Sprite;

@@ -1,4 +1,4 @@
-#include "game/screens/hide_callback_component.h"
+#include "game/widgets/hide_callback_component.h"
 
 #include "function.h"
 
