@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when program code outside platform/ includes an operating-system,
 # SDL or OpenGL header: the rest of the tree reaches the system only through
-# platform/. Tests and fuzz harnesses may drive SDL and POSIX directly.
+# platform/. Tests, benchmarks and fuzz harnesses may drive SDL and POSIX
+# directly.
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root"
@@ -13,10 +14,11 @@ gl='(GL|GLES|GLES2|GLES3|EGL|KHR|epoxy|glad)/[^">]*'
 pattern="^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]($posix|$linux|$sdl|$gl)[\">]"
 
 dirs=()
-for d in engine/src game/src tools content bench; do
+for d in engine/src game/src tools content; do
   if [ -d "$d" ]; then dirs+=("$d"); fi
 done
-found=$(grep -rnE --include='*.cpp' --include='*.h' --include='*.hpp' --include='*.c' "$pattern" "${dirs[@]}" || true)
+found=$(grep -rnE --include='*.cpp' --include='*.h' --include='*.hpp' --include='*.c' --exclude='*_test.cpp' \
+  "$pattern" "${dirs[@]}" || true)
 if [ -n "$found" ]; then
   echo "System headers outside platform/ (put the call behind platform/ instead):"
   echo "$found"
