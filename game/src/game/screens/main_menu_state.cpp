@@ -189,6 +189,16 @@ void MainMenuState::followOrientation() {
 }
 
 void MainMenuState::update(float dt) {
+    // What happened to the player's saves (a file restored from its backup,
+    // saves that fail) is told one message at a time.
+    TolvaroProfileSystem* profiles = TolvaroProfileSystem::instance();
+    if (profiles && mMessageWnd && mMessageWnd->mWindow && !mMessageWnd->mWindow->mShown) {
+        const std::string notice = profiles->takeNotice();
+        if (!notice.empty()) {
+            mMessageWnd->setText(notice);
+            mMessageWnd->mWindow->show();
+        }
+    }
     showPlayerName();
     followOrientation();
     if (ModalUIShader* shader = ModalUIShader::instance()) {
