@@ -150,6 +150,13 @@ void MainMenuState::onActivate() {
     if (!profiles || !mFirstProfileNameWnd) {
         return;
     }
+    // What happened to the player's saves (a file restored from its backup,
+    // saves that failed) is told when the menu comes up.
+    const std::string notice = profiles->takeNotice();
+    if (!notice.empty() && mMessageWnd && mMessageWnd->mWindow) {
+        mMessageWnd->setText(notice);
+        mMessageWnd->mWindow->show();
+    }
     const std::vector<Profile>& list = profiles->mProfilesList;
     if (list.empty() || (list.size() == 1 && list.front().mDefault)) {
         mFirstProfileNameWnd->show();
@@ -189,16 +196,6 @@ void MainMenuState::followOrientation() {
 }
 
 void MainMenuState::update(float dt) {
-    // What happened to the player's saves (a file restored from its backup,
-    // saves that fail) is told one message at a time.
-    TolvaroProfileSystem* profiles = TolvaroProfileSystem::instance();
-    if (profiles && mMessageWnd && mMessageWnd->mWindow && !mMessageWnd->mWindow->mShown) {
-        const std::string notice = profiles->takeNotice();
-        if (!notice.empty()) {
-            mMessageWnd->setText(notice);
-            mMessageWnd->mWindow->show();
-        }
-    }
     showPlayerName();
     followOrientation();
     if (ModalUIShader* shader = ModalUIShader::instance()) {
