@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <memory>
 #include <sstream>
 #include <string>
@@ -430,6 +432,8 @@ TEST_F(AchivWndTest, ABrokenProgressFileShowsFreshAchievementsAndKeepsTheProfile
     GetCapturedStdout();
     const std::string achivments = M3::TolvaroProfileSystem::profileFileName(player.mID, "achivments");
     ASSERT_TRUE(SaveFileCodec::writeAtomically(SaveFileCodec::fullPath(achivments.c_str()), "\x01garbage"));
+    // No good generation is left to fall back on.
+    std::filesystem::remove(SaveFileCodec::backupPath(SaveFileCodec::fullPath(achivments.c_str())));
 
     // A fresh start: the list and the other files read as they were written.
     delete M3::AchivmentsSystem::instance();

@@ -150,6 +150,13 @@ void MainMenuState::onActivate() {
     if (!profiles || !mFirstProfileNameWnd) {
         return;
     }
+    // What happened to the player's saves (a file restored from its backup,
+    // saves that failed) is told when the menu comes up.
+    const std::string notice = profiles->takeNotice();
+    if (!notice.empty() && mMessageWnd && mMessageWnd->mWindow) {
+        mMessageWnd->setText(notice);
+        mMessageWnd->mWindow->show();
+    }
     const std::vector<Profile>& list = profiles->mProfilesList;
     if (list.empty() || (list.size() == 1 && list.front().mDefault)) {
         mFirstProfileNameWnd->show();
