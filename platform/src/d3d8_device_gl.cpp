@@ -11,6 +11,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -371,7 +372,7 @@ struct KXGLDeviceState {
     RecordedFrame previous;  // the last presented frame, compared by value only
     AppliedState applied;
     uint64_t batch = 1;      // counts flushes; a texture's pendingUse names the batch that samples it
-    bool damaged = true;     // the window needs drawing whatever was recorded
+    std::atomic<bool> damaged{true};  // the window needs drawing whatever was recorded; set by event watchers
     int drawableWidth = 0;
     int drawableHeight = 0;
     int64_t nextPresentNs = 0;
