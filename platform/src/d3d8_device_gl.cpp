@@ -1962,6 +1962,9 @@ bool readSurfacePixels(IDirect3DSurface8* surface, int x, int y, int width, int 
     }
     KXGLDeviceState* gl = surface->device->gl;
     replayRecorded(gl);
+    // llvmpipe's rasterizer threads may still be writing a texture target that
+    // is read here through another framebuffer: wait for them.
+    glFinish();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, gl->readFramebuffer);
     attachColour(GL_READ_FRAMEBUFFER, surface);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
