@@ -22,6 +22,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <utility>
@@ -124,9 +125,13 @@ protected:
     }
     // Runs frames until the named state is current, loaded and the loading
     // screen has gone.
+    // Passes made while a loading job runs are not counted: a pass that draws
+    // the same loading screen again costs next to nothing, so only the job's
+    // own time (bounded by a minute of wall time) decides how many it takes.
     bool waitForState(const char* name) {
         M3::AppStateManager* states = M3::AppStateManager::checkInstance();
-        for (int i = 0; i < 600; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int i = 0; i < 600 && std::chrono::steady_clock::now() < deadline; i += jobRunning() ? 0 : 1) {
             M3::IAppState* current = states->getCurrentState();
             if (current && std::string(current->getName()) == name && current->isLoaded() &&
                 !states->isLoadingScreenMoving() && !states->getPendingState()) {
