@@ -26,8 +26,7 @@ void EngineFixture::startEngine(int width, int height) {
     if (!KXP::ensureVideo() || !getenv("DISPLAY")) {
         GTEST_SKIP() << "no display";
     }
-    mSavedContent = KX::contentDirectory;
-    KX::contentDirectory = content.path().string() + "/";
+    mContentScope = std::make_unique<ContentFolderScope>(content.path().string() + "/");
     content.write("config.lua", "config = { platforms = { { name = \"pc\", directories = { \"common\" },\n"
                                 "  resolution = { " + std::to_string(width) + ", " + std::to_string(height) +
                                     " } } }, currentPlatform = \"pc\",\n"
@@ -65,9 +64,7 @@ void EngineFixture::TearDown() {
             DestroyWindow(window);
         }
     }
-    if (!mSavedContent.empty()) {
-        KX::contentDirectory = mSavedContent;
-    }
+    mContentScope.reset();
 }
 
 void EngineFixture::addFile(const std::string& name, const std::string& bytes) {

@@ -54,7 +54,7 @@ protected:
     KX::TextureManager* tm = nullptr;
 
 private:
-    std::string mSavedContent;
+    std::unique_ptr<ContentFolderScope> mContentScope;
 };
 
 // Channel-wise comparison of 0xRRGGBB colours.
