@@ -109,7 +109,9 @@ UserDataScope::~UserDataScope() {
 TempDir::TempDir() {
     const char* root = getenv(kTemporaryRootVariable);
     const std::filesystem::path parent = root ? std::filesystem::path(root) : std::filesystem::temp_directory_path();
-    std::string pattern = (parent / "glintmoor-test-XXXXXX").string();
+    // Short inside the root: some tests build deep paths below it that must
+    // stay within the platform's path limit.
+    std::string pattern = (parent / (root ? "t-XXXXXX" : "glintmoor-test-XXXXXX")).string();
     if (!mkdtemp(pattern.data())) {
         throw std::filesystem::filesystem_error("cannot make a temporary folder", parent,
                                                 std::error_code(errno, std::generic_category()));
