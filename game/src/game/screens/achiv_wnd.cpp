@@ -320,7 +320,7 @@ void AchivWnd::applyFilter() {
     }
     for (size_t i = 0; i < system->mAchivmentsList.size() && i < mList->mItems.size(); ++i) {
         const CommonAchivment* achivment = system->get(i);
-        ScrollListItem* item = mList->mItems[i];
+        ScrollListItem* item = mList->mItems[i].get();
         if (!achivment) {
             continue;
         }

@@ -58,7 +58,7 @@ KX::Vector2<float> VerticalScrollBehavior::getItemPosition(int count) {
         if (i >= size || !mOwner->mItems[size_t(i)]) {
             continue;
         }
-        const ScrollListItem* item = mOwner->mItems[size_t(i)];
+        const ScrollListItem* item = mOwner->mItems[size_t(i)].get();
         position.y += item->mHeightScale * item->mBoundsSize.y;
     }
     return position;
