@@ -4,6 +4,7 @@
 #include "played_game_fixture.h"
 
 #include "game/shell/profile.h"
+#include "sdl_events.h"
 #include "ui/ui_label.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_pc_controller.h"
@@ -28,20 +29,10 @@ protected:
         }
         runMainLoopPass();
     }
-    void key(SDL_Scancode scancode, bool down) {
-        SDL_Event event = {};
-        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        event.key.windowID = windowId();
-        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        event.key.keysym.scancode = scancode;
-        SDL_PushEvent(&event);
-    }
+    void key(SDL_Scancode scancode, bool down) { KXTest::pushKey(windowId(), scancode, down); }
     void text(char character) {
-        SDL_Event event = {};
-        event.type = SDL_TEXTINPUT;
-        event.text.windowID = windowId();
-        event.text.text[0] = character;
-        SDL_PushEvent(&event);
+        const char utf8[2] = {character, 0};
+        KXTest::pushText(windowId(), utf8);
     }
     // A word typed faster than a frame: Shift for capitals, each key down,
     // its character, each key up, all before the game looks.
