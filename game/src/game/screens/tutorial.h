@@ -87,6 +87,8 @@ public:
         void draw();
         bool isForCurrentLevel() const;
         KX::Vector2<float> getMaskPosition(const MaskDef& def) const;
+        // Stops the scene and the mask's fade and hides the window.
+        void hideFromScreen();
 
         bool mFinished = false;
         bool mStarted = false;
