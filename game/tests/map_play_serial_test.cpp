@@ -153,6 +153,19 @@ TEST_F(MapPlay, FromTheMapThroughTheStartWindowToAWonLevelAndBack) {
     menu = map()->getLevelSelectionMenu();
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->findLevel("level_1_2_lvl")->mUnlocked);
+
+    // The second level's icon answers a quick click, shorter than a frame.
+    AE::ISceneNode* second = menu->findLevel("level_1_2_lvl")->getClickNode();
+    ASSERT_NE(second, nullptr);
+    const KX::Vector2<float> secondSize = AE::getNodeBoundsSize(second);
+    const int sx = int(second->mWorldPosition.x + secondSize.x / 2.0f);
+    const int sy = int(second->mWorldPosition.y + secondSize.y / 2.0f);
+    mouse(SDL_MOUSEMOTION, sx, sy);
+    mouse(SDL_MOUSEBUTTONDOWN, sx, sy);
+    mouse(SDL_MOUSEBUTTONUP, sx, sy);
+    passes(6);
+    ASSERT_TRUE(menu->getStartLevelUI()->isVisible()) << "the start window of the second level";
+    EXPECT_EQ(map()->getSelectedLevel(), "level_1_2_lvl");
     M3::TolvaroProfileSystem* profiles = M3::TolvaroProfileSystem::checkInstance();
     EXPECT_EQ(profiles->getCurrentProfile()->mGamePlayParams.mLastUnlockedLevel, 1);
 

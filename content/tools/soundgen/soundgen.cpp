@@ -61,7 +61,7 @@ void addNoiseBurst(std::vector<float>& track, float start, float length, float a
         // Two one-pole low-passes make the burst a rumble rather than a hiss,
         // without sample-to-sample leaps of its own.
         low += 0.2f * (noise() - low);
-        lower += 0.2f * (low - lower);
+        lower += 0.12f * (low - lower);
         track[size_t(first + i)] += amplitude * edgeRamp(i, count) * std::exp(-decay * t) * lower * 3.0f;
     }
 }
