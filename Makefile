@@ -3,12 +3,15 @@ BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
 FUZZ_DIR ?= build-fuzz
 JOBS ?= $(shell nproc)
+# Where `make install` puts the game; DESTDIR stages it for a package.
+PREFIX ?= /usr/local
+DESTDIR ?=
 CMAKE_FLAGS ?=
 ifeq ($(CI),true)
 CMAKE_FLAGS += -DGLINTMOOR_WERROR=ON
 endif
 
-.PHONY: run test test-asan fuzz deps configure build content bench clean level-report
+.PHONY: run test test-asan fuzz deps configure build content install bench clean level-report
 
 run: build content
 	cd $(BUILD_DIR) && ./glintmoor
@@ -37,6 +40,9 @@ build: configure
 
 content: build
 	scripts/make-content.sh $(BUILD_DIR)
+
+install: build content
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
 # Every campaign level played many times by the level checker's simple player.
 LEVEL_PLAYS ?= 50
