@@ -5,6 +5,7 @@
 
 #include "game/core/camera.h"
 #include "game/core/game_field.h"
+#include "game/core/game_field_controller_swap.h"
 #include "game/core/game_field_token.h"
 #include "game/level/game_state.h"
 #include "game/level/match3_game_extension.h"
@@ -187,6 +188,25 @@ protected:
     // A swap of two resting neighbours that makes a line, found the way a
     // player scans the board: row by row, right then down (or from the
     // bottom row up).
+    // The open move that lines up the most tokens, as the board's own move
+    // search finds it (the level checker's player takes the same).
+    std::optional<Move> biggestMove() const {
+        auto* swaps = static_cast<M3::GameFieldControllerSwap*>(level()->mSwapController);
+        M3::AvailableMoveList moves;
+        swaps->findAvailableMoves(level()->mField, moves, level()->mField->mGravityDirection);
+        int best = -1;
+        for (int i = 0; i < moves.mCount; ++i) {
+            if (best < 0 || moves.mMoves[i].mGroup.mCount > moves.mMoves[best].mGroup.mCount) {
+                best = i;
+            }
+        }
+        if (best < 0) {
+            return std::nullopt;
+        }
+        const M3::AvailableMove& move = moves.mMoves[best];
+        return Move{move.mCell.x, move.mCell.y, move.mCell.x + move.mDirection.x, move.mCell.y + move.mDirection.y};
+    }
+
     std::optional<Move> findMove(bool fromBottom = false) const {
         const M3::GameField* field = level()->mField;
         const int w = field->getWidth();
