@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs every test of a build folder: a private X server for the tests that
 # open windows or draw, OpenAL Soft's null output for sound, then ctest.
+# Further arguments go to ctest (`-R Tour` runs the player's tour alone).
 set -euo pipefail
 build_dir=${1:-build}
+shift || true
 
 export ALSOFT_DRIVERS=null
 export SDL_AUDIODRIVER=dummy
@@ -32,4 +34,4 @@ for _ in $(seq 1 50); do
 done
 
 cd "$build_dir"
-ctest --output-on-failure -j "$(nproc)"
+ctest --output-on-failure -j "$(nproc)" "$@"
