@@ -3,12 +3,15 @@ BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
 FUZZ_DIR ?= build-fuzz
 JOBS ?= $(shell nproc)
+# Where `make install` puts the game; DESTDIR stages it for a package.
+PREFIX ?= /usr/local
+DESTDIR ?=
 CMAKE_FLAGS ?=
 ifeq ($(CI),true)
 CMAKE_FLAGS += -DGLINTMOOR_WERROR=ON
 endif
 
-.PHONY: run test tour test-asan fuzz deps configure build content bench clean
+.PHONY: run test tour test-asan fuzz deps configure build content install bench clean
 
 run: build content
 	cd $(BUILD_DIR) && ./glintmoor
@@ -42,6 +45,9 @@ build: configure
 
 content: build
 	scripts/make-content.sh $(BUILD_DIR)
+
+install: build content
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b; done

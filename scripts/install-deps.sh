@@ -14,7 +14,7 @@ packages=(
   libutfcpp-dev
   libopenal-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth
+  xvfb xauth xdotool x11-apps imagemagick desktop-file-utils
   fonts-dejavu-core libfreetype-dev
   clang libclang-rt-14-dev
 )

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the demo content into <build>/media: the hand-written sources of
-# content/ copied as loose files, then whatever the content generators add.
+# content/ copied as loose files, then whatever the content generators add;
+# and the desktop icon, which is installed beside the game, not read by it,
+# into <build>/icons.
 set -euo pipefail
 build_dir=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,8 +13,9 @@ if [ -d "$root/content/media" ]; then
   cp -a "$root/content/media/." "$media/"
 fi
 
-# Demo images: gems, tiles, cursor and logo in every image format the engine reads.
-"$build_dir/content/tools/imagegen/imagegen" "$media"
+# Demo images: gems, tiles, cursor and logo in every image format the engine
+# reads; the desktop icon in the icon theme's sizes.
+"$build_dir/content/tools/imagegen/imagegen" "$media" "$build_dir/icons"
 
 # Font atlases and font scripts, rasterised from DejaVu (fonts-dejavu-core).
 "$build_dir/content/tools/fontgen/fontgen" "$media"

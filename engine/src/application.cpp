@@ -155,15 +155,10 @@ void Application::idle() {
         mVideoPlayer->update();
     }
     KX::TimerManager::checkInstance()->update();
-    // Mouse and keyboard are sampled once per frame so that every consumer
+    // Mouse and keyboard are updated once per frame so that every consumer
     // sees the same presses and releases in it.
     if (mInputManager) {
-        if (KX::MouseDevice* mouse = mInputManager->getMouse()) {
-            mouse->update();
-        }
-        if (KX::KeyboardDevice* keyboard = mInputManager->getKeyboard()) {
-            keyboard->update();
-        }
+        mInputManager->update();
     }
     if (mParticleSystem) {
         mParticleSystem->update();

@@ -3,6 +3,9 @@
 
 #include "singleton.h"
 
+#include <cstddef>
+#include <cstdint>
+
 namespace KX {
 
 class BuddyAllocator;
@@ -20,5 +23,17 @@ private:
     LinearAllocator* mLinear = nullptr;
     BuddyAllocator* mBuddy = nullptr;
 };
+
+// Buffers of file loading and image decoding. Without a running engine (tools,
+// a test that reads one file) there is no arena and blocks come from the heap.
+
+// A block of the buddy arena; null when the arena cannot serve the request
+// (larger than the arena, or no free run of that size).
+uint8_t* takeArenaBlock(size_t size);
+// A block of the buddy arena when it can serve the request, else the heap:
+// decoded pictures may be larger than the whole arena.
+uint8_t* takeBuffer(size_t size);
+// Gives back a block of either function; size is the one it was taken with.
+void giveBuffer(uint8_t* buffer, size_t size);
 
 } // namespace KX

@@ -1,5 +1,6 @@
 #include "image.h"
 
+#include "engine_allocators.h"
 #include "fatal_error.h"
 #include "file.h"
 #include "file_system.h"
@@ -79,9 +80,17 @@ void imageFileNotFound(const std::string& name, const std::string& package, cons
 
 Image::~Image() { clear(); }
 
+uint8_t* Image::allocatePixels(size_t size) {
+    giveBuffer(mData, mDataTaken);
+    mDataTaken = size;
+    mData = takeBuffer(size);
+    return mData;
+}
+
 void Image::clear() {
-    delete[] mData;
+    giveBuffer(mData, mDataTaken);
     mData = nullptr;
+    mDataTaken = 0;
     mWidth = 0;
     mHeight = 0;
     mSize = 0;

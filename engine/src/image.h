@@ -86,6 +86,9 @@ public:
 protected:
     // Frees the pixels and forgets the size.
     void clear();
+    // A pixel buffer of size bytes, from the engine's buddy arena when it can
+    // serve the request; clear() gives it back.
+    uint8_t* allocatePixels(size_t size);
 
     int mFormat = IMAGE_FORMAT_UNKNOWN;
     uint8_t* mData = nullptr;
@@ -93,6 +96,8 @@ protected:
     uint32_t mHeight = 0;
     uint32_t mSize = 0;
     uint32_t mPitch = 0;
+    // The size mData was allocated with (mSize may describe less).
+    size_t mDataTaken = 0;
 };
 
 } // namespace KX

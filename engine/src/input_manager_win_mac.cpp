@@ -34,4 +34,44 @@ void InputManager::createDevices() {
     mKeyboard = new KeyboardDevice;
 }
 
+void InputManager::update() {
+    KXP::InputEvent event;
+    while (KXP::takeInputEvent(event)) {
+        mPending.push_back(event);
+    }
+    mFrameEvents.clear();
+    bool keyChanged[256] = {};
+    bool buttonChanged[3] = {};
+    while (!mPending.empty()) {
+        const KXP::InputEvent& next = mPending.front();
+        bool* changed = nullptr;
+        switch (next.kind) {
+        case KXP::InputEventKind::KeyDown:
+        case KXP::InputEventKind::KeyUp:
+            changed = &keyChanged[next.code & 0xFF];
+            break;
+        case KXP::InputEventKind::ButtonDown:
+        case KXP::InputEventKind::ButtonUp:
+            changed = &buttonChanged[next.code < 3 ? next.code : 2];
+            break;
+        default:
+            break;
+        }
+        if (changed && *changed) {
+            break;
+        }
+        if (changed) {
+            *changed = true;
+        }
+        mFrameEvents.push_back(next);
+        mPending.pop_front();
+    }
+    if (mMouse) {
+        mMouse->update(mFrameEvents, caughtUp());
+    }
+    if (mKeyboard) {
+        mKeyboard->update(mFrameEvents);
+    }
+}
+
 } // namespace KX

@@ -1,5 +1,6 @@
 #include "jpeg_image.h"
 
+#include "engine_allocators.h"
 #include "fatal_error.h"
 #include "log_system.h"
 
@@ -33,6 +34,8 @@ void errorExit(j_common_ptr info) {
 void outputMessage(j_common_ptr) {}
 
 struct DecodedJpeg {
+    ~DecodedJpeg() { giveBuffer(pixels, size_t(width) * height * components); }
+    int components = 0;
     uint8_t* pixels = nullptr;
     uint32_t width = 0;
     uint32_t height = 0;
@@ -50,8 +53,9 @@ bool decodeJpeg(const uint8_t* bytes, uint32_t count, int components, DecodedJpe
     errors.message[0] = '\0';
     // Plain data only between setjmp and any longjmp back to it.
     uint8_t* volatile pixels = nullptr;
+    volatile size_t taken = 0;
     if (setjmp(errors.jump)) {
-        delete[] pixels;
+        giveBuffer(pixels, taken);
         jpeg_destroy_decompress(&info);
         snprintf(error, JMSG_LENGTH_MAX, "%s", errors.message);
         return false;
@@ -68,12 +72,14 @@ bool decodeJpeg(const uint8_t* bytes, uint32_t count, int components, DecodedJpe
         longjmp(errors.jump, 1);
     }
     size_t rowBytes = size_t(info.output_width) * components;
-    pixels = new uint8_t[rowBytes * info.output_height];
+    taken = rowBytes * info.output_height;
+    pixels = takeBuffer(taken);
     while (info.output_scanline < info.output_height) {
         JSAMPROW row = pixels + rowBytes * info.output_scanline;
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);
+    out.components = components;
     out.pixels = pixels;
     out.width = info.output_width;
     out.height = info.output_height;
@@ -84,9 +90,9 @@ bool decodeJpeg(const uint8_t* bytes, uint32_t count, int components, DecodedJpe
 // Reads a whole source into a new buffer; null when it cannot be read.
 uint8_t* readAll(ImageSource& source, uint32_t& count) {
     count = remainingBytes(source);
-    uint8_t* bytes = new uint8_t[count ? count : 1];
+    uint8_t* bytes = takeBuffer(count);
     if (!readExactly(source, bytes, count)) {
-        delete[] bytes;
+        giveBuffer(bytes, count);
         return nullptr;
     }
     return bytes;
@@ -100,7 +106,7 @@ bool decodeSource(ImageSource& source, int components, DecodedJpeg& out, char* e
         return false;
     }
     bool decoded = decodeJpeg(bytes, count, components, out, error);
-    delete[] bytes;
+    giveBuffer(bytes, count);
     return decoded;
 }
 
@@ -163,13 +169,13 @@ int JpegImage::loadFromSources(ImageSource& colour, ImageSource* alpha, const st
         } else if (alphaPixels.width != colourPixels.width || alphaPixels.height != colourPixels.height) {
             writeLog("WARNING: The alpha JPEG of %s is %ux%u, not %ux%u; image left opaque", name.c_str(),
                      alphaPixels.width, alphaPixels.height, colourPixels.width, colourPixels.height);
-            delete[] alphaPixels.pixels;
+            giveBuffer(alphaPixels.pixels, size_t(alphaPixels.width) * alphaPixels.height);
             alphaPixels.pixels = nullptr;
         }
     }
 
     uint32_t count = colourPixels.width * colourPixels.height;
-    mData = new uint8_t[size_t(count) * 4];
+    allocatePixels(size_t(count) * 4);
     for (uint32_t i = 0; i < count; ++i) {
         uint8_t* pixel = mData + size_t(i) * 4;
         const uint8_t* rgb = colourPixels.pixels + size_t(i) * 3;
@@ -183,8 +189,6 @@ int JpegImage::loadFromSources(ImageSource& colour, ImageSource* alpha, const st
     mSize = count * 4;
     mPitch = mWidth * 4;
     mFormat = IMAGE_FORMAT_RGBA;
-    delete[] colourPixels.pixels;
-    delete[] alphaPixels.pixels;
     return 0;
 }
 

@@ -6,9 +6,17 @@
 
 namespace KX {
 
-void KeyboardDevice::update() {
+void KeyboardDevice::update(const std::vector<KXP::InputEvent>& events) {
     memcpy(mPrevious, mCurrent, sizeof(mCurrent));
-    GetKeyboardState(mCurrent);
+    for (const KXP::InputEvent& event : events) {
+        if (event.kind == KXP::InputEventKind::KeyDown || event.kind == KXP::InputEventKind::KeyUp) {
+            mCurrent[event.code & 0xFF] = event.kind == KXP::InputEventKind::KeyDown ? 0x80 : 0;
+        }
+    }
+    // The side-neutral codes follow either side.
+    mCurrent[VK_SHIFT] = mCurrent[VK_LSHIFT] | mCurrent[VK_RSHIFT];
+    mCurrent[VK_CONTROL] = mCurrent[VK_LCONTROL] | mCurrent[VK_RCONTROL];
+    mCurrent[VK_MENU] = mCurrent[VK_LMENU] | mCurrent[VK_RMENU];
     mCurrent[VK_LBUTTON] = 0;
     mCurrent[VK_RBUTTON] = 0;
     mCurrent[VK_CANCEL] = 0;

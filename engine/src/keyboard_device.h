@@ -1,8 +1,11 @@
-// The keyboard as two 256-byte samples of the Win32 key state, indexed by
+// The keyboard as two 256-byte samples of the key state, indexed by
 // virtual-key code (bit 7 set = down): the current one and the one before.
 #pragma once
 
+#include "kx_platform.h"
+
 #include <cstdint>
+#include <vector>
 
 namespace KX {
 
@@ -13,9 +16,9 @@ public:
 
 class KeyboardDevice : public KeyboardDeviceBase {
 public:
-    // Moves the current sample to the previous one and takes a new one. Mouse
-    // buttons are left out: they come from the mouse device.
-    void update();
+    // Moves the current sample to the previous one and applies the frame's
+    // key events to it. Mouse buttons are left out: they come from the mouse.
+    void update(const std::vector<KXP::InputEvent>& events);
 
     bool isKeyDown(int key) const { return inRange(key) && (mCurrent[key] & 0x80) != 0; }
     bool wasKeyDown(int key) const { return inRange(key) && (mPrevious[key] & 0x80) != 0; }

@@ -1,5 +1,6 @@
 #include "kxt_image.h"
 
+#include "engine_allocators.h"
 #include "fatal_error.h"
 #include "log_system.h"
 
@@ -108,28 +109,30 @@ int KXTImage::loadFromSource(ImageSource& source, const std::string& name) {
         return 1;
     }
 
-    // One row of tiles at a time: a small scratch buffer of this call's own,
-    // so loads on several threads never share it.
+    // One row of tiles at a time, in a block of this call's own: loads run
+    // on several job threads at once, and the unlocked linear arena would
+    // hand two of them the same scratch bytes.
     uint32_t tileRowBytes = layout == kLayoutTiled32 ? width * kTileHeight * 4 : width * kTileHeight;
-    std::unique_ptr<uint8_t[]> tileRow(new uint8_t[tileRowBytes]);
+    uint8_t* tileRow = takeBuffer(tileRowBytes);
     uint32_t imageBytes = width * height * 4;
-    uint8_t* pixels = new uint8_t[imageBytes];
+    uint8_t* pixels = allocatePixels(imageBytes);
     uint32_t pitch = width * 4;
     for (uint32_t y = 0; y < height; y += kTileHeight) {
-        if (!readExactly(source, tileRow.get(), tileRowBytes)) {
-            delete[] pixels;
+        if (!readExactly(source, tileRow, tileRowBytes)) {
+            giveBuffer(tileRow, tileRowBytes);
+            clear();
             writeLog("Failed to load KXT image %s", name.c_str());
             return 1;
         }
         uint8_t* target = pixels + size_t(y) * pitch;
         if (layout == kLayoutTiled32) {
-            untileRow32(tileRow.get(), width, target);
+            untileRow32(tileRow, width, target);
         } else {
-            untileRowPalette(tileRow.get(), palette, width, target);
+            untileRowPalette(tileRow, palette, width, target);
         }
     }
+    giveBuffer(tileRow, tileRowBytes);
 
-    mData = pixels;
     mWidth = width;
     mHeight = height;
     mSize = imageBytes;

@@ -10,9 +10,6 @@ namespace KX {
 class LinearAllocator {
 public:
     static constexpr size_t kCapacity = 0x80000;
-    // Every allocation starts on this boundary, so decoders may place any
-    // scalar type or SIMD vector in it.
-    static constexpr size_t kAlignment = 16;
 
     LinearAllocator();
     ~LinearAllocator();
@@ -20,7 +17,8 @@ public:
     LinearAllocator(const LinearAllocator&) = delete;
     LinearAllocator& operator=(const LinearAllocator&) = delete;
 
-    // Null when fewer than size bytes remain after alignment.
+    // Null when fewer than size bytes remain. Requests are packed back to
+    // back with no padding: callers keep byte buffers here.
     void* allocate(size_t size);
 
     size_t mark() const { return mOffset; }

@@ -52,6 +52,7 @@ LogSystem::~LogSystem() {
 void LogSystem::addSink(ILogSink* sink) {
     std::lock_guard<std::mutex> lock(mMutex);
     mSinks.push_back(sink);
+    mWrittenOnce.clear();  // a new listener has heard none of them
 }
 
 void LogSystem::removeSink(ILogSink* sink) {
@@ -70,16 +71,48 @@ void LogSystem::write(const std::string& line) {
     }
 }
 
-void writeLog(const char* format, ...) {
+bool LogSystem::writeOnce(const std::string& line) {
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (mWrittenOnce.count(line)) {
+            return false;
+        }
+        // Bounded: past the cap a line is written every time rather than held.
+        if (mWrittenOnce.size() < kMaxRememberedLines) {
+            mWrittenOnce.insert(line);
+        }
+    }
+    write(line);
+    return true;
+}
+
+namespace {
+
+std::string formatLine(const char* format, va_list args) {
     char buffer[1096];
-    va_list args;
-    va_start(args, format);
     int written = vsnprintf(buffer, sizeof(buffer), format, args);
-    va_end(args);
     if (written < 0) {
         buffer[0] = '\0';
     }
-    LogSystem::checkInstance()->write(buffer);
+    return buffer;
+}
+
+} // namespace
+
+void writeLog(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string line = formatLine(format, args);
+    va_end(args);
+    LogSystem::checkInstance()->write(line);
+}
+
+void writeLogOnce(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string line = formatLine(format, args);
+    va_end(args);
+    LogSystem::checkInstance()->writeOnce(line);
 }
 
 } // namespace KX

@@ -1,6 +1,11 @@
-// The mouse: buttons and wheel from the DirectInput mouse, the position from
-// the system cursor in client pixels of the main window. Sampled once a frame.
+// The mouse: buttons and the pointer from the frame's input events, the wheel
+// from the DirectInput mouse, in client pixels of the main window. Updated
+// once a frame.
 #pragma once
+
+#include "kx_platform.h"
+
+#include <vector>
 
 class Application;
 class IDirectInput8A;
@@ -17,7 +22,9 @@ public:
     MouseDevice(const MouseDevice&) = delete;
     MouseDevice& operator=(const MouseDevice&) = delete;
 
-    void update();
+    // Applies the frame's events. With caughtUp, no later event waits, so the
+    // pointer is where the system cursor is now.
+    void update(const std::vector<KXP::InputEvent>& events, bool caughtUp);
 
     int getX() const { return mX; }
     int getY() const { return mY; }

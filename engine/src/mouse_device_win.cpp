@@ -27,43 +27,54 @@ MouseDevice::~MouseDevice() {
     }
 }
 
-void MouseDevice::update() {
+void MouseDevice::update(const std::vector<KXP::InputEvent>& events, bool caughtUp) {
     mPreviousLeft = mLeft;
     mPreviousRight = mRight;
-    mLeft = 0;
-    mRight = 0;
 
     DIMOUSESTATE state = {};
     mDevice->Acquire();
     HRESULT result = mDevice->GetDeviceState(sizeof(state), &state);
     if (result == DIERR_INPUTLOST) {
-        // Buttons stay up for this frame; the next sample reads again.
+        // The platform queued the releases the loss hid; read again next frame.
         mDevice->Acquire();
         state = DIMOUSESTATE{};
     } else if (FAILED(result)) {
         state = DIMOUSESTATE{};
     }
-    mLeft = state.rgbButtons[0];
-    mRight = state.rgbButtons[1];
-    if (GetSystemMetrics(SM_SWAPBUTTON) != 0) {
-        unsigned char swap = mLeft;
-        mLeft = mRight;
-        mRight = swap;
+    const bool swapped = GetSystemMetrics(SM_SWAPBUTTON) != 0;
+    bool pressed = false;
+    for (const KXP::InputEvent& event : events) {
+        if (event.kind != KXP::InputEventKind::ButtonDown && event.kind != KXP::InputEventKind::ButtonUp) {
+            mX = event.x;
+            mY = event.y;
+            continue;
+        }
+        const unsigned char value = event.kind == KXP::InputEventKind::ButtonDown ? 0x80 : 0;
+        mX = event.x;
+        mY = event.y;
+        if (event.code == (swapped ? 1u : 0u)) {
+            mLeft = value;
+        } else if (event.code == (swapped ? 0u : 1u)) {
+            mRight = value;
+        } else {
+            continue;
+        }
+        if (value && !pressed) {
+            pressed = true;
+            mPressX = mX;
+            mPressY = mY;
+        }
     }
-
-    POINT cursor = {0, 0};
-    GetCursorPos(&cursor);
-    if (mApplication && mApplication->getWindow()) {
-        ScreenToClient(mApplication->getWindow()->window, &cursor);
+    if (caughtUp) {
+        POINT cursor = {0, 0};
+        GetCursorPos(&cursor);
+        if (mApplication && mApplication->getWindow()) {
+            ScreenToClient(mApplication->getWindow()->window, &cursor);
+        }
+        mX = cursor.x;
+        mY = cursor.y;
     }
-    mX = cursor.x;
-    mY = cursor.y;
     mWheel = state.lZ;
-
-    if ((mLeft && !mPreviousLeft) || (mRight && !mPreviousRight)) {
-        mPressX = mX;
-        mPressY = mY;
-    }
 }
 
 } // namespace KX

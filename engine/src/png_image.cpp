@@ -1,5 +1,6 @@
 #include "png_image.h"
 
+#include "engine_allocators.h"
 #include "fatal_error.h"
 #include "log_system.h"
 
@@ -162,7 +163,7 @@ int PngImage::loadFromSource(ImageSource& source) {
     mHeight = height;
     mPitch = rowBytes;
     mSize = rowBytes * height + paletteBytes;
-    mData = new uint8_t[mSize];
+    allocatePixels(mSize);
 
     if (paletteCount > 0) {
         png_bytep transparency = nullptr;
@@ -200,12 +201,15 @@ int PngImage::padToPowerOfTwo() {
     uint32_t newHeight = nextPowerOfTwo(mHeight);
     uint32_t newPitch = newWidth * 4;
     // The added columns and rows are cleared so the texture never shows stale heap bytes.
-    uint8_t* padded = new uint8_t[size_t(newPitch) * newHeight]();
+    const size_t paddedSize = size_t(newPitch) * newHeight;
+    uint8_t* padded = takeBuffer(paddedSize);
+    std::memset(padded, 0, paddedSize);
     for (uint32_t r = 0; r < mHeight; ++r) {
         std::memcpy(padded + size_t(r) * newPitch, mData + size_t(r) * mWidth * 4, size_t(mWidth) * 4);
     }
-    delete[] mData;
+    giveBuffer(mData, mDataTaken);
     mData = padded;
+    mDataTaken = paddedSize;
     mWidth = newWidth;
     mHeight = newHeight;
     mPitch = newPitch;

@@ -8,6 +8,8 @@ TimerManager::TimerManager() {
     mFrequency = value.QuadPart > 0 ? value.QuadPart : 1;
     QueryPerformanceCounter(&value);
     mPreviousCount = value.QuadPart;
+    // Asked for the timer's sake on systems whose counter differs between
+    // processors; the platform layer decides whether anything is pinned.
     mSavedAffinityMask = SetThreadAffinityMask(GetCurrentThread(), 1);
 }
 

@@ -1,6 +1,7 @@
 #include "xml_data_reader.h"
 
 #include "buddy_allocator.h"
+#include "engine_allocators.h"
 #include "fatal_error.h"
 #include "file.h"
 #include "file_system.h"
@@ -24,15 +25,16 @@ XmlDataReader::XmlDataReader() : mDocument(new pugi::xml_document) {}
 XmlDataReader::~XmlDataReader() {
     // The document points into the block: it goes first.
     mDocument.reset();
-    delete[] mBlock;
+    giveBuffer(reinterpret_cast<uint8_t*>(mBlock), mBlockTaken);
 }
 
 void XmlDataReader::clear() {
     mDocument->reset();
     mCursor = nullptr;
-    delete[] mBlock;
+    giveBuffer(reinterpret_cast<uint8_t*>(mBlock), mBlockTaken);
     mBlock = nullptr;
     mBlockSize = 0;
+    mBlockTaken = 0;
 }
 
 bool XmlDataReader::load(const std::string& package, const std::string& logicalName) {
@@ -42,18 +44,23 @@ bool XmlDataReader::load(const std::string& package, const std::string& logicalN
         return false;
     }
     int size = file->size();
-    // Data files are small by design: one may take at most the file-loading
-    // arena's 2 MB. Anything larger is a broken or foreign file, refused
-    // before a byte of it is read.
-    if (size_t(size > 0 ? size : 0) > BuddyAllocator::kArenaSize) {
+    // A file over the arena's 2 MB, or an arena with no run free, is fatal:
+    // data files are small by design.
+    const size_t taken = size > 0 ? size_t(size) : 1;
+    mBlock = reinterpret_cast<char*>(takeArenaBlock(taken));
+    if (!mBlock) {
         delete file;
-        writeLog("XML file too large: %s (%i bytes)", logicalName.c_str(), size);
+        if (taken > BuddyAllocator::kArenaSize) {
+            writeLog("XML file too large: %s (%i bytes)", logicalName.c_str(), size);
+        } else {
+            writeLog("No free memory block for XML file: %s (%i bytes)", logicalName.c_str(), size);
+        }
         assertFailed("KX", "", "xml_data_reader", 152);
         breakpointTrap();
         return false;
     }
+    mBlockTaken = taken;
     mBlockSize = size > 0 ? size_t(size) : 0;
-    mBlock = new char[mBlockSize + 1];
     size_t filled = 0;
     while (filled < mBlockSize) {
         int got = file->read(mBlock + filled, int(mBlockSize - filled));
@@ -65,14 +72,15 @@ bool XmlDataReader::load(const std::string& package, const std::string& logicalN
     delete file;
     // Whatever could not be read parses as the end of the text, never as
     // left-over bytes of an earlier use of the memory.
-    memset(mBlock + filled, 0, mBlockSize + 1 - filled);
+    memset(mBlock + filled, 0, mBlockTaken - filled);
     mBlockSize = filled;
     return parseBlock(logicalName);
 }
 
 bool XmlDataReader::loadFromMemory(const char* bytes, size_t size, const std::string& name) {
     clear();
-    mBlock = new char[size + 1];
+    mBlockTaken = size + 1;
+    mBlock = reinterpret_cast<char*>(takeBuffer(mBlockTaken));
     if (size > 0) {
         memcpy(mBlock, bytes, size);
     }

@@ -71,8 +71,11 @@ private:
 
     std::unique_ptr<pugi::xml_document> mDocument;
     pugi::xml_node_struct* mCursor = nullptr;
+    // The file's bytes, in a block of the engine's buddy arena of mBlockTaken
+    // bytes; mBlockSize of them hold text.
     char* mBlock = nullptr;
     size_t mBlockSize = 0;
+    size_t mBlockTaken = 0;
 };
 
 } // namespace KX

@@ -145,18 +145,17 @@ TEST(BuddyAllocator, ThreadsNeverShareABlock) {
     }
 }
 
-TEST(LinearAllocator, AlignsAndFillsExactlyToCapacity) {
+TEST(LinearAllocator, PacksRequestsBackToBackAndFillsExactlyToCapacity) {
     KX::LinearAllocator linear;
     void* first = linear.allocate(3);
     void* second = linear.allocate(8);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(first) % KX::LinearAllocator::kAlignment, 0u);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(second) % KX::LinearAllocator::kAlignment, 0u);
-    EXPECT_EQ(static_cast<uint8_t*>(second) - static_cast<uint8_t*>(first), 16);
+    EXPECT_EQ(static_cast<uint8_t*>(second) - static_cast<uint8_t*>(first), 3) << "no padding between requests";
+    EXPECT_EQ(linear.used(), 11u);
 
     size_t mark = linear.mark();
-    size_t remaining = linear.capacity() - KX::LinearAllocator::kAlignment * 2;
+    size_t remaining = linear.capacity() - 11;
     EXPECT_EQ(linear.allocate(remaining + 1), nullptr);
     EXPECT_EQ(linear.mark(), mark) << "a failed request takes nothing";
     void* rest = linear.allocate(remaining);

@@ -1,6 +1,8 @@
 // Images found by package and logical name through the file system.
+#include "buddy_allocator.h"
 #include "config_manager.h"
 #include "dds_image.h"
+#include "engine_allocators.h"
 #include "file_system.h"
 #include "image_fixtures.h"
 #include "jpeg_image.h"
@@ -162,6 +164,80 @@ TEST(BuiltImages, EveryGeneratedImageDecodes) {
     ASSERT_EQ(logo.load("logo_image_jpg", "default"), 0);
     EXPECT_EQ(logo.width(), 256u);
     EXPECT_LT(logo.data()[3], 40) << "the logo's corner is transparent through its alpha file";
+}
+
+} // namespace
+
+namespace {
+
+bool inArena(const KX::BuddyAllocator& buddy, const uint8_t* p) {
+    return p >= buddy.base() && p < buddy.base() + KX::BuddyAllocator::kArenaSize;
+}
+
+bool arenaIsFree(const KX::BuddyAllocator& buddy) {
+    for (int b = 0; b < KX::BuddyAllocator::kBlockCount; ++b) {
+        if (buddy.isBlockUsed(b)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Decoded pixels live in the engine's buddy arena while the engine runs and
+// go back to it with the image; a picture larger than the whole arena still
+// decodes, from the heap.
+TEST(ImageBuffers, DecodersTakePixelsFromTheBuddyArena) {
+    KXTest::LogCapture log;
+    KX::EngineAllocators allocators;
+    KX::BuddyAllocator& buddy = *allocators.getBuddyAllocator();
+
+    const std::string png = KXTest::encodePng(16, 8, 4, std::vector<uint8_t>(16 * 8 * 4, 200));
+    const std::string kxt = KXTest::kxtFile(2, 8, 8, 256, std::string(256, '\x7f'));
+    const std::string colour = KXTest::encodeJpeg(16, 16, 3, std::vector<uint8_t>(16 * 16 * 3, 90));
+    const std::string alpha = KXTest::encodeJpeg(16, 16, 1, std::vector<uint8_t>(16 * 16, 30));
+    std::vector<std::unique_ptr<KX::Image>> images;
+    {
+        KX::MemoryImageSource source(png);
+        auto image = std::make_unique<KX::PngImage>();
+        ASSERT_EQ(image->loadFromSource(source), 0);
+        images.push_back(std::move(image));
+    }
+    {
+        KX::MemoryImageSource source(kxt);
+        auto image = std::make_unique<KX::KXTImage>();
+        ASSERT_EQ(image->loadFromSource(source, "tiles"), 0);
+        images.push_back(std::move(image));
+    }
+    {
+        KX::MemoryImageSource colourSource(colour);
+        KX::MemoryImageSource alphaSource(alpha);
+        auto image = std::make_unique<KX::JpegImage>();
+        ASSERT_EQ(image->loadFromSources(colourSource, &alphaSource, "pic_image"), 0);
+        images.push_back(std::move(image));
+    }
+    for (auto& image : images) {
+        EXPECT_TRUE(inArena(buddy, image->data()));
+    }
+    // Only the three pixel buffers remain taken: the decoders' scratch
+    // buffers went back when each load returned.
+    int used = 0;
+    for (int b = 0; b < KX::BuddyAllocator::kBlockCount; ++b) {
+        used += buddy.isBlockUsed(b) ? 1 : 0;
+    }
+    EXPECT_EQ(used, 3);
+    EXPECT_EQ(images[2]->data()[3], 30) << "pixels are whole after the scratch buffers went back";
+    images.clear();
+    EXPECT_TRUE(arenaIsFree(buddy));
+
+    // 1024 x 600 RGBA is 2.4 MB, more than the arena holds.
+    const std::string large = KXTest::encodePng(1024, 600, 4, std::vector<uint8_t>(1024 * 600 * 4, 5));
+    KX::MemoryImageSource source(large);
+    KX::PngImage image;
+    ASSERT_EQ(image.loadFromSource(source), 0);
+    EXPECT_FALSE(inArena(buddy, image.data()));
+    EXPECT_EQ(image.data()[1024 * 600 * 4 - 1], 5);
+    EXPECT_EQ(image.padToPowerOfTwo(), 0);
+    EXPECT_TRUE(arenaIsFree(buddy));
 }
 
 } // namespace

@@ -8,6 +8,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 // An engine with a real window whose input comes from SDL events, fed through
@@ -73,6 +76,13 @@ protected:
         event.key.keysym.scancode = scancode;
         SDL_PushEvent(&event);
     }
+    void text(const char* utf8) {
+        SDL_Event event = {};
+        event.type = SDL_TEXTINPUT;
+        event.text.windowID = windowId();
+        SDL_strlcpy(event.text.text, utf8, sizeof(event.text.text));
+        SDL_PushEvent(&event);
+    }
     // Messages first, then one idle pass: the main loop's order.
     void frame() {
         MSG msg;
@@ -110,6 +120,66 @@ TEST_F(InputTest, ButtonPressHoldAndReleaseAreSeenOncePerFrame) {
     EXPECT_FALSE(mMouse->isLeftDown());
     frame();
     EXPECT_FALSE(mMouse->isLeftReleased());
+}
+
+// However long a frame takes, a tap between two frames is a press in one
+// frame and a release in the next.
+TEST_F(InputTest, TapsBetweenTwoFramesAreAPressThenARelease) {
+    button(SDL_BUTTON_LEFT, true, 30, 40);
+    button(SDL_BUTTON_LEFT, false, 30, 40);
+    key(SDL_SCANCODE_A, true);
+    key(SDL_SCANCODE_A, false);
+    motion(70, 80);
+    // Events stay in their order: a frame ends where a button or key would
+    // change a second time.
+    frame();
+    EXPECT_TRUE(mMouse->isLeftPressed());
+    EXPECT_EQ(mMouse->getPressX(), 30);
+    EXPECT_EQ(mMouse->getPressY(), 40);
+    EXPECT_FALSE(mKeyboard->isKeyDown('A'));
+    frame();
+    EXPECT_TRUE(mMouse->isLeftReleased());
+    EXPECT_TRUE(mKeyboard->isKeyPressed('A'));
+    EXPECT_EQ(mMouse->getX(), 30) << "where the release was, while later events wait";
+    frame();
+    EXPECT_FALSE(mMouse->isLeftReleased());
+    EXPECT_TRUE(mKeyboard->isKeyReleased('A'));
+    EXPECT_EQ(mMouse->getX(), 70) << "the pointer catches up with the last move";
+    frame();
+    EXPECT_FALSE(mKeyboard->isKeyReleased('A'));
+}
+
+TEST_F(InputTest, FastTypingArrivesInOrderWithEveryCharacterOnce) {
+    // "Té st" typed between two frames, Shift held for the first letter only.
+    const struct {
+        SDL_Scancode scancode;
+        const char* text;
+    } typed[] = {{SDL_SCANCODE_T, "T"}, {SDL_SCANCODE_APOSTROPHE, "\xC3\xA9"}, {SDL_SCANCODE_S, "s"},
+                 {SDL_SCANCODE_T, "t"}};
+    key(SDL_SCANCODE_LSHIFT, true);
+    for (const auto& t : typed) {
+        key(t.scancode, true);
+        text(t.text);
+        key(t.scancode, false);
+        if (t.scancode == SDL_SCANCODE_T && std::string(t.text) == "T") {
+            key(SDL_SCANCODE_LSHIFT, false);
+        }
+    }
+    std::u32string characters;
+    std::vector<int> pressed;
+    for (int i = 0; i < 12; ++i) {
+        frame();
+        for (const KXP::InputEvent& event : KX::InputManager::checkInstance()->frameEvents()) {
+            if (event.kind == KXP::InputEventKind::Character) {
+                characters += char32_t(event.code);
+            } else if (event.kind == KXP::InputEventKind::KeyDown) {
+                pressed.push_back(int(event.code));
+                EXPECT_TRUE(mKeyboard->isKeyPressed(int(event.code))) << event.code;
+            }
+        }
+    }
+    EXPECT_EQ(characters, U"T\u00e9st");
+    EXPECT_EQ(pressed, (std::vector<int>{VK_LSHIFT, 'T', 0xDE, 'S', 'T'}));
 }
 
 TEST_F(InputTest, SwappedButtonsReportThePhysicalRightAsLeft) {

@@ -23,7 +23,7 @@ TEST(TimerManager, MeasuresFrameTimeFromTheCounter) {
     EXPECT_EQ(timer.getFrameTime(), 0.0f);
 }
 
-TEST(TimerManager, PinsTheThreadAndRestoresItsMask) {
+TEST(TimerManager, AsksForTheFirstProcessorAndRestoresTheMask) {
     DWORD_PTR before = SetThreadAffinityMask(GetCurrentThread(), ~DWORD_PTR(0) >> 32);
     SetThreadAffinityMask(GetCurrentThread(), before);
     {

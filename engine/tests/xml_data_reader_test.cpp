@@ -1,5 +1,7 @@
 #include "xml_data_reader.h"
 
+#include "buddy_allocator.h"
+#include "engine_allocators.h"
 #include "file_system.h"
 #include "test_support.h"
 
@@ -202,6 +204,58 @@ TEST(XmlDataReaderDeath, EmptyAndOversizedFilesAreFatal) {
             },
             ::testing::ExitedWithCode(255), c[1]);
     }
+}
+
+TEST(XmlDataReaderFiles, TheFileLivesInABuddyBlockUntilTheReaderGoes) {
+    KXTest::LogCapture log;
+    KXTest::TempDir content;
+    std::string saved = KX::contentDirectory;
+    KX::contentDirectory = content.path().string() + "/";
+    // 20 000 bytes: two 16 KB blocks.
+    content.write("a.xml", "<root><x v='3'/>" + std::string(20000 - 23, ' ') + "</root>");
+    {
+        KX::EngineAllocators allocators;
+        KX::BuddyAllocator* buddy = allocators.getBuddyAllocator();
+        KX::FileSystem fs;
+        fs.registerFile("default", "a_sxml", "/a.xml");
+        {
+            KX::XmlDataReader reader;
+            ASSERT_TRUE(reader.load("default", "a_sxml"));
+            EXPECT_TRUE(buddy->isBlockUsed(0));
+            EXPECT_TRUE(buddy->isBlockUsed(1));
+            EXPECT_FALSE(buddy->isBlockUsed(2));
+            unsigned x = 0;
+            EXPECT_TRUE(reader.getUInt("x", &x));
+            EXPECT_EQ(3u, x);
+            // A failed second load gives the block back at once.
+            EXPECT_FALSE(reader.load("default", "missing_sxml"));
+            EXPECT_FALSE(buddy->isBlockUsed(0));
+            ASSERT_TRUE(reader.load("default", "a_sxml"));
+        }
+        for (int b = 0; b < KX::BuddyAllocator::kBlockCount; ++b) {
+            EXPECT_FALSE(buddy->isBlockUsed(b)) << b;
+        }
+    }
+    KX::contentDirectory = saved;
+}
+
+TEST(XmlDataReaderDeath, AFullArenaIsFatal) {
+    KXTest::TempDir content;
+    content.write("a.xml", "<root/>");
+    EXPECT_EXIT(
+        {
+            setenv("GLINTMOOR_FATAL", "cancel", 1);
+            setenv("GLINTMOOR_LOG", "stderr", 1);
+            KXTest::LogCapture log;
+            KX::contentDirectory = content.path().string() + "/";
+            KX::EngineAllocators allocators;
+            allocators.getBuddyAllocator()->alloc(KX::BuddyAllocator::kArenaSize);
+            KX::FileSystem fs;
+            fs.registerFile("default", "a_sxml", "/a.xml");
+            KX::XmlDataReader reader;
+            reader.load("default", "a_sxml");
+        },
+        ::testing::ExitedWithCode(255), "No free memory block for XML file: a_sxml");
 }
 
 TEST(XmlDataReaderFiles, LoadsByNameAndStaysEmptyForAMissingFile) {

@@ -10,10 +10,14 @@
 #include "game/core/level_stats.h"
 #include "game/core/shake_token_task.h"
 #include "game/core/token_down_component.h"
+#include "game/shell/sound_player.h"
 #include "scene/marker.h"
 #include "scene/scene_node.h"
 #include "scene/text_scene_node.h"
+#include "sound_system/sound_manager.h"
 #include "ui/text_manager.h"
+
+#include "ogg_vorbis_encoder.h"
 
 #include <gtest/gtest.h>
 
@@ -176,7 +180,27 @@ TEST_F(BoardEffects, AMoveWithoutCascadeEndsTheComboWithNothing) {
     EXPECT_EQ(combo.mBonus, 0);
 }
 
+// The hint sound plays through the sound player into a loopback device, where
+// its voices can be counted.
+class HintSounds {
+public:
+    explicit HintSounds(BoardTest::Content& content) {
+        content.add("hint_sound", KXTest::encodeOggVorbis(KXTest::makeTone(4000, 1, 44100, 440.0f), 1, 44100));
+    }
+    int live() {
+        int count = 0;
+        for (int handle = 1; handle < KX::SoundManager::kChannelCount; ++handle) {
+            count += sound.getVoice(handle) ? 1 : 0;
+        }
+        return count;
+    }
+
+    KX::SoundManager sound{KX::SoundManager::Output::Loopback};
+    M3::SoundPlayer player;
+};
+
 TEST_F(BoardEffects, TheIdleHintShowsTheFirstMoveEvenForHandleZero) {
+    HintSounds sounds(board.mContent);
     // The only move swaps the first token placed (handle 0) to the right.
     lay({"0100", "2345"});
     ASSERT_EQ(board.field().getCell(0, 0)->mToken->mHandle, 0u);
@@ -190,12 +214,13 @@ TEST_F(BoardEffects, TheIdleHintShowsTheFirstMoveEvenForHandleZero) {
         frame();
     }
     EXPECT_TRUE(hints.mActive.empty()) << "not before five idle seconds";
+    EXPECT_EQ(sounds.live(), 0);
     for (int i = 0; i < 20; ++i) {
         frame();
     }
     ASSERT_EQ(hints.mActive.size(), 1u);
     EXPECT_EQ(hints.mActive[0]->mKey, 0) << "a horizontal pair";
-    EXPECT_EQ(hints.mHintSounds, 1);
+    EXPECT_EQ(sounds.live(), 1) << "\"hint_sound\" plays with the hint";
     for (int i = 0; i < 120; ++i) {
         frame();
     }
@@ -214,6 +239,7 @@ TEST_F(BoardEffects, TheIdleHintShowsTheFirstMoveEvenForHandleZero) {
 }
 
 TEST_F(BoardEffects, ShowAllHintsCoversEveryMoveAndNoMoveGivesNoHint) {
+    HintSounds sounds(board.mContent);
     lay({"0100", "2035", "4065"});
     board.run(10);
     M3::AvailableMovesVisualizer hints(&board.mGame);
@@ -226,13 +252,15 @@ TEST_F(BoardEffects, ShowAllHintsCoversEveryMoveAndNoMoveGivesNoHint) {
         vertical = vertical || entry->mKey == 1;
     }
     EXPECT_TRUE(vertical);
+    EXPECT_EQ(sounds.live(), 1) << "one sound for all the hints";
 
+    const int before = sounds.live();
     swap().mAvailableMoves.clear();
     hints.releaseAll();
-    hints.mHintSounds = 0;
     hints.showFirstHint(30.0f);
+    hints.showAllHints(3.0f);
     EXPECT_TRUE(hints.mActive.empty());
-    EXPECT_EQ(hints.mHintSounds, 0);
+    EXPECT_EQ(sounds.live(), before) << "no move, no sound";
 }
 
 TEST_F(BoardEffects, ALineShakeSpreadsFromItsOrigin) {

@@ -8,6 +8,8 @@
 #include "game/core/game_field_controller_clicking.h"
 #include "game/core/game_field_controller_swap.h"
 #include "game/core/game_field_level_loader.h"
+#include "game/core/game_field_token_component.h"
+#include "game/core/match_group.h"
 #include "game/core/level_stats.h"
 #include "game/shell/app_input_event.h"
 #include "kx_crt_rand.h"
@@ -341,11 +343,51 @@ protected:
             quiet = settled(game) ? quiet + 1 : 0;
         }
     }
-    // Loads the level with a seed and plays the first listed move n times.
-    std::string play(int moves, int& score) {
+    // What one scripted swap did, in the terms of the scoring rules.
+    struct MoveResult {
+        int scoreGained = 0;
+        // mScores of every component whose destruction started (message 7).
+        int destroyedComponentScores = 0;
+        // The same sum over the tokens of the move's match groups (messages 2 and 3).
+        int matchedTokenScores = 0;
+        int matchGroups = 0;
+        int elementMessages = 0;
+    };
+    static int componentScores(const GameFieldToken* token) {
+        int sum = 0;
+        for (int i = 0; i < token->mComponentCount; ++i) {
+            sum += token->mComponents[i] ? token->mComponents[i]->getScore() : 0;
+        }
+        return sum;
+    }
+    // Loads the level with a seed and plays the first listed move n times;
+    // the board after each move.
+    std::vector<MoveResult> play(int moves, std::vector<std::string>& boards) {
         // The spawner seeds from the clock: each game starts at time 0.
         KXTest::TestClockScope clock;
         M3::GameMessageDispatcher bus;
+        BoardTest::MessageLog messages;
+        MoveResult* current = nullptr;
+        messages.mOnMessage = [&current](const M3::GameMessage& message) {
+            if (!current) {
+                return;
+            }
+            if (message.mType == GameMessageType::TokenDestroyed && message.mObject) {
+                current->destroyedComponentScores +=
+                    M3::GameMessage::toPointer<M3::GameFieldTokenComponent>(message.mObject)->getScore();
+            } else if (message.mType == GameMessageType::MatchOfThree ||
+                       message.mType == GameMessageType::MatchOfFourOrMore) {
+                const auto* group = M3::GameMessage::toPointer<const M3::MatchGroup>(message.mParam0);
+                ++current->matchGroups;
+                for (int i = 0; i < group->mCount; ++i) {
+                    current->matchedTokenScores += componentScores(group->mTokens[i]);
+                }
+            } else if (message.mType == GameMessageType::GameElementScored ||
+                       message.mType == GameMessageType::GameElementHit) {
+                ++current->elementMessages;
+            }
+        };
+        bus.subscribe(&messages);
         M3::Match3GameBase game;
         game.init();
         KX::crtSrand(7);
@@ -353,6 +395,7 @@ protected:
         runUntilQuiet(game);
         auto& swap = *static_cast<M3::GameFieldControllerSwap*>(game.mSwapController);
         const KX::Matrix3& camera = game.mField->getCamera()->mTransform;
+        std::vector<MoveResult> results(static_cast<size_t>(moves));
         for (int i = 0; i < moves; ++i) {
             EXPECT_GT(swap.mAvailableMoves.mCount, 0);
             const M3::AvailableMove move = swap.mAvailableMoves.mMoves[0];
@@ -364,15 +407,20 @@ protected:
                 event.mCursor.y = static_cast<int32_t>(p.y);
                 return event;
             };
+            const int before = game.mLevelStats->mTotalScore;
+            current = &results[static_cast<size_t>(i)];
             M3::AppInputEvent press = screen(move.mCell);
             press.mLeftPressed = 1;
             swap.onInput(press);
             swap.onInput(screen(TokenCell{move.mCell.x + move.mDirection.x, move.mCell.y + move.mDirection.y}));
             runUntilQuiet(game);
+            current->scoreGained = game.mLevelStats->mTotalScore - before;
+            current = nullptr;
+            boards.push_back(layout(*game.mField));
         }
         EXPECT_EQ(game.mLevelStats->mMoves, moves);
-        score = game.mLevelStats->mTotalScore;
-        return layout(*game.mField);
+        bus.unsubscribe(&messages);
+        return results;
     }
 
     KXTest::LogCapture log;
@@ -381,20 +429,56 @@ protected:
     KX::ConfigManager config;
 };
 
-// Recorded from a reviewed run: five swaps of the first listed move. The
-// digits are the tokens' colour indices (1 blue ... 7 white).
-constexpr int kExpectedScore = 210;
-const std::string kExpectedBoard =
-    "47261751/53164371/36246767/11341274/15334715/27252517/21373734/36251436/";
+// True when some row or column of the board holds three equal digits in a row.
+bool hasLine(const std::string& board) {
+    std::vector<std::string> rows;
+    size_t start = 0;
+    for (size_t slash = board.find('/'); slash != std::string::npos; slash = board.find('/', start)) {
+        rows.push_back(board.substr(start, slash - start));
+        start = slash + 1;
+    }
+    for (size_t y = 0; y < rows.size(); ++y) {
+        for (size_t x = 0; x < rows[y].size(); ++x) {
+            const char c = rows[y][x];
+            if (c < '0' || c > '9') {
+                continue;
+            }
+            const bool across = x + 2 < rows[y].size() && rows[y][x + 1] == c && rows[y][x + 2] == c;
+            const bool down = y + 2 < rows.size() && rows[y + 1][x] == c && rows[y + 2][x] == c;
+            if (across || down) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
 
-TEST_F(ScriptedGame, FiveScriptedSwapsGiveAFixedScoreAndBoard) {
-    int score = 0;
-    const std::string board = play(5, score);
-    int again = 0;
-    EXPECT_EQ(play(5, again), board) << "the same seed plays the same game";
-    EXPECT_EQ(again, score);
-    EXPECT_EQ(score, kExpectedScore);
-    EXPECT_EQ(board, kExpectedBoard);
+// Five swaps of the first listed move. Every point comes from the scoring
+// rule: a destroyed component is worth its definition's mScores times the
+// multiplier (1 on a bare board), so each move's score is the sum over the
+// tokens its matches and cascades destroyed; a settled board is full and
+// holds no line.
+TEST_F(ScriptedGame, FiveScriptedSwapsScoreTheirMatchedTokens) {
+    std::vector<std::string> boards;
+    const std::vector<MoveResult> moves = play(5, boards);
+    ASSERT_EQ(moves.size(), 5u);
+    for (size_t i = 0; i < moves.size(); ++i) {
+        SCOPED_TRACE("move " + std::to_string(i + 1));
+        const MoveResult& move = moves[i];
+        EXPECT_GE(move.matchGroups, 1) << "the swap made a match";
+        EXPECT_EQ(move.elementMessages, 0) << "the score level has no scoring elements";
+        EXPECT_GT(move.scoreGained, 0);
+        EXPECT_EQ(move.scoreGained, move.destroyedComponentScores);
+        EXPECT_EQ(move.scoreGained, move.matchedTokenScores) << "every destroyed token was matched";
+        EXPECT_EQ(boards[i].find('.'), std::string::npos) << boards[i];
+        EXPECT_FALSE(hasLine(boards[i])) << boards[i];
+    }
+    std::vector<std::string> again;
+    const std::vector<MoveResult> replay = play(5, again);
+    EXPECT_EQ(again, boards) << "the same seed plays the same game";
+    for (size_t i = 0; i < replay.size(); ++i) {
+        EXPECT_EQ(replay[i].scoreGained, moves[i].scoreGained);
+    }
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -240,18 +242,39 @@ TEST(GameFieldTokenManager, ResourcesCarryTheirLightMapSprite) {
     EXPECT_EQ(sprites.getSpriteCount(), 0u) << "every light map went back with its resource";
 }
 
-TEST(GameFieldTokenManager, OverlongNamesAreLoadErrors) {
+TEST(GameFieldTokenManager, OverlongComponentNamesAddNoLayer) {
     KXTest::LogCapture log;
     BoardTest::Content content;
     std::string name31(31, 'n');
     std::string name32(32, 'm');
-    std::string huge(130, 'h');
     auto manager = makeManager(content, BoardTest::tokenPrototypesXml(
-                                            {{name31, 1, true, ""}, {name32, 2, true, ""}},
-                                            {{name31}, {name32}, {huge}, {name31 + ", " + huge}}));
-    EXPECT_EQ(names(*manager), (std::vector<std::string>{name31 + ":1", name32 + ":0", name31 + ":1"}));
+                                            {{name31, 1, true, ""}, {name32, 2, true, ""}}, {{name31}, {name32}}));
+    EXPECT_EQ(names(*manager), (std::vector<std::string>{name31 + ":1", name32 + ":0"}));
     EXPECT_TRUE(log.contains("ERROR: Token component name is too long: " + name32 + "..."));
-    EXPECT_TRUE(log.contains("ERROR: Token prototype name is too long: " + std::string(64, 'h') + "..."));
+}
+
+TEST(GameFieldTokenManagerDeathTest, APrototypeNameOf128CharactersIsFatal) {
+    // Two layers join with "#": 127 characters still fit, one more does not.
+    const std::string a(63, 'a');
+    for (const auto& [b, fits] : {std::pair{std::string(63, 'b'), true}, std::pair{std::string(64, 'b'), false}}) {
+        auto load = [&] {
+            KXTest::LogCapture log;
+            BoardTest::Content content;
+            auto manager = makeManager(content, BoardTest::tokenPrototypesXml({}, {{a, b}}));
+            return manager->getPrototypes().size();
+        };
+        if (fits) {
+            EXPECT_EQ(load(), 1u);
+            continue;
+        }
+        EXPECT_EXIT(
+            {
+                setenv("GLINTMOOR_FATAL", "cancel", 1);
+                setenv("GLINTMOOR_LOG", "stderr", 1);
+                load();
+            },
+            ::testing::ExitedWithCode(255), "Token prototype name is too long");
+    }
 }
 
 TEST(GameFieldTokenManager, UnreadableDefinitionsGiveNoTokens) {

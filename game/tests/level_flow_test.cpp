@@ -3,6 +3,8 @@
 // the profile.
 #include "level_test_support.h"
 
+#include "game/core/available_moves_visualizer.h"
+#include "game/core/game_field_controller_swap.h"
 #include "game/core/game_field_token_integrator.h"
 #include "game/core/level_mode.h"
 #include "game/level/level_stats_ext.h"
@@ -79,6 +81,30 @@ TEST(LevelFlow, AWonLevelEndsAfterOneSecondAndReportsItsNameAndCrystals) {
     EXPECT_EQ(level.profile()->mGamePlayParams.mCrystalsCount, 14);
     EXPECT_EQ(level.mLog.typesAmong({M3::PlayStarted, M3::GoalsReached, M3::LevelWon}),
               (std::vector<int>{M3::PlayStarted, M3::GoalsReached, M3::LevelWon}));
+}
+
+// The move hints come only in the playing state, not whenever the board takes
+// input.
+TEST(LevelFlow, HintsCountAsPlayingOnlyInThePlayingState) {
+    LevelTest::Level level;
+    EXPECT_FALSE(level.mGame->isLevelFlowPlaying()) << "idle";
+    ASSERT_EQ(level.load("hint_level_xml", levelXml("ClassicLevelMode", 6, 6, unreachable())), 0);
+    EXPECT_FALSE(level.mGame->isLevelFlowPlaying()) << "intro";
+    level.run(2.1f, 0.1f);
+    ASSERT_EQ(level.state(), Flow::DropIn);
+    EXPECT_FALSE(level.mGame->isLevelFlowPlaying());
+    level.run(0.5f, 0.1f);
+    ASSERT_EQ(level.state(), Flow::Playing);
+    EXPECT_TRUE(level.mGame->isLevelFlowPlaying());
+
+    level.send(M3::GoalsReached);
+    ASSERT_EQ(level.state(), Flow::Ending);
+    EXPECT_FALSE(level.mGame->isLevelFlowPlaying());
+    level.mGame->mCurrentController->mActive = 1;
+    auto* swap = static_cast<M3::GameFieldControllerSwap*>(level.mGame->mSwapController);
+    swap->mIdleTime = 10.0f;
+    level.mGame->mMoveHints->update(0.1f);
+    EXPECT_TRUE(level.mGame->mMoveHints->mActive.empty());
 }
 
 TEST(LevelFlow, MessageSeventeenCarriesTheLoadedLevelsName) {

@@ -271,14 +271,15 @@ TEST_F(MapTest, WinningTheFrontierLevelUnlocksTheNextAndSaves) {
     EXPECT_EQ(savedLastUnlockedLevel(), 2);
 }
 
-TEST_F(MapTest, TheLastLevelOfARoomOpensTheNextRoom) {
+TEST_F(MapTest, TheLastLevelOfARoomUnlocksNothing) {
     params().mLastUnlockedLevel = 3;
     open();
     menu->onLevelWon("level_1_4_lvl");
-    EXPECT_EQ(params().mLastUnlockedLevel, 60);
-    EXPECT_EQ(savedLastUnlockedLevel(), 60);
+    EXPECT_EQ(params().mLastUnlockedLevel, 3);
+    EXPECT_EQ(savedLastUnlockedLevel(), 3);
 
-    // In room 2 the frontier is found by its full index.
+    // Once the next room is open, its frontier is found by its full index.
+    params().mLastUnlockedLevel = 60;
     open("map_2_scene_xml");
     EXPECT_EQ(menu->getRoom(), 2);
     EXPECT_TRUE(menu->findLevel("level_2_1_lvl")->mUnlocked);

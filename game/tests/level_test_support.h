@@ -8,6 +8,7 @@
 #include "game/level/match3_game_extension.h"
 #include "game/powerups/booster_system.h"
 #include "game/shell/profile.h"
+#include "game/shell/sound_player.h"
 #include "game/shell/tolvaro_profile_system.h"
 
 #include <functional>
@@ -91,6 +92,8 @@ public:
     BoardTest::Content mContent;
     M3::GameMessageDispatcher mBus;
     BoardTest::MessageLog mLog;
+    // The hints sound through it; without a sound manager it stays silent.
+    M3::SoundPlayer mSoundPlayer;
     M3::BoosterSystem mBoosters;
     std::unique_ptr<M3::TolvaroProfileSystem> mProfiles;
     std::unique_ptr<M3::Match3GameExtension> mGame;

@@ -361,7 +361,9 @@ TEST(LinesMode, WhilePausedLinesNeitherFallNorComeButHitsStillCount) {
     EXPECT_GE(mode.mLines.size(), 16u);
 }
 
-TEST(LinesMode, TokensRemovedInALevelOfAnotherModeLeaveTheOldLinesAlone) {
+// The mode listens for the controller's whole life: it does not ask which
+// mode is current (a controller plays one level and its restarts).
+TEST(LinesMode, TheModeHearsRemovedTokensWhateverModeIsCurrent) {
     LinesLevel lines;
     M3::LinesLevelMode& mode = lines.mode();
     lines.clearLines();
@@ -369,8 +371,8 @@ TEST(LinesMode, TokensRemovedInALevelOfAnotherModeLeaveTheOldLinesAlone) {
     ASSERT_EQ(lines.mLevel.load("plain_xml", LevelTest::levelXml("ClassicLevelMode", 8, 10, unreachable())), 0);
     lines.mLevel.mLog.clear();
     lines.removed(lines.put(1, 3, 4));
-    EXPECT_FALSE(line->destroying);
-    EXPECT_EQ(lines.mLevel.mLog.count(M3::LineDestroyed), 0);
+    EXPECT_TRUE(line->destroying);
+    EXPECT_EQ(lines.mLevel.mLog.count(M3::LineDestroyed), 1);
     EXPECT_EQ(lines.mLevel.mGame->mLevelMode->mUnlimited, 0);
     EXPECT_EQ(mode.mUnlimited, 1);
 }

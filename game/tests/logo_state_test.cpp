@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -89,12 +90,10 @@ protected:
 };
 
 TEST_F(LogoSequenceTest, SkippableAfterAThirdOfTheDurationAtMostHalfASecond) {
-    // Pictures that do not exist: the logos still run their time on a dark screen.
-    load(sequence("<a name=\"x.png\" duration=\"3\" esc=\"1\"/><b name=\"y.png\" duration=\"1.2\" esc=\"0x1\"/>"
-                  "<c name=\"z.png\" duration=\"2\"/>"));
+    // Logos without a picture still run their time on a dark screen.
+    load(sequence("<a duration=\"3\" esc=\"1\"/><b duration=\"1.2\" esc=\"0x1\"/><c duration=\"2\"/>"));
     ASSERT_EQ(state.getLogos().size(), 3u);
     EXPECT_EQ(state.getLogos()[0].sprite, nullptr);
-    EXPECT_TRUE(log.contains("Failed to load logo picture x.png"));
 
     state.update(0.5f);
     press(27);
@@ -138,24 +137,41 @@ TEST_F(LogoSequenceTest, EachLogoLastsItsDurationThenTheNextStarts) {
     EXPECT_EQ(state.getCurrent(), 2);
 }
 
-TEST_F(LogoSequenceTest, MissingOrBrokenFilesGiveNoLogos) {
+TEST_F(LogoSequenceTest, AMissingSequenceFileGivesNoLogos) {
     load("");
     EXPECT_TRUE(log.contains("Failed to load logo.xml"));
     EXPECT_TRUE(state.getLogos().empty());
     EXPECT_TRUE(state.isLogosLoaded());
     state.unload();
-
-    load("<root><a duration=");
-    EXPECT_TRUE(log.contains("Failed to parse XML"));
-    EXPECT_TRUE(state.getLogos().empty());
-    state.unload();
-
-    // Larger than the scratch arena.
-    load(sequence(std::string(KX::LinearAllocator::kCapacity + 16, ' ')));
-    EXPECT_TRUE(log.contains("Failed to allocate memory block for reading logo.xml"));
-    EXPECT_TRUE(state.getLogos().empty());
-    state.unload();
     EXPECT_TRUE(log.contains("void LogoGameState::unload()"));
+}
+
+// The sequence and its pictures ship with the game: a broken one stops in the
+// fatal report.
+TEST(LogoSequenceDeathTest, BrokenSequenceOrMissingPictureIsFatal) {
+    const struct {
+        std::string xml;
+        const char* message;
+    } cases[] = {
+        {"<root><a duration=", "Failed to parse XML"},
+        // Larger than the scratch arena.
+        {sequence(std::string(KX::LinearAllocator::kCapacity + 16, ' ')),
+         "Failed to allocate memory block for reading logo.xml"},
+        {sequence("<a name=\"x.png\" duration=\"3\"/>"), "ERROR: file 'x.png' not found in package 'default'"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EXIT(
+            {
+                setenv("GLINTMOOR_FATAL", "cancel", 1);
+                setenv("GLINTMOOR_LOG", "stderr", 1);
+                KXTest::LogCapture log;
+                KX::EngineAllocators allocators;
+                LogoContent content(c.xml);
+                LogoState state;
+                state.load();
+            },
+            ::testing::ExitedWithCode(255), c.message);
+    }
 }
 
 TEST_F(LogoSequenceTest, APictureThatIsNoPngLeavesTheLogoWithoutSprite) {

@@ -40,36 +40,6 @@ class MapPlay : public PlayedGame {
 protected:
     const char* commandLine() const override { return "StartMapState"; }
 
-    // A pass handles one window message or runs one frame: a few passes
-    // after each event let a frame see it.
-    void click(int x, int y) {
-        mouse(SDL_MOUSEMOTION, x, y);
-        passes(3);
-        mouse(SDL_MOUSEBUTTONDOWN, x, y);
-        passes(3);
-        mouse(SDL_MOUSEBUTTONUP, x, y);
-        passes(3);
-    }
-    // Runs frames until the named state is current, loaded and the loading
-    // screen has gone.
-    bool waitForState(const char* name) {
-        M3::AppStateManager* states = M3::AppStateManager::checkInstance();
-        for (int i = 0; i < 600; ++i) {
-            M3::IAppState* current = states->getCurrentState();
-            if (current && std::string(current->getName()) == name && current->isLoaded() &&
-                !states->isLoadingScreenMoving() && !states->getPendingState()) {
-                // The finished loading job leaves the main loop in its
-                // loading pass until the job manager lets it go; then the
-                // loading screen hides (1.0 s), and input waits for it.
-                KX::JobManager::checkInstance()->stopAll();
-                passes(90);
-                return !states->isLoadingScreenMoving();
-            }
-            pass();
-        }
-        return false;
-    }
-
     M3::MapState* map() const {
         return static_cast<M3::MapState*>(M3::AppStateManager::checkInstance()->findState("MapState"));
     }
@@ -183,6 +153,19 @@ TEST_F(MapPlay, FromTheMapThroughTheStartWindowToAWonLevelAndBack) {
     menu = map()->getLevelSelectionMenu();
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->findLevel("level_1_2_lvl")->mUnlocked);
+
+    // The second level's icon answers a quick click, shorter than a frame.
+    AE::ISceneNode* second = menu->findLevel("level_1_2_lvl")->getClickNode();
+    ASSERT_NE(second, nullptr);
+    const KX::Vector2<float> secondSize = AE::getNodeBoundsSize(second);
+    const int sx = int(second->mWorldPosition.x + secondSize.x / 2.0f);
+    const int sy = int(second->mWorldPosition.y + secondSize.y / 2.0f);
+    mouse(SDL_MOUSEMOTION, sx, sy);
+    mouse(SDL_MOUSEBUTTONDOWN, sx, sy);
+    mouse(SDL_MOUSEBUTTONUP, sx, sy);
+    passes(6);
+    ASSERT_TRUE(menu->getStartLevelUI()->isVisible()) << "the start window of the second level";
+    EXPECT_EQ(map()->getSelectedLevel(), "level_1_2_lvl");
     M3::TolvaroProfileSystem* profiles = M3::TolvaroProfileSystem::checkInstance();
     EXPECT_EQ(profiles->getCurrentProfile()->mGamePlayParams.mLastUnlockedLevel, 1);
 

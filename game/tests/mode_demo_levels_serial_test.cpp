@@ -48,7 +48,7 @@ TEST_F(ModeDemoLevels, ThePathLevelShowsItsCreatureAndPath) {
     passes(10);
     EXPECT_EQ(mode.mRepath, 0);
     ASSERT_EQ(mode.mPath.size(), 25u);
-    EXPECT_EQ(mode.mNoPath, 0);
+    EXPECT_EQ(mode.mFinished, 0);
     EXPECT_EQ(mode.mPath.back().x, 22);
     EXPECT_EQ(mode.mPath.back().y, 6);
 }

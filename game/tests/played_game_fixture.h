@@ -112,6 +112,36 @@ protected:
         SDL_PushEvent(&event);
     }
 
+    // A pass handles one window message or runs one frame: a few passes
+    // after each event let a frame see it.
+    void click(int x, int y) {
+        mouse(SDL_MOUSEMOTION, x, y);
+        passes(3);
+        mouse(SDL_MOUSEBUTTONDOWN, x, y);
+        passes(3);
+        mouse(SDL_MOUSEBUTTONUP, x, y);
+        passes(3);
+    }
+    // Runs frames until the named state is current, loaded and the loading
+    // screen has gone.
+    bool waitForState(const char* name) {
+        M3::AppStateManager* states = M3::AppStateManager::checkInstance();
+        for (int i = 0; i < 600; ++i) {
+            M3::IAppState* current = states->getCurrentState();
+            if (current && std::string(current->getName()) == name && current->isLoaded() &&
+                !states->isLoadingScreenMoving() && !states->getPendingState()) {
+                // The finished loading job leaves the main loop in its
+                // loading pass until the job manager lets it go; then the
+                // loading screen hides (1.0 s), and input waits for it.
+                KX::JobManager::checkInstance()->stopAll();
+                passes(90);
+                return !states->isLoadingScreenMoving();
+            }
+            pass();
+        }
+        return false;
+    }
+
     M3::GameState* game() const {
         return static_cast<M3::GameState*>(M3::AppStateManager::checkInstance()->findState("GameState"));
     }

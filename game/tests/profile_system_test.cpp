@@ -171,8 +171,10 @@ TEST_F(ProfileSystemTest, DeletingSavesAtOnceAndAlwaysLeavesACurrentProfile) {
     CaptureStdout();
     system->createProfile(L"Ann", false);
     system->mCurrentSettings.mMusicVolume = 0.3f;
+    system->mCurrentSettings.mFullscreen = false;
     system->createProfile(L"Bo", false);
     EXPECT_EQ(system->mCurrentSettings.mMusicVolume, 1.0f) << "a new profile starts from the defaults";
+    EXPECT_FALSE(system->mCurrentSettings.mFullscreen) << "but the window stays as it is";
     system->deleteProfile(2);
     GetCapturedStdout();
     // The first profile became current and its settings were loaded.

@@ -227,13 +227,13 @@ TEST(QueueLevelMode, PausedOrAnotherModeCurrentTheQueueStands) {
     level.run(0.5f);
     EXPECT_FLOAT_EQ(level.balls()[0]->mProgress, 0.5f);
 
-    // The mode keeps hearing the bus during other levels and leaves its
-    // queue alone.
+    // The mode hears the bus for the controller's whole life, whatever mode
+    // is current: only the pause keeps its queue still.
     ASSERT_EQ(level.load("plain_xml", LevelTest::levelXml("ClassicLevelMode", 8, 8, unreachable())), 0);
     level.mode().mPaused = 0;
     ASSERT_TRUE(level.matchOf(5));
-    EXPECT_EQ(level.destroying(2), (std::vector<int>{0, 0}));
-    EXPECT_EQ(level.mLog.count(M3::QueueItemDestroyed), 0);
+    EXPECT_EQ(level.destroying(2), (std::vector<int>{1, 1}));
+    EXPECT_EQ(level.mLog.count(M3::QueueItemDestroyed), 1);
 
     // Its own next start clears the pause.
     level.mode().mPaused = 1;

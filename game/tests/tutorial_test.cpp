@@ -509,6 +509,28 @@ TEST_F(TutorialLevelTest, BoardLessonLetsOnlyItsZoneTakeInputAndStopsTheClock) {
     EXPECT_EQ(game()->mLessonActive, 0);
 }
 
+// A lesson the player cannot end must not hold the board: a booster lesson
+// waits for a booster on the bar, and the level's end stops a running lesson
+// without counting it as seen.
+TEST_F(TutorialLevelTest, NoLessonOutlivesItsLevelOrStartsWithoutItsBooster) {
+    start(R"(<Lesson id="1" needsBooster="1"><messages startMessage="start"/><level name="first_xml"/></Lesson>
+             <Lesson id="2" startBehavior="GamefieldLesson"><zone x1="0" y1="0" x2="1" y2="1"/>
+               <messages startMessage="start"/><level name="first_xml"/></Lesson>)",
+          "first_xml");
+    send(M3::GameMessageType::PlayStarted);
+    EXPECT_FALSE(lesson(1).mStarted) << "the bar holds no booster to click";
+    ASSERT_EQ(tutorial.getCurrentLesson(), &lesson(2));
+    lesson(2).update(0.0f);
+    ASSERT_EQ(game()->mLessonActive, 1);
+
+    send(M3::GameMessageType::LevelLost);
+    EXPECT_EQ(tutorial.getCurrentLesson(), nullptr);
+    EXPECT_FALSE(lesson(2).mShown);
+    EXPECT_FALSE(lesson(2).mFinished) << "not seen to its end: it comes again";
+    EXPECT_EQ(game()->mLessonActive, 0);
+    EXPECT_FALSE(game()->mCurrentController->isRestricted(5, 5));
+}
+
 // ---------------------------------------------------------------- masks
 
 class LessonMaskTest : public testing::Test {

@@ -19,6 +19,12 @@
 // - Clear ignores the colour write mask and the stencil write mask, as Direct3D's does.
 // - The device is never lost: TestCooperativeLevel answers D3D_OK and Present
 //   never fails, but Reset rebuilds the back buffer for new present parameters.
+// - Clears and draws are recorded and carried out at Present (or earlier when
+//   their result is read, or a texture they sample is written). A frame whose
+//   recorded clears and draws equal the previous frame's is neither drawn nor
+//   presented again, unless the window was exposed or resized meanwhile.
+// - Present paces itself: it asks for vertical sync and, where presents still
+//   come back sooner, sleeps to the display's refresh rate (60 Hz if unknown).
 // Only the main thread, the one that created the device, may call into it.
 #pragma once
 
@@ -309,6 +315,7 @@ public:
     UINT width;
     UINT height;
     unsigned renderbuffer = 0; // colour or depth-stencil storage when not a texture level
+    uint64_t serial;           // names the storage: the texture's serial for a texture level
 };
 
 class IDirect3DTexture8 : public D3DUnknown {
@@ -334,6 +341,9 @@ public:
     unsigned name = 0;
     unsigned char* lockBits = nullptr;
     UINT lockLevel = 0;
+    uint64_t serial;          // never reused, unlike GL names
+    uint32_t version = 0;     // counts uploads
+    uint64_t pendingUse = 0;  // the batch of recorded draws that last sampled it
 };
 
 class IDirect3DVertexBuffer8 : public D3DUnknown {
@@ -364,6 +374,9 @@ public:
     BYTE* bytes;
     unsigned name = 0;
     bool locked = false;
+    uint64_t serial;
+    uint32_t version = 0;
+    uint64_t pendingUse = 0;
 };
 
 struct KXGLDeviceState;
@@ -452,5 +465,17 @@ void setOutOfVideoMemory(bool outOfMemory);
 // and Present answer D3DERR_DEVICELOST while it is not D3D_OK, as a device
 // that lost its display would.
 void simulateDeviceLoss(HRESULT cooperativeLevel);
+
+// What the device has done since it was created. Fragment counts come from a
+// pipeline-statistics query that runs only while counting is switched on.
+struct FrameStatistics {
+    uint64_t frames = 0;         // Present calls that succeeded
+    uint64_t presents = 0;       // of them, the ones drawn and shown
+    uint64_t fragments = 0;      // fragment shader invocations while counting
+    uint64_t countedFrames = 0;  // presents drawn while counting
+    uint64_t glCpuNanoseconds = 0;  // the calling thread's CPU spent drawing and presenting
+};
+FrameStatistics frameStatistics();
+void setFragmentCounting(bool enabled);
 
 } // namespace KXP

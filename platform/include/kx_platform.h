@@ -36,6 +36,22 @@ void installCrashHandler(CrashCallback callback);
 int virtualKeyFromScancode(int scancode);
 int directInputKeyFromScancode(int scancode);
 
+// Every press, release, typed character and pointer move, in the order it
+// happened, kept until the engine takes it: however slowly frames run, a key
+// tapped or a button clicked between two reads is never lost.
+enum class InputEventKind : uint8_t { KeyDown, KeyUp, ButtonDown, ButtonUp, Character, Motion };
+struct InputEvent {
+    InputEventKind kind = InputEventKind::Motion;
+    // The virtual-key code (keys), the physical button: 0 left, 1 right,
+    // 2 middle (buttons), or the typed character (text input).
+    uint32_t code = 0;
+    // Where the pointer was in the window's client pixels when it happened.
+    int x = 0;
+    int y = 0;
+};
+// The oldest event not yet taken; false when there is none.
+bool takeInputEvent(InputEvent& event);
+
 // The folder for the single-instance lock and the window's wake-up socket:
 // $XDG_RUNTIME_DIR, or /tmp when it is not set.
 const char* runtimeFolder();

@@ -12,7 +12,9 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <string>
 #include <utility>
@@ -24,6 +26,9 @@ constexpr int kStages = 4;
 constexpr DWORD kFirstVertexShaderHandle = 0x10000;
 
 DWORD gRefusedDeviceFlags = 0;
+uint64_t gNextSerial = 1;
+KXP::FrameStatistics gStatistics;
+bool gCountFragments = false;
 bool gOutOfVideoMemory = false;
 HRESULT gSimulatedCooperativeLevel = D3D_OK;
 
@@ -39,9 +44,11 @@ struct ProgramKey {
     DWORD vertexShader;
     DWORD pixelShader;
     uint64_t combiner[2];
+    DWORD textureBits; // per stage: bit 0 a texture is set, bit 1 its format has no alpha
     bool operator<(const ProgramKey& o) const {
         if (vertexShader != o.vertexShader) return vertexShader < o.vertexShader;
         if (pixelShader != o.pixelShader) return pixelShader < o.pixelShader;
+        if (textureBits != o.textureBits) return textureBits < o.textureBits;
         if (combiner[0] != o.combiner[0]) return combiner[0] < o.combiner[0];
         return combiner[1] < o.combiner[1];
     }
@@ -51,7 +58,6 @@ struct Program {
     GLuint name = 0;
     GLint transform = -1;
     GLint target = -1;
-    GLint texInfo = -1;
     GLint alphaTest = -1;
     GLint textureFactor = -1;
     GLint vsConst = -1;
@@ -116,7 +122,7 @@ uniform sampler2D uTex0;
 uniform sampler2D uTex1;
 uniform sampler2D uTex2;
 uniform sampler2D uTex3;
-uniform vec2 uTexInfo[4]; // x: a texture is set, y: its format has no alpha
+KX_TEXTURE_INFO
 uniform ivec2 uAlphaTest; // function, reference
 vec4 kxSampleWith(sampler2D s, int stage, vec2 uv) {
     if (uTexInfo[stage].x < 0.5) return vec4(1.0);
@@ -260,6 +266,69 @@ GLuint compileShader(GLenum type, const std::string& source) {
     return shader;
 }
 
+// One recorded clear or draw with everything it reads, so that it can be carried
+// out later and compared with the previous frame's. Compared byte for byte:
+// commands are zero-filled before they are written, padding included.
+struct Command {
+    enum Kind : uint32_t { kClear, kDraw, kDrawIndexed };
+    Kind kind;
+    uint64_t targetSerial;
+    uint64_t depthSerial;
+    DWORD clearFlags;
+    D3DCOLOR clearColor;
+    float clearZ;
+    DWORD clearStencil;
+    DWORD renderStates[256];
+    DWORD stageStates[kStages][32];
+    uint64_t textureSerial[kStages];
+    uint32_t textureVersion[kStages];
+    DWORD vertexShader;
+    DWORD pixelShader;
+    UINT stride;
+    float transform[16];
+    float vsConst[kShaderVertexConstants][4];
+    float psConst[8][4];
+    uint64_t vertexBytes;  // copied to the frame's vertex bytes from vertexOffset
+    uint64_t vertexOffset;
+    uint64_t indexSerial;
+    uint32_t indexVersion;
+    UINT baseVertex;
+    uint32_t mode;
+    int32_t first;
+    int32_t count;
+    UINT startIndex;
+};
+
+// The objects a command uses, held until it has been carried out.
+struct CommandObjects {
+    IDirect3DSurface8* target;
+    IDirect3DSurface8* depth;
+    IDirect3DTexture8* textures[kStages];
+    IDirect3DIndexBuffer8* indices;
+};
+
+struct RecordedFrame {
+    std::vector<Command> commands;
+    std::vector<CommandObjects> objects;
+    std::vector<unsigned char> vertices;
+    size_t executed = 0;     // commands carried out before Present
+    bool truncated = false;  // commands carried out early were dropped: never compared
+};
+
+// The GL state that replayed commands left behind, to skip redundant calls.
+struct AppliedState {
+    bool valid = false;
+    DWORD renderStates[256] = {};
+    DWORD stageStates[kStages][32] = {};
+    GLint minFilter[kStages] = {};
+    uint64_t targetSerial = 0;
+    uint64_t depthSerial = 0;
+};
+
+// Many recorded commands without a Present are carried out early, so memory
+// stays bounded for callers that draw without presenting.
+constexpr size_t kMaxPendingCommands = 4096;
+
 } // namespace
 
 struct KXGLDeviceState {
@@ -297,7 +366,35 @@ struct KXGLDeviceState {
     DWORD nextVertexShader = kFirstVertexShaderHandle;
     std::map<ProgramKey, Program> programs;
     bool inScene = false;
+
+    RecordedFrame frame;     // recorded since the last Present
+    RecordedFrame previous;  // the last presented frame, compared by value only
+    AppliedState applied;
+    uint64_t batch = 1;      // counts flushes; a texture's pendingUse names the batch that samples it
+    bool damaged = true;     // the window needs drawing whatever was recorded
+    int drawableWidth = 0;
+    int drawableHeight = 0;
+    int64_t nextPresentNs = 0;
+    GLuint statisticsQuery = 0;
+    bool statisticsAvailable = false;
+    std::string statisticsFile;  // GLINTMOOR_FRAME_STATS: where a benchmark reads the figures
+    int64_t statisticsWrittenNs = 0;
 };
+
+namespace {
+
+// The device whose recorded commands may sample buffers being rewritten.
+KXGLDeviceState* gRecordingDevice = nullptr;
+
+void replayRecorded(KXGLDeviceState* gl);
+void finishRecordedFrame(KXGLDeviceState* gl);
+void forgetAppliedStates(KXGLDeviceState* gl);
+bool sameAsPreviousFrame(const KXGLDeviceState* gl);
+int64_t threadCpuNanoseconds();
+int markDamage(void* data, SDL_Event* event);
+Command& recordCommand(KXGLDeviceState* gl, Command::Kind kind);
+
+} // namespace
 
 ULONG D3DUnknown::Release() {
     ULONG left = --mRefs;
@@ -310,7 +407,7 @@ ULONG D3DUnknown::Release() {
 // ---------------------------------------------------------------- resources
 
 IDirect3DSurface8::IDirect3DSurface8(IDirect3DDevice8* owner, IDirect3DTexture8* tex, D3DFORMAT fmt, UINT w, UINT h)
-    : device(owner), texture(tex), format(fmt), width(w), height(h) {
+    : device(owner), texture(tex), format(fmt), width(w), height(h), serial(tex ? tex->serial : gNextSerial++) {
     if (texture) {
         texture->AddRef();
     }
@@ -339,7 +436,7 @@ HRESULT IDirect3DSurface8::GetDesc(D3DSURFACE_DESC* desc) {
 
 IDirect3DTexture8::IDirect3DTexture8(IDirect3DDevice8* owner, UINT w, UINT h, UINT levelCount, DWORD use,
                                      D3DFORMAT fmt, D3DPOOL p)
-    : device(owner), width(w), height(h), levels(levelCount), usage(use), format(fmt), pool(p) {
+    : device(owner), width(w), height(h), levels(levelCount), usage(use), format(fmt), pool(p), serial(gNextSerial++) {
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
     for (UINT level = 0; level < levels; ++level) {
@@ -398,6 +495,10 @@ HRESULT IDirect3DTexture8::UnlockRect(UINT level) {
     if (!lockBits || level != lockLevel) {
         return D3DERR_INVALIDCALL;
     }
+    if (pendingUse == device->gl->batch) {
+        replayRecorded(device->gl);  // recorded draws sample the old contents
+    }
+    ++version;
     GLsizei w = static_cast<GLsizei>(width >> level ? width >> level : 1);
     GLsizei h = static_cast<GLsizei>(height >> level ? height >> level : 1);
     glBindTexture(GL_TEXTURE_2D, name);
@@ -443,7 +544,7 @@ HRESULT IDirect3DVertexBuffer8::Unlock() {
 }
 
 IDirect3DIndexBuffer8::IDirect3DIndexBuffer8(UINT len, D3DFORMAT fmt)
-    : length(len), format(fmt), bytes(new BYTE[len ? len : 1]()) {
+    : length(len), format(fmt), bytes(new BYTE[len ? len : 1]()), serial(gNextSerial++) {
     glGenBuffers(1, &name);
 }
 
@@ -467,6 +568,10 @@ HRESULT IDirect3DIndexBuffer8::Unlock() {
         return D3DERR_INVALIDCALL;
     }
     locked = false;
+    if (gRecordingDevice && pendingUse == gRecordingDevice->batch) {
+        replayRecorded(gRecordingDevice);  // recorded draws use the old indices
+    }
+    ++version;
     // Index data is static: it goes to the GPU once, here.
     glBindVertexArray(0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, name);
@@ -596,22 +701,120 @@ void setDefaultStates(KXGLDeviceState* gl) {
     }
 }
 
-void applyAllStates(IDirect3DDevice8* device) {
-    KXGLDeviceState* gl = device->gl;
-    DWORD states[256];
-    memcpy(states, gl->renderStates, sizeof(states));
-    for (DWORD i = 0; i < 256; ++i) {
-        device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(i), states[i]);
-    }
-    for (int stage = 0; stage < kStages; ++stage) {
-        DWORD values[32];
-        memcpy(values, gl->stageStates[stage], sizeof(values));
-        for (DWORD i = 0; i < 32; ++i) {
-            device->SetTextureStageState(static_cast<DWORD>(stage), static_cast<D3DTEXTURESTAGESTATETYPE>(i),
-                                         values[i]);
+// Sets the GL state for one Direct3D render state, given all of them.
+void applyRenderState(const DWORD* rs, DWORD state) {
+    DWORD value = rs[state];
+    switch (state) {
+    case D3DRS_ZENABLE:
+        if (value) {
+            glEnable(GL_DEPTH_TEST);
+        } else {
+            glDisable(GL_DEPTH_TEST);
         }
+        break;
+    case D3DRS_ZWRITEENABLE:
+        glDepthMask(value ? GL_TRUE : GL_FALSE);
+        break;
+    case D3DRS_ZFUNC:
+        glDepthFunc(compareFunc(value));
+        break;
+    case D3DRS_FILLMODE:
+        glPolygonMode(GL_FRONT_AND_BACK,
+                      value == D3DFILL_WIREFRAME ? GL_LINE : value == D3DFILL_POINT ? GL_POINT : GL_FILL);
+        break;
+    case D3DRS_ALPHABLENDENABLE:
+        if (value) {
+            glEnable(GL_BLEND);
+        } else {
+            glDisable(GL_BLEND);
+        }
+        break;
+    case D3DRS_SRCBLEND:
+    case D3DRS_DESTBLEND:
+        glBlendFunc(blendFactor(rs[D3DRS_SRCBLEND]), blendFactor(rs[D3DRS_DESTBLEND]));
+        break;
+    case D3DRS_CULLMODE:
+        // Direct3D culls clockwise or counter-clockwise faces as seen on screen;
+        // the y flip of our targets turns the winding around.
+        if (value == D3DCULL_CW || value == D3DCULL_CCW) {
+            glEnable(GL_CULL_FACE);
+            glFrontFace(value == D3DCULL_CCW ? GL_CCW : GL_CW);
+            glCullFace(GL_BACK);
+        } else {
+            glDisable(GL_CULL_FACE);
+        }
+        break;
+    case D3DRS_STENCILENABLE:
+        if (value) {
+            glEnable(GL_STENCIL_TEST);
+        } else {
+            glDisable(GL_STENCIL_TEST);
+        }
+        break;
+    case D3DRS_STENCILFUNC:
+    case D3DRS_STENCILREF:
+    case D3DRS_STENCILMASK:
+        glStencilFunc(compareFunc(rs[D3DRS_STENCILFUNC]), static_cast<GLint>(rs[D3DRS_STENCILREF] & 0xFF),
+                      rs[D3DRS_STENCILMASK]);
+        break;
+    case D3DRS_STENCILFAIL:
+    case D3DRS_STENCILZFAIL:
+    case D3DRS_STENCILPASS:
+        glStencilOp(stencilOp(rs[D3DRS_STENCILFAIL]), stencilOp(rs[D3DRS_STENCILZFAIL]),
+                    stencilOp(rs[D3DRS_STENCILPASS]));
+        break;
+    case D3DRS_STENCILWRITEMASK:
+        glStencilMask(value & 0xFF);
+        break;
+    case D3DRS_COLORWRITEENABLE:
+        glColorMask(value & 1, (value >> 1) & 1, (value >> 2) & 1, (value >> 3) & 1);
+        break;
+    default:
+        break; // the rest is read at draw time (alpha test, texture factor) or has no meaning here (lighting)
     }
 }
+
+// Sets a stage's sampler for the states that live there. The minifying filter
+// is set per draw, as it depends on the texture's levels.
+void applyStageState(GLuint sampler, const DWORD* stageStates, DWORD type) {
+    DWORD value = stageStates[type];
+    switch (type) {
+    case D3DTSS_ADDRESSU:
+        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, static_cast<GLint>(addressMode(value)));
+        break;
+    case D3DTSS_ADDRESSV:
+        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, static_cast<GLint>(addressMode(value)));
+        break;
+    case D3DTSS_ADDRESSW:
+        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, static_cast<GLint>(addressMode(value)));
+        break;
+    case D3DTSS_MAGFILTER:
+        glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, value == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
+        break;
+    default:
+        break; // combiner states are compiled into the program
+    }
+}
+
+// A texture of one level has nothing to blend between: sampling it without
+// mipmapping gives the same colours and spares the rasterizer the level
+// selection.
+GLint minifyingFilter(const DWORD* stageStates, const IDirect3DTexture8* texture) {
+    bool linear = stageStates[D3DTSS_MINFILTER] == D3DTEXF_LINEAR;
+    GLint filter = linear ? GL_LINEAR : GL_NEAREST;
+    if (texture && texture->levels <= 1) {
+        return filter;
+    }
+    if (stageStates[D3DTSS_MIPFILTER] == D3DTEXF_POINT) {
+        filter = linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+    } else if (stageStates[D3DTSS_MIPFILTER] == D3DTEXF_LINEAR) {
+        filter = linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+    }
+    return filter;
+}
+
+// The next command carried out sets every GL state afresh.
+void forgetAppliedStates(KXGLDeviceState* gl) { gl->applied.valid = false; }
 
 void rebuildBackBuffer(IDirect3DDevice8* device) {
     KXGLDeviceState* gl = device->gl;
@@ -657,7 +860,11 @@ HRESULT IDirect3D8::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow
         return D3DERR_NOTAVAILABLE;
     }
     SDL_GL_MakeCurrent(sdl, context);
-    SDL_GL_SetSwapInterval(0);
+    // Vertical sync, adaptive where the driver offers it; Present paces itself
+    // where neither is honoured.
+    if (SDL_GL_SetSwapInterval(-1) != 0) {
+        SDL_GL_SetSwapInterval(1);
+    }
 
     auto* state = new KXGLDeviceState;
     state->window = sdl;
@@ -668,9 +875,26 @@ HRESULT IDirect3D8::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow
     glGenFramebuffers(1, &state->readFramebuffer);
     glGenBuffers(1, &state->streamBuffer);
     glGenSamplers(kStages, state->samplers);
+    GLint extensions = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
+    for (GLint i = 0; i < extensions; ++i) {
+        const char* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
+        if (name && strcmp(name, "GL_ARB_pipeline_statistics_query") == 0) {
+            state->statisticsAvailable = true;
+        }
+    }
+    if (state->statisticsAvailable) {
+        glGenQueries(1, &state->statisticsQuery);
+    }
+    if (const char* file = getenv("GLINTMOOR_FRAME_STATS")) {
+        state->statisticsFile = file;
+        gCountFragments = true;
+    }
+    SDL_AddEventWatch(markDamage, state);
+    gRecordingDevice = state;
     auto* created = new IDirect3DDevice8(state);
     setDefaultStates(state);
-    applyAllStates(created);
+    forgetAppliedStates(state);
     rebuildBackBuffer(created);
     *device = created;
     return D3D_OK;
@@ -682,6 +906,14 @@ IDirect3DDevice8::IDirect3DDevice8(KXGLDeviceState* state) : gl(state) {}
 
 IDirect3DDevice8::~IDirect3DDevice8() {
     SDL_GL_MakeCurrent(gl->window, gl->context);
+    SDL_DelEventWatch(markDamage, gl);
+    finishRecordedFrame(gl);  // what was never presented is dropped
+    if (gRecordingDevice == gl) {
+        gRecordingDevice = nullptr;
+    }
+    if (gl->statisticsQuery) {
+        glDeleteQueries(1, &gl->statisticsQuery);
+    }
     for (int stage = 0; stage < kStages; ++stage) {
         SetTexture(static_cast<DWORD>(stage), nullptr);
     }
@@ -722,10 +954,12 @@ HRESULT IDirect3DDevice8::Reset(D3DPRESENT_PARAMETERS* parameters) {
         return D3DERR_DEVICELOST;
     }
     gSimulatedCooperativeLevel = D3D_OK;
+    finishRecordedFrame(gl);  // drawn for the old back buffer
+    gl->damaged = true;
     gl->present = *parameters;
     // A reset device starts from the default states, as Direct3D's does.
     setDefaultStates(gl);
-    applyAllStates(this);
+    forgetAppliedStates(gl);
     for (int stage = 0; stage < kStages; ++stage) {
         SetTexture(static_cast<DWORD>(stage), nullptr);
     }
@@ -733,6 +967,86 @@ HRESULT IDirect3DDevice8::Reset(D3DPRESENT_PARAMETERS* parameters) {
     rebuildBackBuffer(this);
     return D3D_OK;
 }
+
+namespace {
+
+int64_t monotonicNanoseconds() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// Presents come back at once where there is no vertical sync (Xvfb, some
+// drivers): the frame loop would then draw as fast as the rasterizer allows,
+// for nothing the display can show. Sleep to the display's refresh rate. Under
+// the hand-stepped test clock frames are not real time, so nothing waits.
+void paceToRefresh(KXGLDeviceState* gl) {
+    LARGE_INTEGER frequency;
+    if (QueryPerformanceFrequency(&frequency) && frequency.QuadPart != 1000000000) {
+        return;  // the test clock counts microseconds
+    }
+    int refresh = 60;
+    SDL_DisplayMode mode;
+    int display = SDL_GetWindowDisplayIndex(gl->window);
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
+        refresh = mode.refresh_rate;
+    }
+    const int64_t period = 1000000000 / refresh;
+    int64_t now = monotonicNanoseconds();
+    if (now < gl->nextPresentNs) {
+        int64_t wait = gl->nextPresentNs - now;
+        timespec ts{time_t(wait / 1000000000), long(wait % 1000000000)};
+        while (nanosleep(&ts, &ts) != 0) {
+        }
+        gl->nextPresentNs += period;
+    } else {
+        gl->nextPresentNs = now + period;
+    }
+}
+
+// A benchmark running the game in another process reads the figures from a
+// file, rewritten whole a few times a second.
+void writeStatistics(KXGLDeviceState* gl) {
+    int64_t now = monotonicNanoseconds();
+    if (gl->statisticsFile.empty() || now - gl->statisticsWrittenNs < 200000000) {
+        return;
+    }
+    gl->statisticsWrittenNs = now;
+    std::string partial = gl->statisticsFile + ".part";
+    FILE* out = fopen(partial.c_str(), "w");
+    if (!out) {
+        return;
+    }
+    fprintf(out, "%llu %llu %llu %llu %llu %d %d\n", (unsigned long long)gStatistics.frames,
+            (unsigned long long)gStatistics.presents, (unsigned long long)gStatistics.fragments,
+            (unsigned long long)gStatistics.countedFrames, (unsigned long long)gStatistics.glCpuNanoseconds,
+            gl->drawableWidth, gl->drawableHeight);
+    fclose(out);
+    rename(partial.c_str(), gl->statisticsFile.c_str());
+}
+
+// Exposed, resized or shown again: the window needs the picture even when the
+// game draws the same frame as before.
+int markDamage(void* data, SDL_Event* event) {
+    auto* gl = static_cast<KXGLDeviceState*>(data);
+    if (event->type == SDL_WINDOWEVENT && event->window.windowID == SDL_GetWindowID(gl->window)) {
+        switch (event->window.event) {
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            gl->damaged = true;
+            break;
+        default:
+            break;
+        }
+    }
+    return 1;
+}
+
+} // namespace
 
 HRESULT IDirect3DDevice8::Present(const RECT* source, const RECT* dest, HWND overrideWindow, const void* dirty) {
     (void)source;
@@ -745,18 +1059,53 @@ HRESULT IDirect3DDevice8::Present(const RECT* source, const RECT* dest, HWND ove
     int width = 0;
     int height = 0;
     SDL_GL_GetDrawableSize(gl->window, &width, &height);
+    if (width != gl->drawableWidth || height != gl->drawableHeight) {
+        gl->damaged = true;
+        gl->drawableWidth = width;
+        gl->drawableHeight = height;
+    }
+    ++gStatistics.frames;
+    if (!gl->damaged && sameAsPreviousFrame(gl)) {
+        // The window already shows this picture and every target holds it.
+        finishRecordedFrame(gl);
+        writeStatistics(gl);
+        paceToRefresh(gl);
+        return D3D_OK;
+    }
+    bool counting = gCountFragments && gl->statisticsAvailable;
+    if (counting) {
+        glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS, gl->statisticsQuery);
+    }
+    replayRecorded(gl);
+    int64_t started = threadCpuNanoseconds();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, gl->readFramebuffer);
     attachColour(GL_READ_FRAMEBUFFER, gl->backBuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     // Our back buffer keeps row 0 at the top; the window's row 0 is at the bottom.
-    glBlitFramebuffer(0, 0, static_cast<GLint>(gl->backBuffer->width), static_cast<GLint>(gl->backBuffer->height), 0,
-                      height, width, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    // A back buffer of the window's size is copied, not filtered.
+    GLint backWidth = static_cast<GLint>(gl->backBuffer->width);
+    GLint backHeight = static_cast<GLint>(gl->backBuffer->height);
+    glBlitFramebuffer(0, 0, backWidth, backHeight, 0, height, width, 0, GL_COLOR_BUFFER_BIT,
+                      backWidth == width && backHeight == height ? GL_NEAREST : GL_LINEAR);
+    if (counting) {
+        glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS);
+        GLuint64 fragments = 0;
+        glGetQueryObjectui64v(gl->statisticsQuery, GL_QUERY_RESULT, &fragments);
+        gStatistics.fragments += fragments;
+        ++gStatistics.countedFrames;
+    }
     SDL_GL_SwapWindow(gl->window);
-    DWORD mask = gl->renderStates[D3DRS_COLORWRITEENABLE];
+    DWORD mask = gl->applied.valid ? gl->applied.renderStates[D3DRS_COLORWRITEENABLE] : 0xF;
     glColorMask(mask & 1, (mask >> 1) & 1, (mask >> 2) & 1, (mask >> 3) & 1);
     glBindFramebuffer(GL_FRAMEBUFFER, gl->drawFramebuffer);
+    gStatistics.glCpuNanoseconds += uint64_t(threadCpuNanoseconds() - started);
+    ++gStatistics.presents;
+    gl->damaged = false;
+    finishRecordedFrame(gl);
+    writeStatistics(gl);
+    paceToRefresh(gl);
     return D3D_OK;
 }
 
@@ -785,35 +1134,27 @@ HRESULT IDirect3DDevice8::Clear(DWORD count, const D3DRECT* rects, DWORD flags, 
                                 DWORD stencil) {
     (void)count;
     (void)rects; // callers clear whole targets
-    GLbitfield bits = 0;
-    if (flags & D3DCLEAR_TARGET) {
-        bits |= GL_COLOR_BUFFER_BIT;
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glClearColor(float((color >> 16) & 0xFF) / 255.0f, float((color >> 8) & 0xFF) / 255.0f,
-                     float(color & 0xFF) / 255.0f, float(color >> 24) / 255.0f);
-    }
     bool hasDepth = gl->depth != nullptr;
     bool hasStencil = hasDepth && gl->depth->format == D3DFMT_D24S8;
-    if ((flags & D3DCLEAR_ZBUFFER) && hasDepth) {
-        bits |= GL_DEPTH_BUFFER_BIT;
-        glDepthMask(GL_TRUE);
-        glClearDepth(z);
-    }
-    if ((flags & D3DCLEAR_STENCIL) && hasStencil) {
-        bits |= GL_STENCIL_BUFFER_BIT;
-        glStencilMask(0xFF);
-        glClearStencil(static_cast<GLint>(stencil & 0xFF));
-    }
     if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !hasDepth) {
         return D3DERR_INVALIDCALL;
     }
-    if (bits) {
-        glClear(bits);
+    DWORD kept = flags & D3DCLEAR_TARGET;
+    if (flags & D3DCLEAR_ZBUFFER) {
+        kept |= D3DCLEAR_ZBUFFER;
     }
-    DWORD mask = gl->renderStates[D3DRS_COLORWRITEENABLE];
-    glColorMask(mask & 1, (mask >> 1) & 1, (mask >> 2) & 1, (mask >> 3) & 1);
-    glDepthMask(gl->renderStates[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
-    glStencilMask(gl->renderStates[D3DRS_STENCILWRITEMASK] & 0xFF);
+    if ((flags & D3DCLEAR_STENCIL) && hasStencil) {
+        kept |= D3DCLEAR_STENCIL;
+    }
+    if (!kept || !gl->target) {
+        return D3D_OK;
+    }
+    Command& command = recordCommand(gl, Command::kClear);
+    command.clearFlags = kept;
+    command.clearColor = (kept & D3DCLEAR_TARGET) ? color : 0;
+    command.clearZ = (kept & D3DCLEAR_ZBUFFER) ? z : 0.0f;
+    command.clearStencil = (kept & D3DCLEAR_STENCIL) ? stencil : 0;
+    memcpy(command.stageStates, gl->stageStates, sizeof(command.stageStates));
     return D3D_OK;
 }
 
@@ -950,12 +1291,7 @@ HRESULT IDirect3DDevice8::SetRenderTarget(IDirect3DSurface8* target, IDirect3DSu
         gl->depth->Release();
     }
     gl->target = target;
-    gl->depth = depthStencil;
-    glBindFramebuffer(GL_FRAMEBUFFER, gl->drawFramebuffer);
-    attachColour(GL_FRAMEBUFFER, target);
-    attachDepth(GL_FRAMEBUFFER, depthStencil);
-    // The viewport follows the target, as a new render target's does in Direct3D.
-    glViewport(0, 0, static_cast<GLsizei>(target->width), static_cast<GLsizei>(target->height));
+    gl->depth = depthStencil;  // bound when a command recorded for it is carried out
     return D3D_OK;
 }
 
@@ -963,76 +1299,7 @@ HRESULT IDirect3DDevice8::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) 
     if (static_cast<unsigned>(state) >= 256) {
         return D3DERR_INVALIDCALL;
     }
-    DWORD* rs = gl->renderStates;
-    rs[state] = value;
-    switch (state) {
-    case D3DRS_ZENABLE:
-        if (value) {
-            glEnable(GL_DEPTH_TEST);
-        } else {
-            glDisable(GL_DEPTH_TEST);
-        }
-        break;
-    case D3DRS_ZWRITEENABLE:
-        glDepthMask(value ? GL_TRUE : GL_FALSE);
-        break;
-    case D3DRS_ZFUNC:
-        glDepthFunc(compareFunc(value));
-        break;
-    case D3DRS_FILLMODE:
-        glPolygonMode(GL_FRONT_AND_BACK,
-                      value == D3DFILL_WIREFRAME ? GL_LINE : value == D3DFILL_POINT ? GL_POINT : GL_FILL);
-        break;
-    case D3DRS_ALPHABLENDENABLE:
-        if (value) {
-            glEnable(GL_BLEND);
-        } else {
-            glDisable(GL_BLEND);
-        }
-        break;
-    case D3DRS_SRCBLEND:
-    case D3DRS_DESTBLEND:
-        glBlendFunc(blendFactor(rs[D3DRS_SRCBLEND]), blendFactor(rs[D3DRS_DESTBLEND]));
-        break;
-    case D3DRS_CULLMODE:
-        // Direct3D culls clockwise or counter-clockwise faces as seen on screen;
-        // the y flip of our targets turns the winding around.
-        if (value == D3DCULL_CW || value == D3DCULL_CCW) {
-            glEnable(GL_CULL_FACE);
-            glFrontFace(value == D3DCULL_CCW ? GL_CCW : GL_CW);
-            glCullFace(GL_BACK);
-        } else {
-            glDisable(GL_CULL_FACE);
-        }
-        break;
-    case D3DRS_STENCILENABLE:
-        if (value) {
-            glEnable(GL_STENCIL_TEST);
-        } else {
-            glDisable(GL_STENCIL_TEST);
-        }
-        break;
-    case D3DRS_STENCILFUNC:
-    case D3DRS_STENCILREF:
-    case D3DRS_STENCILMASK:
-        glStencilFunc(compareFunc(rs[D3DRS_STENCILFUNC]), static_cast<GLint>(rs[D3DRS_STENCILREF] & 0xFF),
-                      rs[D3DRS_STENCILMASK]);
-        break;
-    case D3DRS_STENCILFAIL:
-    case D3DRS_STENCILZFAIL:
-    case D3DRS_STENCILPASS:
-        glStencilOp(stencilOp(rs[D3DRS_STENCILFAIL]), stencilOp(rs[D3DRS_STENCILZFAIL]),
-                    stencilOp(rs[D3DRS_STENCILPASS]));
-        break;
-    case D3DRS_STENCILWRITEMASK:
-        glStencilMask(value & 0xFF);
-        break;
-    case D3DRS_COLORWRITEENABLE:
-        glColorMask(value & 1, (value >> 1) & 1, (value >> 2) & 1, (value >> 3) & 1);
-        break;
-    default:
-        break; // the rest is read at draw time (alpha test, texture factor) or has no meaning here (lighting)
-    }
+    gl->renderStates[state] = value;  // applied when a recorded command is carried out
     return D3D_OK;
 }
 
@@ -1048,37 +1315,7 @@ HRESULT IDirect3DDevice8::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATE
     if (stage >= kStages || static_cast<unsigned>(type) >= 32) {
         return D3DERR_INVALIDCALL;
     }
-    DWORD* s = gl->stageStates[stage];
-    s[type] = value;
-    GLuint sampler = gl->samplers[stage];
-    switch (type) {
-    case D3DTSS_ADDRESSU:
-        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, static_cast<GLint>(addressMode(value)));
-        break;
-    case D3DTSS_ADDRESSV:
-        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, static_cast<GLint>(addressMode(value)));
-        break;
-    case D3DTSS_ADDRESSW:
-        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, static_cast<GLint>(addressMode(value)));
-        break;
-    case D3DTSS_MAGFILTER:
-        glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, value == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
-        break;
-    case D3DTSS_MINFILTER:
-    case D3DTSS_MIPFILTER: {
-        bool linear = s[D3DTSS_MINFILTER] == D3DTEXF_LINEAR;
-        GLint filter = linear ? GL_LINEAR : GL_NEAREST;
-        if (s[D3DTSS_MIPFILTER] == D3DTEXF_POINT) {
-            filter = linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
-        } else if (s[D3DTSS_MIPFILTER] == D3DTEXF_LINEAR) {
-            filter = linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-        }
-        glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, filter);
-        break;
-    }
-    default:
-        break; // combiner states are read at draw time
-    }
+    gl->stageStates[stage][type] = value;  // applied when a recorded command is carried out
     return D3D_OK;
 }
 
@@ -1137,10 +1374,26 @@ HRESULT IDirect3DDevice8::SetIndices(IDirect3DIndexBuffer8* buffer, UINT baseVer
 
 namespace {
 
-Program* findProgram(KXGLDeviceState* gl) {
-    DWORD vs = gl->vertexShader >= kFirstVertexShaderHandle ? gl->vertexShader : 0;
-    DWORD ps = gl->pixelShader;
-    ProgramKey key{vs, ps, {0, 0}};
+DWORD textureBitsOf(IDirect3DTexture8* const* textures) {
+    DWORD bits = 0;
+    for (int stage = 0; stage < kStages; ++stage) {
+        if (textures[stage]) {
+            bits |= DWORD(1) << (2 * stage);
+            if (textures[stage]->format == D3DFMT_X8R8G8B8) {
+                bits |= DWORD(2) << (2 * stage);
+            }
+        }
+    }
+    return bits;
+}
+
+// Programs are specialised to the stages that hold a texture, so a fragment
+// samples only what the draw really uses.
+Program* findProgram(KXGLDeviceState* gl, DWORD vertexShader, DWORD pixelShader, const DWORD (*stageStates)[32],
+                     DWORD textureBits) {
+    DWORD vs = vertexShader >= kFirstVertexShaderHandle ? vertexShader : 0;
+    DWORD ps = pixelShader;
+    ProgramKey key{vs, ps, {0, 0}, textureBits};
     std::string combiner;
     if (!ps) {
         // Stage values: op, arg1, arg2, alpha op, alpha arg1, alpha arg2.
@@ -1149,8 +1402,8 @@ Program* findProgram(KXGLDeviceState* gl) {
         static const char* names[6] = {"uColorOp", "uColorArg1", "uColorArg2",
                                        "uAlphaOp", "uAlphaArg1", "uAlphaArg2"};
         for (int k = 0; k < 6; ++k) {
-            DWORD a = gl->stageStates[0][kinds[k]] & 0xFF;
-            DWORD b = gl->stageStates[1][kinds[k]] & 0xFF;
+            DWORD a = stageStates[0][kinds[k]] & 0xFF;
+            DWORD b = stageStates[1][kinds[k]] & 0xFF;
             key.combiner[0] |= uint64_t(a) << (8 * k);
             key.combiner[1] |= uint64_t(b) << (8 * k);
             combiner += "const int " + std::string(names[k]) + "[2] = int[2](" + std::to_string(a) + ", " +
@@ -1167,7 +1420,14 @@ Program* findProgram(KXGLDeviceState* gl) {
     } else {
         vertexSource += kFixedVertexMain;
     }
+    std::string textureInfo = "const vec2 uTexInfo[4] = vec2[4](";  // x: a texture is set, y: its format has no alpha
+    for (int stage = 0; stage < kStages; ++stage) {
+        textureInfo += std::string(stage ? ", " : "") + "vec2(" + ((textureBits >> (2 * stage)) & 1 ? "1.0" : "0.0") +
+                       ", " + ((textureBits >> (2 * stage)) & 2 ? "1.0" : "0.0") + ")";
+    }
+    textureInfo += ");";
     std::string fragmentSource = kFragmentHeader;
+    fragmentSource.replace(fragmentSource.find("KX_TEXTURE_INFO"), strlen("KX_TEXTURE_INFO"), textureInfo);
     if (ps) {
         fragmentSource += kShaderFragmentPrologue + gl->shaders[ps].glsl + kShaderFragmentMain;
     } else {
@@ -1194,7 +1454,6 @@ Program* findProgram(KXGLDeviceState* gl) {
         GLuint p = program.name;
         program.transform = glGetUniformLocation(p, "uTransform");
         program.target = glGetUniformLocation(p, "uTarget");
-        program.texInfo = glGetUniformLocation(p, "uTexInfo");
         program.alphaTest = glGetUniformLocation(p, "uAlphaTest");
         program.textureFactor = glGetUniformLocation(p, "uTextureFactor");
         program.vsConst = glGetUniformLocation(p, "kxVsConst");
@@ -1209,78 +1468,150 @@ Program* findProgram(KXGLDeviceState* gl) {
     return program.name ? &gl->programs[key] : nullptr;
 }
 
-// Binds the program and the attributes for the current state; false when nothing can be drawn.
-bool prepareDraw(KXGLDeviceState* gl, UINT vertexEnd) {
-    if (!gl->stream || gl->stream->locked || !gl->stride || !gl->target) {
-        return false;
+void releaseObjects(CommandObjects& objects) {
+    if (objects.target) objects.target->Release();
+    if (objects.depth) objects.depth->Release();
+    for (IDirect3DTexture8* texture : objects.textures) {
+        if (texture) texture->Release();
     }
-    if (size_t(vertexEnd) * gl->stride > gl->stream->length) {
-        return false;
-    }
-    Program* program = findProgram(gl);
-    if (!program) {
-        return false;
-    }
-    glUseProgram(program->name);
+    if (objects.indices) objects.indices->Release();
+    objects = CommandObjects{};
+}
 
-    // Combined transform: a row vector times view times projection. Uploading
-    // the row-major matrix as column-major gives its transpose, so the shader
-    // computes M * p.
-    D3DMATRIX combined{};
-    for (int r = 0; r < 4; ++r) {
-        for (int c = 0; c < 4; ++c) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k) {
-                sum += gl->view.m[r][k] * gl->projection.m[k][c];
-            }
-            combined.m[r][c] = sum;
+// Starts a command for the current target; the caller fills in the rest.
+Command& recordCommand(KXGLDeviceState* gl, Command::Kind kind) {
+    RecordedFrame& frame = gl->frame;
+    frame.commands.emplace_back();
+    Command& command = frame.commands.back();
+    memset(static_cast<void*>(&command), 0, sizeof(command));
+    command.kind = kind;
+    command.targetSerial = gl->target->serial;
+    command.depthSerial = gl->depth ? gl->depth->serial : 0;
+    memcpy(command.renderStates, gl->renderStates, sizeof(command.renderStates));
+    CommandObjects objects{};
+    objects.target = gl->target;
+    objects.target->AddRef();
+    objects.depth = gl->depth;
+    if (objects.depth) {
+        objects.depth->AddRef();
+    }
+    frame.objects.push_back(objects);
+    return command;
+}
+
+void bindTarget(KXGLDeviceState* gl, const Command& command, const CommandObjects& objects) {
+    if (gl->applied.valid && gl->applied.targetSerial == command.targetSerial &&
+        gl->applied.depthSerial == command.depthSerial) {
+        return;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, gl->drawFramebuffer);
+    attachColour(GL_FRAMEBUFFER, objects.target);
+    attachDepth(GL_FRAMEBUFFER, objects.depth);
+    // The viewport follows the target, as a new render target's does in Direct3D.
+    glViewport(0, 0, static_cast<GLsizei>(objects.target->width), static_cast<GLsizei>(objects.target->height));
+    gl->applied.targetSerial = command.targetSerial;
+    gl->applied.depthSerial = command.depthSerial;
+}
+
+void applyStates(KXGLDeviceState* gl, const Command& command, const CommandObjects& objects) {
+    AppliedState& applied = gl->applied;
+    for (DWORD i = 0; i < 256; ++i) {
+        if (!applied.valid || applied.renderStates[i] != command.renderStates[i]) {
+            applyRenderState(command.renderStates, i);
         }
     }
-    glUniformMatrix4fv(program->transform, 1, GL_FALSE, &combined.m[0][0]);
-    float w = float(gl->target->width);
-    float h = float(gl->target->height);
-    glUniform3f(program->target, 1.0f / w, -1.0f / h, -1.0f);
-
-    float texInfo[kStages * 2];
+    memcpy(applied.renderStates, command.renderStates, sizeof(applied.renderStates));
     for (int stage = 0; stage < kStages; ++stage) {
-        IDirect3DTexture8* texture = gl->textures[stage];
+        for (DWORD i = 0; i < 32; ++i) {
+            if (!applied.valid || applied.stageStates[stage][i] != command.stageStates[stage][i]) {
+                applyStageState(gl->samplers[stage], command.stageStates[stage], i);
+            }
+        }
+        GLint filter = minifyingFilter(command.stageStates[stage], objects.textures[stage]);
+        if (!applied.valid || applied.minFilter[stage] != filter) {
+            glSamplerParameteri(gl->samplers[stage], GL_TEXTURE_MIN_FILTER, filter);
+            applied.minFilter[stage] = filter;
+        }
+    }
+    memcpy(applied.stageStates, command.stageStates, sizeof(applied.stageStates));
+}
+
+void replayClear(const Command& command) {
+    GLbitfield bits = 0;
+    if (command.clearFlags & D3DCLEAR_TARGET) {
+        bits |= GL_COLOR_BUFFER_BIT;
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        D3DCOLOR color = command.clearColor;
+        glClearColor(float((color >> 16) & 0xFF) / 255.0f, float((color >> 8) & 0xFF) / 255.0f,
+                     float(color & 0xFF) / 255.0f, float(color >> 24) / 255.0f);
+    }
+    if (command.clearFlags & D3DCLEAR_ZBUFFER) {
+        bits |= GL_DEPTH_BUFFER_BIT;
+        glDepthMask(GL_TRUE);
+        glClearDepth(command.clearZ);
+    }
+    if (command.clearFlags & D3DCLEAR_STENCIL) {
+        bits |= GL_STENCIL_BUFFER_BIT;
+        glStencilMask(0xFF);
+        glClearStencil(static_cast<GLint>(command.clearStencil & 0xFF));
+    }
+    if (bits) {
+        glClear(bits);
+    }
+    const DWORD* rs = command.renderStates;
+    applyRenderState(rs, D3DRS_COLORWRITEENABLE);
+    applyRenderState(rs, D3DRS_ZWRITEENABLE);
+    applyRenderState(rs, D3DRS_STENCILWRITEMASK);
+}
+
+void replayDraw(KXGLDeviceState* gl, const RecordedFrame& frame, const Command& command,
+                const CommandObjects& objects) {
+    Program* program = findProgram(gl, command.vertexShader, command.pixelShader, command.stageStates,
+                                   textureBitsOf(objects.textures));
+    if (!program) {
+        return;
+    }
+    glUseProgram(program->name);
+    glUniformMatrix4fv(program->transform, 1, GL_FALSE, command.transform);
+    float w = float(objects.target->width);
+    float h = float(objects.target->height);
+    glUniform3f(program->target, 1.0f / w, -1.0f / h, -1.0f);
+    for (int stage = 0; stage < kStages; ++stage) {
+        IDirect3DTexture8* texture = objects.textures[stage];
         glActiveTexture(GL_TEXTURE0 + stage);
         glBindTexture(GL_TEXTURE_2D, texture ? texture->name : 0);
         glBindSampler(static_cast<GLuint>(stage), gl->samplers[stage]);
-        texInfo[stage * 2] = texture ? 1.0f : 0.0f;
-        texInfo[stage * 2 + 1] = texture && texture->format == D3DFMT_X8R8G8B8 ? 1.0f : 0.0f;
     }
     glActiveTexture(GL_TEXTURE0);
-    glUniform2fv(program->texInfo, kStages, texInfo);
-    DWORD factor = gl->renderStates[D3DRS_TEXTUREFACTOR];
+    DWORD factor = command.renderStates[D3DRS_TEXTUREFACTOR];
     glUniform4f(program->textureFactor, float((factor >> 16) & 0xFF) / 255.0f, float((factor >> 8) & 0xFF) / 255.0f,
                 float(factor & 0xFF) / 255.0f, float(factor >> 24) / 255.0f);
-    int alphaFunc = gl->renderStates[D3DRS_ALPHATESTENABLE] ? int(gl->renderStates[D3DRS_ALPHAFUNC]) : 0;
-    glUniform2i(program->alphaTest, alphaFunc, int(gl->renderStates[D3DRS_ALPHAREF] & 0xFF));
+    int alphaFunc = command.renderStates[D3DRS_ALPHATESTENABLE] ? int(command.renderStates[D3DRS_ALPHAFUNC]) : 0;
+    glUniform2i(program->alphaTest, alphaFunc, int(command.renderStates[D3DRS_ALPHAREF] & 0xFF));
     if (program->vsConst >= 0) {
-        glUniform4fv(program->vsConst, kShaderVertexConstants, &gl->vsConst[0][0]);
+        glUniform4fv(program->vsConst, kShaderVertexConstants, &command.vsConst[0][0]);
     }
     if (program->psConst >= 0) {
-        glUniform4fv(program->psConst, 8, &gl->psConst[0][0]);
+        glUniform4fv(program->psConst, 8, &command.psConst[0][0]);
     }
 
     glBindVertexArray(gl->vao);
     glBindBuffer(GL_ARRAY_BUFFER, gl->streamBuffer);
     // Orphan and refill: the GPU may still read the previous batch's storage.
-    GLsizeiptr bytes = GLsizeiptr(vertexEnd) * GLsizeiptr(gl->stride);
+    GLsizeiptr bytes = GLsizeiptr(command.vertexBytes);
     glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, gl->stream->bytes);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, frame.vertices.data() + command.vertexOffset);
     for (GLuint location = 0; location < 4; ++location) {
         glDisableVertexAttribArray(location);
     }
-    GLsizei stride = static_cast<GLsizei>(gl->stride);
+    GLsizei stride = static_cast<GLsizei>(command.stride);
     auto attribute = [&](GLuint location, GLint size, GLenum type, GLboolean normalise, size_t offset) {
         glEnableVertexAttribArray(location);
         glVertexAttribPointer(location, size, type, normalise, stride, reinterpret_cast<const void*>(offset));
     };
-    if (gl->vertexShader >= kFirstVertexShaderHandle) {
+    if (command.vertexShader >= kFirstVertexShaderHandle) {
         size_t offset = 0;
-        for (DWORD token : gl->shaders[gl->vertexShader].declaration) {
+        for (DWORD token : gl->shaders[command.vertexShader].declaration) {
             if ((token & 0xF0000000u) != 0x20000000u) {
                 continue;
             }
@@ -1298,7 +1629,7 @@ bool prepareDraw(KXGLDeviceState* gl, UINT vertexEnd) {
             }
         }
     } else {
-        DWORD fvf = gl->vertexShader;
+        DWORD fvf = command.vertexShader;
         size_t offset = 0;
         if (fvf & D3DFVF_XYZ) {
             attribute(0, 3, GL_FLOAT, GL_FALSE, offset);
@@ -1317,6 +1648,131 @@ bool prepareDraw(KXGLDeviceState* gl, UINT vertexEnd) {
             attribute(2, 2, GL_FLOAT, GL_FALSE, offset);
         }
     }
+    if (command.kind == Command::kDrawIndexed) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, objects.indices->name);
+        glDrawElementsBaseVertex(command.mode, command.count, GL_UNSIGNED_SHORT,
+                                 reinterpret_cast<const void*>(size_t(command.startIndex) * 2),
+                                 GLint(command.baseVertex));
+    } else {
+        glDrawArrays(command.mode, command.first, command.count);
+    }
+    glBindVertexArray(0);
+}
+
+int64_t threadCpuNanoseconds() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// Carries out the commands recorded since the last flush.
+void replayRecorded(KXGLDeviceState* gl) {
+    RecordedFrame& frame = gl->frame;
+    if (frame.executed == frame.commands.size()) {
+        return;
+    }
+    int64_t started = threadCpuNanoseconds();
+    for (size_t i = frame.executed; i < frame.commands.size(); ++i) {
+        const Command& command = frame.commands[i];
+        const CommandObjects& objects = frame.objects[i];
+        bindTarget(gl, command, objects);
+        applyStates(gl, command, objects);
+        gl->applied.valid = true;
+        if (command.kind == Command::kClear) {
+            replayClear(command);
+        } else {
+            replayDraw(gl, frame, command, objects);
+        }
+    }
+    frame.executed = frame.commands.size();
+    ++gl->batch;  // what was sampled has been drawn; textures may change now
+    gStatistics.glCpuNanoseconds += uint64_t(threadCpuNanoseconds() - started);
+}
+
+// Ends the recorded frame: it becomes the one the next frame is compared with.
+void finishRecordedFrame(KXGLDeviceState* gl) {
+    for (CommandObjects& objects : gl->frame.objects) {
+        releaseObjects(objects);
+    }
+    std::swap(gl->previous, gl->frame);
+    gl->frame.commands.clear();
+    gl->frame.objects.clear();
+    gl->frame.vertices.clear();
+    gl->frame.executed = 0;
+    gl->frame.truncated = false;
+    ++gl->batch;
+}
+
+bool sameAsPreviousFrame(const KXGLDeviceState* gl) {
+    const RecordedFrame& now = gl->frame;
+    const RecordedFrame& before = gl->previous;
+    return now.executed == 0 && !now.truncated && !before.truncated && now.commands.size() == before.commands.size() && now.vertices == before.vertices &&
+           (now.commands.empty() ||
+            memcmp(now.commands.data(), before.commands.data(), now.commands.size() * sizeof(Command)) == 0);
+}
+
+// Fills in a draw's state; false when nothing can be drawn.
+bool recordDraw(KXGLDeviceState* gl, Command::Kind kind, UINT vertexEnd, Command*& out) {
+    if (!gl->stream || gl->stream->locked || !gl->stride || !gl->target) {
+        return false;
+    }
+    if (size_t(vertexEnd) * gl->stride > gl->stream->length) {
+        return false;
+    }
+    if (!findProgram(gl, gl->vertexShader, gl->pixelShader, gl->stageStates, textureBitsOf(gl->textures))) {
+        return false;
+    }
+    if (gl->frame.commands.size() >= kMaxPendingCommands) {
+        replayRecorded(gl);
+        for (CommandObjects& objects : gl->frame.objects) {
+            releaseObjects(objects);
+        }
+        gl->frame.commands.clear();
+        gl->frame.objects.clear();
+        gl->frame.vertices.clear();
+        gl->frame.executed = 0;
+        gl->frame.truncated = true;
+    }
+    Command& command = recordCommand(gl, kind);
+    CommandObjects& objects = gl->frame.objects.back();
+    memcpy(command.stageStates, gl->stageStates, sizeof(command.stageStates));
+    for (int stage = 0; stage < kStages; ++stage) {
+        IDirect3DTexture8* texture = gl->textures[stage];
+        if (texture) {
+            texture->AddRef();
+            texture->pendingUse = gl->batch;
+            command.textureSerial[stage] = texture->serial;
+            command.textureVersion[stage] = texture->version;
+        }
+        objects.textures[stage] = texture;
+    }
+    command.vertexShader = gl->vertexShader;
+    command.pixelShader = gl->pixelShader;
+    command.stride = gl->stride;
+    // Combined transform: a row vector times view times projection. Uploading
+    // the row-major matrix as column-major gives its transpose, so the shader
+    // computes M * p.
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k) {
+                sum += gl->view.m[r][k] * gl->projection.m[k][c];
+            }
+            command.transform[r * 4 + c] = sum;
+        }
+    }
+    if (gl->vertexShader >= kFirstVertexShaderHandle) {
+        memcpy(command.vsConst, gl->vsConst, sizeof(command.vsConst));
+    }
+    if (gl->pixelShader) {
+        memcpy(command.psConst, gl->psConst, sizeof(command.psConst));
+    }
+    std::vector<unsigned char>& vertices = gl->frame.vertices;
+    size_t bytes = size_t(vertexEnd) * gl->stride;
+    command.vertexOffset = vertices.size();
+    command.vertexBytes = bytes;
+    vertices.insert(vertices.end(), gl->stream->bytes, gl->stream->bytes + bytes);
+    out = &command;
     return true;
 }
 
@@ -1340,11 +1796,13 @@ HRESULT IDirect3DDevice8::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex,
     if (primitiveCount == 0 || !primitiveShape(type, primitiveCount, mode, count)) {
         return D3DERR_INVALIDCALL;
     }
-    if (!prepareDraw(gl, startVertex + UINT(count))) {
+    Command* command = nullptr;
+    if (!recordDraw(gl, Command::kDraw, startVertex + UINT(count), command)) {
         return D3DERR_INVALIDCALL;
     }
-    glDrawArrays(mode, GLint(startVertex), count);
-    glBindVertexArray(0);
+    command->mode = mode;
+    command->first = GLint(startVertex);
+    command->count = count;
     return D3D_OK;
 }
 
@@ -1359,27 +1817,27 @@ HRESULT IDirect3DDevice8::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIn
     if ((size_t(startIndex) + size_t(count)) * 2 > gl->indices->length) {
         return D3DERR_INVALIDCALL;
     }
-    if (!prepareDraw(gl, gl->baseVertex + minIndex + numVertices)) {
+    Command* command = nullptr;
+    if (!recordDraw(gl, Command::kDrawIndexed, gl->baseVertex + minIndex + numVertices, command)) {
         return D3DERR_INVALIDCALL;
     }
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl->indices->name);
-    glDrawElementsBaseVertex(mode, count, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(size_t(startIndex) * 2),
-                             GLint(gl->baseVertex));
-    glBindVertexArray(0);
+    command->mode = mode;
+    command->count = count;
+    command->startIndex = startIndex;
+    command->baseVertex = gl->baseVertex;
+    command->indexSerial = gl->indices->serial;
+    command->indexVersion = gl->indices->version;
+    gl->indices->AddRef();
+    gl->indices->pendingUse = gl->batch;
+    gl->frame.objects.back().indices = gl->indices;
     return D3D_OK;
 }
 
 namespace {
 
 bool validateProgramText(KXGLDeviceState* gl, DWORD vs, DWORD ps) {
-    DWORD savedVs = gl->vertexShader;
-    DWORD savedPs = gl->pixelShader;
-    gl->vertexShader = vs ? vs : D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
-    gl->pixelShader = ps;
-    bool ok = findProgram(gl) != nullptr;
-    gl->vertexShader = savedVs;
-    gl->pixelShader = savedPs;
-    return ok;
+    return findProgram(gl, vs ? vs : D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1, ps, gl->stageStates,
+                       textureBitsOf(gl->textures)) != nullptr;
 }
 
 } // namespace
@@ -1414,9 +1872,11 @@ HRESULT IDirect3DDevice8::SetVertexShader(DWORD handle) {
 }
 
 HRESULT IDirect3DDevice8::DeleteVertexShader(DWORD handle) {
-    if (handle < kFirstVertexShaderHandle || !gl->shaders.erase(handle)) {
+    if (handle < kFirstVertexShaderHandle || !gl->shaders.count(handle)) {
         return D3DERR_INVALIDCALL;
     }
+    replayRecorded(gl);  // recorded draws may still use it
+    gl->shaders.erase(handle);
     for (auto it = gl->programs.begin(); it != gl->programs.end();) {
         if (it->first.vertexShader == handle) {
             glDeleteProgram(it->second.name);
@@ -1465,9 +1925,11 @@ HRESULT IDirect3DDevice8::SetPixelShader(DWORD handle) {
 }
 
 HRESULT IDirect3DDevice8::DeletePixelShader(DWORD handle) {
-    if (handle == 0 || handle >= kFirstVertexShaderHandle || !gl->shaders.erase(handle)) {
+    if (handle == 0 || handle >= kFirstVertexShaderHandle || !gl->shaders.count(handle)) {
         return D3DERR_INVALIDCALL;
     }
+    replayRecorded(gl);  // recorded draws may still use it
+    gl->shaders.erase(handle);
     for (auto it = gl->programs.begin(); it != gl->programs.end();) {
         if (it->first.pixelShader == handle) {
             glDeleteProgram(it->second.name);
@@ -1498,6 +1960,7 @@ bool readSurfacePixels(IDirect3DSurface8* surface, int x, int y, int width, int 
         return false;
     }
     KXGLDeviceState* gl = surface->device->gl;
+    replayRecorded(gl);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, gl->readFramebuffer);
     attachColour(GL_READ_FRAMEBUFFER, surface);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -1511,5 +1974,9 @@ void setRefusedDeviceFlags(DWORD flags) { gRefusedDeviceFlags = flags; }
 void setOutOfVideoMemory(bool outOfMemory) { gOutOfVideoMemory = outOfMemory; }
 
 void simulateDeviceLoss(HRESULT cooperativeLevel) { gSimulatedCooperativeLevel = cooperativeLevel; }
+
+FrameStatistics frameStatistics() { return gStatistics; }
+
+void setFragmentCounting(bool enabled) { gCountFragments = enabled; }
 
 } // namespace KXP

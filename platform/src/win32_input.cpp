@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <cstring>
+#include <deque>
 
 namespace {
 
@@ -88,6 +89,56 @@ int gCursorY = 0;
 // Bumped on every loss of input; an acquired mouse then reports it once.
 unsigned gInputLossCount = 0;
 
+// Events not yet taken. A reader that never comes must not make it grow for
+// good: past the limit the oldest go.
+std::deque<KXP::InputEvent> gInputEvents;
+const size_t kMaxInputEvents = 4096;
+
+void queueInputEvent(KXP::InputEventKind kind, uint32_t code) {
+    // Moves in a row only matter for where the pointer ends up.
+    if (kind == KXP::InputEventKind::Motion && !gInputEvents.empty() &&
+        gInputEvents.back().kind == KXP::InputEventKind::Motion) {
+        gInputEvents.back().x = gCursorX;
+        gInputEvents.back().y = gCursorY;
+        return;
+    }
+    if (gInputEvents.size() >= kMaxInputEvents) {
+        gInputEvents.pop_front();
+    }
+    KXP::InputEvent event;
+    event.kind = kind;
+    event.code = code;
+    event.x = gCursorX;
+    event.y = gCursorY;
+    gInputEvents.push_back(event);
+}
+
+// The code points of a UTF-8 string, malformed bytes skipped.
+void queueTypedText(const char* text) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p) {
+        uint32_t c = *p;
+        int extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
+        if (extra < 0) {
+            ++p;
+            continue;
+        }
+        c = extra == 0 ? c : c & (0x3F >> extra);
+        ++p;
+        bool valid = true;
+        for (int i = 0; i < extra; ++i, ++p) {
+            if ((*p & 0xC0) != 0x80) {
+                valid = false;
+                break;
+            }
+            c = (c << 6) | (*p & 0x3F);
+        }
+        if (valid) {
+            queueInputEvent(KXP::InputEventKind::Character, c);
+        }
+    }
+}
+
 int buttonIndex(Uint8 sdlButton) {
     switch (sdlButton) {
     case SDL_BUTTON_LEFT:
@@ -115,23 +166,47 @@ int directInputKeyFromScancode(int scancode) {
     return key ? key->dik : 0;
 }
 
+bool takeInputEvent(InputEvent& event) {
+    if (gInputEvents.empty()) {
+        return false;
+    }
+    event = gInputEvents.front();
+    gInputEvents.pop_front();
+    return true;
+}
+
 void recordInputEvent(const SDL_Event& event) {
     switch (event.type) {
     case SDL_KEYDOWN:
-    case SDL_KEYUP:
-        if (event.key.keysym.scancode >= 0 && event.key.keysym.scancode < SDL_NUM_SCANCODES) {
-            gScancodeDown[event.key.keysym.scancode] = event.type == SDL_KEYDOWN;
+    case SDL_KEYUP: {
+        const int scancode = event.key.keysym.scancode;
+        if (scancode < 0 || scancode >= SDL_NUM_SCANCODES) {
+            break;
         }
+        const bool down = event.type == SDL_KEYDOWN;
+        // Auto-repeat is no new press.
+        const bool changed = gScancodeDown[scancode] != down;
+        gScancodeDown[scancode] = down;
+        const KeyCodes* key = findKey(scancode);
+        if (changed && key) {
+            queueInputEvent(down ? InputEventKind::KeyDown : InputEventKind::KeyUp, key->virtualKey);
+        }
+        break;
+    }
+    case SDL_TEXTINPUT:
+        queueTypedText(event.text.text);
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
-        int index = buttonIndex(event.button.button);
-        if (index >= 0) {
-            gButtonDown[index] = event.type == SDL_MOUSEBUTTONDOWN;
-        }
         gCursorWindowId = event.button.windowID;
         gCursorX = event.button.x;
         gCursorY = event.button.y;
+        int index = buttonIndex(event.button.button);
+        const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+        if (index >= 0 && gButtonDown[index] != down) {
+            gButtonDown[index] = down;
+            queueInputEvent(down ? InputEventKind::ButtonDown : InputEventKind::ButtonUp, uint32_t(index));
+        }
         break;
     }
     case SDL_MOUSEMOTION:
@@ -140,6 +215,7 @@ void recordInputEvent(const SDL_Event& event) {
         gCursorWindowId = event.motion.windowID;
         gCursorX = event.motion.x;
         gCursorY = event.motion.y;
+        queueInputEvent(InputEventKind::Motion, 0);
         break;
     case SDL_MOUSEWHEEL:
         // One notch is 120 units, as Windows reports it.
@@ -151,6 +227,17 @@ void recordInputEvent(const SDL_Event& event) {
 }
 
 void releaseAllInput() {
+    // Readers hear the releases the lost focus hides from them.
+    for (const KeyCodes& key : kKeyTable) {
+        if (gScancodeDown[key.scancode]) {
+            queueInputEvent(InputEventKind::KeyUp, key.virtualKey);
+        }
+    }
+    for (int index = 0; index < 3; ++index) {
+        if (gButtonDown[index]) {
+            queueInputEvent(InputEventKind::ButtonUp, uint32_t(index));
+        }
+    }
     memset(gScancodeDown, 0, sizeof(gScancodeDown));
     memset(gButtonDown, 0, sizeof(gButtonDown));
     ++gInputLossCount;

@@ -1,5 +1,6 @@
 // Timing and thread services: the performance counter on CLOCK_MONOTONIC (or a
-// hand-stepped test clock), sleeping and processor affinity.
+// hand-stepped test clock), sleeping and processor affinity (remembered, never
+// applied; see SetThreadAffinityMask).
 #include "kx_platform.h"
 #include "win32.h"
 
@@ -70,29 +71,45 @@ HANDLE GetCurrentThread() { return reinterpret_cast<HANDLE>(intptr_t(-2)); }
 
 DWORD GetCurrentThreadId() { return DWORD(syscall(SYS_gettid)); }
 
+namespace {
+
+// The mask each thread was last given, or 0 before its first call.
+thread_local DWORD_PTR tRecordedAffinityMask = 0;
+
+DWORD_PTR osAffinityMask() {
+    cpu_set_t current;
+    CPU_ZERO(&current);
+    if (pthread_getaffinity_np(pthread_self(), sizeof(current), &current) != 0) {
+        return 0;
+    }
+    DWORD_PTR mask = 0;
+    for (unsigned cpu = 0; cpu < sizeof(DWORD_PTR) * 8; ++cpu) {
+        if (CPU_ISSET(cpu, &current)) {
+            mask |= DWORD_PTR(1) << cpu;
+        }
+    }
+    return mask;
+}
+
+} // namespace
+
+// Callers pin the main thread to one processor because on Windows the
+// performance counter could differ between processors. CLOCK_MONOTONIC is one
+// clock for the whole system, so nothing is pinned here: a pinned main thread
+// would hand its mask to every thread it starts (jobs, the video streamer, the
+// GL driver's rasterizer threads) and squeeze them all onto one core. The mask
+// is only remembered, so callers still get the previous mask back and can
+// restore it.
 DWORD_PTR SetThreadAffinityMask(HANDLE, DWORD_PTR mask) {
-    cpu_set_t previous;
-    CPU_ZERO(&previous);
-    if (pthread_getaffinity_np(pthread_self(), sizeof(previous), &previous) != 0) {
+    if (mask == 0) {
+        return 0;  // Windows refuses an empty mask
+    }
+    DWORD_PTR previous = tRecordedAffinityMask ? tRecordedAffinityMask : osAffinityMask();
+    if (previous == 0) {
         return 0;
     }
-    DWORD_PTR previousMask = 0;
-    for (unsigned cpu = 0; cpu < sizeof(DWORD_PTR) * 8; ++cpu) {
-        if (CPU_ISSET(cpu, &previous)) {
-            previousMask |= DWORD_PTR(1) << cpu;
-        }
-    }
-    cpu_set_t wanted;
-    CPU_ZERO(&wanted);
-    for (unsigned cpu = 0; cpu < sizeof(DWORD_PTR) * 8; ++cpu) {
-        if (mask & (DWORD_PTR(1) << cpu)) {
-            CPU_SET(cpu, &wanted);
-        }
-    }
-    if (pthread_setaffinity_np(pthread_self(), sizeof(wanted), &wanted) != 0) {
-        return 0;
-    }
-    return previousMask;
+    tRecordedAffinityMask = mask;
+    return previous;
 }
 
 // The kernel's timer slack is already far below 1 ms; there is nothing to change.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -272,6 +274,66 @@ TEST_F(LayerDevice, RenderTexturesKeepDirect3DRowOrderAndViewport) {
     device->SetRenderTarget(back, nullptr);
     back->Release();
     target->Release();
+}
+
+TEST_F(LayerDevice, RecordedDrawsSampleATextureAsItWasWhenDrawn) {
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    IDirect3DTexture8* texture = solidTexture(D3DFMT_X8R8G8B8, 0x00FF0000);
+    device->SetTexture(0, texture);
+    quad(0, 0, 4, 4, 0xFFFFFFFF);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    for (int i = 0; i < 4; ++i) {
+        static_cast<uint32_t*>(locked.pBits)[i] = 0x000000FF;
+    }
+    texture->UnlockRect(0);
+    quad(4, 0, 8, 4, 0xFFFFFFFF);
+    device->SetTexture(0, nullptr);
+    texture->Release(); // the recorded draws keep it alive until they are carried out
+    EXPECT_EQ(pixel(1, 1), 0xFF0000u);
+    EXPECT_EQ(pixel(5, 1), 0x0000FFu);
+}
+
+TEST_F(LayerDevice, AFrameLikeThePreviousIsNeitherDrawnNorPresentedAgain) {
+    SDL_Event exposed = {};
+    exposed.type = SDL_WINDOWEVENT;
+    exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+    exposed.window.windowID = SDL_GetWindowID(KXP::sdlWindow(window));
+    struct Step {
+        uint32_t colour;
+        bool readBeforePresent;
+        bool expose;
+        bool presented;
+        const char* why;
+    };
+    const Step steps[] = {
+        {0xFF00FF00, false, false, true, "the first frame"},
+        {0xFF00FF00, false, false, false, "the same frame again"},
+        {0xFF0000FF, false, false, true, "a new colour"},
+        {0xFF0000FF, false, false, false, "still"},
+        {0xFF0000FF, false, true, true, "the window was exposed"},
+        {0xFF0000FF, true, false, true, "read back before presenting"},
+        {0xFF0000FF, false, false, false, "still again"},
+    };
+    for (const Step& step : steps) {
+        if (step.expose) {
+            SDL_PushEvent(&exposed);
+        }
+        KXP::FrameStatistics before = KXP::frameStatistics();
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        quad(0, 0, 8, 8, step.colour);
+        if (step.readBeforePresent) {
+            EXPECT_EQ(pixel(1, 1), step.colour & 0xFFFFFF) << step.why;
+        }
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        KXP::FrameStatistics after = KXP::frameStatistics();
+        EXPECT_EQ(after.frames - before.frames, 1u) << step.why;
+        EXPECT_EQ(after.presents - before.presents, step.presented ? 1u : 0u) << step.why;
+        // Skipped or not, the back buffer holds the frame.
+        EXPECT_EQ(pixel(1, 1), step.colour & 0xFFFFFF) << step.why;
+        EXPECT_EQ(pixel(9, 9), 0x000000u) << step.why;
+    }
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <vector>
 
 namespace {
@@ -45,11 +47,19 @@ TEST(PerformanceCounter, RealClockIsMonotonic) {
     EXPECT_GE(b.QuadPart - a.QuadPart, frequency.QuadPart / 1000);
 }
 
-TEST(ThreadAffinity, ReturnsThePreviousMaskAndRestores) {
+TEST(ThreadAffinity, ReturnsThePreviousMaskAndRestoresWithoutPinning) {
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(before), &before), 0);
     DWORD_PTR original = SetThreadAffinityMask(GetCurrentThread(), 1);
     ASSERT_NE(original, 0u);
+    // The thread (and every thread it starts) keeps all its processors.
+    cpu_set_t during;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(during), &during), 0);
+    EXPECT_TRUE(CPU_EQUAL(&before, &during));
+    EXPECT_EQ(SetThreadAffinityMask(GetCurrentThread(), 0), 0u);  // an empty mask is refused
     DWORD_PTR pinned = SetThreadAffinityMask(GetCurrentThread(), original);
     EXPECT_EQ(pinned, 1u);
+    EXPECT_EQ(SetThreadAffinityMask(GetCurrentThread(), original), original);
 }
 
 struct RecordedMessage {

@@ -1,4 +1,6 @@
-// Usage: imagegen <media folder>. Writes the demo images into <media>/textures/.
+// Usage: imagegen <media folder> [<icon folder>]. Writes the demo images into
+// <media>/textures/ and, given an icon folder, the desktop icon into it in the
+// icon theme's layout (hicolor/<size>x<size>/apps/glintmoor.png).
 #include "image_fixtures.h"
 
 #include <cmath>
@@ -271,11 +273,42 @@ bool writeLevelBackgroundPictures(const std::filesystem::path& folder) {
     return ok;
 }
 
+// The desktop icon: a violet gem on a rounded tile of night-moor blue, drawn
+// for each size the icon theme asks for so that small ones stay sharp.
+bool writeDesktopIcons(const std::filesystem::path& folder) {
+    bool ok = true;
+    for (uint32_t size : {16u, 24u, 32u, 48u, 64u, 128u, 256u}) {
+        Canvas icon(size, size);
+        const float corner = size * 0.2f;
+        for (uint32_t y = 0; y < size; ++y) {
+            for (uint32_t x = 0; x < size; ++x) {
+                // Distance outside the rounded square, for a one-pixel soft rim.
+                float qx = std::fabs(x + 0.5f - size * 0.5f) - (size * 0.5f - corner);
+                float qy = std::fabs(y + 0.5f - size * 0.5f) - (size * 0.5f - corner);
+                float outside = std::sqrt(std::fmax(qx, 0.0f) * std::fmax(qx, 0.0f) +
+                                          std::fmax(qy, 0.0f) * std::fmax(qy, 0.0f)) -
+                                corner;
+                float alpha = std::fmin(std::fmax(0.5f - outside, 0.0f), 1.0f);
+                float v = (y + 0.5f) / size;
+                float u = (x + 0.5f) / size;
+                icon.set(x, y, {0.08f + 0.12f * v, 0.12f + 0.1f * u, 0.3f + 0.15f * (1.0f - v)}, alpha);
+            }
+        }
+        const uint32_t gem = size - 2 * (size / 10);
+        drawGemAt(icon, (size - gem) / 2, (size - gem) / 2, gem, kGems[3].colour);
+        const std::filesystem::path target = folder / "hicolor" / (std::to_string(size) + "x" + std::to_string(size)) /
+                                             "apps" / "glintmoor.png";
+        std::filesystem::create_directories(target.parent_path());
+        ok = writeFile(target, KXTest::encodePng(size, size, 4, icon.rgba())) && ok;
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: imagegen <media folder>\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: imagegen <media folder> [<icon folder>]\n");
         return 2;
     }
     std::filesystem::path folder = std::filesystem::path(argv[1]) / "textures";
@@ -459,5 +492,8 @@ int main(int argc, char** argv) {
         }
     }
     ok = writeFile(folder / "ground_border.png", KXTest::encodePng(64, 64, 4, earth.rgba())) && ok;
+    if (argc == 3) {
+        ok = writeDesktopIcons(argv[2]) && ok;
+    }
     return ok ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 // Usage: soundgen <output folder>
 #include "ogg_vorbis_encoder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -23,14 +24,28 @@ float noise() {
     return float(int32_t(gNoiseState >> 8) - (1 << 23)) / float(1 << 23);
 }
 
+// Every sound part rises from silence and falls back to it over a few
+// milliseconds: a part that starts or ends away from zero is heard as a click.
+constexpr float kRamp = 0.005f;
+
+// How loud a part is at sample i of count: 0 at both ends.
+float edgeRamp(int i, int count) {
+    const float ramp = kRamp * kRate;
+    return std::min({1.0f, float(i) / ramp, float(count - 1 - i) / ramp});
+}
+
+// The samples a part can have: its length, cut where the track ends.
+int partLength(const std::vector<float>& track, int first, float length) {
+    return std::max(0, std::min(int(length * kRate), int(track.size()) - first));
+}
+
 // Adds a decaying sine note to a mono track.
 void addNote(std::vector<float>& track, float start, float length, float frequency, float amplitude, float decay) {
     int first = int(start * kRate);
-    int count = int(length * kRate);
-    for (int i = 0; i < count && first + i < int(track.size()); ++i) {
+    int count = partLength(track, first, length);
+    for (int i = 0; i < count; ++i) {
         float t = float(i) / kRate;
-        float attack = std::min(1.0f, t / 0.005f);
-        float envelope = attack * std::exp(-decay * t);
+        float envelope = edgeRamp(i, count) * std::exp(-decay * t);
         float value = std::sin(kTwoPi * frequency * t) + 0.3f * std::sin(kTwoPi * 2.0f * frequency * t);
         track[size_t(first + i)] += amplitude * envelope * value;
     }
@@ -38,13 +53,16 @@ void addNote(std::vector<float>& track, float start, float length, float frequen
 
 void addNoiseBurst(std::vector<float>& track, float start, float length, float amplitude, float decay) {
     int first = int(start * kRate);
-    int count = int(length * kRate);
+    int count = partLength(track, first, length);
     float low = 0.0f;
-    for (int i = 0; i < count && first + i < int(track.size()); ++i) {
+    float lower = 0.0f;
+    for (int i = 0; i < count; ++i) {
         float t = float(i) / kRate;
-        // A one-pole low-pass makes the burst a rumble rather than a hiss.
+        // Two one-pole low-passes make the burst a rumble rather than a hiss,
+        // without sample-to-sample leaps of its own.
         low += 0.2f * (noise() - low);
-        track[size_t(first + i)] += amplitude * std::exp(-decay * t) * low * 3.0f;
+        lower += 0.12f * (low - lower);
+        track[size_t(first + i)] += amplitude * edgeRamp(i, count) * std::exp(-decay * t) * lower * 3.0f;
     }
 }
 

@@ -17,6 +17,7 @@
 
 #include <pugixml.hpp>
 
+#include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -319,18 +320,25 @@ bool loadSceneFile(ISceneNode*& root, const std::string& name, pugi::xml_documen
     root = nullptr;
     KX::FileSystem* files = KX::FileSystem::instance();
     KX::File* file = files != nullptr ? files->openFile("default", name) : nullptr;
-    if (file == nullptr) {
-        // Only names the file system knows are scenes; a name is never taken
-        // as a path of its own.
-        KX::writeLog("ERROR: Failed to open scene '%s'", name.c_str());
-        return false;
-    }
     std::vector<char> buffer;
-    readWholeFile(file, buffer);
-    delete file;
+    if (file != nullptr) {
+        readWholeFile(file, buffer);
+        delete file;
+    } else {
+        // A name the file system does not know is tried as a file path (an
+        // editor's scene opened by hand). Failing both quietly gives no scene.
+        std::ifstream loose(name, std::ios::binary);
+        if (!loose) {
+            return false;
+        }
+        buffer.assign(std::istreambuf_iterator<char>(loose), std::istreambuf_iterator<char>());
+        if (loose.bad()) {
+            return false;
+        }
+        buffer.push_back(0);
+    }
     pugi::xml_parse_result parsed = document.load_buffer_inplace(buffer.data(), buffer.size() - 1);
     if (!parsed) {
-        KX::writeLog("ERROR: Failed to parse scene '%s': %s", name.c_str(), parsed.description());
         return false;
     }
     root = buildScene(name, document.child("Scene"));

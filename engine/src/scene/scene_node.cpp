@@ -318,7 +318,8 @@ Marker* ISceneNode::findMarker(const std::string& name) const {
 Marker* ISceneNode::getMarker(const std::string& name) const {
     Marker* marker = findMarker(name);
     if (marker == nullptr) {
-        KX::writeLog("ERROR: Can't find marker '%s' in node '%s'", name.c_str(), mName.c_str());
+        // Asked for every frame by whoever plays it: one line is enough.
+        KX::writeLogOnce("ERROR: Can't find marker '%s' in node '%s'", name.c_str(), mName.c_str());
     }
     return marker;
 }

@@ -116,8 +116,14 @@ void SoundSceneNode::updateDerived(float dt) {
     }
     dropStaleHandle();
     float v = channelVolume();
+    // Only visible nodes get here: a hidden node's sound keeps playing.
     if (!(mPlaying && mVisible)) {
-        updateHidden(dt);
+        if (mHandle != 0 && manager->isPlaying(mHandle)) {
+            KX::writeLog("SoundSceneNode::updateDerived, stop(mHandle %i); C ", mHandle);
+            manager->stopSound(mHandle);
+            mPlay = 0;
+            mHandle = 0;
+        }
         return;
     }
     if (mHandle != 0) {
@@ -143,21 +149,6 @@ void SoundSceneNode::updateDerived(float dt) {
         }
     }
     KX::writeLog("SoundSceneNode::updateDerived, createAndPlay(mID %i); handle = %i B ", mID, mHandle);
-}
-
-void SoundSceneNode::updateHidden(float dt) {
-    (void)dt;
-    KX::SoundManager* manager = sounds();
-    if (manager == nullptr) {
-        return;
-    }
-    dropStaleHandle();
-    if (mHandle != 0 && manager->isPlaying(mHandle)) {
-        KX::writeLog("SoundSceneNode::updateDerived, stop(mHandle %i); C ", mHandle);
-        manager->stopSound(mHandle);
-        mPlay = 0;
-        mHandle = 0;
-    }
 }
 
 void SoundSceneNode::setPlaying(bool playing, bool recursive) {

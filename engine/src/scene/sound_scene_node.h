@@ -26,7 +26,6 @@ public:
 
     int getType() const override { return 3; }
     void updateDerived(float dt) override;
-    void updateHidden(float dt) override;
     void setPlaying(bool playing, bool recursive) override;
     void storeKey(int frame) override;
     void setKey(int frame, const IFrameData& data) override;

@@ -1,5 +1,6 @@
-// The one UI message of a frame: the kind in the low 16 bits, and for the key
-// kinds the key's virtual-key code in bits 16 to 23.
+// A UI message: the kind in the low 16 bits, for the key kinds the key's
+// virtual-key code in bits 16 to 23, for a typed character its code in bits
+// 16 to 31.
 #pragma once
 
 namespace KX {
@@ -14,13 +15,19 @@ enum UIMessageKind {
     UIMessageKeyReleased = 6,
     UIMessageWheelUp = 7,
     UIMessageWheelDown = 8,
+    UIMessageCharacter = 9,
 };
 
 inline int uiMessageKind(int message) { return message & 0xFFFF; }
 inline int uiMessageKey(int message) { return (message >> 16) & 0xFF; }
+inline wchar_t uiMessageCharacter(int message) { return wchar_t((unsigned(message) >> 16) & 0xFFFF); }
+inline int uiCharacterMessage(wchar_t character) {
+    return int((unsigned(character) & 0xFFFF) << 16) | UIMessageCharacter;
+}
 inline bool isUIKeyMessage(int message) {
     const int kind = uiMessageKind(message);
-    return kind == UIMessageKeyPressed || kind == UIMessageKeyHeld || kind == UIMessageKeyReleased;
+    return kind == UIMessageKeyPressed || kind == UIMessageKeyHeld || kind == UIMessageKeyReleased ||
+           kind == UIMessageCharacter;
 }
 inline bool isUIPointerMessage(int message) {
     const int kind = uiMessageKind(message);

@@ -7,7 +7,9 @@
 #include "ui/ui_manager.h"
 #include "ui/ui_message.h"
 #include "ui/ui_widget.h"
+#include "win32.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -24,6 +26,50 @@ void UIPCController::update() {
     InputManager* input = InputManager::instance();
     MouseDevice* mouse = input ? input->getMouse() : nullptr;
     KeyboardDevice* keyboard = input ? input->getKeyboard() : nullptr;
+    // Every event of the frame is its own message, in the order it happened.
+    bool dispatched = false;
+    if (input) {
+        const bool swapped = GetSystemMetrics(SM_SWAPBUTTON) != 0;
+        for (const KXP::InputEvent& event : input->frameEvents()) {
+            int x = 0;
+            int y = 0;
+            windowToVirtual(event.x, event.y, x, y);
+            mMousePosition = Vector2<float>(float(x), float(y));
+            int message = UIMessageNone;
+            switch (event.kind) {
+            case KXP::InputEventKind::ButtonDown:
+            case KXP::InputEventKind::ButtonUp: {
+                const bool down = event.kind == KXP::InputEventKind::ButtonDown;
+                if (down && event.code < 2) {
+                    mPressPosition = mMousePosition;
+                }
+                if (event.code == (swapped ? 1u : 0u)) {
+                    mLeftButtonDown = down;
+                    message = down ? UIMessageLeftPressed : UIMessageLeftReleased;
+                }
+                break;
+            }
+            case KXP::InputEventKind::KeyDown:
+                message = int((event.code & 0xFF) << 16) | UIMessageKeyPressed;
+                break;
+            case KXP::InputEventKind::KeyUp:
+                message = int((event.code & 0xFF) << 16) | UIMessageKeyReleased;
+                break;
+            case KXP::InputEventKind::Character:
+                // Above the 16 bits there is no glyph to show.
+                if (event.code <= 0xFFFF) {
+                    message = uiCharacterMessage(wchar_t(event.code));
+                }
+                break;
+            case KXP::InputEventKind::Motion:
+                break;
+            }
+            if (message != UIMessageNone) {
+                dispatch(message);
+                dispatched = true;
+            }
+        }
+    }
     if (mouse) {
         windowToVirtual(mouse->getX(), mouse->getY(), sample.x, sample.y);
         mouse->mVirtualX = sample.x;
@@ -34,13 +80,22 @@ void UIPCController::update() {
         sample.previousRight = sample.right ? !mouse->isRightPressed() : mouse->isRightReleased();
         sample.wheel = mouse->getWheel();
         if (mouse->isLeftPressed() || mouse->isRightPressed()) {
-            mouse->mVirtualPressX = sample.x;
-            mouse->mVirtualPressY = sample.y;
+            windowToVirtual(mouse->getPressX(), mouse->getPressY(), mouse->mVirtualPressX, mouse->mVirtualPressY);
         }
     }
     if (keyboard) {
         sample.keys = keyboard->currentStates();
         sample.previousKeys = keyboard->previousStates();
+    }
+    if (dispatched) {
+        // The frame's presses and releases went out above; what is left is
+        // where the pointer is now.
+        mMousePosition = Vector2<float>(float(sample.x), float(sample.y));
+        mLeftButtonDown = sample.left;
+        if (sample.wheel != 0) {
+            dispatch(sample.wheel > 0 ? UIMessageWheelUp : UIMessageWheelDown);
+        }
+        return;
     }
     processInput(sample);
 }
@@ -100,10 +155,19 @@ void UIPCController::dispatch(int message) {
     if (mLocked) {
         return;
     }
-    if (mUseInputRect) {
+    if (!mUseInputRect) {
+        mInputRectNoted = false;
+        mWindowsUnderInputRect.clear();
+    } else {
+        if (!mInputRectNoted) {
+            mInputRectNoted = true;
+            const std::vector<UIWidget*>& shown = mManager->getShownWidgets();
+            mWindowsUnderInputRect.assign(shown.begin(), shown.end());
+        }
         const int x = int(std::trunc(mMousePosition.x));
         const int y = int(std::trunc(mMousePosition.y));
-        if (x < mInputRect[0] || x > mInputRect[2] || y < mInputRect[1] || y > mInputRect[3]) {
+        const bool outside = x < mInputRect[0] || x > mInputRect[2] || y < mInputRect[1] || y > mInputRect[3];
+        if (outside && !isUIKeyMessage(message) && !windowAboveInputRect()) {
             return;
         }
     }
@@ -126,6 +190,25 @@ void UIPCController::dispatch(int message) {
     mManager->runPendingHandlers();
     mManager->endDeferral();
     mLastResult = result;
+}
+
+bool UIPCController::windowAboveInputRect() {
+    const std::vector<UIWidget*>& shown = mManager->getShownWidgets();
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+        const UIWidget* window = *it;
+        if (!window->mShown) {
+            continue;
+        }
+        const bool before = std::find(mWindowsUnderInputRect.begin(), mWindowsUnderInputRect.end(), window) !=
+                            mWindowsUnderInputRect.end();
+        if (!before && window->mModal) {
+            return true;
+        }
+        if (window->mModal) {
+            return false;
+        }
+    }
+    return false;
 }
 
 int UIPCController::route(int message, UIWidget* widget) {

@@ -2,13 +2,15 @@
 // input devices and routes it through the UI manager's widget trees. Other
 // services write its lock and input rectangle directly: the state manager
 // locks widget input while the loading screen moves, a tutorial lesson
-// narrows input to a rectangle.
+// narrows the pointer to a rectangle. Keys, and windows shown after the
+// rectangle was set (a level's end, a menu), are not narrowed.
 #pragma once
 
 #include "ui/ui_controller.h"
 #include "vector2.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace KX {
 
@@ -61,7 +63,14 @@ public:
     int32_t mInputRect[4] = {0, 0, 0, 0};
 
 private:
+    // Whether a window shown since the rectangle was set is on top: it takes
+    // the pointer wherever it is.
+    bool windowAboveInputRect();
+
     UIManager* mManager;
+    // The windows that were shown when the rectangle was set.
+    bool mInputRectNoted = false;
+    std::vector<const UIWidget*> mWindowsUnderInputRect;
 };
 
 } // namespace KX

@@ -91,11 +91,6 @@ std::wstring UITextEdit::getText() {
     return mCaption ? mCaption->mText : std::wstring();
 }
 
-bool UITextEdit::isAcceptedKey(int virtualKey) {
-    return (virtualKey >= 0x30 && virtualKey <= 0x39) || (virtualKey >= 0x41 && virtualKey <= 0x5A) ||
-           (virtualKey >= 0x61 && virtualKey <= 0x7A) || virtualKey >= 0x80;
-}
-
 bool UITextEdit::isSpecialCharacter(wchar_t c) {
     return (c >= 0x00 && c <= 0x1F) || (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) ||
            (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
@@ -121,19 +116,6 @@ void UITextEdit::insertCharacter(wchar_t character) {
     ++mCaret;
 }
 
-void UITextEdit::typeKey(int virtualKey) {
-    writeLog("%i", virtualKey);
-    if (!isAcceptedKey(virtualKey)) {
-        return;
-    }
-    BYTE keyState[256];
-    GetKeyboardState(keyState);
-    wchar_t character = 0;
-    if (ToUnicodeEx(UINT(virtualKey), 0, keyState, &character, 1, 0, GetKeyboardLayout(0)) == 1) {
-        insertCharacter(character);
-    }
-}
-
 int UITextEdit::processMessage(int message) {
     bindCaption();
     UIManager* manager = UIManager::instance();
@@ -153,15 +135,23 @@ int UITextEdit::processMessage(int message) {
             manager->mCapturedWidget = nullptr;
         }
         return 1;
+    case UIMessageCharacter:
     case UIMessageKeyPressed:
         break;
     default:
         return 0;
     }
-    const int key = uiMessageKey(message);
     // A caption shortened from outside may leave the caret past the end.
     const int length = mCaption ? int(mCaption->mText.size()) : 0;
     mCaret = mCaret < 0 ? 0 : (mCaret > length ? length : mCaret);
+    if (uiMessageKind(message) == UIMessageCharacter) {
+        // The space bar is no key that types into a field.
+        if (uiMessageCharacter(message) != L' ') {
+            insertCharacter(uiMessageCharacter(message));
+        }
+        return 1;
+    }
+    const int key = uiMessageKey(message);
     switch (key) {
     case kKeyBackspace:
         if (mCaption && mCaret > 0) {
@@ -190,7 +180,9 @@ int UITextEdit::processMessage(int message) {
         }
         break;
     default:
-        typeKey(key);
+        // The characters themselves arrive as typed, with the Shift and
+        // layout they were typed with.
+        writeLog("%i", key);
         break;
     }
     return 1;

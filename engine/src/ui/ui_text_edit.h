@@ -29,11 +29,9 @@ public:
 
     // The caption's text; empty without a caption.
     std::wstring getText();
-    // The last step of a key press: the character goes in at the caret unless
+    // A typed character: it goes in at the caret unless
     // the filter, the length limit or a missing caption refuses it.
     void insertCharacter(wchar_t character);
-    // Whether a virtual-key code may produce a character at all.
-    static bool isAcceptedKey(int virtualKey);
     // Punctuation and control characters, refused while the filter is on.
     static bool isSpecialCharacter(wchar_t character);
 
@@ -49,7 +47,6 @@ public:
 private:
     // Finds the caption once and sizes the field around it.
     void bindCaption();
-    void typeKey(int virtualKey);
 };
 
 } // namespace KX

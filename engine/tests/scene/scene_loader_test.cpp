@@ -140,10 +140,15 @@ TEST_F(SceneLoaderTest, FilesThatDoNotLoadGiveNoScene) {
     addFile("broken_xml", "<Scene><Object name='x'>");
     EXPECT_EQ(AE::loadScene("broken_xml"), nullptr);
     EXPECT_EQ(AE::loadScene("no_such_scene_xml"), nullptr);
-    EXPECT_TRUE(log->contains("ERROR: Failed to open scene 'no_such_scene_xml'"));
-    // A path the file system does not list is not opened as a file of its own.
+    EXPECT_FALSE(log->contains("no_such_scene_xml")) << "the loader itself logs nothing";
+    // A name the file system does not list is opened as a file path.
     content.write("loose.xml", "<Scene><Object name='x'/></Scene>");
-    EXPECT_EQ(AE::loadScene(content.file("loose.xml").string()), nullptr);
+    std::unique_ptr<ISceneNode> loose(AE::loadScene(content.file("loose.xml").string()));
+    ASSERT_NE(loose, nullptr);
+    ASSERT_EQ(loose->mChildren.size(), 1u);
+    EXPECT_EQ(loose->mChildren[0]->mName, "x");
+    content.write("loose_broken.xml", "<Scene><Object name='x'>");
+    EXPECT_EQ(AE::loadScene(content.file("loose_broken.xml").string()), nullptr);
     addFile("empty_xml", "<Other/>");
     std::unique_ptr<ISceneNode> empty(AE::loadScene("empty_xml"));
     ASSERT_NE(empty, nullptr) << "a document without a Scene is an empty scene";

@@ -82,7 +82,7 @@ TEST_F(SoundNodeTest, PlayKeysStartAndStopTheSound) {
     EXPECT_FALSE(manager.isPlaying(handle));
 }
 
-TEST_F(SoundNodeTest, PausingStopsTheSoundAndHidingDoesToo) {
+TEST_F(SoundNodeTest, PausingStopsTheSoundButHidingLeavesItRunning) {
     SoundSceneNode* n = node({{0, 1}});
     frame(0.0f);
     int handle = n->mHandle;
@@ -100,7 +100,13 @@ TEST_F(SoundNodeTest, PausingStopsTheSoundAndHidingDoesToo) {
     ASSERT_NE(handle, 0);
     looping->setVisible(false);
     frame(0.01f);
-    EXPECT_FALSE(manager.isPlaying(handle)) << "a hidden node does not leave its sound running";
+    EXPECT_TRUE(manager.isPlaying(handle)) << "a hidden node's channel is left untouched";
+    EXPECT_EQ(looping->mHandle, handle);
+    // Visible again, a pause stops it at the next update.
+    looping->setVisible(true);
+    looping->pause(false);
+    frame(0.01f);
+    EXPECT_FALSE(manager.isPlaying(handle));
     EXPECT_EQ(looping->mHandle, 0);
 }
 

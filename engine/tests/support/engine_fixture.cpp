@@ -6,6 +6,7 @@
 #include "render_system_dx8.h"
 #include "texture_dx8.h"
 #include "texture_manager.h"
+#include "zip_reader.h"
 
 #include "kx_d3d8.h"
 #include "kx_platform.h"
@@ -28,6 +29,9 @@ void EngineFixture::startEngine(int width, int height) {
     }
     mSavedContent = KX::contentDirectory;
     KX::contentDirectory = content.path().string() + "/";
+    // An archive path left by an earlier test would serve that test's files.
+    mSavedZip = KX::zipArchivePath;
+    KX::zipArchivePath.clear();
     content.write("config.lua", "config = { platforms = { { name = \"pc\", directories = { \"common\" },\n"
                                 "  resolution = { " + std::to_string(width) + ", " + std::to_string(height) +
                                     " } } }, currentPlatform = \"pc\",\n"
@@ -67,6 +71,7 @@ void EngineFixture::TearDown() {
     }
     if (!mSavedContent.empty()) {
         KX::contentDirectory = mSavedContent;
+        KX::zipArchivePath = mSavedZip;
     }
 }
 

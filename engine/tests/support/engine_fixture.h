@@ -55,6 +55,7 @@ protected:
 
 private:
     std::string mSavedContent;
+    std::string mSavedZip;
 };
 
 // Channel-wise comparison of 0xRRGGBB colours.

@@ -126,4 +126,19 @@ TEST_F(UIClick, ARealMouseClickRunsTheButtonsCallback) {
     EXPECT_TRUE(KXTest::nearColor(pixel(140, 120), 0xFFFFFF));
 }
 
+// A click shorter than a frame: pressed and released before the engine
+// looks, yet one click, and one only.
+TEST_F(UIClick, AClickBetweenTwoFramesIsOneClick) {
+    ASSERT_NE(nullptr, dialog);
+    gameFrame();
+    motion(140, 120);
+    button(true, 140, 120);
+    button(false, 140, 120);
+    for (int i = 0; i < 3; ++i) {
+        gameFrame();
+    }
+    EXPECT_EQ(1, counter.clicks);
+    EXPECT_EQ(nullptr, ui->mCapturedWidget);
+}
+
 } // namespace

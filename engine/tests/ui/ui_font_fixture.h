@@ -12,6 +12,7 @@
 #include "lua_script_2.h"
 #include "ui/lex_binded_function_manager.h"
 #include "ui/ui_manager.h"
+#include "ui/ui_message.h"
 #include "ui/ui_pc_controller.h"
 #include "ui/ui_widget.h"
 
@@ -77,6 +78,8 @@ protected:
         mKeys[virtualKey] = 0;
         input(-100, -100, false);
     }
+    // A typed character, as text input delivers it.
+    void typeCharacter(wchar_t character) { controller().dispatch(KX::uiCharacterMessage(character)); }
     bool logged(const std::string& line) const { return log->contains(line); }
 
     KX::UIManager* ui = nullptr;

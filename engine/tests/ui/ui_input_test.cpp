@@ -190,6 +190,34 @@ TEST_F(UIInput, LockAndInputRectangleStopRouting) {
     EXPECT_EQ(1, counter.clicks);
 }
 
+// A lesson narrows the pointer to its rectangle over the windows that were
+// there; keys, and a window shown above it later, are not held.
+TEST_F(UIInput, TheInputRectangleHoldsOnlyThePointerOverTheWindowsUnderIt) {
+    UIWidget* w = dialog(R"({ id = "keys", class = "UIWidget", processMessageReturnValue = 1 })");
+    controller().mUseInputRect = true;
+    int32_t rect[4] = {0, 0, 10, 10};
+    std::copy(rect, rect + 4, controller().mInputRect);
+    click(150, 120);
+    EXPECT_EQ(0, counter.clicks);
+    setKey(VK_ESCAPE, true);
+    input(150, 120, false);
+    EXPECT_EQ(1, controller().mLastResult) << "a key outside the rectangle";
+    setKey(VK_ESCAPE, false);
+    input(150, 120, false);
+
+    UIWidget* above = load("above", R"({ id = "above", class = "UIWidget", initialState = "onIdle",
+        states = { idle("above") },
+        childs = { { id = "again", class = "UIButton", position = {300, 300}, size = {100, 40}, states = { idle("again") } } },
+        events = { { element = "again", slot = "clicked", command = "count" } } })");
+    ASSERT_TRUE(above->mModal);
+    click(350, 320);
+    EXPECT_EQ(1, counter.clicks) << "the window shown above the rectangle takes the click";
+    above->hide();
+    click(150, 120);
+    EXPECT_EQ(1, counter.clicks) << "the window under the rectangle is held again";
+    EXPECT_TRUE(w->mShown);
+}
+
 TEST_F(UIInput, KeysReachReachableWidgetsWithoutHitTestsOrHover) {
     UIWidget* w = dialog(R"({ id = "keys", class = "UIWidget", processMessageReturnValue = 1 })");
     UIWidget* keys = w->findChild("keys");

@@ -47,9 +47,9 @@ protected:
         other = static_cast<UITextEdit*>(window->findChild("other"));
         return window;
     }
-    void type(const char* keys) {
-        for (const char* k = keys; *k; ++k) {
-            press(*k);
+    void type(const char* characters) {
+        for (const char* c = characters; *c; ++c) {
+            typeCharacter(wchar_t(*c));
         }
     }
     std::wstring text() { return name->getText(); }
@@ -77,23 +77,23 @@ TEST_F(UITextEditTest, TheFieldCentresItselfOnItsPositionSizedForItsLimit) {
 
 TEST_F(UITextEditTest, KeysTypeMoveTheCaretAndDelete) {
     form();
-    type("ABC");
-    EXPECT_EQ(L"abc", text());
+    type("aBc");
+    EXPECT_EQ(L"aBc", text());
     EXPECT_EQ(3, name->mCaret);
     press(VK_LEFT);
     press(VK_LEFT);
     EXPECT_EQ(1, name->mCaret);
-    type("B");
-    EXPECT_EQ(L"abbc", text());
+    type("b");
+    EXPECT_EQ(L"abBc", text());
     EXPECT_EQ(2, name->mCaret);
     press(VK_BACK);
     press(VK_BACK);
-    EXPECT_EQ(L"bc", text());
+    EXPECT_EQ(L"Bc", text());
     EXPECT_EQ(0, name->mCaret);
     // Nothing before the caret: Backspace and Left do nothing.
     press(VK_BACK);
     press(VK_LEFT);
-    EXPECT_EQ(L"bc", text());
+    EXPECT_EQ(L"Bc", text());
     EXPECT_EQ(0, name->mCaret);
     press(VK_DELETE);
     EXPECT_EQ(L"c", text());
@@ -107,41 +107,42 @@ TEST_F(UITextEditTest, KeysTypeMoveTheCaretAndDelete) {
 
 TEST_F(UITextEditTest, AFullFieldIgnoresFurtherCharacters) {
     form();
-    type("ABCAB");
+    type("abcab");
     EXPECT_EQ(L"abca", text());
     EXPECT_EQ(4, name->mCaret);
     press(VK_LEFT);
-    type("C");
+    type("c");
     EXPECT_EQ(L"abca", text());
     EXPECT_EQ(3, name->mCaret);
     // The default limit is ten.
     EXPECT_EQ(L"abcacb", other->getText());
-    type("ABCABC");
+    type("abcabc");
     EXPECT_EQ(10u, other->mMaxLength);
     EXPECT_EQ(L"abcacabcab", other->getText());
 }
 
-TEST_F(UITextEditTest, OnlyCharacterKeysTypeAndEachIsLogged) {
+TEST_F(UITextEditTest, CharactersTypeKeysOnlyEditAndEachKeyIsLogged) {
     form();
     struct Case {
         int key;
+        wchar_t character;
         const wchar_t* typed;
     };
+    // A key press is followed by the character text input makes of it, if any.
     const Case cases[] = {
-        {'5', L"5"},
-        {VK_SPACE, L""},
-        {0x60, L""},  // keypad 0
-        {0x61, L"1"}, // keypad 1
-        {0xDB, L"["},
-        {VK_F1, L""}, // accepted, but gives no character
-        {VK_ESCAPE, L""},
-        {VK_LSHIFT, L""},
+        {'5', L'5', L"5"},       {'A', L'A', L"A"},          {0x61, L'1', L"1"}, // keypad 1
+        {0xDB, L'{', L"{"},      {VK_SPACE, L' ', L""},     {0xDE, 0xE9, L"\u00e9"},
+        {VK_F1, 0, L""},         {VK_ESCAPE, 0, L""},       {VK_LSHIFT, 0, L""},
     };
     for (const Case& c : cases) {
         static_cast<KX::UILabel*>(name->findChild("caption"))->mText.clear();
         name->mCaret = 0;
         log->clear();
         press(c.key);
+        EXPECT_EQ(L"", text()) << "a key alone types nothing: " << c.key;
+        if (c.character) {
+            typeCharacter(c.character);
+        }
         EXPECT_EQ(c.typed, text()) << c.key;
         EXPECT_TRUE(logged(std::to_string(c.key))) << c.key;
     }
@@ -172,23 +173,22 @@ TEST_F(UITextEditTest, TheFilterRefusesPunctuationAndControlCharactersNeverGoIn)
                 << int(c.character) << (filter ? " filtered" : "");
         }
     }
-    // Typed through the keyboard as well.
+    // Typed through text input as well.
     name->mFilterSpecialCharacters = true;
     caption->mText.clear();
     name->mCaret = 0;
-    press(0xDB);
-    press('A');
+    type("[a");
     EXPECT_EQ(L"a", text());
 }
 
 TEST_F(UITextEditTest, EveryReachableFieldGetsEveryKey) {
     form();
-    type("AB");
+    type("ab");
     EXPECT_EQ(L"ab", text());
     EXPECT_EQ(L"ab", other->getText());
     // Under another modal window both are out of reach.
     load("dialog", "{ id = 'dialog', class = 'UIWidget', initialState = 'onIdle', states = { idle('dialog') } }");
-    type("C");
+    type("c");
     EXPECT_EQ(L"ab", text());
     EXPECT_EQ(L"ab", other->getText());
 }
@@ -237,7 +237,7 @@ TEST_F(UITextEditTest, TextSetFromOutsideKeepsTheCaretInside) {
     // Longer than the limit: nothing more goes in, but editing still works.
     caption->setText("abcabc");
     name->mCaret = 99;
-    type("A");
+    type("a");
     EXPECT_EQ(L"abcabc", text());
     EXPECT_EQ(6, name->mCaret);
     press(VK_BACK);
@@ -286,7 +286,7 @@ TEST_F(UITextEditTest, LayoutKeysAndBrokenLimits) {
 
 TEST_F(UITextEditTest, TheCaretBlinksAtTheInsertionPoint) {
     form();
-    type("AB");
+    type("ab");
     tm->createPendingTextures();
     auto drawn = [this](int x, int y) {
         frame([this] { ui->render(); });

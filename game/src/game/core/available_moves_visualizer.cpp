@@ -10,6 +10,7 @@
 #include "game/core/match3_game_base.h"
 #include "game/shell/game_message.h"
 #include "game/shell/game_message_dispatcher.h"
+#include "game/shell/sound_player.h"
 #include "scene/marker.h"
 #include "scene/scene_node.h"
 
@@ -109,7 +110,7 @@ bool AvailableMovesVisualizer::isPlaying() const {
     if (Tutorial* tutorial = Tutorial::instance(); tutorial && tutorial->isLessonActive()) {
         return false;
     }
-    return mOwner && !mOwner->mLessonActive && mOwner->mCurrentController && mOwner->mCurrentController->mActive;
+    return mOwner && !mOwner->mLessonActive && mOwner->isLevelFlowPlaying();
 }
 
 void AvailableMovesVisualizer::update(float dt) {
@@ -142,10 +143,7 @@ void AvailableMovesVisualizer::onGameMessage(GameMessage& message) {
     }
 }
 
-void AvailableMovesVisualizer::playHintSound() {
-    // The sound player plays it once it exists; the request is counted.
-    ++mHintSounds;
-}
+void AvailableMovesVisualizer::playHintSound() { SoundPlayer::checkInstance()->playSound(SoundPlayer::HintSound); }
 
 void AvailableMovesVisualizer::showFirstHint(float duration) {
     const GameFieldControllerSwap* swap = swapController();

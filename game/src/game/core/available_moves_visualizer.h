@@ -95,8 +95,6 @@ public:
     HintScenePool mPool;
     std::vector<HintEntry*> mActive;
     float mShowAllDuration = 0.0f;
-    // "hint_sound" requests, for the sound player to play.
-    int32_t mHintSounds = 0;
 
 private:
     GameFieldControllerSwap* swapController() const;

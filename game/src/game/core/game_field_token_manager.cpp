@@ -4,6 +4,7 @@
 #include "game/core/game_field_token_component.h"
 #include "game/shell/save_game_input_serializer.h"
 #include "game/shell/save_game_output_serializer.h"
+#include "fatal_error.h"
 #include "log_system.h"
 #include "scene/marker.h"
 #include "scene/scene_node.h"
@@ -169,8 +170,8 @@ void GameFieldTokenManager::addPrototype(const GameFieldTokenPrototypeDef& def, 
         joined += *names[i];
     }
     if (joined.size() >= static_cast<size_t>(TokenPrototype::kNameSize)) {
-        // A data-file mistake: the prototype is left out instead of stopping the game.
-        KX::writeLog("ERROR: Token prototype name is too long: %.64s...", joined.c_str());
+        KX::assertFailed("KX", "Token prototype name is too long", "game/core/game_field_token_manager", 192);
+        KX::breakpointTrap();
         return;
     }
     TokenPrototype prototype;

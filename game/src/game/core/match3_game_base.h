@@ -44,6 +44,9 @@ public:
 
     // Level play installs its extended statistics here.
     virtual LevelStats* createLevelStats();
+    // Whether the level flow is in its playing state. A board without a
+    // level flow is always playing.
+    virtual bool isLevelFlowPlaying() const { return true; }
 
     void init();
     void update(float dt);

@@ -420,7 +420,7 @@ void LinesLevelMode::removeFinishedLines(float dt) {
 // The mode stays on the bus between its levels; a token removed in a level
 // of another mode must not reach lines left over from an earlier one.
 void LinesLevelMode::onGameMessage(GameMessage& message) {
-    if (message.mType != TokenRemoved || !mGame || mGame->mLevelMode != this) {
+    if (message.mType != TokenRemoved) {
         return;
     }
     auto* token = GameMessage::toPointer<GameFieldToken>(message.mParam0);

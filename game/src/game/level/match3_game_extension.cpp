@@ -52,6 +52,8 @@
 #include "game/screens/tutorial.h"
 #include "oriented_rect.h"
 #include "render_system_dx8.h"
+#include "sprite.h"
+#include "sprite_manager.h"
 #include "scene/scene_node.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_pc_controller.h"
@@ -121,6 +123,10 @@ void Match3GameExtension::init() {
     addMode(mLevelModes, mBottleMode);
 
     mBonusManager = new BonusManager(this);
+    if (auto* sprites = KX::SpriteManager<KX::Sprite>::instance()) {
+        mStencilSprite = sprites->createSpriteFromData(nullptr);
+        mStencilSprite->setColor(KX::Color(1.0f, 1.0f, 1.0f, 1.0f));
+    }
     mStartAnimation = loadBoardScene("level_start_animation_xml");
     mBackgroundPicture = new LevelBackgroundPicture();
     mBackgroundPicture->mLandscape = 1;
@@ -176,9 +182,9 @@ void Match3GameExtension::subscribeComponents() {
     subscribe(mQueueMode);
     subscribe(mTotemsManager);
     subscribe(mFireflyMode);
-    subscribe(mMiningMode);
     subscribe(mTokensFX);
     subscribe(mTokenDestroyFX);
+    subscribe(mMiningMode);
     subscribe(mTolvaroClassicMode);
     subscribe(mBottleMode);
     subscribe(mMoveHints);
@@ -198,9 +204,9 @@ void Match3GameExtension::unsubscribeComponents() {
     unsubscribe(mQueueMode);
     unsubscribe(mTotemsManager);
     unsubscribe(mFireflyMode);
-    unsubscribe(mMiningMode);
     unsubscribe(mTokensFX);
     unsubscribe(mTokenDestroyFX);
+    unsubscribe(mMiningMode);
     unsubscribe(mTolvaroClassicMode);
     unsubscribe(mBottleMode);
     unsubscribe(mMoveHints);
@@ -228,6 +234,10 @@ void Match3GameExtension::shutdownLevel() {
     delete mBonusManager;
     mBonusManager = nullptr;
     mLevelModes.clear();
+    if (auto* sprites = KX::SpriteManager<KX::Sprite>::instance()) {
+        sprites->releaseSprite(mStencilSprite);
+    }
+    mStencilSprite = nullptr;
     delete mClassicMode;
     mClassicMode = nullptr;
     delete mExplorationMode;
@@ -480,12 +490,6 @@ void Match3GameExtension::updateLevel(float dt) {
     if (mLevelGoalsFX) {
         mLevelGoalsFX->update(dt);
     }
-    if (mTotemsManager) {
-        mTotemsManager->update(dt);
-    }
-    if (mTotemsPanel) {
-        mTotemsPanel->update(dt);
-    }
     if (mIngameInterface) {
         mIngameInterface->update(dt);
     }
@@ -503,6 +507,12 @@ void Match3GameExtension::updateLevel(float dt) {
     if (mMoveHints) {
         mMoveHints->update(dt);
     }
+    if (mTotemsManager) {
+        mTotemsManager->update(dt);
+    }
+    if (mTotemsPanel) {
+        mTotemsPanel->update(dt);
+    }
     if (mTokensFX) {
         mTokensFX->update(dt);
     }
@@ -518,6 +528,25 @@ void Match3GameExtension::updateLevel(float dt) {
     if (mStartAnimation) {
         mStartAnimation->update(dt);
     }
+}
+
+void Match3GameExtension::drawFieldStencil() {
+    KX::RenderSystem* rs = KX::RenderSystem::instance();
+    Camera* camera = mField ? mField->getCamera() : nullptr;
+    if (!rs || !camera || !mStencilSprite) {
+        return;
+    }
+    rs->clearMask();
+    rs->beginMaskWrite();
+    const CameraViewport& viewport = camera->mViewport;
+    mStencilSprite->setPosition(viewport.x0, viewport.y0);
+    mStencilSprite->setSize(KX::Vector2<float>(viewport.x1 - viewport.x0, viewport.y1 - viewport.y0));
+    mStencilSprite->updateVertices();
+    mStencilSprite->draw();
+    rs->flush();
+    rs->endMask();
+    const unsigned char* saved = rs->getPreviousColorWriteMask();
+    rs->setColorWriteMask(saved[0] != 0, saved[1] != 0, saved[2] != 0, saved[3] != 0);
 }
 
 void Match3GameExtension::drawLevel() {

@@ -14,6 +14,10 @@ namespace AE {
 class ISceneNode;
 }
 
+namespace KX {
+class Sprite;
+}
+
 namespace M3 {
 
 struct AppInputEvent;
@@ -78,6 +82,7 @@ public:
     ~Match3GameExtension() override;
 
     LevelStats* createLevelStats() override;
+    bool isLevelFlowPlaying() const override { return getCurrent() == Playing; }
     void onGameMessage(GameMessage& message) override;
     void onStateChanged(int32_t previous, int32_t next) override;
 
@@ -91,6 +96,9 @@ public:
     void handleInput(const AppInputEvent& event);
 
     void drawLevel();
+    // Writes 1 into the stencil over the field camera's viewport and leaves
+    // the stencil test off, for the caller's masked drawing that follows.
+    void drawFieldStencil();
     void updateLevel(float dt);
     void handleLevelInput(const AppInputEvent& event);
     void initStateCallbacks();
@@ -116,6 +124,8 @@ public:
     LinesLevelMode* mLinesMode = nullptr;
     MiningLevelMode* mMiningMode = nullptr;
     std::string mLevelName;
+    // A blank white sprite stretched over the viewport by drawFieldStencil.
+    KX::Sprite* mStencilSprite = nullptr;
     DrawCallback mDrawCallbacks[FlowStateCount] = {};
     UpdateCallback mUpdateCallbacks[FlowStateCount] = {};
     InputCallback mInputCallbacks[FlowStateCount] = {};

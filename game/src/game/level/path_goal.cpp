@@ -8,9 +8,6 @@ int PathGoal::getStatus() const {
     if (!mMode) {
         return GoalRunning;
     }
-    if (mMode->mNoPath) {
-        return GoalFailed;
-    }
     return mMode->mFinished ? GoalReached : GoalRunning;
 }
 

@@ -142,7 +142,6 @@ void PathLevelMode::start() {
     mRepath = 1;
     mStopped = 0;
     mFinished = 0;
-    mNoPath = 0;
     if (!mPathElement || !mStartElement) {
         KX::writeLog("PathLevelMode: the level has no %s; the creature has no path to walk",
                      mPathElement ? "PathStartGameElement" : "PathGameElement");
@@ -222,8 +221,9 @@ void PathLevelMode::updateFallDirection() {
         if (mFinder) {
             mPath = mFinder->findPath(mCreatureCell, mGoalCell);
         }
+        // The goal then counts as reached: nothing the player does could
+        // make a way, and a broken level must not stop the campaign.
         if (mPath.empty()) {
-            mNoPath = 1;
             KX::writeLog("PathLevelMode: no path from cell (%d, %d) to the goal cell (%d, %d)", mCreatureCell.x,
                          mCreatureCell.y, mGoalCell.x, mGoalCell.y);
         }
@@ -232,7 +232,7 @@ void PathLevelMode::updateFallDirection() {
     } else {
         reserveAhead();
     }
-    mFinished = (mPath.empty() && !mNoPath) ? 1 : 0;
+    mFinished = mPath.empty() ? 1 : 0;
 }
 
 bool PathLevelMode::isInPath(TokenCell cell) const {

@@ -70,8 +70,6 @@ public:
     TokenCell mLastFallDirection;
     uint8_t mStopped = 0;
     uint8_t mFinished = 0;
-    // The level gives the creature no way to the goal cell.
-    uint8_t mNoPath = 0;
 
 private:
     bool isInPath(TokenCell cell) const;

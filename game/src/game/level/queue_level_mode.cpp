@@ -274,7 +274,7 @@ void QueueLevelMode::onGameMessage(GameMessage& message) {
     if (message.mType != MatchOfThree && message.mType != MatchOfFourOrMore) {
         return;
     }
-    if (mPaused || mGame == nullptr || mGame->mLevelMode != this) {
+    if (mPaused) {
         return;
     }
     const auto* group = GameMessage::toPointer<const MatchGroup>(message.mParam0);

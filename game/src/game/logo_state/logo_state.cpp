@@ -53,11 +53,6 @@ void setFadeLevel(float level) {
     }
 }
 
-bool fileExists(const std::string& name) {
-    std::unique_ptr<KX::File> file(KX::FileSystem::checkInstance()->openFile(kPackage, name));
-    return file != nullptr;
-}
-
 } // namespace
 
 LogoState::LogoState() { mLoadInThread = false; }
@@ -114,22 +109,15 @@ void LogoState::loadLogos() {
     }
 
     // The text lives in the scratch arena only while the sequence is built.
-    // A file the arena cannot hold or that does not parse is logged and the
-    // game goes on without logos: a broken data file must not stop start-up.
-    KX::LinearAllocator* arena = nullptr;
-    if (KX::EngineAllocators* allocators = KX::EngineAllocators::instance()) {
-        arena = allocators->getLinearAllocator();
-    }
-    const int size = file->size();
-    if (!arena || size < 0) {
-        KX::writeLog("Failed to allocate memory block for reading logo.xml");
-        return;
-    }
+    // The sequence file ships with the game: an arena without room for it or
+    // text that does not parse is a broken installation, and fatal.
+    KX::LinearAllocator* arena = KX::EngineAllocators::checkInstance()->getLinearAllocator();
+    const int size = file->size() > 0 ? file->size() : 0;
     const size_t mark = arena->mark();
     char* text = static_cast<char*>(arena->allocate(size_t(size) + 1));
     if (!text) {
-        KX::writeLog("Failed to allocate memory block for reading logo.xml");
-        return;
+        KX::assertFailed("KX", "Failed to allocate memory block for reading logo.xml", "logo_state", 83);
+        KX::breakpointTrap();
     }
     int read = 0;
     while (read < size) {
@@ -145,8 +133,8 @@ void LogoState::loadLogos() {
     const pugi::xml_parse_result parsed = document.load_buffer(text, size_t(read));
     arena->release(mark);
     if (!parsed) {
-        KX::writeLog("Failed to parse XML");
-        return;
+        KX::assertFailed("KX", "Failed to parse XML", "logo_state", 92);
+        KX::breakpointTrap();
     }
 
     const pugi::xml_node root = document.child("root");
@@ -177,11 +165,7 @@ void LogoState::loadLogo(LogoItem& item, const std::string& name, bool localized
         language = config->mCurrentLanguage;
     }
     KX::FileSystem::checkInstance()->registerFile(kPackage, name, picturePath(name, localized, language));
-    // A missing picture is skipped: the logo keeps its time on a dark screen.
-    if (!fileExists(name)) {
-        KX::writeLog("Failed to load logo picture %s", name.c_str());
-        return;
-    }
+    // A missing picture stops in the image loader's fatal report.
     if (!KX::isPngFile(name, kPackage)) {
         return;
     }

@@ -711,13 +711,10 @@ void LevelSelectionMenu::onLevelWon(const std::string& name) {
     if (!frontier || frontier->mName != name) {
         return;
     }
+    // The last level of a room has no next index in its room: it unlocks
+    // nothing on the map.
     if (MapLevel* next = findLevelByIndex(frontier->getIndex() + 1)) {
         unlockLevel(next);
-    } else if (mRoom < int(mRooms.size())) {
-        // The last level of a room opens the first level of the next room,
-        // which shows when the player goes there.
-        p->mLastUnlockedLevel = MapLevel::levelIndex(mRoom + 1, 0);
-        saveProfile();
     }
     unsigned char flags[UnlockElementsManager::kFlagCount] = {};
     if (UnlockElementsManager* unlocks = UnlockElementsManager::instance()) {

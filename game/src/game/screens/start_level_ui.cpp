@@ -3,6 +3,10 @@
 #include "game/screens/tutorial.h"
 
 #include "game/level/game_state.h"
+#include "game/level/in_game_ui.h"
+#include "game/level/ingame_booster_panel.h"
+#include "game/level/ingame_interface.h"
+#include "game/level/match3_game_extension.h"
 #include "game/powerups/booster_system.h"
 #include "game/shell/app_state_manager.h"
 #include "game/shell/profile.h"
@@ -604,9 +608,20 @@ void StartLevelUI::onPlayPressed() {
         static_cast<GameState*>(game)->startLevel(level);
         return;
     }
-    // A replay from inside the level: the in-game booster panel and the
-    // reload of the current level come with the in-game windows.
-    static_cast<GameState*>(game)->startLevel(level);
+    // A replay from inside the level: the bar takes the boosters bought in
+    // this window, then the controller plays its own level again.
+    Match3GameExtension* controller = static_cast<GameState*>(game)->getGame();
+    if (!controller) {
+        static_cast<GameState*>(game)->startLevel(level);
+        return;
+    }
+    IngameInterface* ingame = controller->mIngameInterface;
+    if (ingame && ingame->mPanel && ingame->mPanel->mBoosterPanel) {
+        ingame->mPanel->mBoosterPanel->init();
+        ingame->mPanel->mBoosterPanel->playActivate(0);
+    }
+    const std::string own = controller->getLevelName();
+    controller->loadLevel(own.c_str());
 }
 
 void StartLevelUI::onClosePressed() {

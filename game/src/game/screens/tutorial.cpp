@@ -5,6 +5,7 @@
 #include "game/core/game_field_level_loader.h"
 #include "game/level/game_state.h"
 #include "game/level/in_game_ui.h"
+#include "game/level/ingame_booster_panel.h"
 #include "game/level/ingame_interface.h"
 #include "game/level/match3_game_extension.h"
 #include "game/level/scene_aligment.h"
@@ -87,6 +88,19 @@ InGameUI* currentInGameUI() {
     return ingame ? ingame->mPanel : nullptr;
 }
 
+bool boosterBarHasBooster() {
+    InGameUI* panel = currentInGameUI();
+    if (!panel || !panel->mBoosterPanel) {
+        return false;
+    }
+    for (const IngameBoosterPanel::Slot& slot : panel->mBoosterPanel->mSlots) {
+        if (slot.booster && !slot.used) {
+            return true;
+        }
+    }
+    return false;
+}
+
 AE::ISceneNode* windowScene(KX::UIWidget* window) {
     KX::UISceneNode* node = dynamic_cast<KX::UISceneNode*>(window);
     return node ? node->mSceneNode : nullptr;
@@ -126,6 +140,7 @@ void Tutorial::Lesson::read(const pugi::xml_node& element) {
     }
     mReusable = element.attribute("reusable").as_bool();
     mHideInterface = element.attribute("hideIngameInterface").as_bool();
+    mNeedsBooster = element.attribute("needsBooster").as_bool();
     mId = element.attribute("id").as_int();
     mNextId = element.attribute("nextLessonID").as_int();
     const pugi::xml_node messages = element.child("messages");
@@ -172,6 +187,10 @@ void Tutorial::Lesson::start() {
     if (mFinished) {
         return;
     }
+    // A lesson the player could not end would hold the screen for good.
+    if (mNeedsBooster && !boosterBarHasBooster()) {
+        return;
+    }
     if (mHideInterface) {
         if (InGameUI* panel = currentInGameUI()) {
             panel->hide();
@@ -203,6 +222,28 @@ void Tutorial::Lesson::finish() {
     if (mEndBehavior) {
         mEndBehavior->start();
     } else if (Tutorial* tutorial = Tutorial::instance()) {
+        tutorial->setCurrentLesson(nullptr);
+    }
+}
+
+void Tutorial::Lesson::abandon() {
+    const bool wasShown = mShown;
+    mStarted = false;
+    mShown = false;
+    mElapsed = 0.0f;
+    if (mScene) {
+        mScene->stop(true);
+    }
+    if (mMask) {
+        mMask->stopFade();
+    }
+    if (mWindow) {
+        mWindow->hide();
+    }
+    if (wasShown && mStartBehavior) {
+        mStartBehavior->finish();
+    }
+    if (Tutorial* tutorial = Tutorial::instance(); tutorial && tutorial->getCurrentLesson() == this) {
         tutorial->setCurrentLesson(nullptr);
     }
 }
@@ -498,6 +539,12 @@ void Tutorial::onGameMessage(GameMessage& message) {
         if (state && state->getGame() && state->getGame()->mLevelLoader) {
             prepareLevelLessons(state->getGame()->mLevelLoader->mLevelName);
         }
+    }
+    // A level's lesson does not outlive the level: the windows that follow
+    // its end must not sit under it.
+    if ((kind == int32_t(GameMessageType::LevelWon) || kind == int32_t(GameMessageType::LevelLost)) &&
+        mCurrentLesson && !mCurrentLesson->mFinished && mCurrentLesson->isForCurrentLevel()) {
+        mCurrentLesson->abandon();
     }
     if (kind == int32_t(GameMessageType::LessonClosed) && mCurrentLesson) {
         Lesson* closing = mCurrentLesson;

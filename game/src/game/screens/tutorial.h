@@ -80,6 +80,8 @@ public:
         void releaseResources();
         void start();
         void finish();
+        // Stops without counting as seen: the lesson comes again next time.
+        void abandon();
         void update(float dt);
         void relayout();
         void draw();
@@ -105,6 +107,9 @@ public:
         bool mLandscape = false;
         bool mHideInterface = false;
         bool mReusable = false;
+        // Points at the booster bar and ends with a booster's click: it only
+        // starts while the bar holds a booster the player can click.
+        bool mNeedsBooster = false;
         int32_t mStartMessage = 0;
         int32_t mEndMessage = 0;
         LessonBehavior* mStartBehavior = nullptr;

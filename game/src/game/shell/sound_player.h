@@ -15,6 +15,7 @@ public:
     static constexpr int kSoundBudget = 16;
 
     enum SoundId {
+        HintSound = 14,
         TerminatorSound0 = 24,
         NewLevelSound = 27,
         EndLevelSound = 28,

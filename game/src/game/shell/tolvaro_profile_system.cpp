@@ -135,7 +135,13 @@ void TolvaroProfileSystem::createProfile(const std::wstring& name, bool isDefaul
         mCurrentProfileID = profile.mID;
         mCurrentSettings = ProfileSettings();
     } else {
+        // A new player starts from the default settings, but the window
+        // stays as it is: the default would switch a windowed game to full
+        // screen under the player's hands.
+        const bool fullscreen = mCurrentSettings.mFullscreen;
         selectProfile(profile.mID);
+        mCurrentSettings.mFullscreen = fullscreen;
+        applySettings();
         saveProfileData(mCurrentProfileID);
     }
     saveProfilesList();
