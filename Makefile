@@ -11,13 +11,18 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DGLINTMOOR_WERROR=ON
 endif
 
-.PHONY: run test test-asan fuzz deps configure build content install bench clean level-report
+.PHONY: run test tour test-asan fuzz deps configure build content install bench clean level-report
 
 run: build content
 	cd $(BUILD_DIR) && ./glintmoor
 
 test: build content
 	scripts/run-tests.sh $(BUILD_DIR)
+
+# The player's tour alone, with a picture of every stop in $(BUILD_DIR)/tour.
+tour: build content
+	rm -rf $(BUILD_DIR)/tour && mkdir -p $(BUILD_DIR)/tour
+	GLINTMOOR_TOUR_DIR=$(abspath $(BUILD_DIR))/tour scripts/run-tests.sh $(BUILD_DIR) -R '^Tour\.'
 
 test-asan: deps
 	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGLINTMOOR_SANITIZE=ON -DGLINTMOOR_BENCH=OFF $(CMAKE_FLAGS)

@@ -3,8 +3,11 @@
 # open windows or draw, OpenAL Soft's null output for sound, then ctest (a
 # process per test), then each test program once more with all its tests in
 # one process in shuffled order, which shows tests that lean on each other.
+# Further arguments go to ctest alone (`-R Tour` runs the player's tour) and
+# skip the one-process runs.
 set -euo pipefail
 build_dir=${1:-build}
+shift || true
 
 export ALSOFT_DRIVERS=null
 export SDL_AUDIODRIVER=dummy
@@ -34,7 +37,10 @@ for _ in $(seq 1 50); do
 done
 
 cd "$build_dir"
-ctest --output-on-failure -j "$(nproc)"
+ctest --output-on-failure -j "$(nproc)" "$@"
+if [ "$#" -gt 0 ]; then
+  exit 0
+fi
 
 # The programs whose tests share the display run side by side; the *_serial
 # ones assert on window focus and each run alone after them.

@@ -103,9 +103,10 @@ TEST_F(TextPackagesTest, CurrentLanguageWinsAndDefaultFillsGaps) {
     EXPECT_EQ(L"english A", texts.getText("A"));
     EXPECT_EQ(L"deutsch B", texts.getText("B"));
     EXPECT_EQ(L"deutsch C", texts.getText("C"));
-    // Numbering stops at the first missing file.
+    // Numbering stops at the first file the package does not name; that end
+    // of the chain is no failure to report.
     EXPECT_EQ(L"!ERROR!", texts.getText("D"));
-    EXPECT_TRUE(log.contains("Failed to load locale: strings1_xml"));
+    EXPECT_FALSE(log.contains("Failed to load locale: strings1_xml"));
 }
 
 TEST_F(TextPackagesTest, ReloadForgetsEarlierTexts) {

@@ -9,6 +9,7 @@ filelist = {
     { name = "double_tile_game_element_config_xml", filename = "/config/double_tile_game_element_config.xml" },
     { name = "wall_game_element_config_xml", filename = "/config/wall_game_element_config.xml" },
     { name = "gamefield_cell_visuals_xml", filename = "/config/gamefield_cell_visuals.xml" },
+    { name = "no_more_moves_xml", filename = "/scenes/board/no_more_moves.xml" },
     { name = "token_blue_xml", filename = "/scenes/tokens/token_blue.xml" },
     { name = "token_green_xml", filename = "/scenes/tokens/token_green.xml" },
     { name = "token_orange_xml", filename = "/scenes/tokens/token_orange.xml" },

@@ -968,8 +968,10 @@ KX::Vector2<float> ISceneNode::getSize() const {
 }
 
 KX::Vector2<float> ISceneNode::getBoundingSize() {
-    KX::Vector2<float> minimum(0.0f, 0.0f);
-    KX::Vector2<float> maximum(0.0f, 0.0f);
+    // The box starts at the node itself: starting at the origin would add
+    // the node's distance from (0, 0) to its size.
+    KX::Vector2<float> minimum = mWorldPosition;
+    KX::Vector2<float> maximum = mWorldPosition;
     expandBounds(minimum, maximum);
     return maximum - minimum;
 }

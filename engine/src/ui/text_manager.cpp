@@ -45,10 +45,16 @@ const std::wstring& TextManager::getText(const std::string& key) const {
 
 void TextManager::loadPackage(const std::string& package) {
     loadFile("strings_xml", package);
+    const std::string& indexed =
+        package == "localization" ? ConfigManager::checkInstance()->mCurrentLanguage : package;
     char name[32];
     for (int n = 0;; ++n) {
         snprintf(name, sizeof(name), "strings%i_xml", n);
-        if (loadFile(name, package) == 1) {
+        // The numbered files are optional: the first one the package does
+        // not name ends the chain without a failure in the log.
+        FileSystem* files = FileSystem::checkInstance();
+        if ((!files->isRegistered(indexed, name) && !files->isRegistered("default", name)) ||
+            loadFile(name, package) == 1) {
             break;
         }
     }

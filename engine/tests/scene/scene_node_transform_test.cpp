@@ -278,6 +278,16 @@ TEST(SceneGeometry, BaseSizesAndHitTest) {
     EXPECT_EQ(child->getSize(), KX::Vector2<float>(32.0f, 64.0f));
     root->update(0.0f);
     EXPECT_EQ(root->getBoundingSize(), KX::Vector2<float>(42.0f, 64.0f));
+    // Away from the origin the box is still the node's own: its distance
+    // from (0, 0) is no part of its size.
+    child->update(0.0f);
+    child->mPosX = 300.0f;
+    child->mPosY = 200.0f;
+    root->update(0.0f);
+    EXPECT_EQ(child->getBoundingSize(), KX::Vector2<float>(32.0f, 64.0f));
+    child->mPosX = 10.0f;
+    child->mPosY = 0.0f;
+    root->update(0.0f);
     EXPECT_FALSE(root->hitTest(0, 0, false)) << "a child without children of its own hits nothing";
     EXPECT_FALSE(child->hitTest(0, 0, false));
     EXPECT_EQ(root->getPivotWorldPosition(), KX::Vector2<float>(10.0f, 0.0f));

@@ -77,11 +77,12 @@ void UILesson::start() {
         KX::UISceneNode* window = dynamic_cast<KX::UISceneNode*>(mLesson->mWindow);
         AE::ISceneNode* zone = window && window->mSceneNode ? window->mSceneNode->findChild("tutorial_wnd") : nullptr;
         if (zone) {
+            // Both corners on the screen, where the player sees the window.
             const KX::Vector2<float> size = zone->getBoundingSize();
-            left = zone->mPosX;
-            top = zone->mPosY;
-            right = zone->mPosX + size.x;
-            bottom = zone->mPosY + size.y;
+            left = zone->mWorldPosition.x;
+            top = zone->mWorldPosition.y;
+            right = left + size.x;
+            bottom = top + size.y;
             found = true;
         }
     } else if (mLesson && mLesson->mMask) {

@@ -140,6 +140,20 @@ void OptionsWnd::show() {
     if (mController) {
         mController->showWindow();
     }
+    // The controller hides the leave button that does not fit where the
+    // window opens; the scene draws both faces in one place, so the hidden
+    // button's face and label go with it.
+    if (AE::ISceneNode* scene = sceneOfWidget(mWindow)) {
+        for (const char* face : {"to_main_menu", "to_map"}) {
+            const KX::UIWidget* button = mWindow->findChild(std::string("btn_") + face);
+            const bool shown = button && button->mVisible;
+            for (const std::string& name : {std::string(face), std::string(face) + "_text"}) {
+                if (AE::ISceneNode* node = scene->findChild(name)) {
+                    node->setVisible(shown);
+                }
+            }
+        }
+    }
     mOpen = true;
 }
 
