@@ -22,6 +22,7 @@
 #include "game/level/match3_game_extension.h"
 #include "game/powerups/booster_system.h"
 #include "game/shell/game_message_dispatcher.h"
+#include "game/shell/sound_player.h"
 #include "game/shell/tolvaro_profile_system.h"
 #include "kx_crt_rand.h"
 #include "kx_platform.h"
@@ -242,6 +243,9 @@ private:
     int score() const { return mGame->mLevelStats ? mGame->mLevelStats->mTotalScore : 0; }
 
     M3::GameMessageDispatcher mBus;
+    // The level's sounds (the move hint's among them) go through it; without
+    // an audio device it plays nothing.
+    M3::SoundPlayer mSounds;
     M3::BoosterSystem mBoosters;
     std::unique_ptr<M3::TolvaroProfileSystem> mProfiles;
     std::unique_ptr<M3::Match3GameExtension> mGame;
