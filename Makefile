@@ -11,7 +11,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DGLINTMOOR_WERROR=ON
 endif
 
-.PHONY: run test tour test-asan fuzz deps configure build content install bench clean
+.PHONY: run test tour test-asan fuzz deps configure build content install bench clean level-report
 
 run: build content
 	cd $(BUILD_DIR) && ./glintmoor
@@ -48,6 +48,11 @@ content: build
 
 install: build content
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+# Every campaign level played many times by the level checker's simple player.
+LEVEL_PLAYS ?= 50
+level-report: build content
+	$(BUILD_DIR)/tools/level_check/level_check --content $(BUILD_DIR)/media/ --plays $(LEVEL_PLAYS)
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b; done

@@ -4,13 +4,14 @@
 // update, UI, drawing of board, panel and scenes, present) in a hidden
 // window at the configured virtual resolution, under whatever GL the display
 // gives (Mesa llvmpipe under Xvfb).
+#include "bench_engine.h"
 #include "config_manager.h"
 #include "file_system.h"
 #include "game/level/game_state.h"
 #include "game/level/match3_game_extension.h"
 #include "game/powerups/booster_system.h"
 #include "game/shell/app_state_manager.h"
-#include "game/shell/game_application.h"
+#include "game/app/game_application.h"
 #include "game/shell/game_message_dispatcher.h"
 #include "game/shell/tolvaro_profile_system.h"
 #include "job_manager.h"
@@ -76,13 +77,8 @@ void BM_LevelUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelUpdate)->Unit(benchmark::kMicrosecond);
 
-LRESULT benchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
 void BM_LevelFrame(benchmark::State& state) {
-    if (!KXP::ensureVideo() || !getenv("DISPLAY")) {
-        state.SkipWithError("no display");
+    if (!Bench::haveDisplay(state)) {
         return;
     }
     KXTest::TestClockScope clock;
@@ -90,20 +86,10 @@ void BM_LevelFrame(benchmark::State& state) {
     const std::string savedContent = KX::contentDirectory;
     KX::contentDirectory = KXTest::builtContentDirectory();
     auto* game = new GameApplication;
-    WNDCLASSEXW windowClass = {};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = benchWindowProc;
-    windowClass.lpszClassName = L"LevelFrameBench";
-    RegisterClassExW(&windowClass);
     const KX::ConfigManager::Platform* platform = KX::ConfigManager::checkInstance()->mCurrentPlatform;
     const int width = platform ? platform->width : 1024;
     const int height = platform ? platform->height : 768;
-    AppWindow* record = game->getWindow();
-    record->clientWidth = width;
-    record->clientHeight = height;
-    record->window = CreateWindowExW(0, L"LevelFrameBench", L"level", WS_CAPTION, 0, 0, width, height, nullptr,
-                                     nullptr, nullptr, nullptr);
-    game->startDevice();
+    Bench::openWindow(*game, width, height, false);
     game->setCommandLine("StartGameState");
     game->init();
     KX::JobManager::checkInstance()->stopAll();
@@ -131,10 +117,8 @@ void BM_LevelFrame(benchmark::State& state) {
     }
     KX::JobManager::checkInstance()->stopAll();
     game->release();
-    HWND window = game->getWindow()->window;
-    game->shutdownEngine();
+    Bench::closeWindow(*game);
     delete game;
-    DestroyWindow(window);
     KX::contentDirectory = savedContent;
 }
 BENCHMARK(BM_LevelFrame)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,7 +1,7 @@
 // Cost of 10,000 live particles with a colour curve, two scale curves,
 // gravity, spin and linear movement: one update step, and one submission of
 // every particle to the render system (GL via Mesa).
-#include "application.h"
+#include "bench_engine.h"
 #include "file_system.h"
 #include "object_factory.h"
 #include "particles/particle_box_emitter.h"
@@ -94,32 +94,14 @@ void BM_ParticleUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_ParticleUpdate)->Arg(1)->Arg(50)->Unit(benchmark::kMicrosecond);
 
-LRESULT benchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
 // The submission alone: every live particle placed, coloured and handed to
 // the render system's batch. Frame begin, end and presentation are not timed.
 void BM_ParticleDrawSubmission(benchmark::State& state) {
-    if (!getenv("DISPLAY") || !KXP::ensureVideo()) {
-        state.SkipWithError("no display");
+    if (!Bench::haveDisplay(state)) {
         return;
     }
-    KX::contentDirectory = KXTest::builtContentDirectory();
-    Application app;
-    WNDCLASSEXW windowClass = {};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = benchWindowProc;
-    windowClass.lpszClassName = L"ParticleBench";
-    RegisterClassExW(&windowClass);
-    AppWindow* record = app.getWindow();
-    record->clientWidth = 1024;
-    record->clientHeight = 768;
-    record->window = CreateWindowExW(0, L"ParticleBench", L"bench", WS_CAPTION, 0, 0, 1024, 768, nullptr, nullptr,
-                                     nullptr, nullptr);
-    KX::RenderSystem* rs = KX::RenderSystem::checkInstance();
-    rs->setVirtualResolution(1024, 768);
-    app.startDevice();
+    Bench::Engine engine(1024, 768, true);
+    KX::RenderSystem* rs = engine.rs;
     {
         KX::TextureManager* textures = KX::TextureManager::checkInstance();
         KX::Texture* texture = textures->createEmptyTexture(16, 16, KX::TF_A8R8G8B8);
@@ -145,8 +127,6 @@ void BM_ParticleDrawSubmission(benchmark::State& state) {
         }
         state.counters["particles"] = double(liveParticles(effect));
     }
-    app.shutdownEngine();
-    DestroyWindow(record->window);
 }
 BENCHMARK(BM_ParticleDrawSubmission)->Unit(benchmark::kMicrosecond);
 

@@ -1,6 +1,6 @@
 // Cost of a frame of 2D sprites through the batch: 1000 textured quads per
 // frame into the virtual screen, composited into the window (GL via Mesa).
-#include "application.h"
+#include "bench_engine.h"
 #include "file_system.h"
 #include "render_system_dx8.h"
 #include "texture_dx8.h"
@@ -16,26 +16,9 @@
 
 namespace {
 
-LRESULT benchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
 // A hidden window with a device on it, the virtual screen as large as the window.
 struct RenderBench {
-    RenderBench(int width, int height) {
-        WNDCLASSEXW windowClass = {};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.lpfnWndProc = benchWindowProc;
-        windowClass.lpszClassName = L"RenderBench";
-        RegisterClassExW(&windowClass);
-        record = app.getWindow();
-        record->clientWidth = width;
-        record->clientHeight = height;
-        record->window = CreateWindowExW(0, L"RenderBench", L"bench", WS_CAPTION, 0, 0, width, height, nullptr,
-                                         nullptr, nullptr, nullptr);
-        rs = KX::RenderSystem::checkInstance();
-        rs->setVirtualResolution(width, height);
-        app.startDevice();
+    RenderBench(int width, int height) : engine(width, height, true), rs(engine.rs) {
         KX::TextureManager* textures = KX::TextureManager::checkInstance();
         KX::Texture* texture = textures->createEmptyTexture(32, 32, KX::TF_A8R8G8B8);
         textures->createPendingTextures();
@@ -44,8 +27,6 @@ struct RenderBench {
     }
     ~RenderBench() {
         sprite.releaseTextures();
-        app.shutdownEngine();
-        DestroyWindow(record->window);
     }
 
     void place(float x, float y, float size, uint32_t argb) {
@@ -57,25 +38,14 @@ struct RenderBench {
         }
     }
 
-    // The engine reads its configuration from the built content on start-up.
-    bool contentFound = (KX::contentDirectory = KXTest::builtContentDirectory(), true);
-    Application app;
-    AppWindow* record = nullptr;
+    Bench::Engine engine;
     KX::RenderSystem* rs = nullptr;
     KX::RenderData sprite;
 };
 
-bool haveDisplay(benchmark::State& state) {
-    if (!getenv("DISPLAY") || !KXP::ensureVideo()) {
-        state.SkipWithError("no display");
-        return false;
-    }
-    return true;
-}
-
 // Whole frames of 16x16 sprites at 640x480, presented.
 void BM_SpriteFrame(benchmark::State& state) {
-    if (!haveDisplay(state)) {
+    if (!Bench::haveDisplay(state)) {
         return;
     }
     RenderBench bench(640, 480);
@@ -97,7 +67,7 @@ BENCHMARK(BM_SpriteFrame)->Arg(0)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillis
 // The game's worst case: 10,000 half-transparent 32x32 sprites at 1024x768,
 // composite and present included, waiting for the rasteriser to finish.
 void BM_BlendedFrame1024(benchmark::State& state) {
-    if (!haveDisplay(state)) {
+    if (!Bench::haveDisplay(state)) {
         return;
     }
     RenderBench bench(1024, 768);
@@ -123,7 +93,7 @@ BENCHMARK(BM_BlendedFrame1024)->Unit(benchmark::kMillisecond);
 // that never fills; the flush that hands each full buffer to the driver is
 // left out of the time (it is in the frames above).
 void BM_DrawQuadsCpu(benchmark::State& state) {
-    if (!haveDisplay(state)) {
+    if (!Bench::haveDisplay(state)) {
         return;
     }
     RenderBench bench(640, 480);

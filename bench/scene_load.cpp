@@ -4,7 +4,7 @@
 //   Mixed:    sprites from textures and from sprite tables (with frame
 //             tables), texts, plain groups, particles, sounds and a camera.
 //   Textures: sprites from textures only, with plain groups and texts.
-#include "application.h"
+#include "bench_engine.h"
 #include "file_system.h"
 #include "render_system_dx8.h"
 #include "scene/scene_loader.h"
@@ -22,44 +22,6 @@
 #include <string>
 
 namespace {
-
-LRESULT benchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-class Engine {
-public:
-    bool start() {
-        if (!getenv("DISPLAY") || !KXP::ensureVideo()) {
-            return false;
-        }
-        KX::contentDirectory = KXTest::builtContentDirectory();
-        mApp = new Application;
-        WNDCLASSEXW windowClass = {};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.lpfnWndProc = benchWindowProc;
-        windowClass.lpszClassName = L"SceneLoadBench";
-        RegisterClassExW(&windowClass);
-        AppWindow* record = mApp->getWindow();
-        record->clientWidth = 640;
-        record->clientHeight = 480;
-        record->window = CreateWindowExW(0, L"SceneLoadBench", L"bench", WS_CAPTION, 0, 0, 640, 480, nullptr,
-                                         nullptr, nullptr, nullptr);
-        mApp->startDevice();
-        return true;
-    }
-    ~Engine() {
-        if (mApp) {
-            HWND window = mApp->getWindow()->window;
-            mApp->shutdownEngine();
-            delete mApp;
-            DestroyWindow(window);
-        }
-    }
-
-private:
-    Application* mApp = nullptr;
-};
 
 const char* const kTextures[] = {"token_blue_png", "token_green_png", "token_red_png", "token_yellow_png"};
 
@@ -130,11 +92,10 @@ std::string sceneText(int count, bool mixed) {
 }
 
 void load(benchmark::State& state, bool mixed) {
-    Engine engine;
-    if (!engine.start()) {
-        state.SkipWithError("no display");
+    if (!Bench::haveDisplay(state)) {
         return;
     }
+    Bench::Engine engine(640, 480, false);
     const int count = int(state.range(0));
     const std::string name = std::string("bench_scene_") + (mixed ? "mixed" : "textures");
     std::filesystem::create_directories(KX::contentDirectory + "bench");

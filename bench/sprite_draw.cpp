@@ -8,7 +8,7 @@
 //   Cpu:    no frame open, so the render system takes each quad through its
 //           checks but has no buffer to copy into: the sprite's own update,
 //           corner, texture-coordinate and colour work per quad.
-#include "application.h"
+#include "bench_engine.h"
 #include "file_system.h"
 #include "fast_sprite.h"
 #include "matrix3.h"
@@ -27,51 +27,13 @@
 
 namespace {
 
-LRESULT benchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcW(window, message, wParam, lParam);
+// One 16 x 16 texture on the device.
+KX::Texture* sixteenSquare() {
+    KX::TextureManager* textures = KX::TextureManager::checkInstance();
+    KX::Texture* texture = textures->createEmptyTexture(16, 16, KX::TF_A8R8G8B8);
+    textures->createPendingTextures();
+    return texture;
 }
-
-// A started engine with a 640 x 480 window and one 16 x 16 texture.
-class Engine {
-public:
-    bool start() {
-        if (!getenv("DISPLAY") || !KXP::ensureVideo()) {
-            return false;
-        }
-        KX::contentDirectory = KXTest::builtContentDirectory();
-        mApp = new Application;
-        WNDCLASSEXW windowClass = {};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.lpfnWndProc = benchWindowProc;
-        windowClass.lpszClassName = L"SpriteBench";
-        RegisterClassExW(&windowClass);
-        AppWindow* record = mApp->getWindow();
-        record->clientWidth = 640;
-        record->clientHeight = 480;
-        record->window = CreateWindowExW(0, L"SpriteBench", L"bench", WS_CAPTION, 0, 0, 640, 480, nullptr, nullptr,
-                                         nullptr, nullptr);
-        rs = KX::RenderSystem::checkInstance();
-        rs->setVirtualResolution(640, 480);
-        mApp->startDevice();
-        KX::TextureManager* textures = KX::TextureManager::checkInstance();
-        texture = textures->createEmptyTexture(16, 16, KX::TF_A8R8G8B8);
-        textures->createPendingTextures();
-        return true;
-    }
-    ~Engine() {
-        if (mApp) {
-            HWND window = mApp->getWindow()->window;
-            mApp->shutdownEngine();
-            delete mApp;
-            DestroyWindow(window);
-        }
-    }
-    KX::RenderSystem* rs = nullptr;
-    KX::Texture* texture = nullptr;
-
-private:
-    Application* mApp = nullptr;
-};
 
 void endFrame(KX::RenderSystem* rs) {
     rs->endFrame();
@@ -82,17 +44,17 @@ enum class Mode { Frame, Submit, Cpu };
 
 void sprites(benchmark::State& state, Mode mode) {
     const bool wholeFrames = mode == Mode::Frame;
-    Engine engine;
-    if (!engine.start()) {
-        state.SkipWithError("no display");
+    if (!Bench::haveDisplay(state)) {
         return;
     }
+    Bench::Engine engine(640, 480, true);
+    KX::Texture* texture = sixteenSquare();
     const int count = int(state.range(0));
     auto* manager = KX::SpriteManager<KX::Sprite>::checkInstance();
     const float offscreen = mode == Mode::Submit ? -2000.0f : 0.0f;
     std::vector<KX::Sprite*> list;
     for (int i = 0; i < count; ++i) {
-        KX::Sprite* s = manager->createSpriteFromData(engine.texture);
+        KX::Sprite* s = manager->createSpriteFromData(texture);
         s->setPosition(float((i * 37) % 620) + offscreen, float((i * 53) % 460));
         s->setSize(KX::Vector2<float>(8, 8));
         list.push_back(s);
@@ -124,15 +86,15 @@ void sprites(benchmark::State& state, Mode mode) {
 
 void glyphs(benchmark::State& state, Mode mode) {
     const bool wholeFrames = mode == Mode::Frame;
-    Engine engine;
-    if (!engine.start()) {
-        state.SkipWithError("no display");
+    if (!Bench::haveDisplay(state)) {
         return;
     }
+    Bench::Engine engine(640, 480, true);
+    KX::Texture* texture = sixteenSquare();
     const int count = int(state.range(0));
     auto* manager = KX::SpriteManager<KX::FastSprite>::checkInstance();
     // One glyph page; each glyph is a cell of it placed along a line of text.
-    KX::FastSprite* page = manager->createSpriteFromData(engine.texture);
+    KX::FastSprite* page = manager->createSpriteFromData(texture);
     page->mSize = KX::Vector2<float>(6, 10);
     KX::Matrix3 line = KX::Matrix3::translation(mode == Mode::Submit ? -2000.0f : 10.0f, 20.0f);
     if (mode == Mode::Submit) {

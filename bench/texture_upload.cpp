@@ -1,6 +1,6 @@
 // Uploading a decoded 1024x1024 RGBA image into a device texture: the red and
 // blue exchange into the locked rows and the hand-over to the driver.
-#include "application.h"
+#include "bench_engine.h"
 #include "file_system.h"
 #include "render_system_dx8.h"
 #include "test_support.h"
@@ -16,28 +16,11 @@
 
 namespace {
 
-LRESULT benchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
 void BM_UploadRgba1024(benchmark::State& state) {
-    if (!getenv("DISPLAY") || !KXP::ensureVideo()) {
-        state.SkipWithError("no display");
+    if (!Bench::haveDisplay(state)) {
         return;
     }
-    KX::contentDirectory = KXTest::builtContentDirectory();
-    Application app;
-    WNDCLASSEXW windowClass = {};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = benchWindowProc;
-    windowClass.lpszClassName = L"UploadBench";
-    RegisterClassExW(&windowClass);
-    AppWindow* record = app.getWindow();
-    record->clientWidth = 320;
-    record->clientHeight = 240;
-    record->window = CreateWindowExW(0, L"UploadBench", L"bench", WS_CAPTION, 0, 0, 320, 240, nullptr, nullptr,
-                                     nullptr, nullptr);
-    app.startDevice();
+    Bench::Engine engine(320, 240, false);
 
     KX::TextureManager* textures = KX::TextureManager::checkInstance();
     KX::Texture* texture = textures->createEmptyTexture(1024, 1024, KX::TF_A8R8G8B8);
@@ -51,8 +34,6 @@ void BM_UploadRgba1024(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(rgba.size()));
     textures->release(texture);
-    app.shutdownEngine();
-    DestroyWindow(record->window);
 }
 BENCHMARK(BM_UploadRgba1024)->Unit(benchmark::kMillisecond);
 

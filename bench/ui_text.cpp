@@ -1,7 +1,7 @@
 // CPU cost of interface text: drawText of 2,000 characters wrapped in a box
 // (layout, one fast-sprite quad per glyph into the render batch), and the same
 // text measured with layoutText. The frame around each draw is not timed.
-#include "application.h"
+#include "bench_engine.h"
 #include "file_system.h"
 #include "render_system_dx8.h"
 #include "test_support.h"
@@ -19,10 +19,6 @@
 
 namespace {
 
-LRESULT benchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
 std::wstring paragraph(size_t length) {
     const std::wstring words =
         L"Gems glint in the moor: café, naïve, Größe, señor, 10 € … Привет, мир! Match three to clear the board. ";
@@ -36,41 +32,22 @@ std::wstring paragraph(size_t length) {
 
 class TextBench {
 public:
-    TextBench() {
-        KX::contentDirectory = KXTest::builtContentDirectory();
-        app = new Application;
-        WNDCLASSEXW windowClass = {};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.lpfnWndProc = benchWindowProc;
-        windowClass.lpszClassName = L"TextBench";
-        RegisterClassExW(&windowClass);
-        AppWindow* record = app->getWindow();
-        record->clientWidth = 1024;
-        record->clientHeight = 768;
-        record->window = CreateWindowExW(0, L"TextBench", L"bench", WS_CAPTION, 0, 0, 1024, 768, nullptr, nullptr,
-                                         nullptr, nullptr);
-        rs = KX::RenderSystem::checkInstance();
-        app->startDevice();
+    TextBench() : engine(1024, 768, false), rs(engine.rs) {
         font = KX::UIFontManager::checkInstance()->getFont("font2_fnt");
         font->colour = KX::Color(0xFFFFFFFFu);
         KX::TextureManager::checkInstance()->createPendingTextures();
     }
     ~TextBench() {
         KX::UIFontManager::checkInstance()->releaseFont(font);
-        HWND window = app->getWindow()->window;
-        app->shutdownEngine();
-        delete app;
-        DestroyWindow(window);
     }
 
-    Application* app = nullptr;
+    Bench::Engine engine;
     KX::RenderSystem* rs = nullptr;
     KX::UIFont* font = nullptr;
 };
 
 void BM_DrawWrappedText(benchmark::State& state) {
-    if (!getenv("DISPLAY") || !KXP::ensureVideo()) {
-        state.SkipWithError("no display");
+    if (!Bench::haveDisplay(state)) {
         return;
     }
     TextBench bench;
@@ -95,8 +72,7 @@ BENCHMARK(BM_DrawWrappedText)->Arg(2000)->Unit(benchmark::kMillisecond)->UseReal
 // system takes each quad's checks and drawn-area bookkeeping but has no
 // vertex buffer to copy into, so no batch reaches the (software) GL driver.
 void BM_DrawWrappedTextEngineOnly(benchmark::State& state) {
-    if (!getenv("DISPLAY") || !KXP::ensureVideo()) {
-        state.SkipWithError("no display");
+    if (!Bench::haveDisplay(state)) {
         return;
     }
     TextBench bench;
@@ -111,8 +87,7 @@ void BM_DrawWrappedTextEngineOnly(benchmark::State& state) {
 BENCHMARK(BM_DrawWrappedTextEngineOnly)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 void BM_LayoutWrappedText(benchmark::State& state) {
-    if (!getenv("DISPLAY") || !KXP::ensureVideo()) {
-        state.SkipWithError("no display");
+    if (!Bench::haveDisplay(state)) {
         return;
     }
     TextBench bench;

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Runs every test of a build folder: a private X server for the tests that
-# open windows or draw, OpenAL Soft's null output for sound, then ctest.
-# Further arguments go to ctest (`-R Tour` runs the player's tour alone).
+# open windows or draw, OpenAL Soft's null output for sound, then ctest (a
+# process per test), then each test program once more with all its tests in
+# one process in shuffled order, which shows tests that lean on each other.
+# Further arguments go to ctest alone (`-R Tour` runs the player's tour) and
+# skip the one-process runs.
 set -euo pipefail
 build_dir=${1:-build}
 shift || true
@@ -35,3 +38,40 @@ done
 
 cd "$build_dir"
 ctest --output-on-failure -j "$(nproc)" "$@"
+if [ "$#" -gt 0 ]; then
+  exit 0
+fi
+
+# The programs whose tests share the display run side by side; the *_serial
+# ones assert on window focus and each run alone after them.
+programs=$(find . -path ./CMakeFiles -prune -o -type f -perm -u+x -name '*_tests' -print | LC_ALL=C sort)
+serial_programs=$(find . -path ./CMakeFiles -prune -o -type f -perm -u+x -name '*_tests_serial' -print | LC_ALL=C sort)
+log_dir=$(mktemp -d "${TMPDIR:-/tmp}/glintmoor-test-logs-XXXXXX")
+trap 'cleanup; rm -rf "$log_dir"' EXIT
+# The order is drawn once per run and printed, so a failure can be replayed
+# with GTEST_SEED=<seed>.
+seed=${GTEST_SEED:-$((RANDOM % 99999 + 1))}
+one_process() {
+  local program=$1
+  local log="$log_dir/$(basename "$program").log"
+  if "$program" --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1 >"$log" 2>&1; then
+    echo "one process, shuffled with seed $seed: $program passed"
+  else
+    echo "one process, shuffled with seed $seed: $program FAILED" >&2
+    cat "$log" >&2
+    return 1
+  fi
+}
+failed=0
+pids=()
+for program in $programs; do
+  one_process "$program" &
+  pids+=($!)
+done
+for pid in "${pids[@]}"; do
+  wait "$pid" || failed=1
+done
+for program in $serial_programs; do
+  one_process "$program" || failed=1
+done
+exit "$failed"

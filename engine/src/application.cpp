@@ -14,6 +14,7 @@
 #include "object_factory.h"
 #include "particles/particle_system.h"
 #include "render_system_dx8.h"
+#include "scene/scene_camera.h"
 #include "sound_system/sound_device_oal.h"
 #include "sound_system/sound_manager.h"
 #include "sprite_manager.h"
@@ -53,12 +54,31 @@ Application::~Application() {
     }
 }
 
+namespace {
+
+// Scene cameras draw through the render system's camera: the scene graph
+// sits above the render system, so the application joins the two.
+class RenderCameraTarget : public AE::ICameraTarget {
+public:
+    KX::CameraState getCamera() const override {
+        KX::RenderSystem* renderSystem = KX::RenderSystem::instance();
+        return renderSystem ? renderSystem->getCamera() : KX::CameraState();
+    }
+    void setCamera(const KX::CameraState& state) override {
+        if (KX::RenderSystem* renderSystem = KX::RenderSystem::instance()) {
+            renderSystem->setCamera(state);
+        }
+    }
+};
+
+RenderCameraTarget gRenderCameraTarget;
+
+} // namespace
+
 void Application::startEngine() {
     using namespace KX;
 
     // The order is fixed: later services use earlier ones while they start.
-    // Each step below stays in its place; a service not built yet has only
-    // its marker.
     if (!EngineNotificationDispatcher::instance()) {
         new EngineNotificationDispatcher;
     }
@@ -83,6 +103,7 @@ void Application::startEngine() {
     mConfigManager->load();
     writeLog("Init RenderSystem...");
     mRenderSystem = new RenderSystem(this);
+    AE::setCameraTarget(&gRenderCameraTarget);
     writeLog("Init SoundManager...");
     mSoundManager = new SoundManager;
     writeLog("Init ParticleSystem...");
@@ -266,8 +287,8 @@ void Application::shutdownEngine() {
     // Reverse dependency order: nothing deleted here is used by what follows.
     delete mVideoPlayer;
     mVideoPlayer = nullptr;
-    // The streamer joins its thread and deletes the surfaces left open, whose
-    // sprites and textures go back to managers deleted below.
+    // The streamer joins its thread before the managers that surfaces hand
+    // their sprites and textures back to are deleted below.
     delete mVideoStreamer;
     mVideoStreamer = nullptr;
     delete mUIManager;
@@ -288,6 +309,9 @@ void Application::shutdownEngine() {
     mTextureManager = nullptr;
     delete mSoundManager;
     mSoundManager = nullptr;
+    if (AE::getCameraTarget() == &gRenderCameraTarget) {
+        AE::setCameraTarget(nullptr);
+    }
     delete mRenderSystem;
     mRenderSystem = nullptr;
     delete mInputManager;

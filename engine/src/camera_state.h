@@ -10,12 +10,12 @@ struct CameraState {
     Vector2<float> position;
     Vector2<float> scale = Vector2<float>(1.0f, 1.0f);
     float angle = 0.0f;     // degrees
-    bool useMatrix = false; // apply the matrix
-    Matrix3 matrix;
+    bool transformFlag = false; // apply the transform after the camera
+    Matrix3 transform;
 
     bool operator==(const CameraState& o) const {
-        return position == o.position && scale == o.scale && angle == o.angle && useMatrix == o.useMatrix &&
-               matrix == o.matrix;
+        return position == o.position && scale == o.scale && angle == o.angle && transformFlag == o.transformFlag &&
+               transform == o.transform;
     }
 };
 

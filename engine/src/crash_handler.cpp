@@ -1,120 +1,49 @@
-// The crash handler: our own small text dump "KX.dmp" in the current folder
+// The crash handler: our own small text dump "KX.dmp" in the per-user folder
 // (signal, address, backtrace, mapped modules), the "Dump" box, and the crash
 // report written line by line to the log.
 #include "fatal_error.h"
+#include "file_system.h"
 #include "log_system.h"
 
+#include "kx_crash_report.h"
 #include "kx_platform.h"
 #include "win32.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <execinfo.h>
-#include <pthread.h>
 #include <string>
-#include <ucontext.h>
 #include <vector>
 
 namespace KX {
 
 namespace {
 
-struct ModuleRange {
-    std::string path;
-    uintptr_t begin = 0;
-    uintptr_t end = 0;
-};
-
-// The loaded modules, one range per mapped file, in load order.
-std::vector<ModuleRange> readModules() {
-    std::vector<ModuleRange> modules;
-    FILE* maps = fopen("/proc/self/maps", "r");
-    if (!maps) {
-        return modules;
-    }
-    char line[1024];
-    while (fgets(line, sizeof(line), maps) && modules.size() < 1024) {
-        unsigned long begin = 0;
-        unsigned long end = 0;
-        int pathOffset = 0;
-        if (sscanf(line, "%lx-%lx %*s %*s %*s %*s %n", &begin, &end, &pathOffset) < 2 || pathOffset <= 0) {
-            continue;
-        }
-        std::string path(line + pathOffset);
-        while (!path.empty() && (path.back() == '\n' || path.back() == ' ')) {
-            path.pop_back();
-        }
-        if (path.empty() || path[0] != '/') {
-            continue;
-        }
-        if (!modules.empty() && modules.back().path == path) {
-            modules.back().end = end;
-        } else {
-            modules.push_back({path.substr(0, 260), begin, end});
-        }
-    }
-    fclose(maps);
-    return modules;
-}
-
-bool writeDump(FILE* file, int signal, void* address) {
-    bool ok = fprintf(file, "KX crash dump\nsignal: %d (%s)\naddress: %p\n\nbacktrace:\n", signal, strsignal(signal),
-                      address) > 0;
-    void* frames[64];
-    int count = backtrace(frames, 64);
-    for (int i = 0; i < count; ++i) {
-        ok = ok && fprintf(file, "  %p\n", frames[i]) > 0;
-    }
-    ok = ok && fputs("\nmodules:\n", file) >= 0;
-    for (const ModuleRange& module : readModules()) {
-        ok = ok && fprintf(file, "  %p-%p %s\n", reinterpret_cast<void*>(module.begin),
-                           reinterpret_cast<void*>(module.end), module.path.c_str()) > 0;
-    }
-    return ok;
-}
-
 void logRegisters(void* context) {
-#if defined(__x86_64__)
-    if (!context) {
+    const KXP::SavedRegisters r = KXP::savedRegisters(context);
+    if (!r.valid) {
         return;
     }
-    const greg_t* r = static_cast<const ucontext_t*>(context)->uc_mcontext.gregs;
     writeLog("%s", "");
     writeLog("Registers:");
-    writeLog("RDI: %016llX RSI: %016llX RBX: %016llX", (unsigned long long)r[REG_RDI], (unsigned long long)r[REG_RSI],
-             (unsigned long long)r[REG_RBX]);
-    writeLog("RDX: %016llX RCX: %016llX RAX: %016llX", (unsigned long long)r[REG_RDX], (unsigned long long)r[REG_RCX],
-             (unsigned long long)r[REG_RAX]);
-    writeLog("RBP: %016llX RIP: %016llX RSP: %016llX", (unsigned long long)r[REG_RBP], (unsigned long long)r[REG_RIP],
-             (unsigned long long)r[REG_RSP]);
-#else
-    (void)context;
-#endif
+    writeLog("RDI: %016llX RSI: %016llX RBX: %016llX", (unsigned long long)r.rdi, (unsigned long long)r.rsi,
+             (unsigned long long)r.rbx);
+    writeLog("RDX: %016llX RCX: %016llX RAX: %016llX", (unsigned long long)r.rdx, (unsigned long long)r.rcx,
+             (unsigned long long)r.rax);
+    writeLog("RBP: %016llX RIP: %016llX RSP: %016llX", (unsigned long long)r.rbp, (unsigned long long)r.rip,
+             (unsigned long long)r.rsp);
 }
 
 void logStack(void* context) {
-    uintptr_t sp = 0;
-#if defined(__x86_64__)
-    if (context) {
-        sp = uintptr_t(static_cast<const ucontext_t*>(context)->uc_mcontext.gregs[REG_RSP]);
-    }
-#else
-    (void)context;
-#endif
-    pthread_attr_t attr;
-    void* bottom = nullptr;
-    size_t size = 0;
-    if (pthread_getattr_np(pthread_self(), &attr) != 0) {
+    const uintptr_t sp = uintptr_t(KXP::savedRegisters(context).rsp);
+    uintptr_t bottom = 0;
+    uintptr_t top = 0;
+    if (!KXP::threadStack(bottom, top)) {
         return;
     }
-    pthread_attr_getstack(&attr, &bottom, &size);
-    pthread_attr_destroy(&attr);
-    uintptr_t top = uintptr_t(bottom) + size;
     writeLog("%s", "");
-    writeLog("Stack (top: 0x%p bottom: 0x%p size: 0x%08X):", reinterpret_cast<void*>(top), bottom, unsigned(size));
-    if (sp == 0 || sp > top || sp < uintptr_t(bottom)) {
+    writeLog("Stack (top: 0x%p bottom: 0x%p size: 0x%08X):", reinterpret_cast<void*>(top),
+             reinterpret_cast<void*>(bottom), unsigned(top - bottom));
+    if (sp == 0 || sp > top || sp < bottom) {
         writeLog("ERROR: Failed to dump stack");
         return;
     }
@@ -132,8 +61,8 @@ void logCrashReport(int signal, void* address, void* context) {
     writeLog("* ERROR: Unhandled exception occured! *");
     writeLog("***************************************");
     writeLog("%s", "");
-    std::vector<ModuleRange> modules = readModules();
-    uintptr_t imageBase = modules.empty() ? 0 : modules.front().begin;
+    const std::vector<KXP::LoadedModule> modules = KXP::loadedModules();
+    const uintptr_t imageBase = modules.empty() ? 0 : modules.front().begin;
     writeLog("ExceptionAddress:              0x%p", address);
     writeLog("ExceptionCode:                 %p", reinterpret_cast<void*>(intptr_t(signal)));
     writeLog("ExceptionFlags:                %p", nullptr);
@@ -143,35 +72,46 @@ void logCrashReport(int signal, void* address, void* context) {
     logStack(context);
     writeLog("%s", "");
     writeLog("Modules: ");
-    for (const ModuleRange& module : modules) {
+    for (const KXP::LoadedModule& module : modules) {
         writeLog("%s Handle (0x%p) Address (0x%p-0x%p)", module.path.c_str(), reinterpret_cast<void*>(module.begin),
                  reinterpret_cast<void*>(module.begin), reinterpret_cast<void*>(module.end));
     }
 }
 
-} // namespace
+// The program's folder may be read-only (an installed game); the per-user
+// folder is the player's own.
+std::string dumpPath() {
+    std::string folder;
+    FileSystem::userDataFolder(folder);
+    return folder + "KX.dmp";
+}
 
-void crashHandler(int signal, void* address, void* context) {
-    FILE* dump = fopen("KX.dmp", "w");
-    if (dump) {
-        bool written = writeDump(dump, signal, address);
-        written = (fclose(dump) == 0) && written;
-        if (written) {
-            printf("KX dump created.\n");
-        } else {
-            printf("KX MiniDumpWriteDump failed. Error: %u \n", unsigned(errno));
-        }
+void writeDumpFile(int signal, void* address) {
+    const int error = KXP::writeCrashDump(dumpPath(), signal, address);
+    if (error == 0) {
+        printf("KX dump created.\n");
     } else {
-        printf("CreateFile failed. Error: %u \n", unsigned(errno));
+        printf("CreateFile failed. Error: %u \n", unsigned(error));
     }
     fflush(stdout);
+}
 
+} // namespace
+
+void writeCrashOutput(int signal, void* address, void* context) {
+    writeDumpFile(signal, address);
+    // Without a log system there is nowhere to write the report.
+    if (LogSystem::instance()) {
+        logCrashReport(signal, address, context);
+    }
+}
+
+void crashHandler(int signal, void* address, void* context) {
+    writeDumpFile(signal, address);
     char text[kFormatBufferSize];
     formatToBuffer(text, "Unhandled exception at 0x%p. Exception code 0x%p", address,
                    reinterpret_cast<void*>(intptr_t(signal)));
     MessageBoxA(nullptr, text, "Dump", MB_OKCANCEL);
-
-    // Without a log system there is nowhere to write the report.
     if (LogSystem::instance()) {
         logCrashReport(signal, address, context);
     }

@@ -45,16 +45,27 @@ uint8_t* takeBuffer(size_t size) {
     return new uint8_t[size ? size : 1];
 }
 
-void giveBuffer(uint8_t* buffer, size_t size) {
+BuddyAllocator* arenaOf(const uint8_t* buffer) {
+    BuddyAllocator* arena = runningArena();
+    if (arena && buffer >= arena->base() && buffer < arena->base() + BuddyAllocator::kArenaSize) {
+        return arena;
+    }
+    return nullptr;
+}
+
+void giveBuffer(uint8_t* buffer, size_t size) { giveBuffer(buffer, size, arenaOf(buffer)); }
+
+void giveBuffer(uint8_t* buffer, size_t size, const BuddyAllocator* from) {
     if (!buffer) {
         return;
     }
-    BuddyAllocator* arena = runningArena();
-    if (arena && buffer >= arena->base() && buffer < arena->base() + BuddyAllocator::kArenaSize) {
-        arena->dealloc(buffer, unsigned(size));
+    if (!from) {
+        delete[] buffer;
         return;
     }
-    delete[] buffer;
+    if (BuddyAllocator* arena = runningArena(); arena == from) {
+        arena->dealloc(buffer, unsigned(size));
+    }
 }
 
 } // namespace KX

@@ -33,7 +33,13 @@ uint8_t* takeArenaBlock(size_t size);
 // A block of the buddy arena when it can serve the request, else the heap:
 // decoded pictures may be larger than the whole arena.
 uint8_t* takeBuffer(size_t size);
-// Gives back a block of either function; size is the one it was taken with.
+// The running engine's arena when the buffer lies in it, else null.
+BuddyAllocator* arenaOf(const uint8_t* buffer);
+// Gives back a block of either function, taken during this same call; size
+// is the one it was taken with.
 void giveBuffer(uint8_t* buffer, size_t size);
+// Gives back a block kept for a while: from is arenaOf(buffer) when it was
+// taken. A block of an arena that has gone since went with it.
+void giveBuffer(uint8_t* buffer, size_t size, const BuddyAllocator* from);
 
 } // namespace KX

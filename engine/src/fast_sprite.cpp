@@ -7,6 +7,7 @@
 #include "render_data.h"
 #include "render_system_dx8.h"
 #include "sprite.h"
+#include "sprite_setup.h"
 #include "texture_dx8.h"
 #include "texture_manager.h"
 
@@ -53,26 +54,7 @@ void FastSprite::finishSetUp() {
 }
 
 void FastSprite::init(Texture* texture) {
-    createQuad();
-    mPosition = Vector2<float>(0.0f, 0.0f);
-    mAngle = 0.0f;
-    mMirrorH = false;
-    mMirrorV = false;
-    mQuad->blendMode = 0;
-    float w = 32.0f;
-    float h = 32.0f;
-    if (texture) {
-        mQuad->addTexture(texture);
-        w = float(unsigned(texture->getWidth()));
-        h = float(unsigned(texture->getHeight()));
-    }
-    if (mSrcRects.empty()) {
-        mSrcRects.push_back(Rect());
-    }
-    mSrcRects[0] = Rect(0.0f, 0.0f, w, h);
-    mSize = Vector2<float>(w, h);
-    mRotationCenter = mSize * 0.5f;
-    mClipRect = defaultClipRect();
+    resetToWholeTexture(*this, texture);
     setColor(Color(0xFFFFFFFFu));
     finishSetUp();
 }

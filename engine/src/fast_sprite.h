@@ -67,6 +67,9 @@ public:
     bool mMirrorV = false;
 
 private:
+    template <class SpriteType>
+    friend void resetToWholeTexture(SpriteType& sprite, Texture* texture);
+
     void createQuad();
     void finishSetUp();
     void submit(const Vector2<float> corners[4], float shiftU, float shiftV);

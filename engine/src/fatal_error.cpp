@@ -3,6 +3,7 @@
 #include "log_system.h"
 #include "string_helpers.h"
 
+#include "kx_crash_report.h"
 #include "kx_platform.h"
 #include "win32.h"
 
@@ -15,7 +16,19 @@ namespace KX {
 namespace {
 constexpr int kFormatStringSize = 1096;
 FatalHandler fatalHandler = nullptr;
+thread_local std::string lastContentFile;
 } // namespace
+
+void noteContentFile(const std::string& name, const std::string& package) {
+    lastContentFile = "'" + name + "' in package '" + package + "'";
+}
+
+std::string formatFatalBoxText(const std::string& report) {
+    if (lastContentFile.empty()) {
+        return report;
+    }
+    return report + "\n\nLast content file opened:\n  " + lastContentFile;
+}
 
 void setFatalHandler(FatalHandler handler) { fatalHandler = handler; }
 
@@ -36,13 +49,17 @@ void assertFailed(const std::string& module, const std::string& description, con
     if (fatalHandler) {
         fatalHandler(report);
     }
-    int answer = MessageBoxA(nullptr, report.c_str(), "An error was occured", MB_OKCANCEL | MB_ICONHAND | MB_TASKMODAL);
+    int answer = MessageBoxA(nullptr, formatFatalBoxText(report).c_str(), "An error was occured",
+                             MB_OKCANCEL | MB_ICONHAND | MB_TASKMODAL);
     if (answer == IDCANCEL) {
         ExitProcess(0xFFFFFFFF);
     }
 }
 
-void breakpointTrap() { __builtin_trap(); }
+void breakpointTrap() {
+    writeCrashOutput(KXP::kBreakpointSignal, __builtin_return_address(0), nullptr);
+    ExitProcess(0xFFFFFFFF);
+}
 
 std::string formatString(const char* format, ...) {
     char buffer[kFormatStringSize];

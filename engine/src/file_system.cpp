@@ -1,5 +1,7 @@
 #include "file_system.h"
 
+#include "fatal_error.h"
+
 #include "config_manager.h"
 #include "file.h"
 #include "kxp_reader.h"
@@ -122,6 +124,9 @@ File* FileSystem::openFile(const std::string& requestedPackage, const std::strin
     for (FileReader* reader : mReaders) {
         File* file = reader->open(path);
         if (file) {
+            // Content that turns out broken stops the program in its reader;
+            // the fatal report then names the file.
+            noteContentFile(name, packageEntry->first);
             return file;
         }
     }

@@ -63,6 +63,8 @@ public:
     }
     // The same path as a string; folder creation and the result as above.
     int getUserDataFolder(std::string& folder);
+    // The same without a file system object (the crash handler may run before one exists).
+    static int userDataFolder(std::string& folder);
 
 private:
     void enterDefaults();

@@ -20,7 +20,9 @@ const char* const kProductFolder = "Glintmoor";
 
 } // namespace
 
-int FileSystem::getUserDataFolder(std::string& folder) {
+int FileSystem::getUserDataFolder(std::string& folder) { return userDataFolder(folder); }
+
+int FileSystem::userDataFolder(std::string& folder) {
     wchar_t dataFolder[kPathBufferSize] = {};
     bool found = SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, dataFolder) == S_OK;
 

@@ -81,16 +81,18 @@ void imageFileNotFound(const std::string& name, const std::string& package, cons
 Image::~Image() { clear(); }
 
 uint8_t* Image::allocatePixels(size_t size) {
-    giveBuffer(mData, mDataTaken);
+    giveBuffer(mData, mDataTaken, mDataArena);
     mDataTaken = size;
     mData = takeBuffer(size);
+    mDataArena = arenaOf(mData);
     return mData;
 }
 
 void Image::clear() {
-    giveBuffer(mData, mDataTaken);
+    giveBuffer(mData, mDataTaken, mDataArena);
     mData = nullptr;
     mDataTaken = 0;
+    mDataArena = nullptr;
     mWidth = 0;
     mHeight = 0;
     mSize = 0;

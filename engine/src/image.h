@@ -7,6 +7,8 @@
 
 namespace KX {
 
+class BuddyAllocator;
+
 // Pixel format codes of a decoded image.
 enum ImageFormat {
     IMAGE_FORMAT_UNKNOWN = 0,
@@ -96,8 +98,10 @@ protected:
     uint32_t mHeight = 0;
     uint32_t mSize = 0;
     uint32_t mPitch = 0;
-    // The size mData was allocated with (mSize may describe less).
+    // The size mData was allocated with (mSize may describe less), and the
+    // arena it came from (null: the heap).
     size_t mDataTaken = 0;
+    const BuddyAllocator* mDataArena = nullptr;
 };
 
 } // namespace KX

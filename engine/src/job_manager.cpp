@@ -2,6 +2,8 @@
 
 #include "function.h"
 
+#include <system_error>
+
 namespace KX {
 
 namespace {
@@ -10,11 +12,16 @@ void runJob(void* job) { static_cast<Job*>(job)->run(); }
 
 JobThreadCreator gThreadCreator = nullptr;
 
-int createThread(pthread_t* thread, void* (*routine)(void*), void* argument) {
+int createThread(std::thread* thread, void* (*routine)(void*), void* argument) {
     if (gThreadCreator) {
         return gThreadCreator(thread, routine, argument);
     }
-    return pthread_create(thread, nullptr, routine, argument);
+    try {
+        *thread = std::thread(routine, argument);
+    } catch (const std::system_error& error) {
+        return error.code().value();
+    }
+    return 0;
 }
 
 } // namespace
@@ -66,7 +73,7 @@ void Job::run() {
 
 void Job::join() {
     if (mThreadCreated) {
-        pthread_join(mThread, nullptr);
+        mThread.join();
         mThreadCreated = false;
     }
 }

@@ -6,7 +6,7 @@
 #include "singleton.h"
 
 #include <atomic>
-#include <pthread.h>
+#include <thread>
 #include <vector>
 
 namespace KX {
@@ -38,7 +38,7 @@ public:
     void join();
 
 private:
-    pthread_t mThread{};
+    std::thread mThread;
     void (*mEntry)(void*) = nullptr;
     void* mEntryArgument = nullptr;
     bool mThreadCreated = false;
@@ -55,9 +55,9 @@ private:
 // The thread routine every job thread starts in.
 void* threadMain(void* job);
 
-// Replaces pthread_create for job threads (null restores it), so that a
-// system out of threads can be reproduced.
-typedef int (*JobThreadCreator)(pthread_t* thread, void* (*routine)(void*), void* argument);
+// Replaces the thread creation of job threads (null restores it), so that a
+// system out of threads can be reproduced. Returns 0 or an errno value.
+typedef int (*JobThreadCreator)(std::thread* thread, void* (*routine)(void*), void* argument);
 void setJobThreadCreator(JobThreadCreator creator);
 
 class JobManager : public Singleton<JobManager> {

@@ -1,7 +1,8 @@
 #include "local_file.h"
 
 #include <climits>
-#include <sys/stat.h>
+#include <filesystem>
+#include <system_error>
 
 namespace KX {
 
@@ -9,14 +10,13 @@ LocalFile::~LocalFile() { close(); }
 
 bool LocalFile::open(const std::string& path) {
     close();
-    FILE* stream = fopen(path.c_str(), "rb");
-    if (!stream) {
+    // fopen happily opens a folder on POSIX; only regular files are content.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
         return false;
     }
-    // fopen happily opens a folder on POSIX; only regular files are content.
-    struct stat info;
-    if (fstat(fileno(stream), &info) != 0 || !S_ISREG(info.st_mode)) {
-        fclose(stream);
+    FILE* stream = fopen(path.c_str(), "rb");
+    if (!stream) {
         return false;
     }
     mStream = stream;

@@ -207,9 +207,10 @@ int PngImage::padToPowerOfTwo() {
     for (uint32_t r = 0; r < mHeight; ++r) {
         std::memcpy(padded + size_t(r) * newPitch, mData + size_t(r) * mWidth * 4, size_t(mWidth) * 4);
     }
-    giveBuffer(mData, mDataTaken);
+    giveBuffer(mData, mDataTaken, mDataArena);
     mData = padded;
     mDataTaken = paddedSize;
+    mDataArena = arenaOf(padded);
     mWidth = newWidth;
     mHeight = newHeight;
     mPitch = newPitch;

@@ -4,6 +4,7 @@
 // shader programs, draw batching, render states, stencil masks and the camera.
 #pragma once
 
+#include "camera_state.h"
 #include "matrix3.h"
 #include "render_data.h"
 #include "shader_program.h"
@@ -19,14 +20,6 @@ class Application;
 namespace KX {
 
 class Texture;
-
-struct CameraState {
-    Vector2<float> position{0.0f, 0.0f};
-    Vector2<float> scale{1.0f, 1.0f};
-    float angle = 0.0f;
-    bool transformFlag = false;
-    Matrix3 transform;
-};
 
 // The device record: the Direct3D objects the render system holds.
 struct RenderDeviceDX8 {

@@ -7,6 +7,7 @@
 #include "matrix3.h"
 #include "render_data.h"
 #include "render_system_dx8.h"
+#include "sprite_setup.h"
 #include "texture_dx8.h"
 #include "texture_manager.h"
 #include "xml_data_reader.h"
@@ -339,26 +340,7 @@ void Sprite::finishTextures() {
 }
 
 void Sprite::init(Texture* texture) {
-    createQuad();
-    mPosition = Vector2<float>(0.0f, 0.0f);
-    mAngle = 0.0f;
-    mMirrorH = false;
-    mMirrorV = false;
-    mQuad->blendMode = 0;
-    float w = 32.0f;
-    float h = 32.0f;
-    if (texture) {
-        mQuad->addTexture(texture);
-        w = float(unsigned(texture->getWidth()));
-        h = float(unsigned(texture->getHeight()));
-    }
-    if (mSrcRects.empty()) {
-        mSrcRects.push_back(Rect());
-    }
-    mSrcRects[0] = Rect(0.0f, 0.0f, w, h);
-    mSize = Vector2<float>(mSrcRects[0].width(), mSrcRects[0].height());
-    mRotationCenter = mSize * 0.5f;
-    mClipRect = defaultClipRect();
+    resetToWholeTexture(*this, texture);
     mCols = 1;
     mRows = 1;
     mHasMesh = false;

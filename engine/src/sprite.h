@@ -119,6 +119,8 @@ private:
     class Description;
     friend class LuaSpriteDescription;
     friend class XmlSpriteDescription;
+    template <class SpriteType>
+    friend void resetToWholeTexture(SpriteType& sprite, Texture* texture);
 
     void loadDescription(Description& description);
     void loadImages(Description& description);

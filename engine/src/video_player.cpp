@@ -106,6 +106,8 @@ void VideoPlayer::closeEntry(VideoPlayerEntry& entry) {
     if (entry.surface) {
         if (VideoSurfaceStreamer* streamer = VideoSurfaceStreamer::instance()) {
             streamer->destroySurface(entry.surface);
+        } else {
+            delete entry.surface;
         }
         entry.surface = nullptr;
     }

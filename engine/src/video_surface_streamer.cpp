@@ -1,6 +1,7 @@
 #include "video_surface_streamer.h"
 
 #include "application.h"
+#include "log_system.h"
 #include "video_surface.h"
 
 #include <algorithm>
@@ -43,13 +44,12 @@ VideoSurfaceStreamer::~VideoSurfaceStreamer() {
     if (mThreadStarted) {
         mThread.join();
     }
-    // Nobody can reach these any more: their owners are gone with the engine.
+    // Surfaces still listed belong to their owners, who may outlive the
+    // streamer and delete them then; deleting them here would free them twice.
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    for (uint32_t i = 0; i < mCount; ++i) {
-        delete mSurfaces[i];
-        mSurfaces[i] = nullptr;
+    if (mCount > 0) {
+        writeLog("[WARNING] %u video surfaces still open at shut-down", mCount);
     }
-    mCount = 0;
 }
 
 VideoSurface* VideoSurfaceStreamer::createSurface(const std::string& fileName, VideoSurfaceData* external) {

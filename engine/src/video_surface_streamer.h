@@ -28,6 +28,8 @@ public:
     // Null when the table is full or the file cannot be opened.
     VideoSurface* createSurface(const std::string& fileName, VideoSurfaceData* external = nullptr);
     // 0 when the surface was found and deleted; 1 for null or an unknown pointer.
+    // Surfaces still listed when the streamer goes are left to their owners,
+    // who delete them themselves once there is no streamer.
     int destroySurface(VideoSurface* surface);
     // Main thread, frame end.
     void uploadAll();

@@ -25,14 +25,15 @@ XmlDataReader::XmlDataReader() : mDocument(new pugi::xml_document) {}
 XmlDataReader::~XmlDataReader() {
     // The document points into the block: it goes first.
     mDocument.reset();
-    giveBuffer(reinterpret_cast<uint8_t*>(mBlock), mBlockTaken);
+    giveBuffer(reinterpret_cast<uint8_t*>(mBlock), mBlockTaken, mBlockArena);
 }
 
 void XmlDataReader::clear() {
     mDocument->reset();
     mCursor = nullptr;
-    giveBuffer(reinterpret_cast<uint8_t*>(mBlock), mBlockTaken);
+    giveBuffer(reinterpret_cast<uint8_t*>(mBlock), mBlockTaken, mBlockArena);
     mBlock = nullptr;
+    mBlockArena = nullptr;
     mBlockSize = 0;
     mBlockTaken = 0;
 }
@@ -60,6 +61,7 @@ bool XmlDataReader::load(const std::string& package, const std::string& logicalN
         return false;
     }
     mBlockTaken = taken;
+    mBlockArena = arenaOf(reinterpret_cast<uint8_t*>(mBlock));
     mBlockSize = size > 0 ? size_t(size) : 0;
     size_t filled = 0;
     while (filled < mBlockSize) {
@@ -81,6 +83,7 @@ bool XmlDataReader::loadFromMemory(const char* bytes, size_t size, const std::st
     clear();
     mBlockTaken = size + 1;
     mBlock = reinterpret_cast<char*>(takeBuffer(mBlockTaken));
+    mBlockArena = arenaOf(reinterpret_cast<uint8_t*>(mBlock));
     if (size > 0) {
         memcpy(mBlock, bytes, size);
     }

@@ -19,6 +19,8 @@ struct xml_node_struct;
 
 namespace KX {
 
+class BuddyAllocator;
+
 class XmlDataReader {
 public:
     // One walk over a list of children "v0", "v1", ...
@@ -76,6 +78,7 @@ private:
     char* mBlock = nullptr;
     size_t mBlockSize = 0;
     size_t mBlockTaken = 0;
+    const BuddyAllocator* mBlockArena = nullptr;
 };
 
 } // namespace KX

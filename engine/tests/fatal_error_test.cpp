@@ -1,4 +1,5 @@
 #include "fatal_error.h"
+#include "file_system.h"
 #include "log_system.h"
 #include "singleton.h"
 #include "test_support.h"
@@ -6,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -41,6 +44,16 @@ TEST(FatalError, AssertLogsTheReportBeforeAsking) {
     EXPECT_TRUE(log.contains("ERROR: Assert occured\n " + KX::formatAssertReport("KX", "broken", "file.cpp", 12)));
 }
 
+TEST(FatalError, TheBoxNamesTheContentFileLastOpened) {
+    const std::string report = KX::formatAssertReport("KX", "", "png_image", 143);
+    KX::noteContentFile("logo_png", "default");
+    EXPECT_EQ(KX::formatFatalBoxText(report), report + "\n\nLast content file opened:\n  'logo_png' in package 'default'");
+    // Another thread has opened nothing.
+    std::string other;
+    std::thread([&] { other = KX::formatFatalBoxText(report); }).join();
+    EXPECT_EQ(other, report);
+}
+
 using FatalErrorDeathTest = ::testing::Test;
 
 TEST_F(FatalErrorDeathTest, CancelEndsTheProcessWith255) {
@@ -53,39 +66,53 @@ TEST_F(FatalErrorDeathTest, CancelEndsTheProcessWith255) {
         ::testing::ExitedWithCode(255), "An error was occured");
 }
 
-TEST_F(FatalErrorDeathTest, OkGoesThroughTheCrashHandlerWhichWritesTheDump) {
-    KXTest::TempDir dir;
-    std::filesystem::path dump = dir.file("KX.dmp");
-    EXPECT_DEATH(
+// The printed line goes to standard output; the death test reads standard error.
+void printToStandardError() {
+    fflush(stdout);
+    dup2(2, 1);
+}
+
+TEST_F(FatalErrorDeathTest, OkWritesTheDumpInThePlayersFolderAndEndsWith255WithoutASecondBox) {
+    KXTest::UserDataScope data;
+    std::string folder;
+    KX::FileSystem::userDataFolder(folder);
+    EXPECT_EXIT(
         {
             setenv("GLINTMOOR_FATAL", "ok", 1);
-            // The handler's printed line goes to standard output; let the test see it.
-            dup2(2, 1);
-            if (chdir(dir.path().c_str()) != 0) {
-                exit(3);
-            }
+            printToStandardError();
             KX::LogSystem logSystem;
             KX::installCrashHandler();
             KX_FATAL("stop here");
         },
-        "KX dump created\\.");
-    std::string text = KXTest::readFile(dump);
+        ::testing::ExitedWithCode(255), "\\[An error was occured\\](.|\n)*KX dump created\\.\n$");
+    std::string text = KXTest::readFile(folder + "KX.dmp");
     EXPECT_NE(text.find("KX crash dump"), std::string::npos);
     EXPECT_NE(text.find("backtrace"), std::string::npos);
 }
 
-TEST_F(FatalErrorDeathTest, UnwritableFolderStillShowsTheDumpBox) {
-    EXPECT_DEATH(
+TEST_F(FatalErrorDeathTest, AFolderWithoutRoomForTheDumpStillEndsWith255) {
+    EXPECT_EXIT(
         {
             setenv("GLINTMOOR_FATAL", "ok", 1);
-            dup2(2, 1);
-            if (chdir("/proc") != 0) {
-                exit(3);
-            }
+            setenv("XDG_DATA_HOME", "/proc/self", 1);
+            printToStandardError();
             KX::installCrashHandler();
             KX_FATAL("stop here");
         },
-        "CreateFile failed\\. Error: [0-9]+ (.|\n)*\\[Dump\\] Unhandled exception at 0x");
+        ::testing::ExitedWithCode(255), "CreateFile failed\\. Error: [0-9]+ ");
+}
+
+TEST_F(FatalErrorDeathTest, ACrashWritesTheDumpAndShowsTheDumpBox) {
+    KXTest::UserDataScope data;
+    EXPECT_DEATH(
+        {
+            setenv("GLINTMOOR_FATAL", "ok", 1);
+            printToStandardError();
+            KX::installCrashHandler();
+            volatile int* nowhere = nullptr;
+            *nowhere = 1;
+        },
+        "KX dump created\\.(.|\n)*\\[Dump\\] Unhandled exception at 0x");
 }
 
 TEST_F(FatalErrorDeathTest, MissingSingletonNamesItsClass) {

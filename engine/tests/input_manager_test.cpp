@@ -3,6 +3,7 @@
 #include "keyboard_device.h"
 #include "kx_platform.h"
 #include "mouse_device.h"
+#include "sdl_events.h"
 #include "test_support.h"
 
 #include <SDL.h>
@@ -68,21 +69,8 @@ protected:
         event.motion.y = y;
         SDL_PushEvent(&event);
     }
-    void key(SDL_Scancode scancode, bool down) {
-        SDL_Event event = {};
-        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        event.key.windowID = windowId();
-        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        event.key.keysym.scancode = scancode;
-        SDL_PushEvent(&event);
-    }
-    void text(const char* utf8) {
-        SDL_Event event = {};
-        event.type = SDL_TEXTINPUT;
-        event.text.windowID = windowId();
-        SDL_strlcpy(event.text.text, utf8, sizeof(event.text.text));
-        SDL_PushEvent(&event);
-    }
+    void key(SDL_Scancode scancode, bool down) { KXTest::pushKey(windowId(), scancode, down); }
+    void text(const char* utf8) { KXTest::pushText(windowId(), utf8); }
     // Messages first, then one idle pass: the main loop's order.
     void frame() {
         MSG msg;

@@ -116,7 +116,7 @@ TEST(JobManager, AFinishedJobStartedAgainRunsAgain) {
     }
 }
 
-int refuseThread(pthread_t*, void* (*)(void*), void*) { return EAGAIN; }
+int refuseThread(std::thread*, void* (*)(void*), void*) { return EAGAIN; }
 
 TEST(JobManager, AJobWhoseThreadCannotStartEndsAsFailed) {
     KX::JobManager jobs;

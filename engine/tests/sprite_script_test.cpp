@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -79,18 +81,23 @@ protected:
         sprites = KX::SpriteManager<KX::Sprite>::checkInstance();
     }
 
+    void TearDown() override {
+        reader.reset();  // its block belongs to the engine's arena, which goes with the engine
+        EngineFixture::TearDown();
+    }
+
     KX::Sprite* lua(const char* table) { return sprites->createSprite("sprites_lua", table, "default"); }
 
     KX::Sprite* xml(const char* element) {
-        EXPECT_TRUE(reader.loadFromMemory(kSpriteXml, strlen(kSpriteXml), "sprites_xml"));
-        EXPECT_TRUE(reader.openElement(element));
-        KX::Sprite* sprite = sprites->createSprite(reader);
-        EXPECT_EQ(reader.currentElementName(), element) << "the reader is back on the description";
+        EXPECT_TRUE(reader->loadFromMemory(kSpriteXml, strlen(kSpriteXml), "sprites_xml"));
+        EXPECT_TRUE(reader->openElement(element));
+        KX::Sprite* sprite = sprites->createSprite(*reader);
+        EXPECT_EQ(reader->currentElementName(), element) << "the reader is back on the description";
         return sprite;
     }
 
     KX::SpriteManager<KX::Sprite>* sprites = nullptr;
-    KX::XmlDataReader reader;
+    std::unique_ptr<KX::XmlDataReader> reader = std::make_unique<KX::XmlDataReader>();
 };
 
 TEST_F(SpriteScripts, LuaTableAndXmlElementDescribeTheSameSprite) {

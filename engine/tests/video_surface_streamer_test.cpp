@@ -49,7 +49,10 @@ TEST_F(StreamerTest, TableHoldsAtMost127SurfacesAndKeepsItsOrder) {
     EXPECT_EQ(streamer->destroySurface(made[1]), 1); // no longer held
     EXPECT_EQ(streamer->destroySurface(nullptr), 1);
     EXPECT_EQ(streamer->getCount(), 126u);
-    // The rest are left to the shut-down, which deletes them.
+    for (KX::VideoSurface* surface : made) {
+        streamer->destroySurface(surface);
+    }
+    EXPECT_EQ(streamer->getCount(), 0u);
 }
 
 TEST_F(StreamerTest, SuspensionAndPauseKeepThePlaybackTime) {
@@ -162,8 +165,13 @@ TEST(StreamerThread, DecodesOnItsOwnAndStopsAtShutDown) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(surface->getFrameCount(), 1u);
-    // The surface is still open: shutting the engine down joins the thread
-    // and deletes it (the leak checker of the sanitizer build watches this).
+    // The surface is still open at shut-down: the streamer joins its thread
+    // and leaves the surface to its owner, who deletes it once (the sanitizer
+    // build catches a second delete or a leak).
+    engine.shutdown();
+    EXPECT_EQ(KX::VideoSurfaceStreamer::instance(), nullptr);
+    EXPECT_EQ(surface->getFrameCount(), 1u) << "the surface outlives the streamer";
+    delete surface;
 }
 
 } // namespace

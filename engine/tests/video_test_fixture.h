@@ -76,16 +76,21 @@ public:
     }
 
     ~VideoEngine() {
+        shutdown();
+        if (!mSavedContent.empty()) {
+            KX::contentDirectory = mSavedContent;
+        }
+    }
+
+    void shutdown() {
         if (app) {
             HWND window = app->getWindow()->window;
             app->shutdownEngine();
             delete app;
+            app = nullptr;
             if (window) {
                 DestroyWindow(window);
             }
-        }
-        if (!mSavedContent.empty()) {
-            KX::contentDirectory = mSavedContent;
         }
     }
 

@@ -239,6 +239,26 @@ TEST(XmlDataReaderFiles, TheFileLivesInABuddyBlockUntilTheReaderGoes) {
     KX::contentDirectory = saved;
 }
 
+TEST(XmlDataReaderFiles, AReaderMayOutliveTheEngineArena) {
+    KXTest::LogCapture log;
+    KXTest::TempDir content;
+    std::string saved = KX::contentDirectory;
+    KX::contentDirectory = content.path().string() + "/";
+    content.write("a.xml", "<root><x v='3'/></root>");
+    {
+        KX::FileSystem fs;
+        fs.registerFile("default", "a_sxml", "/a.xml");
+        KX::XmlDataReader reader;
+        {
+            KX::EngineAllocators allocators;
+            ASSERT_TRUE(reader.load("default", "a_sxml"));
+            EXPECT_TRUE(allocators.getBuddyAllocator()->isBlockUsed(0));
+        }
+        // The block went with the arena; the reader's end frees nothing twice.
+    }
+    KX::contentDirectory = saved;
+}
+
 TEST(XmlDataReaderDeath, AFullArenaIsFatal) {
     KXTest::TempDir content;
     content.write("a.xml", "<root/>");

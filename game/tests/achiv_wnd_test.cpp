@@ -4,11 +4,11 @@
 #include "board_test_support.h"
 
 #include "game/screens/achiv_wnd.h"
-#include "game/screens/node_metrics.h"
+#include "game/widgets/node_metrics.h"
 #include "game/screens/scroll_list.h"
 #include "game/screens/scroll_list_item.h"
 #include "game/screens/vertical_scroll_behavior.h"
-#include "game/screens/widget_component_helpers.h"
+#include "game/widgets/widget_component_helpers.h"
 #include "game/shell/achivment_target.h"
 #include "game/shell/achivments_system.h"
 #include "game/shell/app_input_event.h"
@@ -26,6 +26,8 @@
 #include "ui/ui_widget.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <memory>
 #include <sstream>
@@ -430,6 +432,8 @@ TEST_F(AchivWndTest, ABrokenProgressFileShowsFreshAchievementsAndKeepsTheProfile
     GetCapturedStdout();
     const std::string achivments = M3::TolvaroProfileSystem::profileFileName(player.mID, "achivments");
     ASSERT_TRUE(SaveFileCodec::writeAtomically(SaveFileCodec::fullPath(achivments.c_str()), "\x01garbage"));
+    // No good generation is left to fall back on.
+    std::filesystem::remove(SaveFileCodec::backupPath(SaveFileCodec::fullPath(achivments.c_str())));
 
     // A fresh start: the list and the other files read as they were written.
     delete M3::AchivmentsSystem::instance();

@@ -4,12 +4,12 @@
 #include "board_test_support.h"
 #include "game/core/camera.h"
 #include "game/core/regular_grid.h"
-#include "game/level/background_scene.h"
-#include "game/level/decoration_prototype.h"
-#include "game/level/decorations_scene.h"
-#include "game/level/sprite_picture.h"
-#include "game/level/tile_prototype.h"
-#include "game/level/tile_scene.h"
+#include "game/core/background_scene.h"
+#include "game/core/decoration_prototype.h"
+#include "game/core/decorations_scene.h"
+#include "game/core/sprite_picture.h"
+#include "game/core/tile_prototype.h"
+#include "game/core/tile_scene.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

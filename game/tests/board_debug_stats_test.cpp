@@ -4,7 +4,7 @@
 #include "game/core/game_field_level_loader.h"
 #include "game/core/game_field_token_manager.h"
 #include "game/core/match3_game_base.h"
-#include "game/shell/game_application.h"
+#include "game/app/game_application.h"
 #include "game/shell/game_message_dispatcher.h"
 #include "render_system_dx8.h"
 #include "drawing_game_window.h"

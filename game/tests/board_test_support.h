@@ -135,24 +135,7 @@ inline std::string coloursWith(const std::vector<ComponentEntry>& extra,
     return tokenPrototypesXml(components, prototypes);
 }
 
-// Points the file system's content folder (and the archive it finds there
-// first) somewhere else for a scope.
-class ContentFolderScope {
-public:
-    explicit ContentFolderScope(const std::string& folder)
-        : mSavedFolder(KX::contentDirectory), mSavedZip(KX::zipArchivePath) {
-        KX::contentDirectory = folder;
-        KX::zipArchivePath.clear();
-    }
-    ~ContentFolderScope() {
-        KX::contentDirectory = mSavedFolder;
-        KX::zipArchivePath = mSavedZip;
-    }
-
-private:
-    std::string mSavedFolder;
-    std::string mSavedZip;
-};
+using KXTest::ContentFolderScope;
 
 // A content folder of its own for the scope of a test.
 class Content {

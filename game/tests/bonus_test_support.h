@@ -14,7 +14,7 @@
 #include "game/level/game_state.h"
 #include "game/powerups/bonus.h"
 #include "game/powerups/bonus_manager.h"
-#include "game/screens/modal_ui_shader.h"
+#include "game/widgets/modal_ui_shader.h"
 #include "level_test_support.h"
 #include "object_factory.h"
 #include "particles/particle_system.h"

@@ -12,7 +12,7 @@
 #include "game/powerups/bonus_lightning.h"
 #include "game/powerups/bonus_time.h"
 #include "game/powerups/lightning_effect.h"
-#include "game/powerups/repeating_timer.h"
+#include "game/shell/repeating_timer.h"
 #include "kx_crt_rand.h"
 
 #include <gtest/gtest.h>

@@ -89,6 +89,23 @@ TEST_F(CameraBehaviorTest, TheGlideApproachesAndStopsWhenTheCameraIsMovedFromOut
     EXPECT_FLOAT_EQ(camera().mCentre.x, moved.x);
 }
 
+// A mode that aims at a standing creature every frame: once the camera has
+// arrived it rests, so the board can look for moves and shuffle again.
+TEST_F(CameraBehaviorTest, AimingAgainAtTheReachedTargetLeavesTheCameraAtRest) {
+    M3::CameraBehaviorFollowPoint point(level->mGame.get(), &camera());
+    point.setTarget(KX::Vector2<float>(1000.0f, 500.0f));
+    for (int i = 0; i < 200 && point.mMoving; ++i) {
+        point.update(1.0f / 15.0f);
+        point.setTarget(KX::Vector2<float>(1000.0f, 500.0f));
+    }
+    EXPECT_EQ(point.mMoving, 0);
+    point.setTarget(KX::Vector2<float>(1000.0f, 500.0f));
+    EXPECT_EQ(point.mMoving, 0);
+    // A new point glides again.
+    point.setTarget(KX::Vector2<float>(700.0f, 500.0f));
+    EXPECT_EQ(point.mMoving, 1);
+}
+
 TEST_F(CameraBehaviorTest, TheActionBehaviourGlidesToTheCellOfAMatch) {
     auto* action = new M3::CameraBehaviorFollowAction(level->mGame.get(), &camera());
     level->mBus.subscribe(action);

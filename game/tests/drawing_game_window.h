@@ -2,7 +2,7 @@
 // that draw a frame and read its pixels back.
 #pragma once
 
-#include "game/shell/game_application.h"
+#include "game/app/game_application.h"
 
 #include "kx_platform.h"
 

@@ -3,9 +3,9 @@
 #include "board_test_support.h"
 #include "game/core/game_field.h"
 #include "game/core/regular_grid.h"
-#include "game/level/decorations_scene.h"
+#include "game/core/decorations_scene.h"
 #include "game/level/game_field_borders.h"
-#include "game/level/sprite_decoration.h"
+#include "game/core/sprite_decoration.h"
 
 #include <gtest/gtest.h>
 

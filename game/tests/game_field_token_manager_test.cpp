@@ -172,12 +172,13 @@ TEST(GameFieldTokenManager, BuildersAndScenes) {
     EXPECT_EQ(scene->findMarker("init")->mState, AE::Marker::Playing);
     manager->freeToken(token);
 
-    // A scene without "init" is logged by the scene graph; the layer still gets its scene.
+    // A scene without "init" is logged by the scene graph (once, however many
+    // tokens ask); the layer still gets its scene.
     M3::setBoardSceneLoader([](const std::string&) { return new AE::ISceneNode(); });
     manager.reset();
+    log.clear();
     auto plain = makeManager(content, BoardTest::tokenPrototypesXml(fiveComponents(), {{"B"}}));
     M3::GameFieldToken* b = plain->createToken(plain->findPrototype("B"));
-    log.clear();
     plain->acquireComponentScenes(b);
     EXPECT_TRUE(log.contains("ERROR: Can't find marker 'init' in node 'default'"));
     EXPECT_TRUE(M3::GameFieldToken::hasAllScenes(b));

@@ -8,7 +8,7 @@
 #include "game/core/level_mode.h"
 #include "game/level/game_state.h"
 #include "game/level/ingame_interface.h"
-#include "game/screens/modal_ui_shader.h"
+#include "game/widgets/modal_ui_shader.h"
 #include "ui/lex_binded_function_manager.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"

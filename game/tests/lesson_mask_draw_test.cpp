@@ -2,7 +2,7 @@
 // the faded-in amount.
 #include "config_manager.h"
 #include "game/screens/lesson_mask.h"
-#include "game/shell/game_application.h"
+#include "game/app/game_application.h"
 #include "render_system_dx8.h"
 #include "drawing_game_window.h"
 #include "test_support.h"

@@ -253,9 +253,12 @@ TEST_F(ChipBursts, TheSecondStageFollowsAtAFifthOfASecondAndTheBurstEndsAfterFiv
     fx.update(0.1f);
     EXPECT_TRUE(item->mSecondStarted);
     EXPECT_TRUE(item->mSecondStage->mVisible);
+    // Launched at 10 to 50 units a second, then pulled down by a tenth of a
+    // second of gravity (500 times 1 to 2): slow beside the first stage's 200
+    // to 700. The random draws depend on the tests that ran before.
     const float speed = std::hypot(item->mSecondChips[0].mVelocity.x, item->mSecondChips[0].mVelocity.y);
     EXPECT_GT(speed, 9.0f);
-    EXPECT_LT(speed, 60.0f) << "slow, with a little gravity already";
+    EXPECT_LT(speed, 150.0f) << "slow, with a little gravity already";
     EXPECT_GT(item->mFirstChips[0].mOffset.x, before.x) << "the first stage keeps flying";
     EXPECT_GT(item->mFirstChips[0].mVelocity.y, 0.0f) << "and falls";
 

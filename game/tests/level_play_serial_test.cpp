@@ -13,7 +13,7 @@
 #include "game/level/match3_game_extension.h"
 #include "game/shell/game_message.h"
 #include "game/shell/app_state_manager.h"
-#include "game/shell/game_application.h"
+#include "game/app/game_application.h"
 #include "game/shell/profile.h"
 #include "game/shell/tolvaro_profile_system.h"
 #include "job_manager.h"

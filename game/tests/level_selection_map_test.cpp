@@ -295,7 +295,7 @@ TEST_F(MapTest, TheLastLevelOfARoomUnlocksNothing) {
     EXPECT_EQ(params().mLastUnlockedLevel, 62);
 }
 
-int noThread(pthread_t*, void* (*)(void*), void*) { return 11; }
+int noThread(std::thread*, void* (*)(void*), void*) { return 11; }
 
 TEST_F(MapTest, ARoomButtonLoadsTheNextRoomOnAJob) {
     KX::JobManager jobs;

@@ -2,7 +2,7 @@
 // along the bolt lights the screen between its ends and nowhere far from
 // it, and drawing leaves the render system's camera as it found it.
 #include "game/powerups/lightning_effect.h"
-#include "game/shell/game_application.h"
+#include "game/app/game_application.h"
 #include "matrix3.h"
 #include "render_system_dx8.h"
 #include "drawing_game_window.h"

@@ -2,7 +2,7 @@
 // loading frame while a state loads on a job; and every content scene.
 #include "game/core/board_scene_loader.h"
 #include "game/shell/app_state_manager.h"
-#include "game/shell/game_application.h"
+#include "game/app/game_application.h"
 
 #include "file_system.h"
 #include "job_manager.h"

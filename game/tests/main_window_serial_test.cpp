@@ -1,6 +1,6 @@
 #include "engine_notification_dispatcher.h"
 #include "file_system.h"
-#include "game/shell/game_application.h"
+#include "game/app/game_application.h"
 #include "game/shell/tolvaro_profile_system.h"
 #include "job_manager.h"
 #include "kx_platform.h"

@@ -5,7 +5,7 @@
 #include "game/screens/level_selection_menu.h"
 #include "game/screens/map_interface.h"
 #include "game/screens/map_menu.h"
-#include "game/screens/options_wnd.h"
+#include "game/widgets/options_wnd.h"
 #include "game/screens/shop_wnd.h"
 #include "game/screens/map_state.h"
 #include "game/shell/achivments_system.h"
@@ -121,6 +121,10 @@ protected:
         content.add("map_interface_scene_xml", interfaceScene());
         content.addFile("map_interface_ui", "map_interface.lua", kInterfaceLayout);
         content.addFile("map_menu_ui", "map_menu.lua", kMenuLayout);
+        // The map's two message windows, as plain hidden widgets.
+        const char* const message = "MessageWnd = { id = 'MessageWnd', class = 'UIWidget', initialState = 'onHide' }";
+        content.addFile("message_wnd_ui", "message_wnd.lua", message);
+        content.addFile("game_complete_wnd_ui", "game_complete_wnd.lua", message);
         CaptureStdout();
         profiles = new M3::TolvaroProfileSystem;
         GetCapturedStdout();

@@ -16,7 +16,7 @@
 #include "game/screens/tutorial.h"
 #include "game/shell/app_input_event.h"
 #include "game/shell/app_state_manager.h"
-#include "game/shell/game_application.h"
+#include "game/app/game_application.h"
 #include "game/shell/profile.h"
 #include "game/shell/tolvaro_profile_system.h"
 #include "job_manager.h"
@@ -77,13 +77,9 @@ TEST_F(MapPlay, FromTheMapThroughTheStartWindowToAWonLevelAndBack) {
     EXPECT_EQ(map()->getSelectedLevel(), "level_1_1_lvl");
     ASSERT_FALSE(window->getGoalLines().empty());
     EXPECT_EQ(window->getGoalLines()[0].mTextKey, "WLG_GOAL_TYPE3");
-    EXPECT_EQ(window->getGoalLines()[0].mCount, 120);
+    EXPECT_EQ(window->getGoalLines()[0].mCount, 2000);
     passes(30);
 
-    // Crystals gathered by the start's own cascades would win this small
-    // goal before play; at upgrade level 0 they add no points.
-    M3::TolvaroProfileSystem::checkInstance()->getCurrentProfile()->mGamePlayParams.mEntitiesUpgrades
-        .mEntityScoresPerCrystal = 0;
 
     // Play: an SDL click in the middle of the layout's play button.
     ASSERT_NE(window->getWidget(), nullptr);
@@ -130,7 +126,7 @@ TEST_F(MapPlay, FromTheMapThroughTheStartWindowToAWonLevelAndBack) {
         if (level()->getFlowState() != Flow::Playing) {
             break;
         }
-        const std::optional<Move> move = findMove();
+        const std::optional<Move> move = biggestMove();
         if (!move) {
             passes(60);
             continue;

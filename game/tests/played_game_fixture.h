@@ -5,11 +5,12 @@
 
 #include "game/core/camera.h"
 #include "game/core/game_field.h"
+#include "game/core/game_field_controller_swap.h"
 #include "game/core/game_field_token.h"
 #include "game/level/game_state.h"
 #include "game/level/match3_game_extension.h"
 #include "game/shell/app_state_manager.h"
-#include "game/shell/game_application.h"
+#include "game/app/game_application.h"
 #include "game/shell/tolvaro_profile_system.h"
 #include "job_manager.h"
 #include "kx_d3d8.h"
@@ -22,6 +23,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <utility>
@@ -124,9 +126,13 @@ protected:
     }
     // Runs frames until the named state is current, loaded and the loading
     // screen has gone.
+    // Passes made while a loading job runs are not counted: a pass that draws
+    // the same loading screen again costs next to nothing, so only the job's
+    // own time (bounded by a minute of wall time) decides how many it takes.
     bool waitForState(const char* name) {
         M3::AppStateManager* states = M3::AppStateManager::checkInstance();
-        for (int i = 0; i < 600; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int i = 0; i < 600 && std::chrono::steady_clock::now() < deadline; i += jobRunning() ? 0 : 1) {
             M3::IAppState* current = states->getCurrentState();
             if (current && std::string(current->getName()) == name && current->isLoaded() &&
                 !states->isLoadingScreenMoving() && !states->getPendingState()) {
@@ -182,6 +188,25 @@ protected:
     // A swap of two resting neighbours that makes a line, found the way a
     // player scans the board: row by row, right then down (or from the
     // bottom row up).
+    // The open move that lines up the most tokens, as the board's own move
+    // search finds it (the level checker's player takes the same).
+    std::optional<Move> biggestMove() const {
+        auto* swaps = static_cast<M3::GameFieldControllerSwap*>(level()->mSwapController);
+        M3::AvailableMoveList moves;
+        swaps->findAvailableMoves(level()->mField, moves, level()->mField->mGravityDirection);
+        int best = -1;
+        for (int i = 0; i < moves.mCount; ++i) {
+            if (best < 0 || moves.mMoves[i].mGroup.mCount > moves.mMoves[best].mGroup.mCount) {
+                best = i;
+            }
+        }
+        if (best < 0) {
+            return std::nullopt;
+        }
+        const M3::AvailableMove& move = moves.mMoves[best];
+        return Move{move.mCell.x, move.mCell.y, move.mCell.x + move.mDirection.x, move.mCell.y + move.mDirection.y};
+    }
+
     std::optional<Move> findMove(bool fromBottom = false) const {
         const M3::GameField* field = level()->mField;
         const int w = field->getWidth();

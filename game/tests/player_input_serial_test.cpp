@@ -3,13 +3,17 @@
 // arrives, in the order it was made.
 #include "played_game_fixture.h"
 
+#include "game/shell/game_message.h"
+#include "game/shell/game_message_dispatcher.h"
 #include "game/shell/profile.h"
+#include "sdl_events.h"
 #include "ui/ui_label.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_pc_controller.h"
 #include "ui/ui_text_edit.h"
 #include "ui/ui_widget.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -28,20 +32,10 @@ protected:
         }
         runMainLoopPass();
     }
-    void key(SDL_Scancode scancode, bool down) {
-        SDL_Event event = {};
-        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        event.key.windowID = windowId();
-        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        event.key.keysym.scancode = scancode;
-        SDL_PushEvent(&event);
-    }
+    void key(SDL_Scancode scancode, bool down) { KXTest::pushKey(windowId(), scancode, down); }
     void text(char character) {
-        SDL_Event event = {};
-        event.type = SDL_TEXTINPUT;
-        event.text.windowID = windowId();
-        event.text.text[0] = character;
-        SDL_PushEvent(&event);
+        const char utf8[2] = {character, 0};
+        KXTest::pushText(windowId(), utf8);
     }
     // A word typed faster than a frame: Shift for capitals, each key down,
     // its character, each key up, all before the game looks.
@@ -131,6 +125,48 @@ TEST_F(PlayerInput, ANameTypedFasterThanTheFramesArrivesWholeAndTheWindowStaysAs
     EXPECT_EQ(profile->mName, L"Tester");
     EXPECT_FALSE(fullScreen(gameWindow)) << "a new player keeps the window as it was";
     EXPECT_FALSE(mainWindowState().fullscreenFlag);
+}
+
+class LostLevel : public PlayedGame {
+protected:
+    const char* commandLine() const override { return "StartGameState"; }
+};
+
+// A lesson narrows the pointer to its hole; the window that ends the level
+// comes above it and must still answer the player.
+TEST_F(LostLevel, TheFailedWindowAnswersWhileALessonHoldsThePointer) {
+    KX::JobManager::checkInstance()->stopAll();
+    for (int i = 0; i < 200 && level()->getFlowState() != Flow::Playing; ++i) {
+        pass();
+    }
+    ASSERT_EQ(level()->getFlowState(), Flow::Playing);
+    KX::UIPCController* controller = KX::UIManager::checkInstance()->getPCController();
+    // What a lesson pointing at one corner of the board does to the pointer.
+    controller->mUseInputRect = true;
+    const int32_t hole[4] = {10, 10, 60, 60};
+    std::copy(hole, hole + 4, controller->mInputRect);
+    passes(3);
+
+    // The level's time runs out.
+    M3::GameMessage failed;
+    failed.mType = M3::GoalsFailed;
+    M3::GameMessageDispatcher::checkInstance()->dispatch(failed);
+    KX::UIWidget* window = nullptr;
+    for (int i = 0; i < 400 && !window; ++i) {
+        pass();
+        KX::UIWidget* found = KX::UIManager::checkInstance()->findWidget("LevelFailedWnd");
+        window = found && found->mShown ? found : nullptr;
+    }
+    ASSERT_NE(window, nullptr) << "\"Level failed\" is shown";
+    passes(30);
+    KX::UIWidget* toMap = window->findChild("btn_to_map");
+    ASSERT_NE(toMap, nullptr);
+    const KX::Vector2<float> corner = toMap->getAbsolutePosition();
+    click(int(corner.x + toMap->getSize().x / 2.0f), int(corner.y + toMap->getSize().y / 2.0f));
+    M3::AppStateManager* states = M3::AppStateManager::checkInstance();
+    const M3::IAppState* next = states->getPendingState() ? states->getPendingState() : states->getCurrentState();
+    ASSERT_NE(next, nullptr);
+    EXPECT_STREQ(next->getName(), "MapState") << "the Map button took the click outside the lesson's hole";
 }
 
 } // namespace

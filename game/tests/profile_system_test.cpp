@@ -8,10 +8,12 @@
 #include "system/win32/main_window.h"
 
 #include "file_system.h"
+#include "kx_files.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -40,10 +42,14 @@ protected:
         GetCapturedStdout();
         return system;
     }
+    // The save files, without the backups beside them.
     std::set<std::string> files() const {
         std::set<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            names.insert(entry.path().filename().string());
+            const std::string name = entry.path().filename().string();
+            if (entry.path().extension() != ".bak") {
+                names.insert(name);
+            }
         }
         return names;
     }
@@ -68,7 +74,7 @@ protected:
     std::string folder;
 };
 
-TEST_F(ProfileSystemTest, FirstStartMakesPlayerAndWritesOnlyTheList) {
+TEST_F(ProfileSystemTest, FirstStartMakesPlayerWithItsFiles) {
     TolvaroProfileSystem* system = start();
     ASSERT_EQ(system->mProfilesList.size(), 1u);
     const Profile& player = system->mProfilesList[0];
@@ -77,7 +83,9 @@ TEST_F(ProfileSystemTest, FirstStartMakesPlayerAndWritesOnlyTheList) {
     EXPECT_TRUE(player.mDefault);
     EXPECT_EQ(system->getCurrentProfile(), &system->mProfilesList[0]);
     EXPECT_EQ(system->mLastCreatedProfileId, 0);
-    EXPECT_EQ(files(), (std::set<std::string>{"profiles_list.dat"}));
+    // The list names only profiles whose files exist.
+    EXPECT_EQ(files(), (std::set<std::string>{"profiles_list.dat", "profile0_settings.dat", "profile0_achivments.dat",
+                                              "profile0_tutorials.dat"}));
     // The defaults are applied: full screen, the game's own cursor.
     EXPECT_TRUE(mainWindowState().fullscreenFlag);
     EXPECT_EQ(system->mCurrentSettings.mMusicVolume, 1.0f);
@@ -194,7 +202,9 @@ TEST_F(ProfileSystemTest, DeletingSavesAtOnceAndAlwaysLeavesACurrentProfile) {
     ASSERT_NE(system->getCurrentProfile(), nullptr);
     EXPECT_EQ(system->getCurrentProfile()->mName, L"Player");
     EXPECT_EQ(system->mCurrentProfileID, 3) << "a fresh id, never the deleted one";
-    EXPECT_EQ(files(), (std::set<std::string>{"profiles_list.dat"}));
+    EXPECT_EQ(files(), (std::set<std::string>{"profiles_list.dat", "profile3_settings.dat", "profile3_achivments.dat",
+                                              "profile3_tutorials.dat"}));
+    EXPECT_FALSE(exists("profile1_settings.dat.bak")) << "a deleted profile's backups go with it";
 
     // Deleting an id no profile has still deletes its files, and nothing else.
     writeRaw("profile9_settings.dat", "x");
@@ -363,6 +373,204 @@ TEST_F(ProfileSystemTest, ApplyingSettingsReachesTheWindowAndTheCursor) {
     EXPECT_TRUE(mainWindowState().fullscreenFlag);
     delete system;
     EXPECT_EQ(TolvaroProfileSystem::instance(), nullptr);
+}
+
+// Save files damaged or unreadable on disk, and saves that cannot be written:
+// what the player keeps and what they are told.
+class SaveFaultTest : public ProfileSystemTest {
+protected:
+    void TearDown() override {
+        KXP::clearFileFaults();
+        ProfileSystemTest::TearDown();
+    }
+    // Ann, with 111 crystals and music at 0.25, saved twice so that both the
+    // files and their backups hold her.
+    void saveAnn() {
+        TolvaroProfileSystem* system = start();
+        CaptureStdout();
+        system->createProfile(L"Ann", false);
+        system->getCurrentProfile()->mGamePlayParams.mCrystalsCount = 111;
+        system->mCurrentSettings.mMusicVolume = 0.25f;
+        system->saveAll();
+        system->saveAll();
+        GetCapturedStdout();
+        delete system;
+    }
+    std::vector<std::string> notices(TolvaroProfileSystem& system) {
+        std::vector<std::string> keys;
+        for (std::string key = system.takeNotice(); !key.empty(); key = system.takeNotice()) {
+            keys.push_back(key);
+        }
+        return keys;
+    }
+    // Starts the system and reads Ann's data as the game does at start.
+    TolvaroProfileSystem* restart() {
+        CaptureStdout();
+        auto* system = new TolvaroProfileSystem;
+        GetCapturedStdout();
+        return system;
+    }
+};
+
+TEST_F(SaveFaultTest, ADamagedFileGivesWayToItsBackupAndThePlayerIsTold) {
+    struct Damage {
+        const char* name;
+        bool unreadable;
+        std::string (*bytes)(const std::string& good);
+    };
+    const std::vector<Damage> damages = {
+        {"unreadable", true, nullptr},
+        {"truncated", false, [](const std::string& good) { return good.substr(0, good.size() / 2); }},
+        {"flipped byte", false,
+         [](const std::string& good) {
+             std::string bad = good;
+             bad[bad.size() - 3] = char(bad[bad.size() - 3] ^ 0x08);
+             return bad;
+         }},
+        {"empty", false, [](const std::string&) { return std::string(); }},
+    };
+    struct File {
+        const char* name;
+        const char* notice;
+    };
+    const std::vector<File> kinds = {
+        {"profiles_list.dat", "SAVE_RESTORED_PROFILES_INFO_TEXT"},
+        {"profile1_settings.dat", "SAVE_RESTORED_SETTINGS_INFO_TEXT"},
+        {"profile1_achivments.dat", "SAVE_RESTORED_ACHIEVEMENTS_INFO_TEXT"},
+        {"profile1_tutorials.dat", "SAVE_RESTORED_TUTORIALS_INFO_TEXT"},
+    };
+    for (const File& kind : kinds) {
+        for (const Damage& damage : damages) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + damage.name);
+            std::filesystem::remove_all(folder);
+            std::filesystem::create_directories(folder);
+            saveAnn();
+            const std::string good = read(kind.name);
+            if (damage.unreadable) {
+                KXP::injectFileFault(KXP::FileCall::Open, EACCES, kind.name);
+            } else {
+                writeRaw(kind.name, damage.bytes(good));
+            }
+
+            TolvaroProfileSystem* system = restart();
+            KXP::clearFileFaults();
+            ASSERT_EQ(system->mProfilesList.size(), 1u);
+            EXPECT_EQ(system->mProfilesList[0].mName, L"Ann");
+            EXPECT_EQ(system->getCurrentProfile()->mGamePlayParams.mCrystalsCount, 111);
+            EXPECT_EQ(system->mCurrentSettings.mMusicVolume, 0.25f);
+            EXPECT_EQ(notices(*system), std::vector<std::string>{kind.notice});
+            EXPECT_TRUE(exists(std::string(kind.name) + ".broken")) << "the damaged file is kept for the player";
+            // The next save puts a whole file back and keeps the good backup.
+            CaptureStdout();
+            system->saveAll();
+            GetCapturedStdout();
+            EXPECT_EQ(read(kind.name), good);
+            EXPECT_EQ(read(std::string(kind.name) + ".bak"), good);
+            delete system;
+        }
+    }
+}
+
+TEST_F(SaveFaultTest, WithoutAGoodBackupThePlayerStartsFreshAndIsTold) {
+    saveAnn();
+    writeRaw("profiles_list.dat", "damaged");
+    writeRaw("profiles_list.dat.bak", "damaged too");
+    TolvaroProfileSystem* system = restart();
+    ASSERT_EQ(system->mProfilesList.size(), 1u);
+    EXPECT_EQ(system->mProfilesList[0].mName, L"Player");
+    EXPECT_EQ(system->mCurrentProfileID, 2) << "Ann's files keep her id";
+    EXPECT_EQ(notices(*system), std::vector<std::string>{"SAVE_DAMAGED_INFO_TEXT"});
+    EXPECT_EQ(read("profiles_list.dat.broken"), "damaged");
+    EXPECT_EQ(read("profiles_list.dat.bak"), "damaged too") << "left for the player, never replaced by a bad one";
+    delete system;
+}
+
+TEST_F(SaveFaultTest, AFileThatCannotBeReadOrMovedAsideIsNeverOverwritten) {
+    saveAnn();
+    const std::string good = read("profiles_list.dat");
+    KXP::injectFileFault(KXP::FileCall::Open, EACCES, "profiles_list.dat");
+    KXP::injectFileFault(KXP::FileCall::Rename, EACCES, "profiles_list.dat.broken");
+    TolvaroProfileSystem* system = restart();
+    EXPECT_EQ(system->getCurrentProfile()->mGamePlayParams.mCrystalsCount, 111) << "read from the backup";
+    system->getCurrentProfile()->mGamePlayParams.mCrystalsCount = 5;
+    CaptureStdout();
+    EXPECT_FALSE(system->saveProfilesList());
+    GetCapturedStdout();
+    EXPECT_EQ(notices(*system),
+              (std::vector<std::string>{"SAVE_RESTORED_PROFILES_INFO_TEXT", "SAVE_FAILED_INFO_TEXT"}));
+    KXP::clearFileFaults();
+    EXPECT_EQ(read("profiles_list.dat"), good);
+    // Once it can be moved aside, saving works again.
+    CaptureStdout();
+    EXPECT_TRUE(system->saveProfilesList());
+    GetCapturedStdout();
+    EXPECT_TRUE(exists("profiles_list.dat.broken"));
+    delete system;
+    system = restart();
+    EXPECT_EQ(system->getCurrentProfile()->mGamePlayParams.mCrystalsCount, 5);
+    delete system;
+}
+
+TEST_F(SaveFaultTest, FailedSavesAreToldOnceAndTheNextGoodSaveWritesEverything) {
+    struct Fault {
+        const char* name;
+        KXP::FileCall call;
+        int error;
+        const char* path;
+    };
+    const std::vector<Fault> faults = {
+        {"read-only folder", KXP::FileCall::Open, EACCES, ".tmp"},
+        {"disk full on write", KXP::FileCall::Write, ENOSPC, ".tmp"},
+        {"disk full on rename", KXP::FileCall::Rename, ENOSPC, ".dat"},
+        {"flush fails", KXP::FileCall::Sync, EIO, ".tmp"},
+    };
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        saveAnn();
+        const std::string oldList = read("profiles_list.dat");
+        const std::string oldSettings = read("profile1_settings.dat");
+        TolvaroProfileSystem* system = restart();
+        KXP::injectFileFault(fault.call, fault.error, fault.path);
+
+        // Play goes on: a level won, the options changed, each saved at once.
+        system->getCurrentProfile()->mGamePlayParams.mCrystalsCount = 222;
+        CaptureStdout();
+        system->saveAll();
+        system->mCurrentSettings.mMusicVolume = 0.75f;
+        system->saveProfileData(system->mCurrentProfileID);
+        GetCapturedStdout();
+        EXPECT_EQ(notices(*system), std::vector<std::string>{"SAVE_FAILED_INFO_TEXT"}) << "told once";
+        EXPECT_EQ(read("profiles_list.dat"), oldList);
+        EXPECT_EQ(read("profile1_settings.dat"), oldSettings);
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+        }
+
+        // Saving works again: the first save that succeeds writes the rest too.
+        KXP::clearFileFaults();
+        CaptureStdout();
+        system->saveTutorials(system->mCurrentProfileID);
+        GetCapturedStdout();
+        delete system;
+        system = restart();
+        EXPECT_EQ(system->getCurrentProfile()->mGamePlayParams.mCrystalsCount, 222);
+        EXPECT_EQ(system->mCurrentSettings.mMusicVolume, 0.75f);
+        EXPECT_TRUE(notices(*system).empty());
+        delete system;
+    }
+}
+
+TEST_F(SaveFaultTest, StaleTemporaryFilesAreRemovedAtStart) {
+    saveAnn();
+    writeRaw("profiles_list.dat.tmp", "half a file");
+    writeRaw("profile1_settings.dat.bak.tmp", "half a backup");
+    TolvaroProfileSystem* system = restart();
+    EXPECT_FALSE(exists("profiles_list.dat.tmp"));
+    EXPECT_FALSE(exists("profile1_settings.dat.bak.tmp"));
+    EXPECT_EQ(system->getCurrentProfile()->mGamePlayParams.mCrystalsCount, 111);
+    delete system;
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // drag, fling, spring, wheel, scroll bar and item handling.
 #include "board_test_support.h"
 
-#include "game/screens/progress_slider.h"
+#include "game/widgets/progress_slider.h"
 #include "game/screens/scroll_list.h"
 #include "game/screens/scroll_list_item.h"
 #include "game/screens/vertical_scroll_behavior.h"
@@ -257,11 +257,15 @@ TEST_F(ScrollListTest, ItemsStackUnderTheListAndSetTheRange) {
     EXPECT_FLOAT_EQ(l.mItems[6]->mNode->mWorldPosition.y, 600.0f);
     EXPECT_FLOAT_EQ(behavior().mRangeEnd, 400.0f);
 
-    // A list built over a container that already holds items takes them.
-    M3::ScrollList again(listNode);
-    EXPECT_EQ(again.mItems.size(), 8u);
-    EXPECT_GT(static_cast<M3::VerticalScrollBehavior*>(again.mBehavior)->mRangeEnd, 0.0f);
-    again.mItems.clear(); // the first list owns them
+    // A list built over a container that already holds items takes them;
+    // its records of them are its own, the nodes stay the scene's.
+    {
+        M3::ScrollList again(listNode);
+        EXPECT_EQ(again.mItems.size(), 8u);
+        EXPECT_GT(static_cast<M3::VerticalScrollBehavior*>(again.mBehavior)->mRangeEnd, 0.0f);
+    }
+    EXPECT_EQ(container->getChildren().size(), 8u);
+    EXPECT_EQ(l.mItems[3]->mNode->mName, "item3");
 }
 
 TEST_F(ScrollListTest, DraggingPastTenPixelsScrollsAndTheContainerFollows) {

@@ -340,12 +340,7 @@ TEST(SaveGameSerializer, ListSizesAndMissingItems) {
 
 class SaveGameConfigTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        mSavedContent = KX::contentDirectory;
-        KX::contentDirectory = content.path().string() + "/";
-        log.clear();
-    }
-    void TearDown() override { KX::contentDirectory = mSavedContent; }
+    void SetUp() override { log.clear(); }
 
     void add(const std::string& name, const std::string& bytes) {
         content.write(name + ".xml", bytes);
@@ -354,10 +349,8 @@ protected:
 
     KXTest::LogCapture log;
     KXTest::TempDir content;
+    KXTest::ContentFolderScope folder{content.path().string() + "/"};
     KX::FileSystem fs;
-
-private:
-    std::string mSavedContent;
 };
 
 TEST_F(SaveGameConfigTest, LoadsConfigurationResourcesIntoRecords) {

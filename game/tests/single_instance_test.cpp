@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -14,10 +16,20 @@
 
 namespace {
 
-pid_t startGame(const std::string& executable, const std::string& runtimeFolder) {
+// Starts the game; its standard error goes to errorFile when one is given.
+pid_t startGame(const std::string& executable, const std::string& runtimeFolder, const std::string& errorFile = "",
+                bool withDisplay = true) {
     pid_t pid = fork();
     if (pid == 0) {
         setenv("XDG_RUNTIME_DIR", runtimeFolder.c_str(), 1);
+        if (!errorFile.empty() && !freopen(errorFile.c_str(), "w", stderr)) {
+            _exit(126);
+        }
+        if (!withDisplay) {
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            unsetenv("SDL_VIDEODRIVER");
+        }
         // The engine's log goes to the test's output, so an early end explains itself.
         setenv("GLINTMOOR_LOG", "stderr", 1);
         execl(executable.c_str(), executable.c_str(), static_cast<char*>(nullptr));
@@ -62,11 +74,13 @@ TEST(SingleInstance, ASecondStartExitsWithCodeOneWhileTheFirstRuns) {
         std::this_thread::yield();
     }
 
-    pid_t second = startGame(executable, runtime.path().string());
+    pid_t second = startGame(executable, runtime.path().string(), runtime.file("second.txt").string());
     ASSERT_GT(second, 0);
     ASSERT_EQ(waitpid(second, &status, 0), second);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(KXTest::readFile(runtime.file("second.txt")),
+              "Glintmoor is already running; its window has been brought to the front.\n");
     EXPECT_EQ(waitpid(first, &status, WNOHANG), 0) << "the first instance keeps running";
 
     // Asking the first to close ends it normally and frees the guard.
@@ -75,6 +89,23 @@ TEST(SingleInstance, ASecondStartExitsWithCodeOneWhileTheFirstRuns) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_FALSE(lockIsHeld(lock));
+}
+
+TEST(SingleInstance, WithoutADisplayTheGameSaysSoAndHoldsNoLock) {
+    const std::string executable = (KXTest::buildDir() / "glintmoor").string();
+    ASSERT_EQ(access(executable.c_str(), X_OK), 0) << executable;
+    KXTest::TempDir runtime;
+    const pid_t game = startGame(executable, runtime.path().string(), runtime.file("error.txt").string(), false);
+    ASSERT_GT(game, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(game, &status, 0), game);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 255);
+    const std::string error = KXTest::readFile(runtime.file("error.txt"));
+    EXPECT_EQ(error.rfind("Glintmoor cannot start: ", 0), 0u) << error;
+    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+    EXPECT_FALSE(lockIsHeld(runtime.file("GlintmoorApplicationInterprocessMutex.lock").string()));
+    EXPECT_FALSE(std::filesystem::exists(runtime.file("Glintmoor.window")));
 }
 
 } // namespace

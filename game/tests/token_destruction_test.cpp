@@ -72,12 +72,10 @@ public:
 
 // Colours, a crate layer (goes alone), a bomb layer (takes the token with
 // it) and a probe colour whose hooks are written down.
+// Registered again for every board: each token manager empties the builder
+// registry when it goes, and a name already listed keeps its first builder.
 std::string prototypes() {
-    static bool registered = false;
-    if (!registered) {
-        M3::GameFieldTokenManager::registerComponentBuilder("probe", new M3::TokenComponentBuilder<ProbeComponent>());
-        registered = true;
-    }
+    M3::GameFieldTokenManager::registerComponentBuilder("probe", new M3::TokenComponentBuilder<ProbeComponent>());
     ComponentEntry crate{"crate", -1, true, ""};
     ComponentEntry bomb{"bomb", -1, true, ""};
     bomb.forceDestroy = true;

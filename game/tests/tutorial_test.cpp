@@ -11,7 +11,7 @@
 #include "game/level/ingame_booster_panel.h"
 #include "game/screens/lesson_behavior.h"
 #include "game/screens/lesson_mask.h"
-#include "game/screens/modal_ui_shader.h"
+#include "game/widgets/modal_ui_shader.h"
 #include "game/screens/tutorial.h"
 #include "game/shell/app_state_manager.h"
 #include "game/shell/game_message.h"

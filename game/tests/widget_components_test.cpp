@@ -2,7 +2,7 @@
 // their parameters read from a layout.
 #include "game/screens/animation_button.h"
 #include "game/screens/animation_window.h"
-#include "game/screens/hide_callback_component.h"
+#include "game/widgets/hide_callback_component.h"
 #include "game/screens/spring_button.h"
 #include "game/screens/twitch_button.h"
 

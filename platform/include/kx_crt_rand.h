@@ -7,6 +7,9 @@ namespace KX {
 constexpr int kCrtRandMax = 32767;
 
 void crtSrand(unsigned seed);
+// Seeds from the low 32 bits of the high-resolution counter, as the game does
+// wherever a level or a tune should come out differently each time.
+void crtSrandFromCounter();
 int crtRand();
 
 } // namespace KX

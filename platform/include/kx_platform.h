@@ -53,10 +53,14 @@ struct InputEvent {
 bool takeInputEvent(InputEvent& event);
 
 // The folder for the single-instance lock and the window's wake-up socket:
-// $XDG_RUNTIME_DIR, or /tmp when it is not set.
+// $XDG_RUNTIME_DIR, else "glintmoor-<uid>" in the temporary folder; only a
+// folder this user alone can write to. Empty when there is none.
 const char* runtimeFolder();
 
-// Makes sure SDL's video subsystem is up (idempotent); false when no display is available.
+// Makes sure SDL's video subsystem is up (idempotent); false when no display
+// is available (SDL's drivers that show nothing count as none).
 bool ensureVideo();
+// Why ensureVideo failed.
+const char* videoError();
 
 } // namespace KXP

@@ -188,6 +188,7 @@ typedef DWORD EXECUTION_STATE;
 // Errors.
 #define ERROR_ACCESS_DENIED 5L
 #define ERROR_ALREADY_EXISTS 183L
+#define ERROR_OPEN_FAILED 110L
 
 // Stock objects, cursors and icons.
 #define BLACK_BRUSH 4

@@ -11,6 +11,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -371,7 +372,7 @@ struct KXGLDeviceState {
     RecordedFrame previous;  // the last presented frame, compared by value only
     AppliedState applied;
     uint64_t batch = 1;      // counts flushes; a texture's pendingUse names the batch that samples it
-    bool damaged = true;     // the window needs drawing whatever was recorded
+    std::atomic<bool> damaged{true};  // the window needs drawing whatever was recorded; set by event watchers
     int drawableWidth = 0;
     int drawableHeight = 0;
     int64_t nextPresentNs = 0;
@@ -1961,6 +1962,9 @@ bool readSurfacePixels(IDirect3DSurface8* surface, int x, int y, int width, int 
     }
     KXGLDeviceState* gl = surface->device->gl;
     replayRecorded(gl);
+    // llvmpipe's rasterizer threads may still be writing a texture target that
+    // is read here through another framebuffer: wait for them.
+    glFinish();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, gl->readFramebuffer);
     attachColour(GL_READ_FRAMEBUFFER, surface);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);

@@ -232,24 +232,29 @@ bool ensureVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) {
         return true;
     }
-    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        return false;
+    }
+    // Without a display SDL falls back to drivers that draw nowhere; a game
+    // nobody can see must not start (unless one was asked for by name).
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* wanted = getenv("SDL_VIDEODRIVER");
+    const bool invisible = driver && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0 ||
+                                      strcmp(driver, "evdev") == 0);
+    if (invisible && !(wanted && strcmp(wanted, driver) == 0)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_SetError("no display to show a window on (DISPLAY and WAYLAND_DISPLAY name none that can be opened)");
+        return false;
+    }
+    return true;
 }
+
+const char* videoError() { return SDL_GetError(); }
 
 SDL_Window* sdlWindow(HWND window) { return window ? window->sdl : nullptr; }
 
 HWND windowFromSdl(SDL_Window* window) {
     return window ? windowForEvent(SDL_GetWindowID(window)) : nullptr;
-}
-
-int automaticMessageBoxAnswer() {
-    const char* answer = getenv("GLINTMOOR_FATAL");
-    if (!answer) {
-        return 0;
-    }
-    if (strcmp(answer, "cancel") == 0) {
-        return IDCANCEL;
-    }
-    return IDOK;
 }
 
 } // namespace KXP
@@ -294,8 +299,9 @@ HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR windowName, DWORD style, 
     gWindowsBySdlId[SDL_GetWindowID(sdl)] = window;
 
     // A second start of the program finds us by class through this socket.
-    std::string path = std::string(KXP::runtimeFolder()) + "/" + toUtf8(window->className.c_str()) + ".window";
-    int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const std::string folder = KXP::runtimeFolder();
+    std::string path = folder + "/" + toUtf8(window->className.c_str()) + ".window";
+    int fd = folder.empty() ? -1 : socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_un address;
     memset(&address, 0, sizeof(address));
     address.sun_family = AF_UNIX;
@@ -501,32 +507,6 @@ HDC GetDC(HWND window) {
     return window->dc;
 }
 
-int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
-    int automatic = KXP::automaticMessageBoxAnswer();
-    if (automatic != 0) {
-        fprintf(stderr, "[%s] %s\n", caption ? caption : "", text ? text : "");
-        return automatic;
-    }
-    bool withCancel = (type & 0xF) == MB_OKCANCEL;
-    SDL_MessageBoxButtonData buttons[2];
-    buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDOK, "OK"};
-    buttons[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, "Cancel"};
-    SDL_MessageBoxData data;
-    memset(&data, 0, sizeof(data));
-    data.flags = (type & MB_ICONHAND) ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
-    data.title = caption ? caption : "";
-    data.message = text ? text : "";
-    data.numbuttons = withCancel ? 2 : 1;
-    data.buttons = buttons;
-    int pressed = 0;
-    if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed <= 0) {
-        // No display to ask on: say what happened and carry on as OK would.
-        fprintf(stderr, "[%s] %s\n", data.title, data.message);
-        return IDOK;
-    }
-    return pressed;
-}
-
 namespace {
 
 SDL_Rect displayBounds() {
@@ -594,13 +574,34 @@ BOOL placeWindow(HWND window, HWND insertAfter, int x, int y, int width, int hei
 
 std::string gRuntimeFolder;
 
+// A folder only this user can write to, so that no other user's game, lock or
+// socket is ever taken for ours.
+bool isPrivateFolder(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+           (info.st_mode & 022) == 0;
+}
+
+std::string privateRuntimeFolder() {
+    const char* runtime = getenv("XDG_RUNTIME_DIR");
+    if (runtime && runtime[0] == '/' && isPrivateFolder(runtime)) {
+        return runtime;
+    }
+    const char* temporary = getenv("TMPDIR");
+    std::string folder = std::string(temporary && temporary[0] == '/' ? temporary : "/tmp") + "/glintmoor-" +
+                         std::to_string(unsigned(geteuid()));
+    mkdir(folder.c_str(), 0700);
+    // Empty when even that is not ours: the lock then cannot be opened, which
+    // is not "another instance".
+    return isPrivateFolder(folder) ? folder : std::string();
+}
+
 } // namespace
 
 namespace KXP {
 
 const char* runtimeFolder() {
-    const char* folder = getenv("XDG_RUNTIME_DIR");
-    gRuntimeFolder = folder && *folder ? folder : "/tmp";
+    gRuntimeFolder = privateRuntimeFolder();
     return gRuntimeFolder.c_str();
 }
 
@@ -626,9 +627,10 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR) {
         }
     }
     // A window of another process of ours: reachable only through its socket.
-    std::string path = std::string(KXP::runtimeFolder()) + "/" + toUtf8(wanted.c_str()) + ".window";
+    const std::string folder = KXP::runtimeFolder();
+    std::string path = folder + "/" + toUtf8(wanted.c_str()) + ".window";
     struct stat info;
-    if (stat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) {
+    if (folder.empty() || stat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) {
         return nullptr;
     }
     static std::map<std::string, Win32Window> remoteWindows;
@@ -806,16 +808,19 @@ HANDLE CreateMutexW(void*, BOOL, LPCWSTR name) {
     if (!name) {
         return new NamedMutex;
     }
-    std::string path = std::string(KXP::runtimeFolder()) + "/" + toUtf8(name) + ".lock";
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const std::string folder = KXP::runtimeFolder();
+    const std::string path = folder + "/" + toUtf8(name) + ".lock";
+    // A lock we cannot open or take says nothing about another instance: the
+    // folder is this user's own, so only a holder of the lock is one.
+    int fd = folder.empty() ? -1 : open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
-        SetLastError(errno == EACCES || errno == EPERM ? ERROR_ACCESS_DENIED : DWORD(errno));
+        SetLastError(ERROR_OPEN_FAILED);
         return nullptr;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         // Another holder has it: the mutex already exists. Our handle stays
         // open as Windows' would.
-        SetLastError(errno == EWOULDBLOCK ? ERROR_ALREADY_EXISTS : ERROR_ACCESS_DENIED);
+        SetLastError(errno == EWOULDBLOCK ? ERROR_ALREADY_EXISTS : ERROR_OPEN_FAILED);
     }
     NamedMutex* mutex = new NamedMutex;
     mutex->fd = fd;

@@ -28,5 +28,7 @@ filelist = {
     { name = "confirm_wnd_scene_xml", filename = "/scenes/windows/confirm_wnd_scene.xml" },
     { name = "message_wnd_ui", filename = "/ui/windows/message_wnd.lua" },
     { name = "message_wnd_scene_xml", filename = "/scenes/windows/message_wnd_scene.xml" },
+    { name = "game_complete_wnd_ui", filename = "/ui/windows/game_complete_wnd.lua" },
+    { name = "game_complete_wnd_scene_xml", filename = "/scenes/windows/game_complete_wnd_scene.xml" },
     { name = "modal_ui_shader_scene_xml", filename = "/scenes/windows/modal_ui_shader_scene.xml" },
 }

@@ -41,6 +41,16 @@ TempleRed = { Image0 = "token_red_png", Size = { 72, 72 } }
 TempleOrange = { Image0 = "token_orange_png", Size = { 72, 72 } }
 TempleGreen = { Image0 = "token_green_png", Size = { 72, 72 } }
 TempleGold = { Image0 = "token_yellow_png", Size = { 96, 96 } }
+TempleBlue = { Image0 = "token_blue_png", Size = { 72, 72 } }
+TempleYellow = { Image0 = "token_yellow_png", Size = { 72, 72 } }
+TemplePurple = { Image0 = "token_purple_png", Size = { 72, 72 } }
+TempleWhite = { Image0 = "token_white_png", Size = { 72, 72 } }
+TempleDynamite = { Image0 = "token_orange_png", Size = { 64, 64 } }
+TempleCoins = { Image0 = "token_yellow_png", Size = { 64, 64 } }
+TempleMoves = { Image0 = "token_green_png", Size = { 64, 64 } }
+TempleLightning = { Image0 = "token_blue_png", Size = { 64, 64 } }
+TempleTime = { Image0 = "token_white_png", Size = { 64, 64 } }
+TempleColorBomb = { Image0 = "token_purple_png", Size = { 64, 64 } }
 PlayerFigure = { Image0 = "token_red_png", Size = { 48, 48 } }
 ScrollArrow = { Image0 = "token_blue_png", Size = { 48, 120 } }
 -- The bars and buttons over the map, and its menu.

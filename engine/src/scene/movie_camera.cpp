@@ -219,9 +219,9 @@ void writeCameraState(KX::IBinaryStream& stream, const KX::CameraState& state) {
     KX::writeRaw(stream, state.scale.x);
     KX::writeRaw(stream, state.scale.y);
     KX::writeRaw(stream, state.angle);
-    uint8_t padded[4] = {uint8_t(state.useMatrix ? 1 : 0), 0, 0, 0};
+    uint8_t padded[4] = {uint8_t(state.transformFlag ? 1 : 0), 0, 0, 0};
     KX::writeRaw(stream, padded);
-    KX::writeRaw(stream, state.matrix.m);
+    KX::writeRaw(stream, state.transform.m);
 }
 
 bool readCameraState(KX::IBinaryStream& stream, KX::CameraState& state) {
@@ -232,8 +232,8 @@ bool readCameraState(KX::IBinaryStream& stream, KX::CameraState& state) {
     ok = KX::readRaw(stream, state.angle) && ok;
     uint8_t padded[4] = {0, 0, 0, 0};
     ok = KX::readRaw(stream, padded) && ok;
-    state.useMatrix = padded[0] != 0;
-    ok = KX::readRaw(stream, state.matrix.m) && ok;
+    state.transformFlag = padded[0] != 0;
+    ok = KX::readRaw(stream, state.transform.m) && ok;
     return ok;
 }
 

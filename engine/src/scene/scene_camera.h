@@ -1,5 +1,5 @@
-// Where scene drawing reads and sets the render system's 2D camera. The render
-// system installs itself here when it is created; without one, scenes draw
+// Where scene drawing reads and sets the render system's 2D camera. Engine
+// start-up installs the render system here; without a target, scenes draw
 // without touching any camera.
 #pragma once
 

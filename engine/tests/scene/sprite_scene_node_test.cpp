@@ -6,9 +6,11 @@
 #include "frame_animation.h"
 #include "image_fixtures.h"
 #include "scene/frame_data.h"
+#include "scene/movie_camera.h"
 #include "scene/scene_node.h"
 #include "scene/sprite_scene_node.h"
 #include "sprite.h"
+#include "render_system_dx8.h"
 #include "sprite_manager.h"
 
 #include <gtest/gtest.h>
@@ -269,6 +271,29 @@ TEST_F(SpriteNodeTest, SetKeyTakesSpriteValuesFromTheRightPlace) {
     EXPECT_EQ(track.getIntKey("blendMode", 3), 2);
     node->insertCurrentKey(20);
     EXPECT_EQ(track.mKeyFrames.size(), 4u) << "a key already there is left alone";
+}
+
+// The engine's render system is the scene cameras' target: a playing camera
+// of the scene moves what its nodes draw, and the frame ends with the
+// camera the scene found.
+TEST_F(SpriteNodeTest, AMovieCameraOfTheSceneMovesThePicture) {
+    textured("red_png", 20, 20, 40, 40, nullptr);
+    AE::MovieCamera* camera = new AE::MovieCamera();
+    root->addChild(camera, true);
+    camera->writeKey(0, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f);
+    camera->addActivationFrame(0);
+    draw();
+    EXPECT_TRUE(KXTest::nearColor(pixel(40, 40), kRed)) << "a camera that is not playing shows nothing";
+    EXPECT_EQ(pixel(140, 40), kBlack);
+
+    camera->writeKey(0, 0.0f, -100.0f, 0.0f, 1.0f, 1.0f);
+    camera->mPlaying = true;
+    root->update(0.1f);
+    draw();
+    ASSERT_EQ(root->mActiveCamera, camera);
+    EXPECT_EQ(pixel(40, 40), kBlack) << "the camera moved the picture away";
+    EXPECT_TRUE(KXTest::nearColor(pixel(140, 40), kRed)) << std::hex << pixel(140, 40);
+    EXPECT_EQ(rs->getCamera(), KX::CameraState()) << "drawing the scene restores the camera";
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 #include "render_system_dx8.h"
 #include "texture_dx8.h"
 #include "texture_manager.h"
-#include "zip_reader.h"
 
 #include "kx_d3d8.h"
 #include "kx_platform.h"
@@ -27,11 +26,7 @@ void EngineFixture::startEngine(int width, int height) {
     if (!KXP::ensureVideo() || !getenv("DISPLAY")) {
         GTEST_SKIP() << "no display";
     }
-    mSavedContent = KX::contentDirectory;
-    KX::contentDirectory = content.path().string() + "/";
-    // An archive path left by an earlier test would serve that test's files.
-    mSavedZip = KX::zipArchivePath;
-    KX::zipArchivePath.clear();
+    mContentScope = std::make_unique<ContentFolderScope>(content.path().string() + "/");
     content.write("config.lua", "config = { platforms = { { name = \"pc\", directories = { \"common\" },\n"
                                 "  resolution = { " + std::to_string(width) + ", " + std::to_string(height) +
                                     " } } }, currentPlatform = \"pc\",\n"
@@ -69,10 +64,7 @@ void EngineFixture::TearDown() {
             DestroyWindow(window);
         }
     }
-    if (!mSavedContent.empty()) {
-        KX::contentDirectory = mSavedContent;
-        KX::zipArchivePath = mSavedZip;
-    }
+    mContentScope.reset();
 }
 
 void EngineFixture::addFile(const std::string& name, const std::string& bytes) {

@@ -54,8 +54,7 @@ protected:
     KX::TextureManager* tm = nullptr;
 
 private:
-    std::string mSavedContent;
-    std::string mSavedZip;
+    std::unique_ptr<ContentFolderScope> mContentScope;
 };
 
 // Channel-wise comparison of 0xRRGGBB colours.

@@ -46,8 +46,6 @@ std::string testFontScript() {
 
 FontEngine::FontEngine(int clientWidth, int clientHeight, int virtualWidth, int virtualHeight)
     : mVirtualWidth(virtualWidth), mVirtualHeight(virtualHeight) {
-    mSavedContent = KX::contentDirectory;
-    KX::contentDirectory = mContent.path().string() + "/";
     mContent.write("config.lua", "config = { platforms = { { name = \"pc\", directories = { \"common\" },\n"
                                  "  resolution = { " +
                                      std::to_string(virtualWidth) + ", " + std::to_string(virtualHeight) +
@@ -69,7 +67,6 @@ FontEngine::~FontEngine() {
     if (window) {
         DestroyWindow(window);
     }
-    KX::contentDirectory = mSavedContent;
 }
 
 void FontEngine::add(const std::string& package, const std::string& name, const std::string& bytes) {

@@ -54,7 +54,7 @@ public:
 private:
     std::shared_ptr<CapturedLines> mLog = std::make_shared<CapturedLines>();
     TempDir mContent;
-    std::string mSavedContent;
+    ContentFolderScope mContentScope{mContent.path().string() + "/"};
     Application* mApp = nullptr;
     int mVirtualWidth;
     int mVirtualHeight;

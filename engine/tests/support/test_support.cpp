@@ -2,13 +2,14 @@
 
 #include "file_system.h"
 #include "kx_platform.h"
+#include "zip_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <random>
+#include <cerrno>
 #include <sstream>
 #include <unistd.h>
 
@@ -78,6 +79,17 @@ TestClockScope::~TestClockScope() { KXP::setTestClock(false); }
 
 void TestClockScope::advance(double seconds) { KXP::advanceTestClock(seconds); }
 
+ContentFolderScope::ContentFolderScope(const std::string& folder)
+    : mSavedFolder(KX::contentDirectory), mSavedZip(KX::zipArchivePath) {
+    KX::contentDirectory = folder;
+    KX::zipArchivePath.clear();
+}
+
+ContentFolderScope::~ContentFolderScope() {
+    KX::contentDirectory = mSavedFolder;
+    KX::zipArchivePath = mSavedZip;
+}
+
 UserDataScope::UserDataScope() {
     if (const char* saved = getenv("XDG_DATA_HOME")) {
         mSaved = saved;
@@ -95,11 +107,16 @@ UserDataScope::~UserDataScope() {
 }
 
 TempDir::TempDir() {
-    std::random_device device;
-    std::ostringstream name;
-    name << "glintmoor-test-" << getpid() << "-" << device();
-    mPath = std::filesystem::temp_directory_path() / name.str();
-    std::filesystem::create_directories(mPath);
+    const char* root = getenv(kTemporaryRootVariable);
+    const std::filesystem::path parent = root ? std::filesystem::path(root) : std::filesystem::temp_directory_path();
+    // Short inside the root: some tests build deep paths below it that must
+    // stay within the platform's path limit.
+    std::string pattern = (parent / (root ? "t-XXXXXX" : "glintmoor-test-XXXXXX")).string();
+    if (!mkdtemp(pattern.data())) {
+        throw std::filesystem::filesystem_error("cannot make a temporary folder", parent,
+                                                std::error_code(errno, std::generic_category()));
+    }
+    mPath = pattern;
 }
 
 TempDir::~TempDir() {

@@ -61,7 +61,12 @@ public:
     void advance(double seconds);
 };
 
-// A fresh folder under the system's temporary folder, removed with its contents.
+// The environment variable naming the folder every test process of a run
+// makes its temporary folders in (see test_main.cpp).
+inline constexpr const char* kTemporaryRootVariable = "GLINTMOOR_TEST_ROOT";
+
+// A fresh folder under the run's temporary root (the system's temporary
+// folder outside test programs), removed with its contents.
 class TempDir {
 public:
     TempDir();
@@ -72,6 +77,23 @@ public:
 
 private:
     std::filesystem::path mPath;
+};
+
+// Points the file system's content folder (and the archive it finds there
+// first) somewhere else for a scope. The zip reader keeps the archive path it
+// first derived, so without this a test would read the archive of whichever
+// content came before it in the process. Make it before any FileSystem of the
+// test, which opens the archives when it is made.
+class ContentFolderScope {
+public:
+    explicit ContentFolderScope(const std::string& folder);
+    ~ContentFolderScope();
+    ContentFolderScope(const ContentFolderScope&) = delete;
+    ContentFolderScope& operator=(const ContentFolderScope&) = delete;
+
+private:
+    std::string mSavedFolder;
+    std::string mSavedZip;
 };
 
 // Points the per-user data folder ($XDG_DATA_HOME) at a fresh temporary

@@ -1,6 +1,6 @@
 #include "game/core/available_moves_visualizer.h"
 
-#include "game/screens/tutorial.h"
+#include "game/shell/tutorial_hooks.h"
 
 #include "game/core/board_scene_loader.h"
 #include "game/core/camera.h"
@@ -107,7 +107,7 @@ GameFieldControllerSwap* AvailableMovesVisualizer::swapController() const {
 }
 
 bool AvailableMovesVisualizer::isPlaying() const {
-    if (Tutorial* tutorial = Tutorial::instance(); tutorial && tutorial->isLessonActive()) {
+    if (TutorialHooks* tutorial = TutorialHooks::current(); tutorial && tutorial->isLessonActive()) {
         return false;
     }
     return mOwner && !mOwner->mLessonActive && mOwner->isLevelFlowPlaying();

@@ -15,7 +15,6 @@
 #include "math_helpers.h"
 #include "oriented_rect.h"
 #include "scene/scene_node.h"
-#include "win32.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,12 +25,6 @@ namespace {
 
 const char* const kDefaultColours[7] = {"token_blue",   "token_green",  "token_orange", "token_red",
                                         "token_yellow", "token_purple", "token_white"};
-
-void seedFromCounter() {
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    KX::crtSrand(static_cast<unsigned>(counter.QuadPart));
-}
 
 int gravityKind(const GameField* field) {
     int kind = field->mGravityDirection;
@@ -75,7 +68,7 @@ void GameFieldTokenSpawner::fill(int mode) {
     if (mRefillEnabled != 1 || !field) {
         return;
     }
-    seedFromCounter();
+    KX::crtSrandFromCounter();
     const int gravity = gravityKind(field);
     mCandidates.clear();
     for (int y = 0; y < field->getHeight(); ++y) {

@@ -3,9 +3,9 @@
 #include "game/core/camera.h"
 #include "game/core/game_field.h"
 #include "game/core/match3_game_base.h"
-#include "game/level/background_scene.h"
-#include "game/level/decorations_scene.h"
-#include "game/level/tile_scene.h"
+#include "game/core/background_scene.h"
+#include "game/core/decorations_scene.h"
+#include "game/core/tile_scene.h"
 #include "render_system_dx8.h"
 
 namespace M3 {

@@ -20,7 +20,7 @@
 #include "game/core/level_stats.h"
 #include "game/shell/game_message_dispatcher.h"
 #include "game/shell/game_message_listener.h"
-#include "game/screens/tutorial.h"
+#include "game/shell/tutorial_hooks.h"
 #include "file_system.h"
 #include "scene/scene_node.h"
 #include "ui/ui_font.h"
@@ -33,19 +33,6 @@
 namespace M3 {
 
 namespace {
-
-void subscribe(IGameMessageListener* listener) {
-    GameMessageDispatcher* bus = GameMessageDispatcher::instance();
-    if (bus && listener && !listener->mDispatcher) {
-        bus->subscribe(listener);
-    }
-}
-
-void unsubscribe(IGameMessageListener* listener) {
-    if (listener && listener->mDispatcher) {
-        listener->mDispatcher->unsubscribe(listener);
-    }
-}
 
 // The controllers that hear the bus do so through a second base.
 IGameMessageListener* listenerOf(IGameFieldController* controller) {
@@ -96,23 +83,23 @@ void Match3GameBase::init() {
 }
 
 void Match3GameBase::subscribeListeners() {
-    subscribe(listenerOf(mSwapController));
-    subscribe(listenerOf(mClickingController));
-    subscribe(mGoals);
-    subscribe(mSpawner);
-    subscribe(mLevelStats);
-    subscribe(Tutorial::instance());
-    subscribe(mRenderer);
+    subscribeToGameBus(listenerOf(mSwapController));
+    subscribeToGameBus(listenerOf(mClickingController));
+    subscribeToGameBus(mGoals);
+    subscribeToGameBus(mSpawner);
+    subscribeToGameBus(mLevelStats);
+    subscribeToGameBus(TutorialHooks::current());
+    subscribeToGameBus(mRenderer);
 }
 
 void Match3GameBase::unsubscribeListeners() {
-    unsubscribe(listenerOf(mSwapController));
-    unsubscribe(listenerOf(mClickingController));
-    unsubscribe(mGoals);
-    unsubscribe(mSpawner);
-    unsubscribe(mLevelStats);
-    unsubscribe(Tutorial::instance());
-    unsubscribe(mRenderer);
+    unsubscribeFromGameBus(listenerOf(mSwapController));
+    unsubscribeFromGameBus(listenerOf(mClickingController));
+    unsubscribeFromGameBus(mGoals);
+    unsubscribeFromGameBus(mSpawner);
+    unsubscribeFromGameBus(mLevelStats);
+    unsubscribeFromGameBus(TutorialHooks::current());
+    unsubscribeFromGameBus(mRenderer);
 }
 
 void Match3GameBase::update(float dt) {

@@ -78,6 +78,14 @@ void CameraBehaviorFollowPoint::setTarget(const KX::Vector2<float>& point) {
         const TokenCell cell = field.worldToCell(clamped);
         clamped = field.cellToWorld(cell.x, cell.y);
     }
+    // A mode that aims every frame at a point that stays put (the path's
+    // creature standing still) must not keep the camera "moving" for good:
+    // the board looks for moves, and shuffles, only while the camera rests.
+    const float threshold = 0.05f * std::sqrt(field.mCellSize.x * field.mCellSize.x +
+                                              field.mCellSize.y * field.mCellSize.y);
+    if (!mMoving && distance(clamped, mTarget) <= threshold && distance(mCamera->mCentre, clamped) <= threshold) {
+        return;
+    }
     mTarget = clamped;
     mLastPosition = mCamera->mCentre;
     mMoving = 1;

@@ -1,7 +1,7 @@
 #include "game/level/close_question_wnd.h"
 
 #include "function.h"
-#include "game/screens/widget_component_helpers.h"
+#include "game/widgets/widget_component_helpers.h"
 #include "game/shell/app_state_manager.h"
 #include "scene/marker.h"
 #include "scene/scene_node.h"

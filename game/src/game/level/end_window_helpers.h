@@ -26,4 +26,24 @@ void findHideCallbacks(KX::UIWidget* window, std::vector<HideCallbackComponent*>
 // Requests the switch to the map unless a switch is pending.
 void requestMapState();
 
+// The delayed show of either window: once its delay has passed since the
+// request, the window is filled with the level's results and shown.
+template <class EndWindow>
+void showEndWindowWhenDue(EndWindow& window, float dt) {
+    if (!window.mShowRequested) {
+        return;
+    }
+    window.mShowTimer += dt;
+    if (window.mShowTimer < window.mShowDelay) {
+        return;
+    }
+    fillEndGoals(window.mScene, *window.mFiller, window.mGame);
+    fillEndCounts(window.mScene, window.mGame);
+    if (window.mWidget) {
+        window.mWidget->show();
+    }
+    window.mShowRequested = false;
+    window.mShowTimer = 0.0f;
+}
+
 } // namespace M3

@@ -7,9 +7,9 @@
 #include "game/level/goal_slot_filler.h"
 #include "game/level/ingame_interface.h"
 #include "game/level/match3_game_extension.h"
-#include "game/screens/hide_callback_component.h"
-#include "game/screens/scene_text.h"
-#include "game/screens/widget_component_helpers.h"
+#include "game/widgets/hide_callback_component.h"
+#include "game/widgets/scene_text.h"
+#include "game/widgets/widget_component_helpers.h"
 #include "game/shell/kies_bounty_helper.h"
 #include "game/shell/profile.h"
 #include "game/shell/tolvaro_profile_system.h"
@@ -160,20 +160,7 @@ void FinishLevelUI::update(float dt) {
     if (mLevelCompleteScene) {
         mLevelCompleteScene->update(dt);
     }
-    if (!mShowRequested) {
-        return;
-    }
-    mShowTimer += dt;
-    if (mShowTimer < mShowDelay) {
-        return;
-    }
-    fillEndGoals(mScene, *mFiller, mGame);
-    fillEndCounts(mScene, mGame);
-    if (mWidget) {
-        mWidget->show();
-    }
-    mShowRequested = false;
-    mShowTimer = 0.0f;
+    showEndWindowWhenDue(*this, dt);
 }
 
 void FinishLevelUI::btnContinuePressed() {

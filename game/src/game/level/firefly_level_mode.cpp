@@ -16,7 +16,6 @@
 #include "game/shell/game_message_dispatcher.h"
 #include "kx_crt_rand.h"
 #include "log_system.h"
-#include "win32.h"
 
 #include <algorithm>
 #include <cstring>
@@ -91,9 +90,7 @@ void FireflyLevelMode::start() {
             }
         }
     }
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    KX::crtSrand(static_cast<unsigned>(counter.QuadPart & 0xFFFFFFFFu));
+    KX::crtSrandFromCounter();
     standardModeStart(mGame, true);
     for (int i = 0; i < 2 * mMaxFirefliesCount; ++i) {
         Firefly* firefly = new Firefly(this);

@@ -1,8 +1,8 @@
 #include "game/level/game_field_borders.h"
 
 #include "game/core/game_field.h"
-#include "game/level/decorations_scene.h"
-#include "game/level/sprite_decoration.h"
+#include "game/core/decorations_scene.h"
+#include "game/core/sprite_decoration.h"
 
 #include <cstdio>
 

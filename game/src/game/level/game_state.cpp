@@ -7,7 +7,7 @@
 #include "game/level/ingame_interface.h"
 #include "game/level/match3_game_extension.h"
 #include "game/powerups/bonus_token_components.h"
-#include "game/screens/modal_ui_shader.h"
+#include "game/widgets/modal_ui_shader.h"
 #include "game/shell/music_player.h"
 #include "game/shell/save_game_input_serializer.h"
 #include "game/shell/save_game_output_serializer.h"

@@ -1,7 +1,7 @@
 #include "game/level/goal_slot_filler.h"
 
 #include "game/core/level_goal.h"
-#include "game/screens/scene_text.h"
+#include "game/widgets/scene_text.h"
 #include "scene/scene_node.h"
 
 #include <algorithm>

@@ -1,11 +1,11 @@
 #include "game/level/ingame_booster_panel.h"
 
-#include "game/screens/tutorial.h"
+#include "game/shell/tutorial_hooks.h"
 
 #include "game/powerups/booster.h"
 #include "game/powerups/booster_system.h"
-#include "game/screens/scene_text.h"
-#include "game/screens/widget_component_helpers.h"
+#include "game/widgets/scene_text.h"
+#include "game/widgets/widget_component_helpers.h"
 #include "game/shell/profile.h"
 #include "game/shell/tolvaro_profile_system.h"
 #include "scene/marker.h"
@@ -102,7 +102,7 @@ void IngameBoosterPanel::playActivate(int firstSlot) {
 
 void IngameBoosterPanel::onButtonClick(int index) {
     // The lesson that points at the booster bar ends with the click.
-    if (Tutorial* tutorial = Tutorial::instance()) {
+    if (TutorialHooks* tutorial = TutorialHooks::current()) {
         tutorial->finishCurrentLessonIf({1016});
     }
     if (index < 0 || index >= kSlots) {

@@ -4,7 +4,7 @@
 #include "game/core/level_mode.h"
 #include "game/level/ingame_interface.h"
 #include "game/level/match3_game_extension.h"
-#include "game/screens/confirm_wnd.h"
+#include "game/widgets/confirm_wnd.h"
 #include "game/shell/app_state_manager.h"
 #include "ui/lex_binded_function_manager.h"
 #include "ui/lex_binder.h"

@@ -1,7 +1,7 @@
 #include "game/level/ingame_options_controller.h"
 
 #include "game/level/close_question_wnd.h"
-#include "game/screens/options_wnd.h"
+#include "game/widgets/options_wnd.h"
 
 #include "ui/ui_widget.h"
 

@@ -2,7 +2,7 @@
 // and the button to the map asks first whether to leave the level.
 #pragma once
 
-#include "game/screens/options_wnd_controller.h"
+#include "game/widgets/options_wnd_controller.h"
 
 namespace M3 {
 

@@ -1,7 +1,7 @@
 #include "game/level/level_background_picture.h"
 
 #include "game/level/camera_view_offset.h"
-#include "game/level/sprite_picture.h"
+#include "game/core/sprite_picture.h"
 #include "screen_fit.h"
 #include "sprite.h"
 #include "sprite_manager.h"

@@ -6,8 +6,8 @@
 #include "game/level/goal_slot_filler.h"
 #include "game/level/ingame_interface.h"
 #include "game/level/match3_game_extension.h"
-#include "game/screens/hide_callback_component.h"
-#include "game/screens/widget_component_helpers.h"
+#include "game/widgets/hide_callback_component.h"
+#include "game/widgets/widget_component_helpers.h"
 #include "scene/scene_loader.h"
 #include "scene/scene_node.h"
 #include "ui/lex_binded_function_manager.h"
@@ -66,20 +66,7 @@ void LevelFailedUI::update(float dt) {
     if (mTimeIsUpScene) {
         mTimeIsUpScene->update(dt);
     }
-    if (!mShowRequested) {
-        return;
-    }
-    mShowTimer += dt;
-    if (mShowTimer < mShowDelay) {
-        return;
-    }
-    fillEndGoals(mScene, *mFiller, mGame);
-    fillEndCounts(mScene, mGame);
-    if (mWidget) {
-        mWidget->show();
-    }
-    mShowRequested = false;
-    mShowTimer = 0.0f;
+    showEndWindowWhenDue(*this, dt);
 }
 
 void LevelFailedUI::btnToMapPushed() { requestMapState(); }

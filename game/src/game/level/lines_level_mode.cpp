@@ -22,7 +22,6 @@
 #include "particles/particle_system.h"
 #include "scene/scene_node.h"
 #include "sound_system/sound_manager.h"
-#include "win32.h"
 
 #include <pugixml.hpp>
 
@@ -183,9 +182,7 @@ void LinesLevelMode::start() {
         mLineScenes[colour - 1][0] = loadBoardScene(lineSceneName(colour, false));
         mLineScenes[colour - 1][1] = loadBoardScene(lineSceneName(colour, true));
     }
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    KX::crtSrand(static_cast<unsigned>(counter.QuadPart & 0xFFFFFFFF));
+    KX::crtSrandFromCounter();
     mMinimumLength = 4;
     mMaximumLength = boardWidth();
     mCellWidth = cellSize().x;

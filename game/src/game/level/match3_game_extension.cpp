@@ -16,7 +16,7 @@
 #include "game/level/classic_level_mode.h"
 #include "game/level/destroy_token_task.h"
 #include "game/level/exploration_level_mode.h"
-#include "game/level/background_scene.h"
+#include "game/core/background_scene.h"
 #include "game/level/game_field_borders.h"
 #include "game/level/level_background_picture.h"
 #include "game/core/level_background.h"
@@ -48,8 +48,8 @@
 #include "game/shell/profile.h"
 #include "game/shell/sound_player.h"
 #include "game/shell/tolvaro_profile_system.h"
-#include "game/screens/modal_ui_shader.h"
-#include "game/screens/tutorial.h"
+#include "game/widgets/modal_ui_shader.h"
+#include "game/shell/tutorial_hooks.h"
 #include "oriented_rect.h"
 #include "render_system_dx8.h"
 #include "sprite.h"
@@ -63,19 +63,6 @@
 namespace M3 {
 
 namespace {
-
-void subscribe(IGameMessageListener* listener) {
-    GameMessageDispatcher* bus = GameMessageDispatcher::instance();
-    if (bus && listener && !listener->mDispatcher) {
-        bus->subscribe(listener);
-    }
-}
-
-void unsubscribe(IGameMessageListener* listener) {
-    if (listener && listener->mDispatcher) {
-        listener->mDispatcher->unsubscribe(listener);
-    }
-}
 
 void addMode(std::vector<ILevelMode*>& modes, ILevelMode* mode) {
     if (std::find(modes.begin(), modes.end(), mode) == modes.end()) {
@@ -171,47 +158,47 @@ void Match3GameExtension::init() {
 // The base subscribed the board's own listeners first, so everything here
 // hears a message after the statistics and the goals have handled it.
 void Match3GameExtension::subscribeComponents() {
-    subscribe(this);
-    subscribe(mBonusManager);
-    subscribe(mLevelGoalsFX);
-    subscribe(mIngameInterface);
-    subscribe(mCrystalsController);
-    subscribe(mCrystalsUI);
-    subscribe(mSuperModeController);
-    subscribe(mLinesMode);
-    subscribe(mQueueMode);
-    subscribe(mTotemsManager);
-    subscribe(mFireflyMode);
-    subscribe(mTokensFX);
-    subscribe(mTokenDestroyFX);
-    subscribe(mMiningMode);
-    subscribe(mTolvaroClassicMode);
-    subscribe(mBottleMode);
-    subscribe(mMoveHints);
-    subscribe(mComboController);
-    subscribe(SoundPlayer::instance());
+    subscribeToGameBus(this);
+    subscribeToGameBus(mBonusManager);
+    subscribeToGameBus(mLevelGoalsFX);
+    subscribeToGameBus(mIngameInterface);
+    subscribeToGameBus(mCrystalsController);
+    subscribeToGameBus(mCrystalsUI);
+    subscribeToGameBus(mSuperModeController);
+    subscribeToGameBus(mLinesMode);
+    subscribeToGameBus(mQueueMode);
+    subscribeToGameBus(mTotemsManager);
+    subscribeToGameBus(mFireflyMode);
+    subscribeToGameBus(mTokensFX);
+    subscribeToGameBus(mTokenDestroyFX);
+    subscribeToGameBus(mMiningMode);
+    subscribeToGameBus(mTolvaroClassicMode);
+    subscribeToGameBus(mBottleMode);
+    subscribeToGameBus(mMoveHints);
+    subscribeToGameBus(mComboController);
+    subscribeToGameBus(SoundPlayer::instance());
 }
 
 void Match3GameExtension::unsubscribeComponents() {
-    unsubscribe(this);
-    unsubscribe(mBonusManager);
-    unsubscribe(mLevelGoalsFX);
-    unsubscribe(mIngameInterface);
-    unsubscribe(mCrystalsController);
-    unsubscribe(mCrystalsUI);
-    unsubscribe(mSuperModeController);
-    unsubscribe(mLinesMode);
-    unsubscribe(mQueueMode);
-    unsubscribe(mTotemsManager);
-    unsubscribe(mFireflyMode);
-    unsubscribe(mTokensFX);
-    unsubscribe(mTokenDestroyFX);
-    unsubscribe(mMiningMode);
-    unsubscribe(mTolvaroClassicMode);
-    unsubscribe(mBottleMode);
-    unsubscribe(mMoveHints);
-    unsubscribe(mComboController);
-    unsubscribe(SoundPlayer::instance());
+    unsubscribeFromGameBus(this);
+    unsubscribeFromGameBus(mBonusManager);
+    unsubscribeFromGameBus(mLevelGoalsFX);
+    unsubscribeFromGameBus(mIngameInterface);
+    unsubscribeFromGameBus(mCrystalsController);
+    unsubscribeFromGameBus(mCrystalsUI);
+    unsubscribeFromGameBus(mSuperModeController);
+    unsubscribeFromGameBus(mLinesMode);
+    unsubscribeFromGameBus(mQueueMode);
+    unsubscribeFromGameBus(mTotemsManager);
+    unsubscribeFromGameBus(mFireflyMode);
+    unsubscribeFromGameBus(mTokensFX);
+    unsubscribeFromGameBus(mTokenDestroyFX);
+    unsubscribeFromGameBus(mMiningMode);
+    unsubscribeFromGameBus(mTolvaroClassicMode);
+    unsubscribeFromGameBus(mBottleMode);
+    unsubscribeFromGameBus(mMoveHints);
+    unsubscribeFromGameBus(mComboController);
+    unsubscribeFromGameBus(SoundPlayer::instance());
 }
 
 void Match3GameExtension::initStateCallbacks() {
@@ -632,7 +619,7 @@ void Match3GameExtension::drawLevel() {
     if (mComboController && mComboController->mPopup) {
         AE::renderScene(mComboController->mPopup);
     }
-    if (Tutorial* tutorial = Tutorial::instance()) {
+    if (TutorialHooks* tutorial = TutorialHooks::current()) {
         tutorial->drawCurrentLesson();
     }
     if (ModalUIShader* shader = ModalUIShader::instance()) {

@@ -18,7 +18,6 @@
 #include "particles/particle_system.h"
 #include "scene/scene_node.h"
 #include "sound_system/sound_manager.h"
-#include "win32.h"
 
 #include <pugixml.hpp>
 
@@ -121,9 +120,7 @@ void QueueLevelMode::start() {
     freeLevel();
     mPaused = 0;
     mUnlimited = 1;
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    KX::crtSrand(static_cast<unsigned>(counter.QuadPart & 0xFFFFFFFFu));
+    KX::crtSrandFromCounter();
     readConfig();
     standardModeStart(mGame, true);
 

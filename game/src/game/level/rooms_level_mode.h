@@ -4,7 +4,7 @@
 #pragma once
 
 #include "game/core/level_mode.h"
-#include "game/powerups/repeating_timer.h"
+#include "game/shell/repeating_timer.h"
 
 #include <vector>
 

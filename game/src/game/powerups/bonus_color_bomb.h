@@ -7,7 +7,7 @@
 
 #include "game/powerups/bonus.h"
 #include "game/powerups/bonus_effect.h"
-#include "game/powerups/repeating_timer.h"
+#include "game/shell/repeating_timer.h"
 
 #include <vector>
 

@@ -169,13 +169,13 @@ AE::ISceneNode* TotemsPanel::getIcon(int index) const {
 
 void TotemsPanel::destroyVideo(Video& video) {
     KX::VideoSurfaceStreamer* streamer = KX::VideoSurfaceStreamer::instance();
+    // Once the streamer is gone the surfaces are ours to delete.
     if (streamer) {
-        if (video.mColour) {
-            streamer->destroySurface(video.mColour);
-        }
-        if (video.mAlpha) {
-            streamer->destroySurface(video.mAlpha);
-        }
+        streamer->destroySurface(video.mColour);
+        streamer->destroySurface(video.mAlpha);
+    } else {
+        delete video.mColour;
+        delete video.mAlpha;
     }
     delete video.mPair;
     video = Video();

@@ -1,8 +1,8 @@
 #include "game/screens/achiv_wnd.h"
 
-#include "game/screens/node_metrics.h"
+#include "game/widgets/node_metrics.h"
 #include "game/screens/vertical_scroll_behavior.h"
-#include "game/screens/widget_component_helpers.h"
+#include "game/widgets/widget_component_helpers.h"
 #include "game/shell/achivment_target.h"
 #include "game/shell/achivments_system.h"
 #include "game/shell/app_input_event.h"
@@ -320,7 +320,7 @@ void AchivWnd::applyFilter() {
     }
     for (size_t i = 0; i < system->mAchivmentsList.size() && i < mList->mItems.size(); ++i) {
         const CommonAchivment* achivment = system->get(i);
-        ScrollListItem* item = mList->mItems[i];
+        ScrollListItem* item = mList->mItems[i].get();
         if (!achivment) {
             continue;
         }

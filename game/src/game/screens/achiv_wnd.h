@@ -4,7 +4,7 @@
 // into the profile with a short popup.
 #pragma once
 
-#include "game/powerups/repeating_timer.h"
+#include "game/shell/repeating_timer.h"
 #include "game/screens/scroll_list.h"
 #include "game/screens/scroll_list_item.h"
 

@@ -1,6 +1,6 @@
 #include "game/screens/authors_state.h"
 
-#include "game/screens/widget_component_helpers.h"
+#include "game/widgets/widget_component_helpers.h"
 #include "game/shell/app_state_manager.h"
 
 #include "function.h"

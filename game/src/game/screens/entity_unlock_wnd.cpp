@@ -2,9 +2,9 @@
 
 #include "game/screens/tutorial.h"
 
-#include "game/screens/hide_callback_component.h"
+#include "game/widgets/hide_callback_component.h"
 #include "game/screens/level_selection_menu.h"
-#include "game/screens/widget_component_helpers.h"
+#include "game/widgets/widget_component_helpers.h"
 
 #include "function.h"
 #include "log_system.h"

@@ -1,6 +1,6 @@
 #include "game/screens/how_to_play_wnd.h"
 
-#include "game/screens/widget_component_helpers.h"
+#include "game/widgets/widget_component_helpers.h"
 
 #include "function.h"
 #include "scene/scene_node.h"

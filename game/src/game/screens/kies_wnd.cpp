@@ -1,6 +1,6 @@
 #include "game/screens/kies_wnd.h"
 
-#include "game/screens/widget_component_helpers.h"
+#include "game/widgets/widget_component_helpers.h"
 #include "game/shell/profile.h"
 #include "game/shell/tolvaro_profile_system.h"
 

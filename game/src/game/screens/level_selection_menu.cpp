@@ -1,4 +1,6 @@
 #include "game/screens/level_selection_menu.h"
+
+#include "game/level/scene_aligment.h"
 #include "game/screens/entity_unlock_wnd.h"
 
 #include "game/screens/map_interface.h"
@@ -498,8 +500,10 @@ void LevelSelectionMenu::updateScrollButtons() {
     screenLayout(width, height, fitOffset);
     KX::UIManager* ui = KX::UIManager::instance();
     KX::UIWidget* top = ui ? ui->getTopVisibleWidget() : nullptr;
-    // A window over the map owns the pointer: the arrows stay as they are.
-    const bool blocked = top && top->mModal;
+    // A window over the map, or a lesson pointing at something, owns the
+    // pointer: the arrows stay as they are.
+    const Tutorial* tutorial = Tutorial::instance();
+    const bool blocked = (top && top->mModal) || (tutorial && tutorial->isLessonActive());
     const KX::Vector2<float> cursor = currentCursor();
     for (MapScrollButton* button : {mLeftButton, mRightButton}) {
         if (!button) {
@@ -563,7 +567,9 @@ int LevelSelectionMenu::onInput(AppInputEvent& event) {
             return 1;
         }
     }
-    if (mScroller) {
+    // A lesson keeps the map where it points.
+    const Tutorial* tutorial = Tutorial::instance();
+    if (mScroller && !(tutorial && tutorial->isLessonActive())) {
         const KX::UIPCController* controller = ui ? ui->getPCController() : nullptr;
         mScroller->onInput(event, controller && controller->mHoverFlags != 0);
     }
@@ -665,6 +671,10 @@ void LevelSelectionMenu::loadRoom(const std::string& sceneName) {
         delete scene;
         return;
     }
+    SceneAligment* aligment = mOwner ? mOwner->getSceneAligment() : nullptr;
+    if (aligment && mMapScene && !mMapScene->getChildren().empty()) {
+        aligment->removeNode(mMapScene->getChildren().front());
+    }
     for (MapLevel* level : mLevels) {
         delete level;
     }
@@ -677,6 +687,13 @@ void LevelSelectionMenu::loadRoom(const std::string& sceneName) {
     setupScroller();
     buildRoom();
     createTemples();
+    // The new room keeps its place and follows the screen's fit.
+    if (aligment && !mMapScene->getChildren().empty()) {
+        AE::ISceneNode* content = mMapScene->getChildren().front();
+        aligment->addNode(SceneAligment::CurrentX, SceneAligment::Top, content, true, true, true,
+                          content->mWorldPosition.x, content->mWorldPosition.y);
+        aligment->checkOrientation();
+    }
     mPlayerIcon = new MapPlayerIcon(mMapScene, mPlayerIconName);
     refresh();
     mScroller->checkRange();
@@ -742,6 +759,9 @@ void LevelSelectionMenu::applyUnlocks(const unsigned char* flags) {
     mLastAnimatedTemple = -1;
     for (int i = 0; i < kTempleCount; ++i) {
         if (flags[kTempleFlags[i]]) {
+            if (kTempleFlags[i] == UnlockElementsManager::GameCompletedFlag && mOwner) {
+                mOwner->showGameComplete();
+            }
             mLastAnimatedTemple = i;
             mTemples[i].unlock(false);
             break;

@@ -1,15 +1,15 @@
 #include "game/screens/main_menu_state.h"
 
-#include "game/screens/confirm_wnd.h"
+#include "game/widgets/confirm_wnd.h"
 #include "game/screens/how_to_play_wnd.h"
-#include "game/screens/info_wnd.h"
+#include "game/widgets/info_wnd.h"
 #include "game/screens/map_options_controller.h"
 #include "game/screens/message_wnd.h"
-#include "game/screens/modal_ui_shader.h"
-#include "game/screens/options_wnd.h"
+#include "game/widgets/modal_ui_shader.h"
+#include "game/widgets/options_wnd.h"
 #include "game/screens/player_name_edit_wnd.h"
 #include "game/screens/user_dialog.h"
-#include "game/screens/widget_component_helpers.h"
+#include "game/widgets/widget_component_helpers.h"
 #include "game/shell/app_state_manager.h"
 #include "game/shell/music_player.h"
 #include "game/shell/tolvaro_profile_system.h"
@@ -149,6 +149,13 @@ void MainMenuState::onActivate() {
     TolvaroProfileSystem* profiles = TolvaroProfileSystem::instance();
     if (!profiles || !mFirstProfileNameWnd) {
         return;
+    }
+    // What happened to the player's saves (a file restored from its backup,
+    // saves that failed) is told when the menu comes up.
+    const std::string notice = profiles->takeNotice();
+    if (!notice.empty() && mMessageWnd && mMessageWnd->mWindow) {
+        mMessageWnd->setText(notice);
+        mMessageWnd->mWindow->show();
     }
     const std::vector<Profile>& list = profiles->mProfilesList;
     if (list.empty() || (list.size() == 1 && list.front().mDefault)) {

@@ -3,11 +3,11 @@
 #include "game/screens/tutorial.h"
 
 #include "game/screens/achiv_wnd.h"
-#include "game/screens/info_wnd.h"
+#include "game/widgets/info_wnd.h"
 #include "game/screens/kies_wnd.h"
 #include "game/screens/map_menu.h"
 #include "game/screens/map_options_controller.h"
-#include "game/screens/options_wnd.h"
+#include "game/widgets/options_wnd.h"
 #include "game/screens/shop_wnd.h"
 #include "game/screens/slot_machine_ui.h"
 #include "game/shell/app_input_event.h"

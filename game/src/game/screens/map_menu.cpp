@@ -1,6 +1,6 @@
 #include "game/screens/map_menu.h"
 
-#include "game/screens/options_wnd.h"
+#include "game/widgets/options_wnd.h"
 #include "game/shell/app_state_manager.h"
 
 #include "function.h"

@@ -1,6 +1,6 @@
 #include "game/screens/map_options_controller.h"
 
-#include "game/screens/options_wnd.h"
+#include "game/widgets/options_wnd.h"
 
 #include "ui/ui_widget.h"
 

@@ -2,7 +2,7 @@
 // back to the main menu and hides the button to the map.
 #pragma once
 
-#include "game/screens/options_wnd_controller.h"
+#include "game/widgets/options_wnd_controller.h"
 
 namespace M3 {
 

@@ -3,9 +3,11 @@
 #include "game/screens/tutorial.h"
 
 #include "game/core/camera.h"
+#include "game/level/scene_aligment.h"
 #include "game/screens/level_selection_menu.h"
 #include "game/screens/map_interface.h"
-#include "game/screens/modal_ui_shader.h"
+#include "game/screens/message_wnd.h"
+#include "game/widgets/modal_ui_shader.h"
 #include "game/screens/start_level_ui.h"
 #include "game/shell/music_player.h"
 
@@ -45,8 +47,12 @@ void MapState::load() {
     if (MusicPlayer* music = MusicPlayer::instance()) {
         music->playState(getName());
     }
-    // The message windows and the scene alignment join here with the map's
-    // other windows.
+    mSceneAligment = new SceneAligment;
+    mMessageWnd = new MessageWnd;
+    mMessageWnd->build();
+    mGameCompleteWnd = new MessageWnd;
+    mGameCompleteWnd->mScriptName = "game_complete_wnd_ui";
+    mGameCompleteWnd->build();
     mMapInterface = new MapInterface(this);
     mLevelSelectionMenu = new LevelSelectionMenu(this);
     mLevelSelectionMenu->load();
@@ -72,6 +78,18 @@ void MapState::unload() {
     mLevelSelectionMenu = nullptr;
     delete mMapInterface;
     mMapInterface = nullptr;
+    delete mSceneAligment;
+    mSceneAligment = nullptr;
+    delete mMessageWnd;
+    mMessageWnd = nullptr;
+    delete mGameCompleteWnd;
+    mGameCompleteWnd = nullptr;
+}
+
+void MapState::showGameComplete() {
+    if (mGameCompleteWnd && mGameCompleteWnd->mWindow) {
+        mGameCompleteWnd->mWindow->show();
+    }
 }
 
 void MapState::update(float dt) {
@@ -110,6 +128,11 @@ void MapState::render() {
     }
     // The start-level window is one of the UI manager's windows: the game
     // draws those over the state.
+    for (MessageWnd* window : {mMessageWnd, mGameCompleteWnd}) {
+        if (window && window->mWindow) {
+            window->mWindow->render(true);
+        }
+    }
 }
 
 void MapState::onInput(AppInputEvent& event) {

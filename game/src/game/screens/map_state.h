@@ -13,6 +13,8 @@ namespace M3 {
 class Camera;
 class LevelSelectionMenu;
 class MapInterface;
+class MessageWnd;
+class SceneAligment;
 
 class MapState : public IAppState, public KX::Singleton<MapState> {
 public:
@@ -30,13 +32,23 @@ public:
     void setSelectedLevel(const std::string& name) { mSelectedLevel = name; }
     LevelSelectionMenu* getLevelSelectionMenu() const { return mLevelSelectionMenu; }
     MapInterface* getMapInterface() const { return mMapInterface; }
+    SceneAligment* getSceneAligment() const { return mSceneAligment; }
+    MessageWnd* getMessageWnd() const { return mMessageWnd; }
+    MessageWnd* getGameCompleteWnd() const { return mGameCompleteWnd; }
+    // Announces the end of the game over the map (its layout holds the text).
+    void showGameComplete();
 
 private:
     Camera* mCamera = nullptr;
     LevelSelectionMenu* mLevelSelectionMenu = nullptr;
     std::string mSelectedLevel;
     MapInterface* mMapInterface = nullptr;
+    SceneAligment* mSceneAligment = nullptr;
     bool mLandscape = true;
+    // Drawn by the map over everything else; nothing in the map opens the
+    // first one.
+    MessageWnd* mMessageWnd = nullptr;
+    MessageWnd* mGameCompleteWnd = nullptr;
 };
 
 } // namespace M3

@@ -1,7 +1,7 @@
 #include "game/screens/message_wnd.h"
 
 #include "function.h"
-#include "game/screens/widget_component_helpers.h"
+#include "game/widgets/widget_component_helpers.h"
 #include "scene/scene_node.h"
 #include "scene/text_scene_node.h"
 #include "ui/lex_binded_function_manager.h"

@@ -2,7 +2,7 @@
 
 #include "game/screens/message_wnd.h"
 #include "game/screens/user_dialog.h"
-#include "game/screens/widget_component_helpers.h"
+#include "game/widgets/widget_component_helpers.h"
 #include "game/shell/tolvaro_profile_system.h"
 
 #include "function.h"

@@ -1,6 +1,6 @@
 #include "game/screens/scroll_list.h"
 
-#include "game/screens/node_metrics.h"
+#include "game/widgets/node_metrics.h"
 #include "game/screens/scroll_list_item.h"
 #include "game/screens/vertical_scroll_behavior.h"
 
@@ -17,7 +17,7 @@ ScrollList::ScrollList(AE::ISceneNode* listNode) : mListNode(listNode) {
     if (AE::ISceneNode* container = getContainer()) {
         for (AE::ISceneNode* child : container->getChildren()) {
             if (child) {
-                mItems.push_back(new ScrollListItem(child));
+                mItems.push_back(std::make_unique<ScrollListItem>(child));
             }
         }
     }
@@ -25,12 +25,7 @@ ScrollList::ScrollList(AE::ISceneNode* listNode) : mListNode(listNode) {
     mBehavior->relayout();
 }
 
-ScrollList::~ScrollList() {
-    delete mBehavior;
-    for (ScrollListItem* item : mItems) {
-        delete item;
-    }
-}
+ScrollList::~ScrollList() { delete mBehavior; }
 
 AE::ISceneNode* ScrollList::getContainer() const {
     if (!mListNode || mListNode->getChildren().empty()) {
@@ -42,7 +37,7 @@ AE::ISceneNode* ScrollList::getContainer() const {
 ScrollListItem* ScrollList::lastVisibleItem() const {
     for (auto it = mItems.rbegin(); it != mItems.rend(); ++it) {
         if (*it && (*it)->mVisible && (*it)->mNode) {
-            return *it;
+            return it->get();
         }
     }
     return nullptr;
@@ -60,7 +55,7 @@ void ScrollList::syncTransforms() {
 }
 
 void ScrollList::update(float dt) {
-    for (ScrollListItem* item : mItems) {
+    for (const std::unique_ptr<ScrollListItem>& item : mItems) {
         if (item) {
             item->update(dt);
         }
@@ -95,21 +90,20 @@ void ScrollList::addItem(ScrollListItem* item, const std::string& name) {
         }
         item->mNode->setWorldPosition(end);
     }
-    mItems.push_back(item);
+    mItems.emplace_back(item);
     mBehavior->relayout();
 }
 
 void ScrollList::clear() {
     mBehavior->setScroll(0.0f);
     mBehavior->update(0.0f);
-    for (ScrollListItem* item : mItems) {
+    for (const std::unique_ptr<ScrollListItem>& item : mItems) {
         if (item && item->mNode && item->mNode->getParent()) {
             AE::ISceneNode* node = item->mNode;
             node->getParent()->removeChild(node, true);
             delete node;
             item->mNode = nullptr;
         }
-        delete item;
     }
     mItems.clear();
     mBehavior->relayout();
@@ -119,7 +113,7 @@ void ScrollList::layoutVisibleItems() {
     syncTransforms();
     mBehavior->setScroll(0.0f);
     int count = 0;
-    for (ScrollListItem* item : mItems) {
+    for (const std::unique_ptr<ScrollListItem>& item : mItems) {
         if (item && item->mVisible && item->mNode) {
             item->mNode->setWorldPosition(mBehavior->getItemPosition(count));
             ++count;
@@ -133,7 +127,7 @@ int ScrollList::onInput(const AppInputEvent& event) {
     if (result == 1) {
         return 1;
     }
-    for (ScrollListItem* item : mItems) {
+    for (const std::unique_ptr<ScrollListItem>& item : mItems) {
         if (item && item->mItemBehavior) {
             item->mItemBehavior->onInput(event);
         }

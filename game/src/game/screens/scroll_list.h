@@ -3,6 +3,7 @@
 // container, which the behaviour moves; a scroll bar scene shows the scroll.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,8 +51,9 @@ public:
     float mViewBox[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     // Owned.
     ScrollListBehavior* mBehavior = nullptr;
-    // Owned.
-    std::vector<ScrollListItem*> mItems;
+    // Each list owns the item records it holds, those it found in the scene
+    // included; the items' nodes belong to the scene.
+    std::vector<std::unique_ptr<ScrollListItem>> mItems;
 };
 
 } // namespace M3

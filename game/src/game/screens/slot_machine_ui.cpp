@@ -3,7 +3,7 @@
 #include "game/screens/tutorial.h"
 
 #include "game/screens/slot_machine_draw.h"
-#include "game/screens/widget_component_helpers.h"
+#include "game/widgets/widget_component_helpers.h"
 #include "game/shell/app_input_event.h"
 #include "game/shell/tolvaro_profile_system.h"
 

@@ -1,6 +1,6 @@
 #include "game/screens/spring_button.h"
 
-#include "game/screens/widget_component_helpers.h"
+#include "game/widgets/widget_component_helpers.h"
 #include "lua_script_2.h"
 #include "scene/scene_node.h"
 #include "ui/ui_widget.h"

@@ -12,7 +12,7 @@
 #include "game/shell/profile.h"
 #include "game/shell/save_game_input_serializer.h"
 #include "game/shell/tolvaro_profile_system.h"
-#include "game/screens/hide_callback_component.h"
+#include "game/widgets/hide_callback_component.h"
 
 #include "function.h"
 #include "input_manager.h"

@@ -205,8 +205,7 @@ void Tutorial::Lesson::start() {
     }
 }
 
-void Tutorial::Lesson::finish() {
-    mFinished = true;
+void Tutorial::Lesson::hideFromScreen() {
     if (mScene) {
         mScene->stop(true);
     }
@@ -216,6 +215,11 @@ void Tutorial::Lesson::finish() {
     if (mWindow) {
         mWindow->hide();
     }
+}
+
+void Tutorial::Lesson::finish() {
+    mFinished = true;
+    hideFromScreen();
     if (mStartBehavior) {
         mStartBehavior->finish();
     }
@@ -231,15 +235,7 @@ void Tutorial::Lesson::abandon() {
     mStarted = false;
     mShown = false;
     mElapsed = 0.0f;
-    if (mScene) {
-        mScene->stop(true);
-    }
-    if (mMask) {
-        mMask->stopFade();
-    }
-    if (mWindow) {
-        mWindow->hide();
-    }
+    hideFromScreen();
     if (wasShown && mStartBehavior) {
         mStartBehavior->finish();
     }

@@ -4,8 +4,8 @@
 // lessons are remembered per profile.
 #pragma once
 
-#include "game/shell/game_message_listener.h"
 #include "game/shell/save_game_serializer.h"
+#include "game/shell/tutorial_hooks.h"
 #include "singleton.h"
 #include "vector2.h"
 
@@ -35,7 +35,7 @@ class SceneAligment;
 class GameState;
 class MapState;
 
-class Tutorial : public IGameMessageListener, public KX::Singleton<Tutorial> {
+class Tutorial : public TutorialHooks, public KX::Singleton<Tutorial> {
 public:
     static constexpr const char* kLessonsResource = "tutorial_xml";
 
@@ -87,6 +87,8 @@ public:
         void draw();
         bool isForCurrentLevel() const;
         KX::Vector2<float> getMaskPosition(const MaskDef& def) const;
+        // Stops the scene and the mask's fade and hides the window.
+        void hideFromScreen();
 
         bool mFinished = false;
         bool mStarted = false;
@@ -123,27 +125,27 @@ public:
 
     void setCurrentLesson(Lesson* lesson);
     Lesson* getCurrentLesson() const { return mCurrentLesson; }
-    bool isLessonActive() const { return mCurrentLesson != nullptr; }
+    bool isLessonActive() const override { return mCurrentLesson != nullptr; }
     // The first lesson with the id, or null.
     Lesson* findLesson(int32_t id) const;
     void startLessonById(int32_t id);
     // Finishes the current lesson when it has one of the ids.
-    void finishCurrentLessonIf(std::initializer_list<int32_t> ids);
+    void finishCurrentLessonIf(std::initializer_list<int32_t> ids) override;
     // Loads the resources of the lessons with the ids that are not loaded yet.
     void prepareLessons(std::initializer_list<int32_t> ids);
     void finishMapLesson1007();
     void prepareLevelLessons(const std::string& levelName);
     const std::vector<Lesson*>& getLessons() const { return mLessons; }
 
-    void saveState(SaveGameOutputSerializer& out);
-    void loadState(SaveGameInputSerializer& in);
+    void saveState(SaveGameOutputSerializer& out) override;
+    void loadState(SaveGameInputSerializer& in) override;
 
     // Replaces the lessons by those of the document text; text that does not
     // parse leaves no lessons. Returns the number of lessons read.
     size_t loadLessonsFromText(const char* text, size_t size);
     void loadLessons();
     // The current lesson, when shown and not finished, over the screen.
-    void drawCurrentLesson();
+    void drawCurrentLesson() override;
 
     static GameState* findGameState();
     static MapState* findMapState();

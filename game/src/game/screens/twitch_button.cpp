@@ -1,6 +1,6 @@
 #include "game/screens/twitch_button.h"
 
-#include "game/screens/widget_component_helpers.h"
+#include "game/widgets/widget_component_helpers.h"
 #include "lua_script_2.h"
 #include "scene/scene_node.h"
 

@@ -1,6 +1,6 @@
 #include "game/screens/vertical_scroll_behavior.h"
 
-#include "game/screens/node_metrics.h"
+#include "game/widgets/node_metrics.h"
 #include "game/screens/scroll_list.h"
 #include "game/screens/scroll_list_item.h"
 #include "game/shell/app_input_event.h"
@@ -58,7 +58,7 @@ KX::Vector2<float> VerticalScrollBehavior::getItemPosition(int count) {
         if (i >= size || !mOwner->mItems[size_t(i)]) {
             continue;
         }
-        const ScrollListItem* item = mOwner->mItems[size_t(i)];
+        const ScrollListItem* item = mOwner->mItems[size_t(i)].get();
         position.y += item->mHeightScale * item->mBoundsSize.y;
     }
     return position;

@@ -93,4 +93,17 @@ size_t GameMessageDispatcher::getListenerCount() const {
                                 [](const IGameMessageListener* listener) { return listener != nullptr; }));
 }
 
+void subscribeToGameBus(IGameMessageListener* listener) {
+    GameMessageDispatcher* bus = GameMessageDispatcher::instance();
+    if (bus && listener && !listener->mDispatcher) {
+        bus->subscribe(listener);
+    }
+}
+
+void unsubscribeFromGameBus(IGameMessageListener* listener) {
+    if (listener && listener->mDispatcher) {
+        listener->mDispatcher->unsubscribe(listener);
+    }
+}
+
 } // namespace M3

@@ -44,4 +44,9 @@ private:
     bool mHasHoles = false;
 };
 
+// A listener of the game's parts joins the bus when there is one and it has
+// not joined a bus yet; it leaves whichever bus it joined.
+void subscribeToGameBus(IGameMessageListener* listener);
+void unsubscribeFromGameBus(IGameMessageListener* listener);
+
 } // namespace M3

@@ -4,7 +4,6 @@
 #include "sound_system/sound_manager.h"
 
 #include "kx_crt_rand.h"
-#include "win32.h"
 
 #include <pugixml.hpp>
 
@@ -93,9 +92,7 @@ void MusicPlayer::playState(const std::string& name) {
     }
     stopAllTracks();
     mCurrentState = int(state - mStates.data());
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    KX::crtSrand(unsigned(counter.QuadPart & 0xFFFFFFFFu));
+    KX::crtSrandFromCounter();
     // A state without tracks stays silent rather than dividing by zero.
     if (state->mTracks.empty()) {
         return;

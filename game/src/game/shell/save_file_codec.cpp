@@ -2,11 +2,7 @@
 
 #include "file_system.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
+#include "kx_files.h"
 
 namespace {
 
@@ -25,19 +21,17 @@ int64_t getInt64(const std::string& in, size_t offset) {
     return int64_t(bits);
 }
 
-bool writeAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += written;
-        size -= size_t(written);
+// Undoes the byte transform of the text behind the header; returns its sum.
+int64_t decodeText(const std::string& file, std::string& plain) {
+    plain.resize(file.size() - SaveFileCodec::kHeaderSize);
+    const char* text = file.data() + SaveFileCodec::kHeaderSize;
+    int64_t sum = 0;
+    for (size_t i = 0; i < plain.size(); ++i) {
+        const uint8_t b = uint8_t(127 - uint8_t(text[i]));
+        plain[i] = char(b);
+        sum += int8_t(b);
     }
-    return true;
+    return sum;
 }
 
 } // namespace
@@ -73,15 +67,7 @@ SaveFileCodec::Status SaveFileCodec::decode(const std::string& file, int64_t exp
     if (version != expectedVersion && version != kCommonVersion) {
         return Status::WrongVersion;
     }
-    plain.resize(file.size() - kHeaderSize);
-    const char* text = file.data() + kHeaderSize;
-    int64_t sum = 0;
-    for (size_t i = 0; i < plain.size(); ++i) {
-        const uint8_t b = uint8_t(127 - uint8_t(text[i]));
-        plain[i] = char(b);
-        sum += int8_t(b);
-    }
-    if (sum != getInt64(file, 8)) {
+    if (decodeText(file, plain) != getInt64(file, 8)) {
         plain.clear();
         return Status::WrongChecksum;
     }
@@ -95,43 +81,25 @@ std::string SaveFileCodec::fullPath(const char* fileName) {
     return folder + fileName;
 }
 
+std::string SaveFileCodec::backupPath(const std::string& path) { return path + ".bak"; }
+
 bool SaveFileCodec::writeAtomically(const std::string& path, const std::string& bytes) {
-    const std::string temporary = path + ".tmp";
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    std::string current;
+    const int read = KXP::readWholeFile(path, current);
+    if (read != 0 && !KXP::isMissingFileError(read)) {
+        // A file we cannot read may still hold the player's progress.
         return false;
     }
-    bool ok = writeAll(fd, bytes.data(), bytes.size());
-    // The rename must not reach the disk before the data it points at.
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) {
-        ok = std::rename(temporary.c_str(), path.c_str()) == 0;
-    }
-    if (!ok) {
-        ::unlink(temporary.c_str());
-    }
-    return ok;
+    std::string plain;
+    const bool currentIsGood = read == 0 && current.size() >= kHeaderSize &&
+                               decodeText(current, plain) == getInt64(current, 8);
+    return KXP::replaceFile(path, bytes, currentIsGood ? backupPath(path) : std::string()) == 0;
 }
 
 int SaveFileCodec::readWhole(const std::string& path, std::string& bytes) {
-    bytes.clear();
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        return 2;
+    const int error = KXP::readWholeFile(path, bytes);
+    if (error == 0) {
+        return 0;
     }
-    int result = 1;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        long length = std::ftell(file);
-        if (length >= 0 && std::fseek(file, 0, SEEK_SET) == 0) {
-            bytes.resize(size_t(length));
-            if (length == 0 || std::fread(bytes.data(), 1, size_t(length), file) == size_t(length)) {
-                result = 0;
-            } else {
-                bytes.clear();
-            }
-        }
-    }
-    std::fclose(file);
-    return result;
+    return KXP::isMissingFileError(error) ? 2 : 1;
 }

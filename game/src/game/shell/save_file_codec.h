@@ -23,11 +23,15 @@ public:
 
     // The per-user data folder followed by the file name.
     static std::string fullPath(const char* fileName);
-    // Writes the bytes to a temporary file beside the path, flushes it to the
-    // disk and renames it over the path, so that the old file stays whole until
-    // the new one is complete. False (and nothing changed at the path) on failure.
-    static bool writeAtomically(const std::string& path, const std::string& bytes);
-    // Reads a whole file: 0 on success, 2 when it cannot be opened, 1 when it
-    // cannot be read whole.
-    static int readWhole(const std::string& path, std::string& bytes);
+    // Where the previous good generation of a save file is kept.
+    static std::string backupPath(const std::string& path);
+    // Replaces the file at the path so that a kill at any moment leaves the
+    // old or the new file whole; a file there that passes its checksum is kept
+    // first as the backup (a damaged one is not, so the backup stays the last
+    // good one). A file there that exists but cannot be read is never
+    // replaced. False (and nothing changed at the path) on failure.
+    [[nodiscard]] static bool writeAtomically(const std::string& path, const std::string& bytes);
+    // Reads a whole file: 0 on success, 2 when it does not exist, 1 when it
+    // exists but cannot be opened or read whole.
+    [[nodiscard]] static int readWhole(const std::string& path, std::string& bytes);
 };

@@ -5,13 +5,15 @@
 #include "game/shell/save_file_codec.h"
 #include "game/shell/save_game_input_serializer.h"
 #include "game/shell/save_game_output_serializer.h"
-#include "game/screens/tutorial.h"
-#include "system/win32/main_window.h"
+#include "game/shell/tutorial_hooks.h"
+#include "game/shell/window_mode.h"
 
 #include "application.h"
 #include "file_system.h"
 #include "log_system.h"
 #include "sound_system/sound_manager.h"
+
+#include "kx_files.h"
 
 #include <climits>
 #include <cstdio>
@@ -91,6 +93,10 @@ int TolvaroProfileSystem::ProfileAchivmentsSerializer::load(SaveGameInputSeriali
 }
 
 TolvaroProfileSystem::TolvaroProfileSystem() {
+    // What a writer killed mid-save left behind; the files it was replacing are whole.
+    std::string folder;
+    KX::FileSystem::checkInstance()->getUserDataFolder(folder);
+    KXP::removeTemporaryFiles(folder);
     if (loadProfilesList()) {
         if (mProfilesList.empty()) {
             // A list without profiles would leave the game without a current
@@ -115,10 +121,11 @@ void TolvaroProfileSystem::createDefaultProfile() {
 }
 
 void TolvaroProfileSystem::createProfile(const std::wstring& name, bool isDefault) {
+    int32_t replacedId = -1;
     if (!isDefault) {
         saveProfileData(mCurrentProfileID);
         if (mProfilesList.size() == 1 && mProfilesList.front().mDefault) {
-            deleteProfileFiles(mProfilesList.front().mID);
+            replacedId = mProfilesList.front().mID;
             mProfilesList.clear();
         }
     }
@@ -134,6 +141,9 @@ void TolvaroProfileSystem::createProfile(const std::wstring& name, bool isDefaul
     if (isDefault) {
         mCurrentProfileID = profile.mID;
         mCurrentSettings = ProfileSettings();
+        // Written before the list names the profile: a list on disk only
+        // ever names profiles whose files exist.
+        saveProfileData(profile.mID);
     } else {
         // A new player starts from the default settings, but the window
         // stays as it is: the default would switch a windowed game to full
@@ -144,7 +154,11 @@ void TolvaroProfileSystem::createProfile(const std::wstring& name, bool isDefaul
         applySettings();
         saveProfileData(mCurrentProfileID);
     }
-    saveProfilesList();
+    // The list on disk must never name a profile whose files are gone, so
+    // the replaced profile's files go only once the new list is written.
+    if (saveProfilesList() && replacedId >= 0) {
+        deleteProfileFiles(replacedId);
+    }
 }
 
 void TolvaroProfileSystem::deleteProfile(int32_t id) {
@@ -160,14 +174,15 @@ void TolvaroProfileSystem::deleteProfile(int32_t id) {
         }
         break;
     }
-    deleteProfileFiles(id);
     if (mProfilesList.empty()) {
         // Saves the list itself.
         createDefaultProfile();
-        return;
+    } else {
+        saveProfilesList();
     }
-    // The list on disk must not name a profile whose files are gone.
-    saveProfilesList();
+    // After the list: a kill between the two leaves files no list names,
+    // never a list naming missing files.
+    deleteProfileFiles(id);
 }
 
 void TolvaroProfileSystem::selectProfile(int32_t id) {
@@ -211,17 +226,15 @@ std::string TolvaroProfileSystem::profileFileName(int32_t id, const char* kind) 
 
 bool TolvaroProfileSystem::keepBrokenFile(const char* fileName) {
     const std::string path = SaveFileCodec::fullPath(fileName);
-    std::error_code error;
     for (int n = 0; n < 1000; ++n) {
         std::string aside = path + ".broken";
         if (n > 0) {
             aside += std::to_string(n);
         }
-        if (std::filesystem::exists(aside, error)) {
+        if (KXP::fileExists(aside)) {
             continue;
         }
-        std::filesystem::rename(path, aside, error);
-        if (error) {
+        if (KXP::renameFile(path, aside) != 0) {
             break;
         }
         KX::writeLog("ERROR: The save file %s is damaged and was kept as %s", path.c_str(), aside.c_str());
@@ -231,17 +244,83 @@ bool TolvaroProfileSystem::keepBrokenFile(const char* fileName) {
     return false;
 }
 
-bool TolvaroProfileSystem::loadSettings(int32_t id) {
-    const std::string name = profileFileName(id, "settings");
-    SaveGameInputSerializer in;
+int TolvaroProfileSystem::loadSaveFile(SaveGameInputSerializer& in, const std::string& name, const char* restoredKey,
+                                       const std::function<bool(SaveGameInputSerializer&)>& accept) {
     const int result = in.loadFile(name.c_str(), kSaveVersion);
+    if (result == 0 && (!accept || accept(in))) {
+        mProtectedFiles.erase(name);
+        return 0;
+    }
+    const bool damaged = result != 2;
+    if (damaged && !keepBrokenFile(name.c_str())) {
+        mProtectedFiles.insert(name);
+    }
+    const std::string backup = name + ".bak";
+    if (!KXP::fileExists(SaveFileCodec::fullPath(backup.c_str()))) {
+        if (damaged) {
+            addNotice("SAVE_DAMAGED_INFO_TEXT");
+        }
+        return damaged ? 1 : 2;
+    }
+    if (in.loadFile(backup.c_str(), kSaveVersion) == 0 && (!accept || accept(in))) {
+        KX::writeLog("ERROR: The save file %s was restored from %s", name.c_str(), backup.c_str());
+        addNotice(restoredKey);
+        return 0;
+    }
+    // Both generations are bad: the player starts this record afresh and the
+    // damaged files stay on disk for them.
+    addNotice("SAVE_DAMAGED_INFO_TEXT");
+    return 1;
+}
+
+bool TolvaroProfileSystem::writeSaveFile(SaveGameOutputSerializer& out, const std::string& name) {
+    // A file we could not read may hold progress; try again to move it aside.
+    if (mProtectedFiles.count(name) && keepBrokenFile(name.c_str())) {
+        mProtectedFiles.erase(name);
+    }
+    if (!mProtectedFiles.count(name) && out.saveFile(name.c_str(), kSaveVersion) == 0) {
+        if (mUnsavedChanges && !mRewriting) {
+            // Earlier saves were lost: what the player has now goes to disk whole.
+            mUnsavedChanges = false;
+            mRewriting = true;
+            saveAll();
+            mRewriting = false;
+        }
+        return true;
+    }
+    mUnsavedChanges = true;
+    if (!mSaveFailureTold) {
+        mSaveFailureTold = true;
+        addNotice("SAVE_FAILED_INFO_TEXT");
+    }
+    return false;
+}
+
+void TolvaroProfileSystem::addNotice(const char* key) {
+    for (const std::string& waiting : mNotices) {
+        if (waiting == key) {
+            return;
+        }
+    }
+    mNotices.push_back(key);
+}
+
+std::string TolvaroProfileSystem::takeNotice() {
+    if (mNotices.empty()) {
+        return std::string();
+    }
+    std::string key = mNotices.front();
+    mNotices.erase(mNotices.begin());
+    return key;
+}
+
+bool TolvaroProfileSystem::loadSettings(int32_t id) {
+    SaveGameInputSerializer in;
     // Read over the defaults: a member the file lacks must not keep the value
     // of the profile that was current before.
     mCurrentSettings = ProfileSettings();
-    if (result != 0) {
-        if (result == 1) {
-            keepBrokenFile(name.c_str());
-        }
+    if (loadSaveFile(in, profileFileName(id, "settings"), "SAVE_RESTORED_SETTINGS_INFO_TEXT") != 0) {
+        mCurrentSettings = ProfileSettings();
         return false;
     }
     ProfileSettingsSerializer serializer(mCurrentSettings);
@@ -253,22 +332,17 @@ void TolvaroProfileSystem::saveSettings(int32_t id) {
     SaveGameOutputSerializer out;
     ProfileSettingsSerializer serializer(mCurrentSettings);
     out.saveObject(kListNode, serializer);
-    out.saveFile(profileFileName(id, "settings").c_str(), kSaveVersion);
+    writeSaveFile(out, profileFileName(id, "settings"));
 }
 
 bool TolvaroProfileSystem::loadAchivments(int32_t id) {
-    const std::string name = profileFileName(id, "achivments");
     // Start from the configuration: progress the file lacks must not be
     // inherited from the profile that was current before.
     if (AchivmentsSystem* achivments = AchivmentsSystem::instance()) {
         achivments->reset();
     }
     SaveGameInputSerializer in;
-    const int result = in.loadFile(name.c_str(), kSaveVersion);
-    if (result != 0) {
-        if (result == 1) {
-            keepBrokenFile(name.c_str());
-        }
+    if (loadSaveFile(in, profileFileName(id, "achivments"), "SAVE_RESTORED_ACHIEVEMENTS_INFO_TEXT") != 0) {
         return false;
     }
     ProfileAchivmentsSerializer serializer;
@@ -280,19 +354,15 @@ void TolvaroProfileSystem::saveAchivments(int32_t id) {
     SaveGameOutputSerializer out;
     ProfileAchivmentsSerializer serializer;
     out.saveObject(kListNode, serializer);
-    out.saveFile(profileFileName(id, "achivments").c_str(), kSaveVersion);
+    writeSaveFile(out, profileFileName(id, "achivments"));
 }
 
 bool TolvaroProfileSystem::loadTutorials(int32_t id) {
-    const std::string name = profileFileName(id, "tutorials");
     SaveGameInputSerializer in;
-    const int result = in.loadFile(name.c_str(), kSaveVersion);
-    if (result == 1) {
-        keepBrokenFile(name.c_str());
-    }
+    const int result = loadSaveFile(in, profileFileName(id, "tutorials"), "SAVE_RESTORED_TUTORIALS_INFO_TEXT");
     // After a failed read the tutorial sees an empty document and starts
     // the profile with every lesson unseen.
-    if (Tutorial* tutorial = Tutorial::instance()) {
+    if (TutorialHooks* tutorial = TutorialHooks::current()) {
         tutorial->loadState(in);
     }
     return result == 0;
@@ -300,27 +370,24 @@ bool TolvaroProfileSystem::loadTutorials(int32_t id) {
 
 void TolvaroProfileSystem::saveTutorials(int32_t id) {
     SaveGameOutputSerializer out;
-    if (Tutorial* tutorial = Tutorial::instance()) {
+    if (TutorialHooks* tutorial = TutorialHooks::current()) {
         tutorial->saveState(out);
     }
-    out.saveFile(profileFileName(id, "tutorials").c_str(), kSaveVersion);
+    writeSaveFile(out, profileFileName(id, "tutorials"));
 }
 
 bool TolvaroProfileSystem::loadProfilesList() {
     SaveGameInputSerializer in;
-    const int result = in.loadFile(kListFile, kSaveVersion);
     ProfileListSerializer serializer(*this);
-    serializer.mCurrentProfileID = mCurrentProfileID;
-    serializer.mLastCreatedProfileId = mLastCreatedProfileId;
-    if (result == 0) {
-        in.loadObject(kListNode, serializer);
-    }
-    if (result != 0 || !serializer.mListRead) {
-        // A list that parsed but holds no readable profile list is as broken
-        // as one that failed its checks: keep it for the player, start anew.
-        if (result != 2) {
-            keepBrokenFile(kListFile);
-        }
+    // A list that parsed but holds no readable profile list is as broken as
+    // one that failed its checks.
+    auto accept = [&](SaveGameInputSerializer& file) {
+        serializer.mCurrentProfileID = mCurrentProfileID;
+        serializer.mLastCreatedProfileId = mLastCreatedProfileId;
+        file.loadObject(kListNode, serializer);
+        return serializer.mListRead;
+    };
+    if (loadSaveFile(in, kListFile, "SAVE_RESTORED_PROFILES_INFO_TEXT", accept) != 0) {
         reserveUsedIds();
         return false;
     }
@@ -338,7 +405,7 @@ bool TolvaroProfileSystem::saveProfilesList() {
     SaveGameOutputSerializer out;
     ProfileListSerializer serializer(*this);
     out.saveObject(kListNode, serializer);
-    return out.saveFile(kListFile, kSaveVersion) == 0;
+    return writeSaveFile(out, kListFile);
 }
 
 void TolvaroProfileSystem::saveAll() {
@@ -401,7 +468,7 @@ int32_t TolvaroProfileSystem::nextFreeId() const {
 }
 
 void TolvaroProfileSystem::applySettings() {
-    mainWindowState().fullscreenFlag = mCurrentSettings.mFullscreen;
+    requestFullscreen(mCurrentSettings.mFullscreen);
     if (Application* application = Application::current()) {
         if (AppWindow* window = application->getWindow()) {
             window->hideSystemCursor = mCurrentSettings.mSystemCursor ? 0 : 1;
@@ -415,7 +482,9 @@ void TolvaroProfileSystem::applySettings() {
 
 void TolvaroProfileSystem::deleteProfileFiles(int32_t id) {
     for (const char* kind : {"achivments", "tutorials", "settings"}) {
-        std::remove(SaveFileCodec::fullPath(profileFileName(id, kind).c_str()).c_str());
+        const std::string path = SaveFileCodec::fullPath(profileFileName(id, kind).c_str());
+        KXP::removeFile(path);
+        KXP::removeFile(SaveFileCodec::backupPath(path));
     }
 }
 

@@ -5,8 +5,10 @@
 //
 // The player's progress is what this game keeps, so a file that fails its
 // checks is never overwritten: it is renamed aside (".broken", ".broken1", ...)
-// and the log says so; profile ids never reuse the files of a profile that
-// still has them on disk.
+// and the log says so, and the previous good generation kept beside every
+// file ("<name>.bak") is read in its place; profile ids never reuse the files
+// of a profile that still has them on disk. What the player must hear of (a
+// restored file, saves that fail) waits as a text key for the screens to show.
 #pragma once
 
 #include "game/shell/profile.h"
@@ -15,6 +17,8 @@
 #include "singleton.h"
 
 #include <cstdint>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -95,6 +99,10 @@ public:
     // What the window's closing saves: the list and the current profile's files.
     void saveAll();
 
+    // The text key of the oldest notice the player has not seen yet, removed
+    // from the queue; empty when there is none.
+    std::string takeNotice();
+
     // Hands the current settings to the window, the cursor and the sound.
     void applySettings();
     // Deletes the three data files of the id; missing files are no error.
@@ -121,6 +129,24 @@ private:
     int32_t nextFreeId() const;
     // Adds the automatic "Player" profile as current and applies the defaults.
     void createDefaultProfile();
+    // Reads a save file into in, and accept (when given) takes its contents:
+    // a file that is damaged, unreadable or refused by accept is kept aside
+    // and its backup read instead, and the player is told with restoredKey.
+    // 0 when either was read, 2 when neither exists, 1 when nothing good is left.
+    int loadSaveFile(SaveGameInputSerializer& in, const std::string& name, const char* restoredKey,
+                     const std::function<bool(SaveGameInputSerializer&)>& accept = nullptr);
+    // Writes a save file unless it stands in for one that could not be read
+    // or moved aside; the first failure of a session is told to the player,
+    // and the first success after a failure writes everything again.
+    bool writeSaveFile(SaveGameOutputSerializer& out, const std::string& name);
+    void addNotice(const char* key);
+
+    std::vector<std::string> mNotices;
+    // Files found unreadable that could not be moved aside: never overwritten.
+    std::set<std::string> mProtectedFiles;
+    bool mSaveFailureTold = false;
+    bool mUnsavedChanges = false;
+    bool mRewriting = false;
 };
 
 } // namespace M3

@@ -1,14 +1,24 @@
 // The process: the single-instance check, the window, the main loop and the
 // orderly shut-down around them.
-#include "game/shell/game_application.h"
+#include "game/app/game_application.h"
 #include "system/win32/main_window.h"
 
 #include "file_system.h"
 
+#include "kx_platform.h"
 #include "win32.h"
 
+#include <cstdio>
+
 int WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
+    // A game nobody can see must neither run nor hold the single-instance
+    // lock against a later start on a real display.
+    if (!KXP::ensureVideo()) {
+        std::fprintf(stderr, "Glintmoor cannot start: %s\n", KXP::videoError());
+        return 255;
+    }
     if (isAnotherInstanceRunning()) {
+        std::fprintf(stderr, "Glintmoor is already running; its window has been brought to the front.\n");
         return 1;
     }
     timeBeginPeriod(1);

@@ -1,6 +1,7 @@
 #include "system/win32/main_window.h"
 
 #include "game/shell/tolvaro_profile_system.h"
+#include "game/shell/window_mode.h"
 
 #include "application.h"
 #include "job_manager.h"
@@ -40,6 +41,11 @@ void resumeWhenFullyActive() {
 }
 
 bool applicationActive() { return gState.application && gState.application->isActive(); }
+
+// The settings ask for the window mode through the game's own hook; the
+// window takes it up at its next placement.
+const bool gFullscreenHandlerInstalled =
+    (M3::setFullscreenHandler([](bool fullscreen) { gState.fullscreenFlag = fullscreen; }), true);
 
 } // namespace
 

@@ -1,0 +1,106 @@
+// A process saving the player's files is killed at random moments, again and
+// again: after every kill each file must load whole, hold the old or the new
+// round, and the list must name only profiles whose files load.
+#include "game/shell/save_file_codec.h"
+#include "game/shell/save_game_input_serializer.h"
+#include "game/shell/tolvaro_profile_system.h"
+
+#include "file_system.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <random>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+pid_t startSaving(const std::string& program) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+// Everything the kill may have left, checked as the next start reads it.
+void checkFolder(const std::string& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(name.find(".broken"), std::string::npos) << name;
+        if (entry.path().extension() != ".dat") {
+            continue;
+        }
+        SaveGameInputSerializer in;
+        EXPECT_EQ(in.loadFile(name.c_str(), M3::TolvaroProfileSystem::kSaveVersion), 0) << name << " loads whole";
+    }
+    if (!std::filesystem::exists(folder + "profiles_list.dat")) {
+        // Killed before its first list: nothing was saved yet.
+        return;
+    }
+    M3::TolvaroProfileSystem system;
+    EXPECT_TRUE(system.takeNotice().empty()) << "nothing had to be restored";
+    for (const M3::Profile& profile : std::vector<M3::Profile>(system.mProfilesList)) {
+        EXPECT_TRUE(system.loadProfileData(profile.mID)) << "the list names profile " << profile.mID;
+    }
+    // The round in the settings was saved just before the list's: the same
+    // round or the next one, or a profile made this round (defaults).
+    system.loadProfileData(system.mCurrentProfileID);
+    ASSERT_NE(system.getCurrentProfile(), nullptr);
+    const int listRound = system.getCurrentProfile()->mGamePlayParams.mCrystalsCount;
+    const int settingsRound = int(std::lround(system.mCurrentSettings.mMusicVolume * 1000.0f));
+    EXPECT_TRUE(settingsRound == listRound || settingsRound == (listRound + 1) % 1000 ||
+                (listRound == 0 && settingsRound == 1000))
+        << "list round " << listRound << ", settings round " << settingsRound;
+}
+
+TEST(SaveKill, EveryKillLeavesWholeFilesThatAgree) {
+    KXTest::LogCapture log;
+    KXTest::UserDataScope data;
+    KX::FileSystem files;
+    std::string folder;
+    files.getUserDataFolder(folder);
+    const std::string program = (KXTest::buildDir() / "game" / "save_loop_child").string();
+    ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;
+
+    std::mt19937 random(20261212);
+    // The saver needs some 40 ms to start, and a round of four flushed files
+    // takes about as long again: most kills land among its saves.
+    std::uniform_int_distribution<int> delay(30, 130);
+    int rounds = 0;
+    int kills = 0;
+    for (int kill_ = 0; kill_ < 200; ++kill_, ++kills) {
+        const pid_t child = startSaving(program);
+        ASSERT_GT(child, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
+        // The first start writes a whole profile before its list; let it.
+        for (int wait = 0; kill_ == 0 && wait < 1000 && !std::filesystem::exists(folder + "profiles_list.dat"); ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the saver ended by itself with " << WEXITSTATUS(status);
+        SCOPED_TRACE("after kill " + std::to_string(kill_ + 1));
+        checkFolder(folder);
+        if (::testing::Test::HasFailure()) {
+            break;
+        }
+        SaveGameInputSerializer in;
+        CaptureStdout();
+        rounds += in.loadFile("profiles_list.dat", M3::TolvaroProfileSystem::kSaveVersion) == 0;
+        GetCapturedStdout();
+    }
+    EXPECT_GT(rounds, 100) << "most kills hit a saver that had saved already; kills: " << kills;
+}
+
+} // namespace

@@ -1,0 +1,159 @@
+// What ties the game to its user and display: the single-instance lock's
+// folder and the message box's lifetime.
+#include "kx_platform.h"
+#include "test_support.h"
+#include "win32.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Sets an environment variable for the scope.
+class EnvScope {
+public:
+    EnvScope(const char* name, const char* value) : mName(name) {
+        if (const char* old = getenv(name)) {
+            mOld = old;
+            mHad = true;
+        }
+        if (value) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ~EnvScope() {
+        if (mHad) {
+            setenv(mName.c_str(), mOld.c_str(), 1);
+        } else {
+            unsetenv(mName.c_str());
+        }
+    }
+
+private:
+    std::string mName;
+    std::string mOld;
+    bool mHad = false;
+};
+
+TEST(SingleInstanceLock, LivesInAFolderOfTheUsersOwn) {
+    KXTest::TempDir temporary;
+    EnvScope tmp("TMPDIR", temporary.path().c_str());
+    const std::string own = temporary.path().string() + "/glintmoor-" + std::to_string(geteuid());
+    {
+        EnvScope runtime("XDG_RUNTIME_DIR", nullptr);
+        EXPECT_EQ(std::string(KXP::runtimeFolder()), own);
+        struct stat info;
+        ASSERT_EQ(stat(own.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, geteuid());
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+    }
+    // A runtime folder anyone may write to is nobody's own.
+    KXTest::TempDir shared;
+    chmod(shared.path().c_str(), 0777);
+    {
+        EnvScope runtime("XDG_RUNTIME_DIR", shared.path().c_str());
+        EXPECT_EQ(std::string(KXP::runtimeFolder()), own);
+    }
+    KXTest::TempDir mine;
+    EnvScope runtime("XDG_RUNTIME_DIR", mine.path().c_str());
+    EXPECT_EQ(std::string(KXP::runtimeFolder()), mine.path().string());
+}
+
+TEST(SingleInstanceLock, OnlyAHeldLockIsAnotherInstance) {
+    KXTest::TempDir runtimeFolder;
+    EnvScope runtime("XDG_RUNTIME_DIR", runtimeFolder.path().c_str());
+    HANDLE first = CreateMutexW(nullptr, FALSE, L"TestMutex");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(GetLastError(), 0u);
+    HANDLE second = CreateMutexW(nullptr, FALSE, L"TestMutex");
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
+    CloseHandle(second);
+    CloseHandle(first);
+
+    // A lock that cannot be opened (here a folder in its place).
+    std::filesystem::create_directory(runtimeFolder.file("Unopenable.lock"));
+    EXPECT_EQ(CreateMutexW(nullptr, FALSE, L"Unopenable"), nullptr);
+    EXPECT_NE(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
+    EXPECT_NE(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+}
+
+// The children of a process, from /proc.
+std::vector<pid_t> childrenOf(pid_t parent) {
+    std::vector<pid_t> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos) {
+            continue;
+        }
+        char state = 0;
+        int ppid = 0;
+        if (sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent) {
+            children.push_back(pid_t(std::stoi(name)));
+        }
+    }
+    return children;
+}
+
+bool isGone(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) {
+        return true;
+    }
+    const size_t close = line.rfind(')');
+    return close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'Z';
+}
+
+TEST(MessageBox, TheBoxGoesAwayWhenTheGameIsKilled) {
+    // SDL is left alone here: the child must be the first to open the display.
+    if (!getenv("DISPLAY")) {
+        GTEST_SKIP() << "no display";
+    }
+    const pid_t game = fork();
+    ASSERT_GE(game, 0);
+    if (game == 0) {
+        unsetenv("GLINTMOOR_FATAL");
+        MessageBoxA(nullptr, "a fatal error", "An error was occured", MB_OKCANCEL | MB_ICONHAND);
+        _exit(0);
+    }
+    std::vector<pid_t> box;
+    for (int i = 0; i < 500 && box.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        box = childrenOf(game);
+    }
+    kill(game, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(game, &status, 0), game);
+    EXPECT_TRUE(WIFSIGNALED(status)) << "the box was answered by itself";
+    ASSERT_EQ(box.size(), 1u) << "the box is drawn by a child process";
+    bool gone = false;
+    for (int i = 0; i < 500 && !gone; ++i) {
+        gone = isGone(box[0]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(gone) << "the box outlived the game";
+    if (!gone) {
+        kill(box[0], SIGKILL);
+    }
+}
+
+} // namespace
