@@ -77,8 +77,9 @@ void UILesson::start() {
         KX::UISceneNode* window = dynamic_cast<KX::UISceneNode*>(mLesson->mWindow);
         AE::ISceneNode* zone = window && window->mSceneNode ? window->mSceneNode->findChild("tutorial_wnd") : nullptr;
         if (zone) {
-            // Both corners on the screen, where the player sees the window.
-            const KX::Vector2<float> size = zone->getBoundingSize();
+            // Both corners on the screen, where the player sees the window:
+            // the bounding size would add the zone's distance from the origin.
+            const KX::Vector2<float> size = zone->getSize();
             left = zone->mWorldPosition.x;
             top = zone->mWorldPosition.y;
             right = left + size.x;
