@@ -53,13 +53,15 @@ void checkFolder(const std::string& folder) {
         EXPECT_TRUE(system.loadProfileData(profile.mID)) << "the list names profile " << profile.mID;
     }
     // The round in the settings was saved just before the list's: the same
-    // round or the next one, or a profile made this round (defaults).
+    // round or the next one. A profile made this round (every fifth) is in
+    // the list with its defaults, crystals 0, until the round's list is
+    // written; its settings hold the defaults or already this round.
     system.loadProfileData(system.mCurrentProfileID);
     ASSERT_NE(system.getCurrentProfile(), nullptr);
     const int listRound = system.getCurrentProfile()->mGamePlayParams.mCrystalsCount;
     const int settingsRound = int(std::lround(system.mCurrentSettings.mMusicVolume * 1000.0f));
-    EXPECT_TRUE(settingsRound == listRound || settingsRound == (listRound + 1) % 1000 ||
-                (listRound == 0 && settingsRound == 1000))
+    const bool madeThisRound = listRound == 0 && (settingsRound == 1000 || settingsRound % 5 == 0);
+    EXPECT_TRUE(settingsRound == listRound || settingsRound == (listRound + 1) % 1000 || madeThisRound)
         << "list round " << listRound << ", settings round " << settingsRound;
 }
 

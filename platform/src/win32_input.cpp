@@ -243,6 +243,15 @@ void releaseAllInput() {
     ++gInputLossCount;
 }
 
+void forgetAllInput() {
+    gInputEvents.clear();
+    memset(gScancodeDown, 0, sizeof(gScancodeDown));
+    memset(gButtonDown, 0, sizeof(gButtonDown));
+    gMotionX = 0;
+    gMotionY = 0;
+    gWheel = 0;
+}
+
 } // namespace KXP
 
 BOOL GetKeyboardState(BYTE* keyState) {

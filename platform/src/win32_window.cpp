@@ -342,6 +342,7 @@ BOOL DestroyWindow(HWND window) {
         unlink(window->wakePath.c_str());
     }
     SDL_DestroyWindow(window->sdl);
+    KXP::forgetAllInput();
     delete window->dc;
     delete window;
     return TRUE;

@@ -4,6 +4,7 @@
 #include "test_support.h"
 #include "win32.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -127,6 +128,11 @@ TEST(MessageBox, TheBoxGoesAwayWhenTheGameIsKilled) {
     // SDL is left alone here: the child must be the first to open the display.
     if (!getenv("DISPLAY")) {
         GTEST_SKIP() << "no display";
+    }
+    // A forked copy of a process whose SDL already holds the display cannot
+    // open a box of its own; that happens when earlier tests ran in this process.
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+        GTEST_SKIP() << "the display is already open in this process";
     }
     const pid_t game = fork();
     ASSERT_GE(game, 0);
