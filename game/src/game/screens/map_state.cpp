@@ -10,6 +10,7 @@
 #include "game/widgets/modal_ui_shader.h"
 #include "game/screens/start_level_ui.h"
 #include "game/shell/music_player.h"
+#include "game/shell/tolvaro_profile_system.h"
 
 #include "render_system_dx8.h"
 #include "ui/ui_manager.h"
@@ -92,7 +93,31 @@ void MapState::showGameComplete() {
     }
 }
 
+void MapState::showNotice() {
+    // One at a time: the next waits until the player has closed this one.
+    if (!mMessageWnd || !mMessageWnd->mWindow || mMessageWnd->mWindow->mShown) {
+        return;
+    }
+    // A lesson narrows the pointer to its hole and keeps the windows shown
+    // before it out of reach: the notice waits in the queue until the lesson
+    // is over, or is told by the main menu.
+    if (Tutorial* tutorial = Tutorial::instance(); tutorial && tutorial->isLessonActive()) {
+        return;
+    }
+    TolvaroProfileSystem* profiles = TolvaroProfileSystem::instance();
+    // Nothing waiting costs an empty string a frame.
+    const std::string notice = profiles ? profiles->takeNotice() : std::string();
+    if (notice.empty()) {
+        return;
+    }
+    mMessageWnd->setText(notice);
+    mMessageWnd->mWindow->show();
+}
+
 void MapState::update(float dt) {
+    // A save that failed on the map, or a file restored on the way here, is
+    // told over the map.
+    showNotice();
     if (mCamera) {
         if (mCamera->mBehavior) {
             mCamera->mBehavior->update(dt);
@@ -136,6 +161,10 @@ void MapState::render() {
 }
 
 void MapState::onInput(AppInputEvent& event) {
+    // The map under the message takes no clicks until it is closed.
+    if (mMessageWnd && mMessageWnd->mWindow && mMessageWnd->mWindow->mShown) {
+        return;
+    }
     if (mMapInterface && mMapInterface->onInput(event) == 1) {
         return;
     }

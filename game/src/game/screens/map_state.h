@@ -39,14 +39,16 @@ public:
     void showGameComplete();
 
 private:
+    void showNotice();
+
     Camera* mCamera = nullptr;
     LevelSelectionMenu* mLevelSelectionMenu = nullptr;
     std::string mSelectedLevel;
     MapInterface* mMapInterface = nullptr;
     SceneAligment* mSceneAligment = nullptr;
     bool mLandscape = true;
-    // Drawn by the map over everything else; nothing in the map opens the
-    // first one.
+    // Drawn by the map over everything else; the first tells what happened
+    // to the player's saves.
     MessageWnd* mMessageWnd = nullptr;
     MessageWnd* mGameCompleteWnd = nullptr;
 };

@@ -1,0 +1,138 @@
+// What the player is told when a save file was damaged and its backup taken
+// instead, through the real game window: the message comes over the main
+// menu, bright and on top, and its OK takes the click and closes it.
+#include "played_game_fixture.h"
+
+#include "file_system.h"
+#include "game/screens/map_state.h"
+#include "game/screens/message_wnd.h"
+#include "game/screens/tutorial.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_pc_controller.h"
+#include "ui/ui_widget.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+class SaveNotice : public PlayedGame {
+protected:
+    const char* commandLine() const override { return ""; }
+
+    void SetUp() override {
+        // A player saved twice, so that the list and its backup both hold
+        // her; then one byte of the list goes bad on disk.
+        std::string folder;
+        {
+        KXTest::LogCapture log;
+        KX::FileSystem files;
+        files.getUserDataFolder(folder);
+        testing::internal::CaptureStdout();
+        auto* profiles = new M3::TolvaroProfileSystem;
+        profiles->createProfile(L"Ann", false);
+        profiles->saveAll();
+        profiles->saveAll();
+        delete profiles;
+        testing::internal::GetCapturedStdout();
+        }
+        const std::string list = folder + "profiles_list.dat";
+        std::string bytes = KXTest::readFile(list);
+        ASSERT_GT(bytes.size(), 100u);
+        bytes[100] = char(bytes[100] ^ 0x20);
+        std::FILE* file = std::fopen(list.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+        PlayedGame::SetUp();
+    }
+
+    // Runs frames until the main menu is current, its loading screen gone
+    // and its windows take input; the logo gives way to a click.
+    bool reachMainMenu() {
+        M3::AppStateManager* states = M3::AppStateManager::checkInstance();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        int settled = 0;
+        for (int i = 0; i < 2000 && std::chrono::steady_clock::now() < deadline; ++i) {
+            M3::IAppState* current = states->getCurrentState();
+            const bool there = current && std::string(current->getName()) == "MainMenuState" && current->isLoaded() &&
+                               !states->isLoadingScreenMoving() && !states->getPendingState() &&
+                               !KX::UIManager::checkInstance()->getPCController()->mLocked;
+            settled = there ? settled + 1 : 0;
+            if (settled > 30) {
+                return true;
+            }
+            if (current && std::string(current->getName()) == "LogoState" && i % 10 == 9) {
+                mouse(SDL_MOUSEBUTTONDOWN, 5, 5);
+                mouse(SDL_MOUSEBUTTONUP, 5, 5);
+            }
+            if (KX::JobManager::checkInstance()->jobs().size() > 0 && !jobRunning()) {
+                KX::JobManager::checkInstance()->stopAll();
+            }
+            pass();
+        }
+        return false;
+    }
+};
+
+TEST_F(SaveNotice, TheRestoredListIsToldInABrightWindowWhoseOkClosesIt) {
+    ASSERT_TRUE(reachMainMenu());
+    KX::UIManager* ui = KX::UIManager::checkInstance();
+    KX::UIWidget* window = ui->findWidget("MessageWnd");
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->mShown) << "the player is told the list was restored";
+    EXPECT_EQ(ui->getTopVisibleWidget(), window) << "the message is over the menu, and the clicks go to it";
+    EXPECT_TRUE(window->mModal);
+    EXPECT_FLOAT_EQ(window->mTransparency, 1.0f) << "the message has come fully in";
+    KX::UIWidget* ok = window->findChild("btn_ok");
+    ASSERT_NE(ok, nullptr);
+    EXPECT_FLOAT_EQ(ok->mTransparency, 1.0f);
+
+    const KX::Vector2<float> corner = ok->getAbsolutePosition();
+    click(int(corner.x + ok->getSize().x / 2.0f), int(corner.y + ok->getSize().y / 2.0f));
+    passes(30);
+    EXPECT_FALSE(window->mShown) << "OK closed the message";
+    EXPECT_NE(ui->getTopVisibleWidget(), window);
+    const M3::Profile* profile = M3::TolvaroProfileSystem::checkInstance()->getCurrentProfile();
+    ASSERT_NE(profile, nullptr);
+    EXPECT_EQ(profile->mName, L"Ann") << "the backup kept the player";
+}
+
+
+// Straight to the map: the map tells the restored list, and its OK closes it.
+class SaveNoticeOnMap : public SaveNotice {
+protected:
+    const char* commandLine() const override { return "StartMapState"; }
+};
+
+TEST_F(SaveNoticeOnMap, TheMapTellsTheRestoredListAndItsOkClosesIt) {
+    ASSERT_TRUE(waitForState("MapState"));
+    auto* map = static_cast<M3::MapState*>(M3::AppStateManager::checkInstance()->findState("MapState"));
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(map->getMessageWnd(), nullptr);
+    KX::UIWidget* window = map->getMessageWnd()->mWindow;
+    ASSERT_NE(window, nullptr);
+    // A new player's first lesson holds the pointer to its hole; the notice
+    // waits for it, where the player could not reach its OK.
+    M3::Tutorial* tutorial = M3::Tutorial::checkInstance();
+    M3::Tutorial::Lesson* lesson = tutorial->getCurrentLesson();
+    if (lesson) {
+        passes(40);
+        EXPECT_FALSE(window->mShown) << "not under the lesson";
+        tutorial->finishCurrentLessonIf({lesson->mId});
+        ASSERT_EQ(tutorial->getCurrentLesson(), nullptr);
+    }
+    passes(30);
+    ASSERT_TRUE(window->mShown) << "the player is told the list was restored";
+    EXPECT_EQ(KX::UIManager::checkInstance()->getTopVisibleWidget(), window);
+    EXPECT_TRUE(M3::TolvaroProfileSystem::checkInstance()->takeNotice().empty()) << "told once";
+
+    KX::UIWidget* ok = window->findChild("btn_ok");
+    ASSERT_NE(ok, nullptr);
+    const KX::Vector2<float> corner = ok->getAbsolutePosition();
+    click(int(corner.x + ok->getSize().x / 2.0f), int(corner.y + ok->getSize().y / 2.0f));
+    passes(30);
+    EXPECT_FALSE(window->mShown) << "OK closed the message";
+}
+
+} // namespace
