@@ -241,8 +241,8 @@ TEST_F(ConfigTest, MalformedFileListsAreFatal) {
                 setenv("GLINTMOOR_FATAL", "cancel", 1);
                 KX::contentDirectory = dir.path().string() + "/";
                 KX::FileSystem fs;
-                KX::ConfigManager config(21);
-                config.load();
+                KX::ConfigManager manager(21);
+                manager.load();
                 fs.loadFilesLocationInfo();
                 exit(0);
             },

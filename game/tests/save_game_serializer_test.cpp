@@ -16,7 +16,7 @@ namespace {
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
-struct Cell : ISaveGameRecord {
+struct Cell final : ISaveGameRecord {
     int32_t mType = 7;
     KX::Vector2<int32_t> mPosition{3, 4};
     std::string mToken = "token_blue";
@@ -38,7 +38,7 @@ struct Box {
 };
 
 // A record with one member of every kind.
-struct Everything : ISaveGameRecord {
+struct Everything final : ISaveGameRecord {
     int32_t mInt = 5;
     uint32_t mUInt = 6;
     bool mBool = true;

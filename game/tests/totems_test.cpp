@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{3, 1}, {3, 2}, {1, 3}, {2, 3}, {3, 3}, {4, 3}, {5, 3}, {3, 4}, {3, 5}}},
         BlueCase{"DiamondInTheCorner", 4, 0, 0, {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {0, 2}}},
         BlueCase{"PlusOnTheLastColumn", 1, 6, 3, {{6, 2}, {5, 3}, {6, 3}, {6, 4}}}),
-    [](const ::testing::TestParamInfo<BlueCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BlueCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(BlueTotemBoard, ATargetOnAHoleDestroysItsNeighbours) {
     Fixture f(only(&TotemTest::Levels::blue, 1));

@@ -267,9 +267,9 @@ TEST_F(WidgetComponentsTest, ComponentsReadTheirParametersFromLayouts) {
     EXPECT_FLOAT_EQ(2.0f, twitch->mDelay);
     EXPECT_EQ(3, twitch->mTwitchCount);
     EXPECT_FLOAT_EQ(0.5f, twitch->mTwitchDuration);
-    auto* button = static_cast<M3::AnimationButton*>(parts->mComponents[2]);
-    EXPECT_EQ(marker("click"), button->mClickMarker);
-    EXPECT_EQ(nullptr, button->mIdleMarker);
+    auto* animationButton = static_cast<M3::AnimationButton*>(parts->mComponents[2]);
+    EXPECT_EQ(marker("click"), animationButton->mClickMarker);
+    EXPECT_EQ(nullptr, animationButton->mIdleMarker);
     EXPECT_TRUE(log.contains("ERROR: Can't find marker 'nothing' in node 'scene'"));
     // The window component needs its own widget to be a scene-node widget.
     auto* plain = static_cast<M3::AnimationWindow*>(parts->mComponents[3]);

@@ -30,24 +30,24 @@ protected:
 TEST_F(UIScrollAreaTest, TheBarMovesTheContent) {
     KX::UIWidget* window = loadWindow();
     KX::UIScrollArea* scroll = area(window);
-    KX::UIWidget* content = window->findChild("content");
-    content->mSize = KX::Vector2<float>(100, 500);
+    KX::UIWidget* child = window->findChild("content");
+    child->mSize = KX::Vector2<float>(100, 500);
     ui->updateWidgets(0.0f);
     ASSERT_EQ(bar(window), scroll->mScrollBar);
     EXPECT_FALSE(scroll->mHorizontal);
     EXPECT_FLOAT_EQ(500.0f, scroll->mContentHeight);
     // Clipped to the window, placed under its parent.
-    EXPECT_FLOAT_EQ(10.0f, content->mClipRect.left);
-    EXPECT_FLOAT_EQ(20.0f, content->mClipRect.top);
-    EXPECT_FLOAT_EQ(110.0f, content->mClipRect.right);
-    EXPECT_FLOAT_EQ(220.0f, content->mClipRect.bottom);
+    EXPECT_FLOAT_EQ(10.0f, child->mClipRect.left);
+    EXPECT_FLOAT_EQ(20.0f, child->mClipRect.top);
+    EXPECT_FLOAT_EQ(110.0f, child->mClipRect.right);
+    EXPECT_FLOAT_EQ(220.0f, child->mClipRect.bottom);
     bar(window)->setValue(1.0f);
     ui->updateWidgets(0.016f);
-    EXPECT_FLOAT_EQ(-300.0f, content->mPosition.y);
-    EXPECT_FLOAT_EQ(0.0f, content->mPosition.x);
+    EXPECT_FLOAT_EQ(-300.0f, child->mPosition.y);
+    EXPECT_FLOAT_EQ(0.0f, child->mPosition.x);
     bar(window)->setValue(0.5f);
     ui->updateWidgets(0.016f);
-    EXPECT_FLOAT_EQ(-150.0f, content->mPosition.y);
+    EXPECT_FLOAT_EQ(-150.0f, child->mPosition.y);
 }
 
 TEST_F(UIScrollAreaTest, TheWheelStepsTheBar) {
@@ -71,13 +71,13 @@ TEST_F(UIScrollAreaTest, TheWheelStepsTheBar) {
 
 TEST_F(UIScrollAreaTest, ShortContentAndMissingBarsLeaveTheContentInPlace) {
     KX::UIWidget* shortWindow = loadWindow();
-    KX::UIWidget* content = shortWindow->findChild("content");
-    content->mSize = KX::Vector2<float>(100, 100);
+    KX::UIWidget* child = shortWindow->findChild("content");
+    child->mSize = KX::Vector2<float>(100, 100);
     ui->updateWidgets(0.0f);
     bar(shortWindow)->setValue(1.0f);
     ui->updateWidgets(0.016f);
     EXPECT_FLOAT_EQ(0.0f, bar(shortWindow)->mValue);
-    EXPECT_FLOAT_EQ(0.0f, content->mPosition.y);
+    EXPECT_FLOAT_EQ(0.0f, child->mPosition.y);
     ui->destroyWidget(shortWindow);
 
     KX::UIWidget* bare = loadWindow(false);
@@ -91,23 +91,23 @@ TEST_F(UIScrollAreaTest, ShortContentAndMissingBarsLeaveTheContentInPlace) {
 
 TEST_F(UIScrollAreaTest, RebuiltContentStartsAtTheTop) {
     KX::UIWidget* window = loadWindow();
-    KX::UIWidget* content = window->findChild("content");
-    content->mSize = KX::Vector2<float>(100, 500);
+    KX::UIWidget* child = window->findChild("content");
+    child->mSize = KX::Vector2<float>(100, 500);
     ui->updateWidgets(0.0f);
     bar(window)->setValue(1.0f);
     ui->updateWidgets(0.016f);
-    ASSERT_FLOAT_EQ(-300.0f, content->mPosition.y);
+    ASSERT_FLOAT_EQ(-300.0f, child->mPosition.y);
     // The caller puts the content back and measures it anew.
-    content->mPosition.y = 0.0f;
-    content->mSize = KX::Vector2<float>(100, 800);
+    child->mPosition.y = 0.0f;
+    child->mSize = KX::Vector2<float>(100, 800);
     area(window)->updateContentRect();
     EXPECT_FLOAT_EQ(0.0f, bar(window)->mValue);
     EXPECT_FLOAT_EQ(800.0f, area(window)->mContentHeight);
     ui->updateWidgets(0.016f);
-    EXPECT_FLOAT_EQ(0.0f, content->mPosition.y);
+    EXPECT_FLOAT_EQ(0.0f, child->mPosition.y);
     bar(window)->setValue(1.0f);
     ui->updateWidgets(0.016f);
-    EXPECT_FLOAT_EQ(-600.0f, content->mPosition.y);
+    EXPECT_FLOAT_EQ(-600.0f, child->mPosition.y);
 }
 
 TEST_F(UIScrollAreaTest, OrientationFromTheLayout) {

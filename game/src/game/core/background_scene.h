@@ -15,7 +15,7 @@ class TileScene;
 class BackgroundScene : public ISaveGameRecord {
 public:
     // What the file holds below its "sceneSerializer" element.
-    class SceneSerializer : public ISaveGameRecord {
+    class SceneSerializer final : public ISaveGameRecord {
     public:
         explicit SceneSerializer(BackgroundScene& scene) : mScene(scene) {}
         int save(SaveGameOutputSerializer& out) override;

@@ -202,8 +202,8 @@ void OptionsWnd::update(float dt) {
         mHintTimer = 0.0f;
         if (mSoundSlider && std::fabs(mSoundSlider->mValue - mLastHintVolume) > kVolumeEpsilon) {
             mLastHintVolume = mSoundSlider->mValue;
-            if (KX::SoundManager* sound = KX::SoundManager::instance()) {
-                sound->playSound("hint_sound");
+            if (KX::SoundManager* soundManager = KX::SoundManager::instance()) {
+                soundManager->playSound("hint_sound");
             }
         }
     }
