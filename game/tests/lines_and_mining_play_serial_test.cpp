@@ -40,22 +40,7 @@ protected:
     // Moves with the mouse until `done` holds; the number of moves made.
     template <class Done>
     int playUntil(Done done, int maxMoves, bool fromBottom) {
-        int moves = 0;
-        while (!done() && moves < maxMoves && level()->getFlowState() == Flow::Playing) {
-            for (int i = 0; i < 300 && !settled(); ++i) {
-                pass();
-            }
-            const std::optional<Move> move = findMove(fromBottom);
-            if (!move) {
-                passes(60);
-                continue;
-            }
-            clickCell(move->ax, move->ay);
-            clickCell(move->bx, move->by);
-            passes(20);
-            ++moves;
-        }
-        return moves;
+        return playMoves(maxMoves, [&] { return findMove(fromBottom); }, done, 20);
     }
     int pixelAt(const std::vector<uint32_t>& pixels, const KX::Vector2<float>& point) const {
         const int x = static_cast<int>(point.x);

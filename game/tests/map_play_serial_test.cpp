@@ -43,7 +43,7 @@ protected:
     M3::MapState* map() const {
         return static_cast<M3::MapState*>(M3::AppStateManager::checkInstance()->findState("MapState"));
     }
-    void clickCell(int x, int y) {
+    void clickCell(int x, int y) override {
         const KX::Vector2<float> screen = cellCentreOnScreen(x, y);
         click(static_cast<int>(screen.x), static_cast<int>(screen.y));
     }
@@ -118,24 +118,7 @@ TEST_F(MapPlay, FromTheMapThroughTheStartWindowToAWonLevelAndBack) {
     ASSERT_NE(tutorial->getCurrentLesson(), nullptr);
     EXPECT_EQ(tutorial->getCurrentLesson()->mId, 1102);
     passes(30);
-    int moves = 0;
-    while (level()->getFlowState() == Flow::Playing && moves < 20) {
-        for (int i = 0; i < 300 && !settled(); ++i) {
-            pass();
-        }
-        if (level()->getFlowState() != Flow::Playing) {
-            break;
-        }
-        const std::optional<Move> move = biggestMove();
-        if (!move) {
-            passes(60);
-            continue;
-        }
-        clickCell(move->ax, move->ay);
-        clickCell(move->bx, move->by);
-        passes(30);
-        ++moves;
-    }
+    playMoves(20, [&] { return biggestMove(); });
     for (int i = 0; i < 600 && level()->getFlowState() != Flow::Finished; ++i) {
         pass();
     }

@@ -19,12 +19,16 @@
 #include "system/win32/main_window.h"
 #include "test_support.h"
 #include "texture_dx8.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_pc_controller.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <string>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -65,6 +69,11 @@ protected:
             DestroyWindow(window);
         }
         for (int i = 0; i < 50 && runMainLoopPass(); ++i) {
+        }
+        // A game that ended itself no longer runs the loop, so the quit its
+        // window posted on going would end the next game's first pass.
+        MSG left;
+        while (PeekMessageW(&left, nullptr, 0, 0, PM_REMOVE)) {
         }
         KX::JobManager::checkInstance()->stopAll();
         mGame->release();
@@ -146,6 +155,50 @@ protected:
             pass();
         }
         return false;
+    }
+
+    // The step reachState and waitUntil run: one pass of the main loop, or a
+    // slower frame where a test plays at a lower frame rate.
+    virtual void step() { pass(); }
+    // Runs steps until done() holds, for at most `seconds` of wall time: a
+    // loaded machine draws slowly, and what the player waits for is a shown
+    // window or a reached state, not a number of frames. A loading job that
+    // has finished is let go, as the main loop waits for that.
+    bool waitUntil(const std::function<bool()>& done, double seconds = 60.0) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return done();
+            }
+            KX::JobManager* jobs = KX::JobManager::checkInstance();
+            if (!jobs->jobs().empty() && !jobRunning()) {
+                jobs->stopAll();
+            }
+            step();
+        }
+        return true;
+    }
+    // Runs until the named state is current and loaded, its loading screen
+    // gone, nothing pending, and the windows have taken input for
+    // settleFrames steps in a row; the logo gives way to a click.
+    bool reachState(const char* name, int settleFrames = 10, double seconds = 90.0) {
+        M3::AppStateManager* states = M3::AppStateManager::checkInstance();
+        int settled = 0;
+        int steps = 0;
+        return waitUntil(
+            [&] {
+                M3::IAppState* current = states->getCurrentState();
+                const bool there = current && std::string(current->getName()) == name && current->isLoaded() &&
+                                   !states->isLoadingScreenMoving() && !states->getPendingState() &&
+                                   !KX::UIManager::checkInstance()->getPCController()->mLocked;
+                settled = there ? settled + 1 : 0;
+                if (current && std::string(current->getName()) == "LogoState" && ++steps % 10 == 0) {
+                    mouse(SDL_MOUSEBUTTONDOWN, 5, 5);
+                    mouse(SDL_MOUSEBUTTONUP, 5, 5);
+                }
+                return settled > settleFrames;
+            },
+            seconds);
     }
 
     M3::GameState* game() const {
@@ -239,7 +292,7 @@ protected:
     }
 
     // A click as the player makes it: over the cell, press, release.
-    void clickCell(int x, int y) {
+    virtual void clickCell(int x, int y) {
         const KX::Vector2<float> screen = cellCentreOnScreen(x, y);
         const int sx = static_cast<int>(screen.x);
         const int sy = static_cast<int>(screen.y);
@@ -249,6 +302,31 @@ protected:
         pass();
         mouse(SDL_MOUSEBUTTONUP, sx, sy);
         pass();
+    }
+
+    // Swaps the chosen moves with the mouse as a player makes them, each once
+    // the board has come to rest, until the level is no longer played, done()
+    // holds or `most` moves are made; the number of moves made. A board
+    // without a move shuffles itself, which takes a while.
+    int playMoves(int most, const std::function<std::optional<Move>()>& choose,
+                  const std::function<bool()>& done = [] { return false; }, int settle = 30) {
+        int moves = 0;
+        for (int attempt = 0; moves < most && attempt < most * 4 && !done(); ++attempt) {
+            waitUntil([&] { return level()->getFlowState() != Flow::Playing || settled(); }, 30.0);
+            if (level()->getFlowState() != Flow::Playing) {
+                break;
+            }
+            const std::optional<Move> move = choose();
+            if (!move) {
+                passes(60);
+                continue;
+            }
+            clickCell(move->ax, move->ay);
+            clickCell(move->bx, move->by);
+            passes(settle);
+            ++moves;
+        }
+        return moves;
     }
 
     // The last drawn frame of the virtual screen, row by row (0xAARRGGBB).

@@ -55,34 +55,8 @@ protected:
             }
         }
     }
-    // Runs slow frames until the state is current, its loading screen gone
-    // and its windows take input.
-    bool reachState(const char* name) {
-        M3::AppStateManager* states = M3::AppStateManager::checkInstance();
-        int settled = 0;
-        for (int i = 0; i < 300; ++i) {
-            M3::IAppState* current = states->getCurrentState();
-            const bool there = current && std::string(current->getName()) == name && current->isLoaded() &&
-                               !states->isLoadingScreenMoving() && !states->getPendingState() &&
-                               !KX::UIManager::checkInstance()->getPCController()->mLocked;
-            // The loading screen hides after the state is current: input
-            // waits for that.
-            settled = there ? settled + 1 : 0;
-            if (settled > 10) {
-                return true;
-            }
-            // The logo gives way to a click.
-            if (current && std::string(current->getName()) == "LogoState" && i % 10 == 9) {
-                mouse(SDL_MOUSEBUTTONDOWN, 5, 5);
-                mouse(SDL_MOUSEBUTTONUP, 5, 5);
-            }
-            if (KX::JobManager::checkInstance()->jobs().size() > 0 && !jobRunning()) {
-                KX::JobManager::checkInstance()->stopAll();
-            }
-            slowFrame();
-        }
-        return false;
-    }
+    // Reaching a state runs slow frames too.
+    void step() override { slowFrame(); }
     static KX::UIWidget* shownWindow(const char* name) {
         KX::UIWidget* window = KX::UIManager::checkInstance()->findWidget(name);
         return window && window->mShown ? window : nullptr;

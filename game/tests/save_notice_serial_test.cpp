@@ -46,37 +46,10 @@ protected:
         std::fclose(file);
         PlayedGame::SetUp();
     }
-
-    // Runs frames until the main menu is current, its loading screen gone
-    // and its windows take input; the logo gives way to a click.
-    bool reachMainMenu() {
-        M3::AppStateManager* states = M3::AppStateManager::checkInstance();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-        int settled = 0;
-        for (int i = 0; i < 2000 && std::chrono::steady_clock::now() < deadline; ++i) {
-            M3::IAppState* current = states->getCurrentState();
-            const bool there = current && std::string(current->getName()) == "MainMenuState" && current->isLoaded() &&
-                               !states->isLoadingScreenMoving() && !states->getPendingState() &&
-                               !KX::UIManager::checkInstance()->getPCController()->mLocked;
-            settled = there ? settled + 1 : 0;
-            if (settled > 30) {
-                return true;
-            }
-            if (current && std::string(current->getName()) == "LogoState" && i % 10 == 9) {
-                mouse(SDL_MOUSEBUTTONDOWN, 5, 5);
-                mouse(SDL_MOUSEBUTTONUP, 5, 5);
-            }
-            if (KX::JobManager::checkInstance()->jobs().size() > 0 && !jobRunning()) {
-                KX::JobManager::checkInstance()->stopAll();
-            }
-            pass();
-        }
-        return false;
-    }
 };
 
 TEST_F(SaveNotice, TheRestoredListIsToldInABrightWindowWhoseOkClosesIt) {
-    ASSERT_TRUE(reachMainMenu());
+    ASSERT_TRUE(reachState("MainMenuState", 30));
     KX::UIManager* ui = KX::UIManager::checkInstance();
     KX::UIWidget* window = ui->findWidget("MessageWnd");
     ASSERT_NE(window, nullptr);
