@@ -1,0 +1,235 @@
+#!/usr/bin/env python3
+"""Checks that the game's content holds together before a player meets it.
+
+usage: content_check.py [--media DIR] [--code DIR] [--quiet]
+
+  --media DIR  the content folder (build/media after `make content`; the
+               source content/media works for everything but generated art)
+  --code DIR   the game's sources, whose quoted text keys are checked too
+
+It reports, one line each, and ends with 1 when it found anything:
+  - a file a package script lists that does not exist, and a package script
+    filelist.lua names that does not exist;
+  - a resource name that a layout, scene, level, map or configuration file
+    names and no package script defines;
+  - a text key that a scene, level, configuration or the code asks for and a
+    shipped language (a folder under text/) lacks;
+  - a marker the code plays on a kind of scene that one of those scenes lacks.
+"""
+
+import argparse
+import os
+import re
+import sys
+import xml.etree.ElementTree as ET
+
+# How a resource is named: lower case words ending in the kind of file.
+RESOURCE = re.compile(r"^[a-z0-9][a-z0-9_]*_(xml|png|jpg|fnt|ogg|ogv|wav|fx|ui|txt|vs|ps|lua|lvl)$")
+# How a text key is named: upper case words joined by underscores.
+TEXT_KEY = re.compile(r"^[A-Z][A-Z0-9]*_[A-Z0-9_]*[A-Z0-9]$")
+# One entry of a package script.
+PACKAGE_ENTRY = re.compile(r'\{\s*name\s*=\s*"([^"]+)"\s*,\s*filename\s*=\s*"([^"]+)"')
+PACKAGE_SCRIPT = re.compile(r'\{\s*"(/[^"]+\.lua)"\s*\}')
+# What a layout names: a scene, a font, a file. (A widget's "text" is shown
+# as written, not looked up.)
+LAYOUT_RESOURCE = re.compile(r'\b(?:scene|font|filename|texture|sprite)\s*=\s*"([^"]+)"')
+CODE_LITERAL = re.compile(r'"([A-Z][A-Z0-9]*_[A-Z0-9_]*[A-Z0-9])"')
+
+# Markers the code plays on every scene of a kind. Token layers: each layer
+# of a token is told when it comes, idles, is chosen, shown as a hint, saddens
+# with a lost level or a shuffle, and is destroyed.
+TOKEN_LAYER_MARKERS = ("init", "idle1", "idle2", "select", "unselect", "hint", "sad_on", "sad_off", "destroy",
+                       "destroy_by_bonus")
+
+
+def relative(root, path):
+    return os.path.relpath(path, root)
+
+
+def files_under(root, folder, suffixes):
+    base = os.path.join(root, folder)
+    for directory, _, names in os.walk(base):
+        for name in sorted(names):
+            if name.endswith(suffixes):
+                yield os.path.join(directory, name)
+
+
+def read_text(path):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return f.read()
+
+
+def parse_xml(path, problems, root):
+    try:
+        return ET.parse(path).getroot()
+    except (ET.ParseError, OSError) as error:
+        problems.append(f"{relative(root, path)}: cannot be read as XML ({error})")
+        return None
+
+
+class Content:
+    def __init__(self, media):
+        self.media = media
+        self.problems = []
+        self.resources = {}  # name -> package script that defines it
+        self.files = {}  # name -> the file it names
+        self.parsed = {}  # path -> its root element, or None when unreadable
+        self.languages = {}  # language -> set of keys
+
+    def report(self, line):
+        self.problems.append(line)
+
+    # ------------------------------------------------------------ resources
+    def read_packages(self):
+        listing = os.path.join(self.media, "filelist.lua")
+        scripts = []
+        if os.path.exists(listing):
+            for script in PACKAGE_SCRIPT.findall(read_text(listing)):
+                if not os.path.exists(os.path.join(self.media, script.lstrip("/"))):
+                    self.report(f"filelist.lua: package script {script} does not exist")
+                scripts.append(script)
+        listed = {os.path.normpath(os.path.join(self.media, s.lstrip("/"))) for s in scripts}
+        for path in files_under(self.media, "packages", (".lua",)):
+            if os.path.normpath(path) not in listed and scripts:
+                continue
+            for name, filename in PACKAGE_ENTRY.findall(read_text(path)):
+                self.resources.setdefault(name, relative(self.media, path))
+                self.files[name] = filename
+                if not os.path.exists(os.path.join(self.media, filename.lstrip("/"))):
+                    self.report(f"{relative(self.media, path)}: {name} names {filename}, which does not exist")
+
+    def need_resource(self, name, where):
+        if name and RESOURCE.match(name) and name not in self.resources:
+            self.report(f"{where}: resource {name} is named but no package script defines it")
+
+    def check_resources(self):
+        for where, element in self.content_xml():
+            for node in element.iter():
+                for attribute, value in node.attrib.items():
+                    if attribute in ("filename", "v", "value", "scene", "font"):
+                        self.need_resource(value, where)
+        for path in self.layouts():
+            where = relative(self.media, path)
+            for name in LAYOUT_RESOURCE.findall(read_text(path)):
+                self.need_resource(name, where)
+
+    def content_xml(self):
+        """Every readable XML file but the texts themselves, with where it is."""
+        for path in files_under(self.media, "", (".xml",)):
+            where = relative(self.media, path)
+            if where.startswith(("packages", "text" + os.sep)):
+                continue
+            element = self.xml(path)
+            if element is not None:
+                yield where, element
+
+    def layouts(self):
+        for folder in ("ui", "shop", "map"):
+            yield from files_under(self.media, folder, (".lua",))
+
+    # ------------------------------------------------------------ text keys
+    def read_languages(self):
+        text = os.path.join(self.media, "text")
+        if not os.path.isdir(text):
+            self.report("text: no language folder")
+            return
+        for language in sorted(os.listdir(text)):
+            folder = os.path.join(text, language)
+            if not os.path.isdir(folder):
+                continue
+            keys = set()
+            for path in files_under(text, language, (".xml",)):
+                element = parse_xml(path, self.problems, self.media)
+                if element is None:
+                    continue
+                for string in element.iter("string"):
+                    key = string.findtext("text")
+                    if key:
+                        keys.add(key.strip())
+            self.languages[language] = keys
+
+    def need_key(self, key, where):
+        for language, keys in self.languages.items():
+            if key not in keys:
+                self.report(f"{where}: text key {key} is missing in language {language}")
+
+    def check_keys(self, code):
+        for where, element in self.content_xml():
+            for node in element.iter():
+                shown = node.attrib.get("Text")
+                if shown and node.attrib.get("LocaleEnable") == "1":
+                    self.need_key(shown, where)
+                value = node.attrib.get("v")
+                if value and TEXT_KEY.match(value) and where.startswith(("config", "levels", "map")):
+                    self.need_key(value, where)
+        if code:
+            self.check_code_keys(code)
+
+    def check_code_keys(self, code):
+        # A quoted name in the code is a text key when a shipped key starts
+        # with the same word ("SHOP_", "WA_"): other upper-case names (event
+        # and prototype names) share no word with the texts.
+        words = {key.split("_")[0] + "_" for keys in self.languages.values() for key in keys}
+        for path in files_under(code, "", (".cpp", ".h")):
+            for key in sorted(set(CODE_LITERAL.findall(read_text(path)))):
+                if key.split("_")[0] + "_" in words:
+                    self.need_key(key, relative(os.path.dirname(code.rstrip("/")), path))
+
+    # ------------------------------------------------------------ markers
+    def xml(self, path):
+        if path not in self.parsed:
+            self.parsed[path] = parse_xml(path, self.problems, self.media)
+        return self.parsed[path]
+
+    def scene_markers(self, name):
+        if name not in self.files:
+            return None
+        path = os.path.join(self.media, self.files[name].lstrip("/"))
+        if not os.path.exists(path):
+            return None
+        element = self.xml(path)
+        if element is None:
+            return None
+        markers = element.find("markers")
+        return {m.attrib.get("name") for m in markers.iter("marker")} if markers is not None else set()
+
+    def check_markers(self):
+        prototypes = os.path.join(self.media, "config", "token_prototypes.xml")
+        if not os.path.exists(prototypes):
+            return
+        element = self.xml(prototypes)
+        if element is None:
+            return
+        for scene in sorted({n.attrib.get("v") for n in element.iter("mScene") if n.attrib.get("v")}):
+            markers = self.scene_markers(scene)
+            if markers is None:
+                continue  # reported as a missing resource
+            for marker in TOKEN_LAYER_MARKERS:
+                if marker not in markers:
+                    self.report(f"{scene}: token layer scene lacks the marker '{marker}' the board plays")
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--media", default="build/media")
+    parser.add_argument("--code", default=None)
+    parser.add_argument("--quiet", action="store_true")
+    args = parser.parse_args(argv)
+    if not os.path.isdir(args.media):
+        print(f"content_check: {args.media} is not a folder", file=sys.stderr)
+        return 2
+    content = Content(args.media)
+    content.read_packages()
+    content.read_languages()
+    content.check_resources()
+    content.check_keys(args.code)
+    content.check_markers()
+    for line in sorted(set(content.problems)):
+        print(line)
+    if not args.quiet:
+        print(f"content_check: {len(set(content.problems))} problem(s) in {args.media}", file=sys.stderr)
+    return 1 if content.problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
