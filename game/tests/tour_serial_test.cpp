@@ -8,6 +8,7 @@
 #include "file_system.h"
 #include "game/core/level_goal.h"
 #include "game/core/level_goals_controller.h"
+#include "game/core/level_stats.h"
 #include "game/screens/level_selection_menu.h"
 #include "game/screens/map_level.h"
 #include "game/screens/map_state.h"
@@ -21,6 +22,7 @@
 #include "scene/sprite_scene_node.h"
 #include "screen_fit.h"
 #include "scene/text_scene_node.h"
+#include "sdl_events.h"
 #include "ui/ui_font.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_scene_node.h"
@@ -29,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -171,31 +174,10 @@ protected:
 
     KX::UIManager* ui() const { return KX::UIManager::checkInstance(); }
 
-    bool waitFor(const std::function<bool()>& done, int most = 900) {
-        for (int i = 0; i < most; ++i) {
-            if (done()) {
-                return true;
-            }
-            pass();
-        }
-        return done();
-    }
     M3::IAppState* current() const { return M3::AppStateManager::checkInstance()->getCurrentState(); }
-    // The named state is current, loaded, and the loading screen has gone.
-    bool waitForState(const std::string& name) {
-        M3::AppStateManager* states = M3::AppStateManager::checkInstance();
-        const bool reached = waitFor([&] {
-            M3::IAppState* state = states->getCurrentState();
-            return state && name == state->getName() && state->isLoaded() && !states->isLoadingScreenMoving() &&
-                   !states->getPendingState();
-        });
-        if (!reached) {
-            return false;
-        }
-        KX::JobManager::checkInstance()->stopAll();
-        passes(60);
-        return waitFor([&] { return !states->isLoadingScreenMoving(); }, 300);
-    }
+    // The named state reached, its loading screen gone and its windows
+    // taking input.
+    bool waitForState(const char* name) { return reachState(name, 20); }
 
     // Windows shown on top come first: a window can be loaded twice, by the
     // map and by one of its windows.
@@ -220,12 +202,12 @@ protected:
         const KX::UIWidget* w = window(name);
         return w && w->mShown && w->mVisible;
     }
+    // Shown, and its show animation run: the window drawn fully opaque.
     bool waitShown(const std::string& name) {
-        // A window's show animation runs a quarter of a second.
-        return waitFor([&] { return isShown(name); }, 300) && (passes(20), true);
+        return waitUntil([&] { return isShown(name) && window(name)->mTransparency >= 1.0f; }, 30.0);
     }
     bool waitHidden(const std::string& name) {
-        return waitFor([&] { return !isShown(name); }, 300) && (passes(10), true);
+        return waitUntil([&] { return !isShown(name); }, 30.0) && (passes(10), true);
     }
 
     // The centre of a widget's click area on the virtual screen.
@@ -346,10 +328,13 @@ protected:
             rgb.push_back(uint8_t(p >> 8));
             rgb.push_back(uint8_t(p));
         }
+        // Each walk keeps its pictures in a folder named after it.
+        const std::string folder = mPictures + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::error_code ignored;
+        std::filesystem::create_directories(folder, ignored);
         char number[8];
         std::snprintf(number, sizeof(number), "%02d_", mStops);
-        std::ofstream(mPictures + "/" + number + name + ".png", std::ios::binary)
-            << KXTest::encodePng(1024, 768, 3, rgb);
+        std::ofstream(folder + "/" + number + name + ".png", std::ios::binary) << KXTest::encodePng(1024, 768, 3, rgb);
     }
 
     M3::MapState* map() const {
@@ -363,25 +348,10 @@ protected:
         const KX::Vector2<float> size = AE::getNodeBoundsSize(node);
         clickAt(int(node->mWorldPosition.x + size.x / 2.0f), int(node->mWorldPosition.y + size.y / 2.0f));
     }
-    // Swaps found the way a player finds them, until the level ends.
-    void playUntilEnd(int most) {
-        for (int moves = 0; level()->getFlowState() == Flow::Playing && moves < most;) {
-            waitFor([&] { return settled() || level()->getFlowState() != Flow::Playing; }, 300);
-            if (level()->getFlowState() != Flow::Playing) {
-                break;
-            }
-            const std::optional<Move> move = findMove();
-            if (!move) {
-                passes(60);
-                continue;
-            }
-            clickCell(move->ax, move->ay);
-            clickCell(move->bx, move->by);
-            passes(30);
-            ++moves;
-        }
-    }
-    void clickCell(int x, int y) {
+    // The biggest open swap each time, as the level checker's player takes it,
+    // until the level ends.
+    void playUntilEnd(int most) { playMoves(most, [&] { return biggestMove(); }); }
+    void clickCell(int x, int y) override {
         const KX::Vector2<float> screen = cellCentreOnScreen(x, y);
         clickAt(int(screen.x), int(screen.y));
     }
@@ -394,27 +364,37 @@ protected:
         ASSERT_TRUE(waitForState("GameState"));
         // The start's own cascades can win a first level's small goal
         // before any move; the finished window then follows at once.
-        ASSERT_TRUE(waitFor(
+        ASSERT_TRUE(waitUntil(
             [&] {
                 return level() &&
                        (level()->getFlowState() == Flow::Playing || level()->getFlowState() == Flow::Finished);
-            },
-            400));
+            }));
     }
-    // Answers the lessons a level opens with through their own OK.
+    // Answers the lessons a level or a window opens with through their own
+    // OK, as a player reads and closes each; a lesson comes a moment after
+    // what starts it, or none does.
     void answerLessons() {
         M3::Tutorial* tutorial = M3::Tutorial::checkInstance();
         for (int round = 0; round < 4; ++round) {
-            waitFor([&] { return tutorial->getCurrentLesson() && tutorial->getCurrentLesson()->mShown; }, 120);
-            M3::Tutorial::Lesson* lesson = tutorial->getCurrentLesson();
-            if (!lesson || !lesson->mShown || !lesson->mWindow || !lesson->mWindow->findChild("btn_ok")) {
+            auto waiting = [&] {
+                M3::Tutorial::Lesson* lesson = tutorial->getCurrentLesson();
+                return lesson && lesson->mShown && lesson->mWindow && lesson->mWindow->mShown &&
+                       lesson->mWindow->findChild("btn_ok");
+            };
+            for (int i = 0; i < 120 && !waiting(); ++i) {
+                pass();
+            }
+            if (!waiting()) {
                 return;
             }
-            stop("lesson_" + std::to_string(lesson->mId), "");
-            KX::UIWidget* ok = lesson->mWindow->findChild("btn_ok");
-            const KX::Vector2<float> c = centreOf(ok);
-            clickAt(int(c.x), int(c.y));
-            passes(20);
+            M3::Tutorial::Lesson* lesson = tutorial->getCurrentLesson();
+            KX::UIWidget* box = lesson->mWindow;
+            ASSERT_TRUE(waitUntil([&] { return box->mTransparency >= 1.0f; }, 30.0)) << box->mName;
+            stop("lesson_" + std::to_string(lesson->mId), box->mName);
+            click(box->mName, "btn_ok");
+            ASSERT_TRUE(waitUntil([&] { return !box->mShown || tutorial->getCurrentLesson() != lesson; }, 30.0))
+                << "lesson " << lesson->mId << " stays after its OK";
+            passes(10);
         }
     }
     void setGoals(int points, int moves) {
@@ -426,11 +406,21 @@ protected:
             }
         }
     }
+    // A won level: the points goal lowered to what the first real move
+    // scores, so that the walk does not hang on how the board falls.
+    void winLevel() {
+        const int score = level()->mLevelStats->mTotalScore;
+        setGoals(score + 1, 20);
+        playUntilEnd(20);
+        ASSERT_TRUE(waitUntil([&] { return level()->getFlowState() == Flow::Finished; }))
+            << "score " << level()->mLevelStats->mTotalScore << " of " << score + 1;
+        ASSERT_TRUE(level()->mLevelWon) << "score " << level()->mLevelStats->mTotalScore << " of " << score + 1;
+    }
     // A lost level: one real move against a goal it cannot reach.
     void loseLevel() {
         setGoals(1000000, 1);
         playUntilEnd(3);
-        ASSERT_TRUE(waitFor([&] { return level()->getFlowState() == Flow::Finished; }, 900));
+        ASSERT_TRUE(waitUntil([&] { return level()->getFlowState() == Flow::Finished; }));
         ASSERT_FALSE(level()->mLevelWon);
         ASSERT_TRUE(waitShown("LevelFailedWnd"));
     }
@@ -438,6 +428,7 @@ protected:
     void mapWindow(const char* button, const char* name, const char* close) {
         click("MapInterface", button);
         ASSERT_TRUE(waitShown(name)) << name;
+        answerLessons();
         stop(std::string("map_") + name, name);
         click(name, close);
         ASSERT_TRUE(waitHidden(name)) << name << " stays after " << close;
@@ -448,8 +439,12 @@ protected:
     // story to the map.
     void walkToTheMap() {
         // The logo, then a new player's name.
-        ASSERT_TRUE(waitForState("LogoGameState") || current() != nullptr);
+        ASSERT_TRUE(waitUntil([&] {
+            return current() && std::string(current()->getName()) == "LogoState" && current()->isLoaded();
+        }));
+        passes(30);
         stop("logo", "");
+        ASSERT_TRUE(waitForState("MainMenuState"));
         ASSERT_TRUE(waitShown("FirstProfileNameEditWindow")) << "at " << (current() ? current()->getName() : "no state");
         stop("name_entry", "FirstProfileNameEditWindow");
         type("tester");
@@ -508,10 +503,10 @@ protected:
     int mStops = 0;
 };
 
-// Passed whole before the latest input and frame-pacing changes came in;
-// since then the first-profile window's show and its OK answer at other
-// passes than the waits expect. Off until its waits follow the new pacing.
-TEST_F(Tour, DISABLED_EveryScreenFromTheLogoToTheExitIsReachableReadableAndEscapable) {
+// From the logo through every main-menu window to the map, a level won and
+// left through the finished window's own button, every map window, and out
+// through the main menu's confirmation.
+TEST_F(Tour, EveryScreenFromTheLogoToTheExitIsReachableReadableAndEscapable) {
     walkToTheMap();
     if (HasFatalFailure()) {
         return;
@@ -520,9 +515,7 @@ TEST_F(Tour, DISABLED_EveryScreenFromTheLogoToTheExitIsReachableReadableAndEscap
     startLevel("level_1_1_lvl");
     stop("level_1_1", "");
     answerLessons();
-    playUntilEnd(25);
-    ASSERT_TRUE(waitFor([&] { return level()->getFlowState() == Flow::Finished; }, 900));
-    ASSERT_TRUE(level()->mLevelWon);
+    winLevel();
     ASSERT_TRUE(waitShown("FinishLevelWnd"));
     stop("level_won", "FinishLevelWnd");
     click("FinishLevelWnd", "btn_continue");
@@ -533,6 +526,7 @@ TEST_F(Tour, DISABLED_EveryScreenFromTheLogoToTheExitIsReachableReadableAndEscap
     // The map's own windows, each closed by its own button.
     mapWindow("btn_shop", "ShopWnd", "btn_close");
     mapWindow("btn_slot_machine", "SlotMachine", "btn_close");
+    mapWindow("btn_achievements", "AchivWnd", "btn_close");
     mapWindow("btn_menu", "MapMenu", "btn_close");
     click("MapInterface", "btn_menu");
     ASSERT_TRUE(waitShown("MapMenu"));
@@ -555,49 +549,42 @@ TEST_F(Tour, DISABLED_EveryScreenFromTheLogoToTheExitIsReachableReadableAndEscap
     ASSERT_TRUE(waitShown("ConfirnWnd"));
     stop("exit_question", "ConfirnWnd");
     click("ConfirnWnd", "btn_ok");
-    EXPECT_TRUE(waitFor([&] { return mGame->shouldQuit(); }, 60)) << "the game did not end";
+    EXPECT_TRUE(waitUntil([&] { return mGame->shouldQuit(); }, 30.0)) << "the game did not end";
 }
 
-// Left out of the walk above until the achievements window is laid out
-// again: its list draws outside its mask, over the window's title, and its
-// items' descriptions overflow their boxes.
-TEST_F(Tour, DISABLED_TheAchievementsWindowIsReadable) {
+// A level lost and left through the failed window's Map button, lost again
+// and restarted from the window, lost once more and left with Escape.
+TEST_F(Tour, ALostLevelLeadsBackToTheMapRestartsAndAnswersEscape) {
     walkToTheMap();
     if (HasFatalFailure()) {
         return;
     }
-    mapWindow("btn_achievements", "AchivWnd", "btn_close");
-}
-
-// Left out of the walk above until a level can be lost and left: see the
-// hand-over notes on the failed window and the lessons that block it.
-TEST_F(Tour, DISABLED_ALostLevelLeadsBackToTheMapAndRestarts) {
-    walkToTheMap();
-    if (HasFatalFailure()) {
-        return;
-    }
-    // A level lost, left through the failed window's Map button.
     startLevel("level_1_1_lvl");
+    answerLessons();
     loseLevel();
     stop("level_lost", "LevelFailedWnd");
     click("LevelFailedWnd", "btn_to_map");
     ASSERT_TRUE(waitForState("MapState"));
-    passes(40);
     stop("map_after_loss", "MapInterface");
 
-    // Lost again, restarted from the failed window, and lost once more.
     startLevel("level_1_1_lvl");
     loseLevel();
+    // Restart asks again through the level's start window.
     click("LevelFailedWnd", "btn_restart");
     ASSERT_TRUE(waitHidden("LevelFailedWnd"));
-    ASSERT_TRUE(waitFor([&] { return level() && level()->getFlowState() == Flow::Playing; }, 900));
+    ASSERT_TRUE(waitShown("StartLevelWnd"));
+    stop("restart_window", "StartLevelWnd");
+    click("StartLevelWnd", "btn_play");
+    ASSERT_TRUE(waitUntil([&] { return level() && level()->getFlowState() == Flow::Playing; }));
     passes(30);
     stop("level_restarted", "");
     loseLevel();
-    click("LevelFailedWnd", "btn_to_map");
-    ASSERT_TRUE(waitForState("MapState"));
-    passes(40);
 
+    // Escape is the player's way out of a window: here it leads to the map.
+    KXTest::pushKey(windowId(), SDL_SCANCODE_ESCAPE, true);
+    passes(6);
+    KXTest::pushKey(windowId(), SDL_SCANCODE_ESCAPE, false);
+    EXPECT_TRUE(reachState("MapState", 20, 30.0)) << "Escape on the failed window does not answer";
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "game/widgets/options_wnd.h"
 #include "game/widgets/widget_component_helpers.h"
 #include "game/screens/start_level_ui.h"
+#include "game/shell/app_input_event.h"
 #include "game/shell/game_message.h"
 #include "game/shell/game_message_dispatcher.h"
 #include "game/shell/map_message_dispatcher.h"
@@ -286,6 +287,13 @@ void IngameInterface::renderWindows() {
 }
 
 void IngameInterface::onInput(const AppInputEvent& event) {
+    // Escape leaves a lost level as the failed window's Map button does: the
+    // player is never left without a key out of it.
+    constexpr uint8_t kKeyEscape = 27;
+    if (event.mKeyPressed == kKeyEscape && mLevelFailed && mLevelFailed->mWidget && mLevelFailed->mWidget->mShown) {
+        mLevelFailed->btnToMapPushed();
+        return;
+    }
     if (mOptions && mOptionsWindow && mOptionsWindow->mShown) {
         mOptions->onInput(event);
     }
