@@ -3,8 +3,8 @@
 // back out of it. At every stop the expected window must be shown and reach
 // the pointer, and what the player sees must be readable: no "!ERROR!" text,
 // no text outside its box or over another, none smaller than 14 virtual
-// pixels, and no ERROR line in the log. With GLINTMOOR_TOUR_DIR set, every
-// stop's picture is written there as a PNG (`make tour`).
+// pixels, and no ERROR or WARNING line in the log. With GLINTMOOR_TOUR_DIR
+// set, every stop's picture is written there as a PNG (`make tour`).
 #include "file_system.h"
 #include "game/core/level_goal.h"
 #include "game/core/level_goals_controller.h"
@@ -312,7 +312,7 @@ protected:
             }
         }
         for (const std::string& line : mLog->lines()) {
-            EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
+            EXPECT_TRUE(line.find("ERROR") == std::string::npos && line.find("WARNING") == std::string::npos) << line;
         }
         mLog->clear();
     }

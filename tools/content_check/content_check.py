@@ -10,8 +10,8 @@ usage: content_check.py [--media DIR] [--code DIR] [--quiet]
 It reports, one line each, and ends with 1 when it found anything:
   - a file a package script lists that does not exist, and a package script
     filelist.lua names that does not exist;
-  - a resource name that a layout, scene, level, map or configuration file
-    names and no package script defines;
+  - a resource name that a layout, scene, level, map or configuration file,
+    or the code by a known format, names and no package script defines;
   - a text key that a scene, level, configuration or the code asks for and a
     shipped language (a folder under text/) lacks;
   - a marker the code plays on a kind of scene that one of those scenes lacks.
@@ -34,6 +34,18 @@ PACKAGE_SCRIPT = re.compile(r'\{\s*"(/[^"]+\.lua)"\s*\}')
 # as written, not looked up.)
 LAYOUT_RESOURCE = re.compile(r'\b(?:scene|font|filename|texture|sprite)\s*=\s*"([^"]+)"')
 CODE_LITERAL = re.compile(r'"([A-Z][A-Z0-9]*_[A-Z0-9_]*[A-Z0-9])"')
+
+# Resources the code names by a format, with the values it fills in: the totem
+# bar's clips for each colour, upgrade level 0..4 and clip 1..3, with alpha.
+CODE_FORMATS = {
+    "%stotem_lvl%i_%02d_ogv": [
+        f"{colour}totem_lvl{level}_{clip:02d}{alpha}_ogv"
+        for colour in ("green", "blue", "white", "yellow", "red", "orange", "purple")
+        for level in range(5)
+        for clip in (1, 2, 3)
+        for alpha in ("", "_alpha")
+    ],
+}
 
 # Markers the code plays on every scene of a kind. Token layers: each layer
 # of a token is told when it comes, idles, is chosen, shown as a hint, saddens
@@ -164,6 +176,15 @@ class Content:
                     self.need_key(value, where)
         if code:
             self.check_code_keys(code)
+            self.check_code_resources(code)
+
+    def check_code_resources(self, code):
+        for path in files_under(code, "", (".cpp", ".h")):
+            text = read_text(path)
+            for pattern, names in CODE_FORMATS.items():
+                if pattern in text:
+                    for name in names:
+                        self.need_resource(name, relative(os.path.dirname(code.rstrip("/")), path))
 
     def check_code_keys(self, code):
         # A quoted name in the code is a text key when a shipped key starts
