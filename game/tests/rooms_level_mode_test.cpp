@@ -169,14 +169,20 @@ TEST(RoomsLevelMode, OnlyElementsOfRunningGoalsHoldTheRoom) {
     EXPECT_EQ(level.mode().mBlockers.size(), 1u);
 }
 
-TEST(RoomsLevelMode, EveryStartJumpsIntoTheFirstRoomAgain) {
+// The loader puts the camera at the level's own start position, away from
+// the first room; a replay that kept the room index of a play ended in the
+// first room would leave it there, without the room's bounds. Every start
+// shows the first room as the first play did.
+TEST(RoomsLevelMode, AReplayShowsTheFirstRoomAsTheFirstPlayDid) {
     RoomsLevel level;
     ASSERT_EQ(level.loadRooms({{"tile_a", 3, 3}}, {destroyByName("tile_a", 1)}), 0);
-    // A replay of a level that ended in the first room.
-    level.camera().mCentre = KX::Vector2<float>(50.0f, 60.0f);
+    const KX::Vector2<float> firstView = level.camera().mCentre;
+    EXPECT_FLOAT_EQ(firstView.x, 472.5f);
+    ASSERT_EQ(level.mode().mCurrentRoom, 0);
     ASSERT_EQ(level.loadRooms({{"tile_a", 3, 3}}, {destroyByName("tile_a", 1)}), 0);
     EXPECT_EQ(level.mode().mCurrentRoom, 0);
-    EXPECT_FLOAT_EQ(level.camera().mCentre.x, 472.5f);
+    EXPECT_EQ(level.camera().mCentre, firstView);
+    EXPECT_NE(level.camera().mCentre, KX::Vector2<float>(0.0f, 0.0f)) << "not the level's start position";
     auto* follow = dynamic_cast<M3::CameraBehaviorFollowPoint*>(level.camera().mBehavior);
     ASSERT_NE(follow, nullptr);
     EXPECT_EQ(follow->mMaxCell[0], 9);
