@@ -31,6 +31,7 @@
 #include "win32.h"
 
 #include <cstdint>
+#include <vector>
 
 typedef int32_t HRESULT;
 typedef float FLOAT;
@@ -344,6 +345,8 @@ public:
     uint64_t serial;          // never reused, unlike GL names
     uint32_t version = 0;     // counts uploads
     uint64_t pendingUse = 0;  // the batch of recorded draws that last sampled it
+    uint32_t opaqueLevels = 0;  // a bit per level whose last upload had full alpha in every texel
+    std::vector<uint8_t> opaqueBlocks;  // level 0 in blocks of 16 × 16 texels: 1 where every alpha is full
 };
 
 class IDirect3DVertexBuffer8 : public D3DUnknown {
