@@ -488,8 +488,7 @@ void RenderSystem::beginFrame() {
         return;
     }
     setRenderTargetTexture(d->mainTexture, d->renderTextureDepthSurface);
-    // Depth testing stays off: only the colour needs clearing (masks clear their stencil themselves).
-    d->device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u | mClearColor, 1.0f, 0);
+    d->device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u | mClearColor, 1.0f, 0);
     setTransforms(getVirtualWidth(), getVirtualHeight());
     d->device->BeginScene();
     BYTE* bytes = nullptr;

@@ -317,6 +317,8 @@ public:
     UINT height;
     unsigned renderbuffer = 0; // colour or depth-stencil storage when not a texture level
     uint64_t serial;           // names the storage: the texture's serial for a texture level
+    bool depthClearPending = false;  // cleared depth not yet written: done when a draw first tests it
+    float depthClearValue = 1.0f;
 };
 
 class IDirect3DTexture8 : public D3DUnknown {

@@ -1568,7 +1568,9 @@ void applyStates(KXGLDeviceState* gl, const Command& command, const DWORD* rs, c
     memcpy(applied.stageStates, command.stageStates, sizeof(applied.stageStates));
 }
 
-void replayClear(const Command& command) {
+// Depth is cleared only once a draw tests it: the engine clears depth every
+// frame but never enables the test, and each clear costs a pass over the buffer.
+void replayClear(const Command& command, const CommandObjects& objects) {
     GLbitfield bits = 0;
     if (command.clearFlags & D3DCLEAR_TARGET) {
         bits |= GL_COLOR_BUFFER_BIT;
@@ -1577,10 +1579,9 @@ void replayClear(const Command& command) {
         glClearColor(float((color >> 16) & 0xFF) / 255.0f, float((color >> 8) & 0xFF) / 255.0f,
                      float(color & 0xFF) / 255.0f, float(color >> 24) / 255.0f);
     }
-    if (command.clearFlags & D3DCLEAR_ZBUFFER) {
-        bits |= GL_DEPTH_BUFFER_BIT;
-        glDepthMask(GL_TRUE);
-        glClearDepth(command.clearZ);
+    if ((command.clearFlags & D3DCLEAR_ZBUFFER) && objects.depth) {
+        objects.depth->depthClearPending = true;
+        objects.depth->depthClearValue = command.clearZ;
     }
     if (command.clearFlags & D3DCLEAR_STENCIL) {
         bits |= GL_STENCIL_BUFFER_BIT;
@@ -2093,10 +2094,17 @@ void replayRecorded(KXGLDeviceState* gl) {
         applyStates(gl, command, rs, objects);
         gl->applied.valid = true;
         if (command.kind == Command::kClear) {
-            replayClear(command);
-        } else {
-            replayDraw(gl, frame, command, rs, objects);
+            replayClear(command, objects);
+            continue;
         }
+        if (rs[D3DRS_ZENABLE] && objects.depth && objects.depth->depthClearPending) {
+            objects.depth->depthClearPending = false;
+            glDepthMask(GL_TRUE);
+            glClearDepth(objects.depth->depthClearValue);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            applyRenderState(rs, D3DRS_ZWRITEENABLE);
+        }
+        replayDraw(gl, frame, command, rs, objects);
     }
     frame.executed = frame.commands.size();
     ++gl->batch;  // what was sampled has been drawn; textures may change now

@@ -341,6 +341,34 @@ TEST_F(LayerDevice, AFrameLikeThePreviousIsNeitherDrawnNorPresentedAgain) {
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
+TEST_F(LayerDevice, AClearedDepthHoldsForTheFirstDrawThatTestsIt) {
+    IDirect3DSurface8* depth = nullptr;
+    ASSERT_EQ(device->CreateDepthStencilSurface(16, 16, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, &depth), D3D_OK);
+    IDirect3DSurface8* back = nullptr;
+    device->GetRenderTarget(&back);
+    device->SetRenderTarget(back, depth);
+    device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    struct Case {
+        float clearZ;
+        uint32_t expected;  // the quads sit at depth 0: only a cleared depth above it lets the tested one through
+    };
+    const Case cases[] = {{1.0f, 0x00FF00}, {0.0f, 0x0000FF}, {1.0f, 0x00FF00}};
+    for (const Case& c : cases) {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, c.clearZ, 0);
+        device->SetRenderState(D3DRS_ZENABLE, FALSE);
+        quad(0, 0, 16, 16, 0xFF0000FF);  // untested: always drawn
+        device->SetRenderState(D3DRS_ZENABLE, TRUE);
+        quad(0, 0, 16, 16, 0xFF00FF00);
+        EXPECT_EQ(pixel(8, 8), c.expected) << "depth cleared to " << c.clearZ;
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    }
+    device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    device->SetRenderTarget(back, nullptr);
+    back->Release();
+    depth->Release();
+}
+
 TEST_F(LayerDevice, DrawsHiddenUnderAnOpaqueQuadAreLeftOutAndThePictureStays) {
     KXP::setFragmentCounting(true);
     SDL_Event exposed = {};
