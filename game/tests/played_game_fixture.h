@@ -28,8 +28,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
-#include <string>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
