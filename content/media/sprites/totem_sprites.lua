@@ -1,5 +1,5 @@
 -- The totem bar: its frame and one icon per totem, each in the colour of its tokens.
-TotemsBar = { Image0 = "logo_image_jpg", SrcRect0 = { 180, 48, 220, 80 }, Size = { 500, 72 } }
+TotemsBar = { Image0 = "ui_totems_bar_png", Size = { 500, 72 } }
 TotemIconGreen = { Image0 = "token_green_png", Size = { 56, 56 } }
 TotemIconBlue = { Image0 = "token_blue_png", Size = { 56, 56 } }
 TotemIconWhite = { Image0 = "token_white_png", Size = { 56, 56 } }
