@@ -81,6 +81,22 @@ void fill(Canvas& canvas, Distance distance, Paint paint, float outline, Rgb out
     }
 }
 
+// Paints a rounded box that fills the whole canvas: paint(px, py, in) gives
+// each pixel's colour from how deep inside the outline it lies, in pixels.
+template <typename Paint>
+void paintRounded(Canvas& canvas, float radius, Paint paint) {
+    const float w = float(canvas.width());
+    const float h = float(canvas.height());
+    for (uint32_t y = 0; y < canvas.height(); ++y) {
+        for (uint32_t x = 0; x < canvas.width(); ++x) {
+            const float px = x + 0.5f;
+            const float py = y + 0.5f;
+            const float d = roundedBox(px - w * 0.5f, py - h * 0.5f, w * 0.5f, h * 0.5f, radius);
+            canvas.set(x, y, paint(px, py, -d), coverage(d));
+        }
+    }
+}
+
 } // namespace
 
 Rgb scale(Rgb c, float k) { return {c.r * k, c.g * k, c.b * k}; }
@@ -293,78 +309,57 @@ void drawEmblem(Canvas& canvas, float cx, float cy, float half, Shape shape, Rgb
 }
 
 void drawPanel(Canvas& canvas, PanelStyle style, Rgb face, Rgb trim, uint32_t border) {
-    const float w = float(canvas.width());
     const float h = float(canvas.height());
-    const float radius = std::fmin(10.0f, std::fmin(w, h) * 0.25f);
+    const float radius = std::fmin(10.0f, std::fmin(float(canvas.width()), h) * 0.25f);
     const float b = float(border);
-    const Rgb outline = Palette::Ink;
-    for (uint32_t y = 0; y < canvas.height(); ++y) {
-        for (uint32_t x = 0; x < canvas.width(); ++x) {
-            const float px = x + 0.5f;
-            const float py = y + 0.5f;
-            const float d = roundedBox(px - w * 0.5f, py - h * 0.5f, w * 0.5f, h * 0.5f, radius);
-            const float a = coverage(d);
-            const float in = -d;
-            const float vt = py / h;
-            Rgb c;
-            if (style == PanelStyle::Field) {
-                // Sunk into what holds it: a shadow under its top edge and a
-                // light lip along the bottom.
-                if (in < 2.5f) {
-                    c = vt > 0.5f ? scale(trim, 0.85f) : outline;
-                } else {
-                    const float shadow = std::exp(-(py - 1.5f) / 5.0f);
-                    c = scale(face, (0.85f + 0.15f * vt) * (1.0f - 0.55f * shadow));
-                }
-            } else if (in < 1.5f) {
-                c = outline;
-            } else if (in < 1.5f + b) {
-                // The trim: a rounded ridge, brighter at the top.
-                const float t = (in - 1.5f) / b;
-                c = scale(trim, (0.7f + 0.35f * std::sin(kPi * t)) * (1.1f - 0.35f * vt));
-            } else if (in < 2.5f + b) {
-                c = scale(face, 0.35f);
-            } else {
-                const float inner = in - 2.5f - b;
-                c = scale(face, (1.06f - 0.16f * vt) * (1.0f - 0.3f * std::exp(-inner / 4.0f)));
+    paintRounded(canvas, radius, [&](float, float py, float in) {
+        const float vt = py / h;
+        if (style == PanelStyle::Field) {
+            // Sunk into what holds it: a shadow under its top edge and a
+            // light lip along the bottom.
+            if (in < 2.5f) {
+                return vt > 0.5f ? scale(trim, 0.85f) : Palette::Ink;
             }
-            canvas.set(x, y, c, a);
+            const float shadow = std::exp(-(py - 1.5f) / 5.0f);
+            return scale(face, (0.85f + 0.15f * vt) * (1.0f - 0.55f * shadow));
         }
-    }
+        if (in < 1.5f) {
+            return Palette::Ink;
+        }
+        if (in < 1.5f + b) {
+            // The trim: a rounded ridge, brighter at the top.
+            const float t = (in - 1.5f) / b;
+            return scale(trim, (0.7f + 0.35f * std::sin(kPi * t)) * (1.1f - 0.35f * vt));
+        }
+        if (in < 2.5f + b) {
+            return scale(face, 0.35f);
+        }
+        const float inner = in - 2.5f - b;
+        return scale(face, (1.06f - 0.16f * vt) * (1.0f - 0.3f * std::exp(-inner / 4.0f)));
+    });
 }
 
 void drawButton(Canvas& canvas, Rgb face) {
     const float w = float(canvas.width());
     const float h = float(canvas.height());
-    const float radius = h * 0.3f;
     const float lip = std::fmax(2.0f, h * 0.1f);
-    for (uint32_t y = 0; y < canvas.height(); ++y) {
-        for (uint32_t x = 0; x < canvas.width(); ++x) {
-            const float px = x + 0.5f;
-            const float py = y + 0.5f;
-            const float d = roundedBox(px - w * 0.5f, py - h * 0.5f, w * 0.5f, h * 0.5f, radius);
-            const float a = coverage(d);
-            // The face stands above a darker lip: the button's side, seen below it.
-            const float faceD = roundedBox(px - w * 0.5f, py - (h - lip) * 0.5f, w * 0.5f - 3.0f, (h - lip) * 0.5f - 3.0f,
-                                           radius - 2.0f);
-            const float vt = (py - 3.0f) / (h - lip - 6.0f);
-            Rgb c;
-            if (-d < 1.2f) {
-                c = Palette::Ink;
-            } else if (faceD > 0.0f) {
-                c = py > h * 0.5f ? scale(face, 0.45f) : scale(Palette::Gold, 1.05f - 0.3f * py / h);
-                if (-d < 3.2f) {
-                    c = scale(Palette::Gold, 1.1f - 0.5f * py / h);
-                }
-            } else {
-                c = scale(face, 1.2f - 0.5f * clamp01(vt));
-                if (vt < 0.45f) {
-                    c = add(c, 0.25f * (1.0f - vt / 0.45f));
-                }
-            }
-            canvas.set(x, y, c, a);
+    paintRounded(canvas, h * 0.3f, [&](float px, float py, float in) {
+        // The face stands above a darker lip: the button's side, seen below it.
+        const float faceD = roundedBox(px - w * 0.5f, py - (h - lip) * 0.5f, w * 0.5f - 3.0f, (h - lip) * 0.5f - 3.0f,
+                                       h * 0.3f - 2.0f);
+        const float vt = (py - 3.0f) / (h - lip - 6.0f);
+        if (in < 1.2f) {
+            return Palette::Ink;
         }
-    }
+        if (faceD > 0.0f) {
+            if (in < 3.2f) {
+                return scale(Palette::Gold, 1.1f - 0.5f * py / h);
+            }
+            return py > h * 0.5f ? scale(face, 0.45f) : scale(Palette::Gold, 1.05f - 0.3f * py / h);
+        }
+        const Rgb c = scale(face, 1.2f - 0.5f * clamp01(vt));
+        return vt < 0.45f ? add(c, 0.25f * (1.0f - vt / 0.45f)) : c;
+    });
 }
 
 void drawBottle(Canvas& canvas, const TokenStyle& style) {
