@@ -616,8 +616,8 @@ void drawTemple(Canvas& canvas, Rgb roof, Rgb gem) {
         },
         [&](float, float py, float) { return scale(roof, 1.15f - 0.45f * (py - 6 * s) / (36 * s)); }, 1.6f * s, Palette::Ink);
     fill(
-        canvas, [&](float px, float py) { return length2(px - 48 * s, py - 30 * s) - 8 * s; },
-        [&](float px, float py, float) { return dome(gem, (px - 48 * s) / (8 * s), (py - 30 * s) / (8 * s)); }, 1.2f * s,
+        canvas, [&](float px, float py) { return length2(px - 48 * s, py - 29 * s) - 11 * s; },
+        [&](float px, float py, float) { return dome(gem, (px - 48 * s) / (11 * s), (py - 29 * s) / (11 * s)); }, 1.2f * s,
         scale(gem, 0.2f));
 }
 

@@ -266,15 +266,15 @@ bool writeUiPictures(const std::filesystem::path& folder) {
         Art::drawButton(canvas, button.face);
         ok = writePng(folder / button.file, canvas) && ok;
     }
-    // A full-screen backdrop for the menus: light in the middle, dark at
-    // the edges, with a faint diagonal weave; its scenes tint it.
+    // A full-screen backdrop for the menus: light in the middle, a little
+    // darker at the edges, with a faint diagonal weave; its scenes tint it.
     Canvas backdrop(256, 192);
     for (uint32_t y = 0; y < 192; ++y) {
         for (uint32_t x = 0; x < 256; ++x) {
             const float dx = (x + 0.5f - 128.0f) / 128.0f;
             const float dy = (y + 0.5f - 96.0f) / 96.0f;
-            const float weave = 0.04f * std::sin((x + y) * 0.3f) * std::sin((x - y) * 0.3f);
-            const float k = 1.0f - 0.45f * (dx * dx + dy * dy) + weave;
+            const float weave = 0.015f * std::sin((x + y) * 0.3f) * std::sin((x - y) * 0.3f);
+            const float k = 1.0f - 0.2f * (dx * dx + dy * dy) + weave;
             backdrop.set(x, y, {k, k, k}, 1.0f);
         }
     }
@@ -345,15 +345,17 @@ bool writeMapPictures(const std::filesystem::path& folder, const Canvas* const b
     const uint32_t cell = 96;
     Canvas atlas(cell * 8, cell * 5);
     const Rgb gold = {1.0f, 0.82f, 0.2f};
-    const Rgb colourTemples[8][2] = {
-        {{0.75f, 0.22f, 0.2f}, Art::kTokens[4].colour}, {{0.85f, 0.5f, 0.2f}, Art::kTokens[2].colour},
-        {{0.25f, 0.6f, 0.3f}, Art::kTokens[1].colour},  {gold, gold},
-        {{0.25f, 0.4f, 0.8f}, Art::kTokens[0].colour},  {{0.85f, 0.75f, 0.25f}, Art::kTokens[6].colour},
-        {{0.55f, 0.3f, 0.75f}, Art::kTokens[3].colour}, {{0.8f, 0.8f, 0.85f}, Art::kTokens[5].colour},
-    };
+    const Rgb roofs[8] = {{0.75f, 0.22f, 0.2f}, {0.85f, 0.5f, 0.2f},   {0.25f, 0.6f, 0.3f},  gold,
+                          {0.25f, 0.4f, 0.8f},  {0.85f, 0.75f, 0.25f}, {0.55f, 0.3f, 0.75f}, {0.8f, 0.8f, 0.85f}};
+    // The token each colour temple stands for sits on a pale medallion in
+    // its roof; the gold temple keeps a round gold gem.
+    const int templeTokens[8] = {4, 2, 1, -1, 0, 6, 3, 5};
     for (uint32_t i = 0; i < 8; ++i) {
         Canvas temple(cell, cell);
-        Art::drawTemple(temple, colourTemples[i][0], colourTemples[i][1]);
+        Art::drawTemple(temple, roofs[i], templeTokens[i] >= 0 ? Art::Palette::PaleGold : gold);
+        if (templeTokens[i] >= 0) {
+            drawGemAt(temple, 37, 18, 22, templeTokens[i]);
+        }
         atlas.overlay(temple, i * cell, 0);
     }
     // Bonus temples: a slate roof, the bonus's own mark over the door.
