@@ -410,15 +410,16 @@ bool writeMapPictures(const std::filesystem::path& folder, const Canvas* const b
             const float fx = float(x);
             const float far = 60.0f + 12.0f * std::sin(fx * 0.021f) + 6.0f * std::sin(fx * 0.057f + 1.0f);
             const float near = 110.0f + 16.0f * std::sin(fx * 0.013f + 2.0f) + 5.0f * std::sin(fx * 0.07f);
+            // Each ridge is lit along its crest and shaded below it.
             float k;
             if (float(y) < far) {
-                k = 1.05f - 0.25f * float(y) / far;
+                k = 1.0f - 0.1f * float(y) / far;
             } else if (float(y) < near) {
-                k = 0.85f - 0.1f * (float(y) - far) / (near - far);
+                k = 0.8f - 0.25f * (float(y) - far) / (near - far);
             } else {
-                k = 0.7f - 0.2f * (float(y) - near) / (192.0f - near);
+                k = 0.62f - 0.3f * (float(y) - near) / (192.0f - near);
             }
-            const float heather = std::sin(fx * 1.3f + y * 0.7f) * std::sin(fx * 0.4f - y * 1.1f) > 0.8f ? -0.08f : 0.0f;
+            const float heather = std::sin(fx * 1.3f + y * 0.7f) * std::sin(fx * 0.4f - y * 1.1f) > 0.75f ? -0.15f : 0.0f;
             moor.set(x, y, {k + heather, k + heather * 0.5f, k}, 1.0f);
         }
     }
