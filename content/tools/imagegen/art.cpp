@@ -81,6 +81,16 @@ void fill(Canvas& canvas, Distance distance, Paint paint, float outline, Rgb out
     }
 }
 
+// A square tile inset from the canvas's edges, rounded at its corners, with
+// a thin outline.
+template <typename Paint>
+void fillTile(Canvas& canvas, float inset, float radius, Paint paint, Rgb outlineColour) {
+    const float half = canvas.width() * 0.5f;
+    fill(
+        canvas, [&](float px, float py) { return roundedBox(px - half, py - half, half - inset, half - inset, radius); },
+        paint, 1.5f, outlineColour);
+}
+
 // Paints a rounded box that fills the whole canvas: paint(px, py, in) gives
 // each pixel's colour from how deep inside the outline it lies, in pixels.
 template <typename Paint>
@@ -474,8 +484,8 @@ void drawCreature(Canvas& canvas) {
 void drawPathStone(Canvas& canvas) {
     const float w = float(canvas.width());
     const Rgb sand = {0.86f, 0.74f, 0.50f};
-    fill(
-        canvas, [&](float px, float py) { return roundedBox(px - w * 0.5f, py - w * 0.5f, w * 0.5f - 2, w * 0.5f - 2, w * 0.18f); },
+    fillTile(
+        canvas, 2.0f, w * 0.18f,
         [&](float px, float py, float in) {
             const float grain = 0.06f * std::sin(px * 0.9f + py * 0.4f) * std::cos(py * 1.3f - px * 0.2f);
             const float bevel = in < 5.0f ? 0.18f * ((w - px - py) / w) : 0.0f;
@@ -483,7 +493,7 @@ void drawPathStone(Canvas& canvas) {
             const float crack = segment(px, py, w * 0.25f, w * 0.35f, w * 0.55f, w * 0.6f) < 1.0f ? -0.25f : 0.0f;
             return scale(sand, 0.95f + grain + bevel + crack);
         },
-        1.5f, {0.35f, 0.26f, 0.14f});
+        {0.35f, 0.26f, 0.14f});
 }
 
 void drawDoor(Canvas& canvas) {
@@ -515,8 +525,8 @@ void drawDoor(Canvas& canvas) {
 void drawFloorTile(Canvas& canvas) {
     const float w = float(canvas.width());
     const Rgb tile = {0.30f, 0.78f, 0.82f};
-    fill(
-        canvas, [&](float px, float py) { return roundedBox(px - w * 0.5f, py - w * 0.5f, w * 0.5f - 1.5f, w * 0.5f - 1.5f, w * 0.08f); },
+    fillTile(
+        canvas, 1.5f, w * 0.08f,
         [&](float px, float py, float in) {
             const float u = std::fabs(px - w * 0.5f);
             const float v = std::fabs(py - w * 0.5f);
@@ -525,7 +535,7 @@ void drawFloorTile(Canvas& canvas) {
             const float rim = in < 4.0f ? 0.2f * (py < w * 0.5f ? 1.0f : -1.0f) : 0.0f;
             return add(scale(tile, 0.8f + 0.2f * (1.0f - py / w) + rim), inlay);
         },
-        1.5f, {0.05f, 0.25f, 0.3f});
+        {0.05f, 0.25f, 0.3f});
 }
 
 void drawEarth(Canvas& canvas) {
