@@ -78,4 +78,5 @@ filelist = {
     { name = "map_objects_png", filename = "/textures/map_objects.png" },
     { name = "map_moor_png", filename = "/textures/map_moor.png" },
     { name = "map_sky_png", filename = "/textures/map_sky.png" },
+    { name = "icons_png", filename = "/textures/icons.png" },
 }

@@ -74,14 +74,14 @@ GoalScore = { Image0 = "token_orange_png", Size = { 64, 64 } }
 BoosterLock = { Image0 = "token_white_png", Size = { 24, 24 } }
 PriceGem = { Image0 = "token_white_png", Size = { 20, 20 } }
 PlayButton = { Image0 = "ui_button_play_png", Size = { 120, 60 } }
-CloseButton = { Image0 = "token_red_png", Size = { 32, 32 } }
-Booster0 = { Image0 = "token_orange_png", Size = { 64, 64 } }
-Booster1 = { Image0 = "token_green_png", Size = { 64, 64 } }
-Booster2 = { Image0 = "token_purple_png", Size = { 64, 64 } }
-Booster3 = { Image0 = "token_blue_png", Size = { 64, 64 } }
-Booster4 = { Image0 = "token_red_png", Size = { 64, 64 } }
-Booster5 = { Image0 = "token_yellow_png", Size = { 64, 64 } }
-Booster6 = { Image0 = "token_white_png", Size = { 64, 64 } }
+CloseButton = { Image0 = "icons_png", SrcRect0 = { 512, 0, 576, 64 }, Size = { 32, 32 } }
+Booster0 = { Image0 = "icons_png", SrcRect0 = { 0, 0, 64, 64 }, Size = { 64, 64 } }
+Booster1 = { Image0 = "icons_png", SrcRect0 = { 64, 0, 128, 64 }, Size = { 64, 64 } }
+Booster2 = { Image0 = "icons_png", SrcRect0 = { 128, 0, 192, 64 }, Size = { 64, 64 } }
+Booster3 = { Image0 = "icons_png", SrcRect0 = { 192, 0, 256, 64 }, Size = { 64, 64 } }
+Booster4 = { Image0 = "icons_png", SrcRect0 = { 256, 0, 320, 64 }, Size = { 64, 64 } }
+Booster5 = { Image0 = "icons_png", SrcRect0 = { 320, 0, 384, 64 }, Size = { 64, 64 } }
+Booster6 = { Image0 = "icons_png", SrcRect0 = { 384, 0, 448, 64 }, Size = { 64, 64 } }
 -- The super mode bar's mask: a strip cut to the progress toward double super mode.
 SuperModeMask = { Image0 = "logo_image_jpg", SrcRect0 = { 180, 48, 220, 80 }, Size = { 1240, 12 } }
 
@@ -89,35 +89,38 @@ SuperModeMask = { Image0 = "logo_image_jpg", SrcRect0 = { 180, 48, 220, 80 }, Si
 MenuButton = { Image0 = "ui_button_menu_png", Size = { 240, 56 } }
 CreditsIcon = { Image0 = "token_purple_png", Size = { 128, 128 } }
 CreditsIconPublisher = { Image0 = "token_blue_png", Size = { 128, 128 } }
-PageArrowLeft = { Image0 = "token_orange_png", Size = { 48, 48 } }
-PageArrowRight = { Image0 = "token_orange_png", Size = { 48, 48 } }
+PageArrowLeft = { Image0 = "icons_png", SrcRect0 = { 448, 64, 512, 128 }, Size = { 48, 48 } }
+PageArrowRight = { Image0 = "icons_png", SrcRect0 = { 448, 0, 512, 64 }, Size = { 48, 48 } }
 
 -- The profile windows: the name field, the list's area and its scroll mark.
 NameField = { Image0 = "ui_name_field_png", Size = { 300, 48 } }
 ListArea = { Image0 = "ui_list_area_png", Size = { 400, 320 } }
 ListSelection = { Image0 = "ui_list_selection_png", Size = { 400, 32 } }
 ScrollThumb = { Image0 = "token_white_png", Size = { 24, 24 } }
--- The shop: its panel, the sixteen upgrade icons, level pips and the upgrade button.
+-- The shop: its panel, the sixteen upgrade icons (the seven totems, frenzy time,
+-- crystals on the field, points per crystal, the six bonuses), level pips and
+-- the upgrade button. Icons are 64 x 64 cells of one atlas: boosters in row 0,
+-- totems in row 1.
 ShopPanel = { Image0 = "ui_shop_panel_png", Size = { 800, 600 } }
 ShopPip = { Image0 = "token_yellow_png", Size = { 14, 14 } }
 ShopUpgrade = { Image0 = "ui_button_small_png", Size = { 48, 28 } }
 ShopLock = { Image0 = "token_white_png", Size = { 24, 24 } }
-ShopIcon0 = { Image0 = "token_red_png", Size = { 64, 64 } }
-ShopIcon1 = { Image0 = "token_green_png", Size = { 64, 64 } }
-ShopIcon2 = { Image0 = "token_blue_png", Size = { 64, 64 } }
-ShopIcon3 = { Image0 = "token_yellow_png", Size = { 64, 64 } }
-ShopIcon4 = { Image0 = "token_orange_png", Size = { 64, 64 } }
-ShopIcon5 = { Image0 = "token_purple_png", Size = { 64, 64 } }
-ShopIcon6 = { Image0 = "token_white_png", Size = { 64, 64 } }
-ShopIcon7 = { Image0 = "token_orange_png", Size = { 64, 64 } }
-ShopIcon8 = { Image0 = "token_white_png", Size = { 64, 64 } }
-ShopIcon9 = { Image0 = "token_yellow_png", Size = { 64, 64 } }
-ShopIcon10 = { Image0 = "token_red_png", Size = { 64, 64 } }
-ShopIcon11 = { Image0 = "token_purple_png", Size = { 64, 64 } }
-ShopIcon12 = { Image0 = "token_yellow_png", Size = { 64, 64 } }
-ShopIcon13 = { Image0 = "token_blue_png", Size = { 64, 64 } }
-ShopIcon14 = { Image0 = "token_green_png", Size = { 64, 64 } }
-ShopIcon15 = { Image0 = "token_white_png", Size = { 64, 64 } }
+ShopIcon0 = { Image0 = "icons_png", SrcRect0 = { 256, 64, 320, 128 }, Size = { 64, 64 } }
+ShopIcon1 = { Image0 = "icons_png", SrcRect0 = { 64, 64, 128, 128 }, Size = { 64, 64 } }
+ShopIcon2 = { Image0 = "icons_png", SrcRect0 = { 0, 64, 64, 128 }, Size = { 64, 64 } }
+ShopIcon3 = { Image0 = "icons_png", SrcRect0 = { 384, 64, 448, 128 }, Size = { 64, 64 } }
+ShopIcon4 = { Image0 = "icons_png", SrcRect0 = { 128, 64, 192, 128 }, Size = { 64, 64 } }
+ShopIcon5 = { Image0 = "icons_png", SrcRect0 = { 192, 64, 256, 128 }, Size = { 64, 64 } }
+ShopIcon6 = { Image0 = "icons_png", SrcRect0 = { 320, 64, 384, 128 }, Size = { 64, 64 } }
+ShopIcon7 = { Image0 = "icons_png", SrcRect0 = { 0, 0, 64, 64 }, Size = { 64, 64 } }
+ShopIcon8 = { Image0 = "icons_png", SrcRect0 = { 64, 0, 128, 64 }, Size = { 64, 64 } }
+ShopIcon9 = { Image0 = "icons_png", SrcRect0 = { 128, 0, 192, 64 }, Size = { 64, 64 } }
+ShopIcon10 = { Image0 = "bonus_dynamite_png", Size = { 64, 64 } }
+ShopIcon11 = { Image0 = "bonus_color_bomb_png", Size = { 64, 64 } }
+ShopIcon12 = { Image0 = "bonus_coins_png", Size = { 64, 64 } }
+ShopIcon13 = { Image0 = "bonus_time_png", Size = { 64, 64 } }
+ShopIcon14 = { Image0 = "bonus_available_moves_png", Size = { 64, 64 } }
+ShopIcon15 = { Image0 = "bonus_lightning_png", Size = { 64, 64 } }
 SliderTrack = { Image0 = "ui_slider_track_png", Size = { 320, 24 } }
 CheckFrame = { Image0 = "ui_check_frame_png", Size = { 32, 32 } }
 CheckMark = { Image0 = "token_green_png", Size = { 24, 24 } }

@@ -700,4 +700,168 @@ void drawArrow(Canvas& canvas) {
     }
 }
 
+void drawBadge(Canvas& canvas, Rgb colour) {
+    const float c = canvas.width() * 0.5f;
+    const float r = c - 1.0f;
+    fill(
+        canvas, [&](float px, float py) { return length2(px - c, py - c) - r; },
+        [&](float px, float py, float in) {
+            const float u = (px - c) / r;
+            const float v = (py - c) / r;
+            return in < r * 0.14f ? dome(Palette::Gold, u, v) : scale(dome(colour, u * 0.8f, v * 0.8f), 0.85f);
+        },
+        1.6f, Palette::Ink);
+}
+
+namespace {
+
+// A flame standing on (cx, bottom), `height` tall: orange outside, yellow at its heart.
+void drawFlame(Canvas& canvas, float cx, float bottom, float height) {
+    for (const auto& layer : {std::pair<float, Rgb>{1.0f, {1.0f, 0.45f, 0.1f}}, std::pair<float, Rgb>{0.6f, {1.0f, 0.9f, 0.3f}}}) {
+        const float half = height * 0.5f * layer.first;
+        const float cy = bottom - half;
+        fill(
+            canvas, [&](float px, float py) { return shapeDistance(Shape::Drop, (px - cx) / half, (py - cy) / half) * half; },
+            [&](float, float, float) { return layer.second; }, layer.first > 0.9f ? 1.2f : 0.0f, {0.45f, 0.1f, 0.02f});
+    }
+}
+
+void drawCrystal(Canvas& canvas, uint32_t left, uint32_t top, uint32_t size) {
+    Canvas gem(size, size);
+    drawToken(gem, 0, 0, size, kTokens[5]);
+    canvas.overlay(gem, left, top);
+}
+
+void drawClock(Canvas& canvas, float cx, float cy, float r) {
+    fill(
+        canvas, [&](float px, float py) { return length2(px - cx, py - cy) - r; },
+        [&](float px, float py, float) { return dome({0.97f, 0.95f, 0.9f}, (px - cx) / r * 0.5f, (py - cy) / r * 0.5f); }, 2.0f,
+        Palette::Ink);
+    fill(
+        canvas,
+        [&](float px, float py) {
+            return std::fmin(segment(px, py, cx, cy, cx, cy - r * 0.7f), segment(px, py, cx, cy, cx + r * 0.5f, cy)) -
+                   r * 0.09f;
+        },
+        [&](float, float, float) { return Palette::Ink; }, 0.0f, {});
+}
+
+void drawPlus(Canvas& canvas, float cx, float cy, float r) {
+    fill(
+        canvas,
+        [&](float px, float py) {
+            return std::fmin(roundedBox(px - cx, py - cy, r, r * 0.32f, r * 0.15f),
+                             roundedBox(px - cx, py - cy, r * 0.32f, r, r * 0.15f));
+        },
+        [&](float, float, float) { return Palette::PaleGold; }, 1.2f, Palette::Ink);
+}
+
+} // namespace
+
+void drawBoosterIcon(Canvas& canvas, int kind) {
+    const float s = canvas.width() / 64.0f;
+    const Rgb grounds[7] = {{0.75f, 0.2f, 0.15f}, {0.2f, 0.4f, 0.85f}, {0.5f, 0.25f, 0.75f}, {0.15f, 0.6f, 0.65f},
+                            {0.85f, 0.5f, 0.15f}, {0.8f, 0.65f, 0.1f},  {0.2f, 0.6f, 0.3f}};
+    drawBadge(canvas, grounds[kind]);
+    switch (kind) {
+    case 0: // frenzy: a flame
+        drawFlame(canvas, 32 * s, 52 * s, 40 * s);
+        break;
+    case 1: // more crystals on the field: three of them
+        drawCrystal(canvas, uint32_t(12 * s), uint32_t(26 * s), uint32_t(22 * s));
+        drawCrystal(canvas, uint32_t(30 * s), uint32_t(26 * s), uint32_t(22 * s));
+        drawCrystal(canvas, uint32_t(21 * s), uint32_t(10 * s), uint32_t(24 * s));
+        break;
+    case 2: // more points for each crystal: a crystal and a plus
+        drawCrystal(canvas, uint32_t(10 * s), uint32_t(12 * s), uint32_t(34 * s));
+        drawPlus(canvas, 44 * s, 42 * s, 10 * s);
+        break;
+    case 3: // more time: a clock
+        drawClock(canvas, 32 * s, 32 * s, 19 * s);
+        break;
+    case 4: { // bombs: a black ball with a burning fuse
+        fill(
+            canvas, [&](float px, float py) { return length2(px - 29 * s, py - 37 * s) - 15 * s; },
+            [&](float px, float py, float) { return dome({0.22f, 0.22f, 0.26f}, (px - 29 * s) / (15 * s), (py - 37 * s) / (15 * s)); },
+            1.4f * s, Palette::Ink);
+        fill(
+            canvas, [&](float px, float py) { return segment(px, py, 37 * s, 25 * s, 45 * s, 16 * s) - 2.2f * s; },
+            [&](float, float, float) { return Rgb{0.85f, 0.75f, 0.55f}; }, 0.8f * s, Palette::Ink);
+        drawFlame(canvas, 47 * s, 18 * s, 12 * s);
+        break;
+    }
+    case 5: // frenzy at once: a flame with a spark beside it
+        drawFlame(canvas, 28 * s, 52 * s, 36 * s);
+        drawEmblem(canvas, 46 * s, 20 * s, 9 * s, Shape::Star, {1.0f, 1.0f, 0.85f});
+        break;
+    default: { // the crystal magnet: a horseshoe magnet over a crystal
+        fill(
+            canvas,
+            [&](float px, float py) {
+                const float arc = std::fabs(length2(px - 32 * s, py - 24 * s) - 12 * s) - 5 * s;
+                const float legs = std::fmin(roundedBox(px - 20 * s, py - 31 * s, 5 * s, 7 * s, 1 * s),
+                                             roundedBox(px - 44 * s, py - 31 * s, 5 * s, 7 * s, 1 * s));
+                return std::fmin(py < 24 * s ? arc : 1e3f, legs);
+            },
+            [&](float, float py, float) { return py > 33 * s ? Palette::Stone : Rgb{0.9f, 0.2f, 0.2f}; }, 1.4f * s,
+            Palette::Ink);
+        drawCrystal(canvas, uint32_t(22 * s), uint32_t(36 * s), uint32_t(20 * s));
+        break;
+    }
+    }
+}
+
+void drawTotemIcon(Canvas& canvas, const TokenStyle& style) {
+    const float s = canvas.width() / 64.0f;
+    const Rgb wood = mix(Palette::Wood, style.colour, 0.35f);
+    // A carved post with a face, on a base, crowned by its token.
+    fill(
+        canvas, [&](float px, float py) { return roundedBox(px - 32 * s, py - 58 * s, 16 * s, 4 * s, 1.5f * s); },
+        [&](float, float, float) { return scale(Palette::Stone, 0.9f); }, 1.2f * s, Palette::Ink);
+    fill(
+        canvas, [&](float px, float py) { return roundedBox(px - 32 * s, py - 41 * s, 11 * s, 16 * s, 3 * s); },
+        [&](float px, float py, float) { return dome(wood, (px - 32 * s) / (12 * s), (py - 38 * s) / (30 * s)); }, 1.4f * s,
+        Palette::Ink);
+    for (float side : {-1.0f, 1.0f}) {
+        fill(
+            canvas, [&](float px, float py) { return length2(px - (32 + side * 5) * s, py - 36 * s) - 2.6f * s; },
+            [&](float, float, float) { return Rgb{1.0f, 0.95f, 0.8f}; }, 0.8f * s, Palette::Ink);
+    }
+    fill(
+        canvas, [&](float px, float py) { return roundedBox(px - 32 * s, py - 47 * s, 5 * s, 1.5f * s, 1 * s); },
+        [&](float, float, float) { return Palette::Ink; }, 0.0f, {});
+    Canvas crown(uint32_t(30 * s), uint32_t(30 * s));
+    drawToken(crown, 0, 0, crown.width(), style);
+    canvas.overlay(crown, uint32_t(17 * s), 0);
+}
+
+void drawPageArrow(Canvas& canvas, bool right) {
+    const float c = canvas.width() * 0.5f;
+    const float dir = right ? 1.0f : -1.0f;
+    drawBadge(canvas, Palette::Sky);
+    fill(
+        canvas,
+        [&](float px, float py) {
+            const float tip = c + dir * c * 0.4f;
+            const float back = c - dir * c * 0.3f;
+            return std::fmin(std::fmin(segment(px, py, back, c, tip, c), segment(px, py, tip, c, c, c - c * 0.38f)),
+                             segment(px, py, tip, c, c, c + c * 0.38f)) -
+                   c * 0.11f;
+        },
+        [&](float, float, float) { return Palette::PaleGold; }, 1.2f, Palette::Ink);
+}
+
+void drawCloseButton(Canvas& canvas) {
+    const float c = canvas.width() * 0.5f;
+    drawBadge(canvas, {0.85f, 0.2f, 0.18f});
+    fill(
+        canvas,
+        [&](float px, float py) {
+            const float k = c * 0.36f;
+            return std::fmin(segment(px, py, c - k, c - k, c + k, c + k), segment(px, py, c - k, c + k, c + k, c - k)) -
+                   c * 0.12f;
+        },
+        [&](float, float, float) { return Rgb{1.0f, 0.97f, 0.92f}; }, 1.2f, Palette::Ink);
+}
+
 } // namespace Art

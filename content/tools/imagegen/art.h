@@ -107,5 +107,16 @@ void drawTemple(Canvas& canvas, Rgb roof, Rgb gem);
 void drawFigure(Canvas& canvas);
 void drawLevelIcon(Canvas& canvas, bool open);
 void drawArrow(Canvas& canvas);
+// A round badge of the given colour with a gold rim: the ground of icons.
+void drawBadge(Canvas& canvas, Rgb colour);
+// The boosters' icons, in the profile's booster order: frenzy, more
+// crystals, points per crystal, time, bombs, frenzy at once, crystal magnet.
+void drawBoosterIcon(Canvas& canvas, int kind);
+// A carved totem crowned with the token of its colour.
+void drawTotemIcon(Canvas& canvas, const TokenStyle& style);
+// A round button with an arrow to the right or to the left.
+void drawPageArrow(Canvas& canvas, bool right);
+// A round red button with a cross: closes its window.
+void drawCloseButton(Canvas& canvas);
 
 } // namespace Art

@@ -224,8 +224,9 @@ bool writePng(const std::filesystem::path& path, const Canvas& canvas) {
 
 // Panels, fields, bars and buttons of the screens and windows. Each is drawn
 // for the one sprite that shows it, at that sprite's size (halved for the
-// largest), so its frame keeps an even width once stretched. Panels are
-// light: their scenes tint them to the window's colour.
+// largest), so its frame keeps an even width once stretched. Some scenes
+// show a panel as it is and others tint it darker, so the panels are slate
+// blue with gold trim: readable under light text either way.
 bool writeUiPictures(const std::filesystem::path& folder) {
     struct Piece {
         const char* file;
@@ -234,7 +235,8 @@ bool writeUiPictures(const std::filesystem::path& folder) {
         uint32_t border;
     };
     using Art::PanelStyle;
-    const Rgb face = {0.5f, 0.53f, 0.62f};
+    const Rgb slate = {0.24f, 0.28f, 0.48f};
+    const Rgb well = {0.12f, 0.14f, 0.26f};
     const Piece pieces[] = {
         {"ui_panel.png", 480, 140, PanelStyle::Window, 5},       {"ui_popup_panel.png", 240, 100, PanelStyle::Window, 4},
         {"ui_start_panel.png", 300, 230, PanelStyle::Window, 4}, {"ui_shop_panel.png", 400, 300, PanelStyle::Window, 4},
@@ -248,7 +250,9 @@ bool writeUiPictures(const std::filesystem::path& folder) {
     bool ok = true;
     for (const Piece& piece : pieces) {
         Canvas canvas(piece.width, piece.height);
-        Art::drawPanel(canvas, piece.style, face, Art::Palette::PaleGold, piece.border);
+        const bool field = piece.style == PanelStyle::Field;
+        Art::drawPanel(canvas, piece.style, field ? well : slate, field ? Art::Palette::PaleGold : Art::Palette::Gold,
+                       piece.border);
         ok = writePng(folder / piece.file, canvas) && ok;
     }
     // Buttons keep their own colours: their scenes draw them untinted.
@@ -334,6 +338,30 @@ bool writeModePictures(const std::filesystem::path& folder) {
         ok = writePng(folder / picture.file, canvas) && ok;
     }
     return ok;
+}
+
+// Icons in one atlas of 64 x 64 cells (see scene_sprites.lua): row 0 the
+// seven boosters in their profile order, the right page arrow and the close
+// button, row 1 the seven totems in the tokens' order and the left page arrow.
+bool writeIconPictures(const std::filesystem::path& folder) {
+    Canvas atlas(64 * 9, 64 * 2);
+    for (uint32_t i = 0; i < 7; ++i) {
+        Canvas booster(64, 64);
+        Art::drawBoosterIcon(booster, int(i));
+        atlas.overlay(booster, i * 64, 0);
+        Canvas totem(64, 64);
+        Art::drawTotemIcon(totem, Art::kTokens[i]);
+        atlas.overlay(totem, i * 64, 64);
+    }
+    for (const bool right : {true, false}) {
+        Canvas arrow(64, 64);
+        Art::drawPageArrow(arrow, right);
+        atlas.overlay(arrow, 7 * 64, right ? 0 : 64);
+    }
+    Canvas close(64, 64);
+    Art::drawCloseButton(close);
+    atlas.overlay(close, 8 * 64, 0);
+    return writePng(folder / "icons.png", atlas);
 }
 
 // The map's pieces in one atlas of 96 x 96 cells (see scene_sprites.lua):
@@ -588,6 +616,7 @@ int main(int argc, char** argv) {
     ok = writeUiPictures(folder) && ok;
     ok = writeModePictures(folder) && ok;
     ok = writeMapPictures(folder, markList) && ok;
+    ok = writeIconPictures(folder) && ok;
     Canvas bolt(16, 16);
     for (uint32_t y = 0; y < 16; ++y) {
         for (uint32_t x = 0; x < 16; ++x) {
