@@ -254,7 +254,7 @@ TEST_F(MapShopWindows, TheShopNamesDescribesAndPricesEveryItemAndMarksWhatIsTooD
 
     // Resting on an item's icon describes it: a locked one says how to
     // unlock it; an item on the right side opens its popup to the left.
-    for (int i : {0, 5, 10}) {
+    for (int i = 0; i < M3::ShopWnd::kUpgradeCount; ++i) {
         const M3::ShopWnd::SlotRecord& slot = shop->getSlots()[size_t(i)];
         AE::ISceneNode* icon = slot.mNode->findChild("icon");
         const KX::Vector2<float> at(icon->mWorldMatrix.m[2][0] + 20.0f, icon->mWorldMatrix.m[2][1] + 20.0f);
@@ -282,7 +282,7 @@ TEST_F(MapShopWindows, TheShopNamesDescribesAndPricesEveryItemAndMarksWhatIsTooD
             EXPECT_GE(GameTest::drawnContrast(t, shown, kScreenWidth, kScreenHeight), GameTest::kLeastContrast)
                 << GameTest::describe(t);
         }
-        if (!mPictures.empty()) {
+        if (!mPictures.empty() && (i == 0 || i == 5 || i == 10)) {
             savePicture("shop_popup_" + slot.mName);
         }
     }
@@ -396,6 +396,47 @@ TEST_F(MapShopWindows, TheStartWindowLabelsPlayAndNamesEveryBooster) {
         ASSERT_NE(button, nullptr);
         EXPECT_TRUE(contains(textsWithin(texts, areaOf(button, 140.0f)), localised(names[k])))
             << "booster " << k << " has no name";
+    }
+
+    // Resting on a booster describes it in a popup the player can read,
+    // inside the window.
+    const char* const descs[M3::StartLevelUI::kBoosterKinds] = {
+        "BOOSTER_DESC_RUSH_MODE", "BOOSTER_DESC_CRYSTALS_COUNT",      "BOOSTER_DESC_CRYSTAL_POINTS",
+        "BOOSTER_DESC_TIME",      "BOOSTER_DESC_BOMB",                "BOOSTER_DESC_RUSH_MODE_ACTIVATOR",
+        "BOOSTER_DESC_CRYSTAL_COLLECTOR"};
+    unlocks = M3::ProfileGameplayParams::Unlocks();
+    unlocks.mRushModeBooster = unlocks.mCrystalsCountBooster = unlocks.mCrystalPointsBooster = unlocks.mTimeBooster =
+        unlocks.mBombBooster = unlocks.mRushModeActivatorBooster = unlocks.mCrystalCollectorBooster = true;
+    const KX::Rect panel(212.0f, 150.0f, 812.0f, 610.0f);
+    for (int k = 0; k < M3::StartLevelUI::kBoosterKinds; ++k) {
+        SCOPED_TRACE(names[k]);
+        KX::UIWidget* booster = start->getWidget()->findChild("btn_select_booster_" + std::to_string(k + 1));
+        const KX::Vector2<float> at = booster->getAbsolutePosition();
+        mouse(SDL_MOUSEMOTION, int(at.x) + 30, int(at.y) + 30);
+        passes(20);
+        std::vector<ShownText> popup;
+        for (const ShownText& t : textsOf(start->getWidget())) {
+            if (t.node == "booster_title" || t.node == "booster_desc") {
+                popup.push_back(t);
+            }
+        }
+        ASSERT_EQ(popup.size(), 2u);
+        EXPECT_TRUE(shows(popup, localised(names[k])));
+        EXPECT_TRUE(shows(popup, localised(descs[k])));
+        for (const std::string& fault : GameTest::readabilityFaults(popup)) {
+            ADD_FAILURE() << fault;
+        }
+        const std::vector<uint32_t> shown = frame();
+        for (const ShownText& t : popup) {
+            EXPECT_TRUE(t.glyphs.left >= panel.left && t.glyphs.right <= panel.right && t.glyphs.top >= panel.top &&
+                        t.glyphs.bottom <= panel.bottom)
+                << "the booster's popup opens away from the window: " << GameTest::describe(t);
+            EXPECT_GE(GameTest::drawnContrast(t, shown, kScreenWidth, kScreenHeight), GameTest::kLeastContrast)
+                << GameTest::describe(t);
+        }
+        if (!mPictures.empty() && (k == 0 || k == 6)) {
+            savePicture("start_level_popup_" + std::to_string(k));
+        }
     }
 }
 
