@@ -440,4 +440,64 @@ TEST_F(MapShopWindows, TheStartWindowLabelsPlayAndNamesEveryBooster) {
     }
 }
 
+TEST_F(MapShopWindows, TheBoosterBoughtBeforeTheLevelIsDrawnInTheBarAndFiresFromIt) {
+    params().mUnlocks.mBombBooster = true;
+    params().mCrystalsCount = 500;
+    M3::MapLevel* first = map()->getLevelSelectionMenu()->findLevel("level_1_1_lvl");
+    ASSERT_NE(first, nullptr);
+    AE::ISceneNode* icon = first->getClickNode();
+    const KX::Vector2<float> size = AE::getNodeBoundsSize(icon);
+    click(int(icon->mWorldPosition.x + size.x / 2.0f), int(icon->mWorldPosition.y + size.y / 2.0f));
+    M3::StartLevelUI* start = map()->getLevelSelectionMenu()->getStartLevelUI();
+    ASSERT_TRUE(start->isVisible());
+    passes(30);
+    // The dynamite is booster kind 4, the fifth of the window.
+    clickWidget(start->getWidget()->findChild("btn_select_booster_5"));
+    ASSERT_EQ(params().mBoosterSlots[0], 4);
+    clickWidget(start->getWidget()->findChild("btn_play"));
+    ASSERT_TRUE(waitForState("GameState"));
+    for (int i = 0; i < 300 && level()->getFlowState() != Flow::Playing; ++i) {
+        pass();
+    }
+    ASSERT_EQ(level()->getFlowState(), Flow::Playing);
+    passes(30);
+
+    KX::UIWidget* bar = nullptr;
+    for (KX::UIWidget* root : KX::UIManager::checkInstance()->getRootWidgets()) {
+        if (root->mName == "InGameUI") {
+            bar = root;
+        }
+    }
+    ASSERT_NE(bar, nullptr);
+    KX::UIWidget* slot = bar->findChild("booster_0_btn");
+    ASSERT_NE(slot, nullptr);
+    EXPECT_TRUE(slot->mVisible);
+    auto* slotScene = dynamic_cast<KX::UISceneNode*>(slot);
+    ASSERT_NE(slotScene, nullptr) << "the bar's slot draws nothing";
+    auto drawnIcon = [&](const char* set) -> AE::ISceneNode* {
+        AE::ISceneNode* icons = slotScene->getSceneNode()->findChild(set);
+        AE::ISceneNode* bomb = icons ? icons->findChild("booster4") : nullptr;
+        return bomb && GameTest::visibleInScene(bomb) ? bomb : nullptr;
+    };
+    AE::ISceneNode* bomb = drawnIcon("icons");
+    ASSERT_NE(bomb, nullptr) << "the bought booster's icon is not shown";
+    EXPECT_EQ(drawnIcon("disabled_icons"), nullptr);
+    // The dynamite's icon is the red gem: red where it is drawn.
+    const KX::Vector2<float> centre = bomb->mWorldMatrix.transformPoint(KX::Vector2<float>(32.0f, 32.0f));
+    const std::vector<uint32_t> pixels = frame();
+    ASSERT_FALSE(pixels.empty());
+    const uint32_t p = pixels[size_t(int(centre.y)) * kScreenWidth + size_t(int(centre.x))];
+    EXPECT_GT(int((p >> 16) & 0xFF), int((p >> 8) & 0xFF) + 60) << std::hex << p;
+    if (!mPictures.empty()) {
+        savePicture("ingame_booster_bar");
+    }
+
+    // A click on it fires it: the slot is used and shows the greyed icon.
+    clickWidget(slot->findChild("btn"));
+    passes(10);
+    EXPECT_EQ(params().mBoosterSlots[0], -1);
+    EXPECT_NE(drawnIcon("disabled_icons"), nullptr);
+    EXPECT_EQ(drawnIcon("icons"), nullptr);
+}
+
 } // namespace
