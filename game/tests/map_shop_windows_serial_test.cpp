@@ -16,7 +16,6 @@
 #include "game/screens/start_level_ui.h"
 #include "game/screens/tutorial.h"
 #include "game/shell/profile.h"
-#include "image_fixtures.h"
 #include "played_game_fixture.h"
 #include "scene/scene_node.h"
 #include "scene/sprite_scene_node.h"
@@ -29,7 +28,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -129,18 +127,7 @@ protected:
                 << GameTest::describe(t);
         }
     }
-    void savePicture(const std::string& name) {
-        const std::vector<uint32_t> pixels = frame();
-        std::vector<uint8_t> rgb;
-        rgb.reserve(pixels.size() * 3);
-        for (uint32_t p : pixels) {
-            rgb.push_back(uint8_t(p >> 16));
-            rgb.push_back(uint8_t(p >> 8));
-            rgb.push_back(uint8_t(p));
-        }
-        std::ofstream(mPictures + "/" + name + ".png", std::ios::binary)
-            << KXTest::encodePng(kScreenWidth, kScreenHeight, 3, rgb);
-    }
+    void savePicture(const std::string& name) { writeFrame(mPictures + "/" + name + ".png"); }
 
     std::string mPictures;
 };

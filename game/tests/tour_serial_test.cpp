@@ -189,21 +189,9 @@ protected:
         mLog->clear();
     }
     void savePicture(const std::string& name) {
-        const std::vector<uint32_t> pixels = frame();
-        if (pixels.empty()) {
-            return;
-        }
-        std::vector<uint8_t> rgb;
-        rgb.reserve(pixels.size() * 3);
-        for (uint32_t p : pixels) {
-            rgb.push_back(uint8_t(p >> 16));
-            rgb.push_back(uint8_t(p >> 8));
-            rgb.push_back(uint8_t(p));
-        }
         char number[8];
         std::snprintf(number, sizeof(number), "%02d_", mStops);
-        std::ofstream(mPictures + "/" + number + name + ".png", std::ios::binary)
-            << KXTest::encodePng(1024, 768, 3, rgb);
+        writeFrame(mPictures + "/" + number + name + ".png");
     }
 
     M3::MapState* map() const {
