@@ -146,6 +146,29 @@ std::vector<std::wstring> textsWithin(const std::vector<ShownText>& texts, const
 bool contains(const std::vector<std::wstring>& texts, const std::wstring& text) {
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
+// A button's click area on the virtual screen, widened by 10 pixels each side
+// and stretched down by below (for a label under it).
+KX::Rect clickArea(KX::UIWidget* w, float below = 0.0f) {
+    const KX::Vector2<float> c = w->getAbsolutePosition();
+    return KX::Rect(c.x + w->mCustomRect.left - 10.0f, c.y + w->mCustomRect.top, c.x + w->mCustomRect.right + 10.0f,
+                    c.y + w->mCustomRect.bottom + below);
+}
+// Every button of a window carries the word for what it does.
+void expectCloseLabelled(KX::UIWidget* window, const std::vector<ShownText>& texts) {
+    KX::UIWidget* close = window->findChild("btn_close");
+    ASSERT_NE(close, nullptr);
+    std::vector<std::wstring> inside;
+    for (const ShownText& t : texts) {
+        const KX::Rect area = clickArea(close);
+        if (t.glyphs.left >= area.left && t.glyphs.right <= area.right && t.glyphs.top >= area.top &&
+            t.glyphs.bottom <= area.bottom) {
+            inside.push_back(t.text);
+        }
+    }
+    EXPECT_NE(std::find(inside.begin(), inside.end(), KX::TextManager::checkInstance()->getText("WND_CLOSE_BUTTON")),
+              inside.end())
+        << window->mName << "'s close button has no label";
+}
 // Where the visible pictures of a window's scene are drawn.
 void collectSprites(AE::ISceneNode* node, std::vector<KX::Rect>& out) {
     if (!node || !node->mVisible) {
@@ -197,6 +220,7 @@ TEST_F(MapShopWindows, TheShopNamesDescribesAndPricesEveryItemAndMarksWhatIsTooD
     // Every item shows its name in its own slot, and its price while a step
     // is for sale.
     const std::vector<ShownText> texts = textsOf(shop->getWidget());
+    expectCloseLabelled(shop->getWidget(), texts);
     ASSERT_EQ(shop->getSlots().size(), size_t(M3::ShopWnd::kUpgradeCount));
     for (int i = 0; i < M3::ShopWnd::kUpgradeCount; ++i) {
         const M3::ShopWnd::SlotRecord& slot = shop->getSlots()[size_t(i)];
@@ -213,10 +237,8 @@ TEST_F(MapShopWindows, TheShopNamesDescribesAndPricesEveryItemAndMarksWhatIsTooD
     // clicking it buys nothing; the one the player can pay buys.
     const std::vector<uint32_t> pixels = frame();
     auto buttonArea = [&](int i) {
-        KX::UIWidget* b = shop->getSlots()[size_t(i)].mButton;
-        const KX::Vector2<float> c = b->getAbsolutePosition();
-        return KX::Rect(c.x + b->mCustomRect.left, c.y + b->mCustomRect.top, c.x + b->mCustomRect.right,
-                        c.y + b->mCustomRect.bottom);
+        const KX::Rect r = clickArea(shop->getSlots()[size_t(i)].mButton);
+        return KX::Rect(r.left + 10.0f, r.top, r.right - 10.0f, r.bottom);
     };
     EXPECT_LT(brightness(pixels, buttonArea(1)), 0.7 * brightness(pixels, buttonArea(0)))
         << "a step too dear looks like one the player can buy";
@@ -293,6 +315,7 @@ TEST_F(MapShopWindows, TheSlotMachineTellsAJackpotOnlyWhenOneIsWonAndIsNamedAsIt
     EXPECT_FALSE(shows(texts, jackpot));
     EXPECT_TRUE(shows(texts, localised("SM_NO_CHIPS")));
     EXPECT_TRUE(shows(texts, localised("SM_TITLE")));
+    expectCloseLabelled(machine->mWindow, texts);
     EXPECT_TRUE(shows(mapTexts, localised("SM_TITLE"))) << "the map's button names another window than it opens";
 
     // A spin on the lever that draws no third mask pays no jackpot either.
@@ -327,6 +350,14 @@ TEST_F(MapShopWindows, TheSlotMachineTellsAJackpotOnlyWhenOneIsWonAndIsNamedAsIt
     EXPECT_FALSE(shows(textsOf(machine->mWindow), localised("SM_NO_CHIPS")) && params().mSlotMachineChipsCount > 0)
         << "the player has chips and is told there are none";
     expectReadable(machine->mWindow, "slot_machine_spun");
+    // The award ribbons are drawn by their amounts, inside the window.
+    const KX::Rect panel(212.0f, 150.0f, 812.0f, 610.0f);
+    for (const KX::Rect& drawn : drawnSprites(machine->mWindow)) {
+        EXPECT_TRUE(drawn.left >= panel.left && drawn.right <= panel.right && drawn.top >= panel.top &&
+                    drawn.bottom <= panel.bottom)
+            << "a picture of the machine at (" << drawn.left << ", " << drawn.top << ")-(" << drawn.right << ", "
+            << drawn.bottom << ") lies outside its window";
+    }
 
     // Two masks in hand and a mask on the reels: the jackpot is paid and told.
     params().mSlotMachineChipsCount = 1;
@@ -339,6 +370,14 @@ TEST_F(MapShopWindows, TheSlotMachineTellsAJackpotOnlyWhenOneIsWonAndIsNamedAsIt
     const int crystals = params().mCrystalsCount;
     EXPECT_TRUE(spinToTheEnd()) << "a jackpot was paid and not told";
     EXPECT_EQ(params().mCrystalsCount, crystals + 250);
+    // The award row shows this payout alone: 250 crystals and nothing else.
+    std::vector<std::wstring> awards;
+    for (const ShownText& t : textsOf(machine->mWindow)) {
+        if (t.node.rfind("#award_text_", 0) == 0) {
+            awards.push_back(t.text);
+        }
+    }
+    EXPECT_EQ(awards, std::vector<std::wstring>{L"250"});
     expectReadable(machine->mWindow, "slot_machine_jackpot");
 
     // Shown again later, the machine starts without the old jackpot.
@@ -365,14 +404,10 @@ TEST_F(MapShopWindows, TheStartWindowLabelsPlayAndNamesEveryBooster) {
 
     // The play button carries its label; each booster its name, under it.
     const std::vector<ShownText> texts = textsOf(start->getWidget());
-    auto areaOf = [](KX::UIWidget* w, float below) {
-        const KX::Vector2<float> c = w->getAbsolutePosition();
-        return KX::Rect(c.x + w->mCustomRect.left - 10.0f, c.y + w->mCustomRect.top, c.x + w->mCustomRect.right + 10.0f,
-                        c.y + w->mCustomRect.bottom + below);
-    };
+    expectCloseLabelled(start->getWidget(), texts);
     KX::UIWidget* play = start->getWidget()->findChild("btn_play");
     ASSERT_NE(play, nullptr);
-    EXPECT_TRUE(contains(textsWithin(texts, areaOf(play, 0.0f)), localised("START_LEVEL_PLAY")))
+    EXPECT_TRUE(contains(textsWithin(texts, clickArea(play, 0.0f)), localised("START_LEVEL_PLAY")))
         << "the play button has no label";
     const char* const names[M3::StartLevelUI::kBoosterKinds] = {
         "BOOSTER_TITLE_RUSH_MODE", "BOOSTER_TITLE_CRYSTALS_COUNT",      "BOOSTER_TITLE_CRYSTAL_POINTS",
@@ -381,7 +416,7 @@ TEST_F(MapShopWindows, TheStartWindowLabelsPlayAndNamesEveryBooster) {
     for (int k = 0; k < M3::StartLevelUI::kBoosterKinds; ++k) {
         KX::UIWidget* button = start->getWidget()->findChild("btn_select_booster_" + std::to_string(k + 1));
         ASSERT_NE(button, nullptr);
-        EXPECT_TRUE(contains(textsWithin(texts, areaOf(button, 140.0f)), localised(names[k])))
+        EXPECT_TRUE(contains(textsWithin(texts, clickArea(button, 140.0f)), localised(names[k])))
             << "booster " << k << " has no name";
     }
 

@@ -10,7 +10,7 @@ StartLevelWnd = {
     childs = {
         { id = "btn_play", class = "UIButton", position = { 652, 530 }, customClientRect = { 0, 0, 120, 60 },
           initialState = "onIdle", states = { shown("btn_play") } },
-        { id = "btn_close", class = "UIButton", position = { 772, 158 }, customClientRect = { 0, 0, 32, 32 },
+        { id = "btn_close", class = "UIButton", position = { 724, 158 }, customClientRect = { 0, 0, 80, 32 },
           initialState = "onIdle", states = { shown("btn_close") } },
         { id = "btn_select_booster_1", class = "UIButton", position = { 236, 300 }, customClientRect = { 0, 0, 64, 64 },
           initialState = "onIdle", states = { shown("btn_select_booster_1") } },
