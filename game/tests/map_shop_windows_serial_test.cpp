@@ -316,6 +316,11 @@ TEST_F(MapShopWindows, TheSlotMachineTellsAJackpotOnlyWhenOneIsWonAndIsNamedAsIt
     EXPECT_TRUE(shows(texts, localised("SM_NO_CHIPS")));
     EXPECT_TRUE(shows(texts, localised("SM_TITLE")));
     expectCloseLabelled(machine->mWindow, texts);
+    // The lever that spins says so beside it.
+    const M3::SlotMachineUI::Box& leverBox = machine->mLeverBox;
+    EXPECT_TRUE(contains(textsWithin(texts, KX::Rect(leverBox.x0 - 80.0f, leverBox.y0, leverBox.x1 + 80.0f, leverBox.y1)),
+                         localised("SM_SPIN")))
+        << "the lever has no label";
     EXPECT_TRUE(shows(mapTexts, localised("SM_TITLE"))) << "the map's button names another window than it opens";
 
     // A spin on the lever that draws no third mask pays no jackpot either.
