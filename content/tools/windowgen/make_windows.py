@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the scenes of the map's small windows (entity unlock, keys, info)
-into content/media/scenes/windows. Run from the repository root; the output
+"""Writes the scenes of the map's small windows (entity unlock, keys, info,
+achievements) and of the panel beside a level's board into
+content/media/scenes/windows. Run from the repository root; the output
 is committed, so the build does not need to run it."""
 import os
 
@@ -15,17 +16,24 @@ def frames(x, y, z, r=1, g=1, b=1, a=1):
     return f'<frames loop="0"><frame StartFrame="0"><Attributes {attrs(x, y, z, r, g, b, a)}/></frame></frames>'
 
 
-def sprite(name, table, x, y, z=2, r=1, g=1, b=1, a=1, sy=1):
-    params = attrs(x, y, z, r, g, b, a).replace('scaleY="1"', f'scaleY="{sy}"')
+def sprite(name, table, x, y, z=2, r=1, g=1, b=1, a=1, sy=1, sx=1):
+    params = attrs(x, y, z, r, g, b, a).replace('scaleY="1"', f'scaleY="{sy}"').replace('scaleX="1"', f'scaleX="{sx}"')
     return (f'<Object type="Sprite" name="{name}" filename="scene_sprites_lua" tablename="{table}">'
             f'<Parameters {params} angle="0" Enable="1"/>'
             f'<frames loop="0"><frame StartFrame="0"><Attributes {params}/></frame></frames></Object>')
 
 
+def text_frames(x, y, w, h, halign=1):
+    # A text's key frame carries its area and alignment: a marker that runs
+    # over the text would otherwise set them to nothing.
+    return (f'<frames loop="0"><frame StartFrame="0"><Attributes {attrs(x, y, 0)} TextAreaX="{w}" TextAreaY="{h}" '
+            f'HAlign="{halign}" VAlign="1" MaxChar="-1"/></frame></frames>')
+
+
 def text(name, key, x, y, w, h, preset="body", locale=1):
     return (f'<Object type="Text" name="{name}" filename="font2_fnt"><Parameters {attrs(x, y, 0)} angle="0" Enable="1" '
             f'Text="{key}" LocaleEnable="{locale}" UsePreset="1" Preset="{preset}" TextAreaX="{w}" TextAreaY="{h}" '
-            f'HAlign="1" VAlign="1" AutoScale="1" PixelPrec="1" MaxChar="-1"/>{frames(x, y, 0)}</Object>')
+            f'HAlign="1" VAlign="1" AutoScale="1" PixelPrec="1" MaxChar="-1"/>{text_frames(x, y, w, h)}</Object>')
 
 
 def group(name, children=(), x=0, y=0):
@@ -148,6 +156,85 @@ def achiv_reward():
             sprite("chip", "LevelKey", 606, 382, 2)]
 
 
+# The panel beside a level's board. The board starts at x = 144 on the virtual
+# screen, so everything here stays in the column left of it, on a dark back
+# that keeps the white texts readable over any level background.
+PANEL_LEFT = 8
+PANEL_WIDTH = 128
+GOAL_ICONS = ["token_red", "token_blue", "token_green", "token_yellow", "LevelGoalGatherCrystals", "Bottle"]
+GOAL_ICON_TABLES = {"token_red": "GoalRed", "token_blue": "GoalBlue", "token_green": "GoalGreen",
+                    "token_yellow": "GoalYellow", "LevelGoalGatherCrystals": "GoalCrystal", "Bottle": "GoalBlue"}
+
+
+def label(name, shown, x, y, w, h, locale=0, halign=1):
+    # A plain white line of font2 (20 pixels); it may shrink to its width.
+    return (f'<Object type="Text" name="{name}" filename="font2_fnt"><Parameters {attrs(x, y, 0)} angle="0" Enable="1" '
+            f'Text="{shown}" LocaleEnable="{locale}" TextAreaX="{w}" TextAreaY="{h}" HAlign="{halign}" VAlign="1" '
+            f'AutoScale="1" PixelPrec="1" MaxChar="-1"/>{text_frames(x, y, w, h, halign)}</Object>')
+
+
+def animated(name, table, keys, z, tint):
+    # A sprite with key frames: (frame, x, y, scaleX, scaleY).
+    r, g, b, a = tint
+    x, y, sx, sy = keys[0][1:]
+    params = attrs(x, y, z, r, g, b, a).replace('scaleX="1" scaleY="1"', f'scaleX="{sx}" scaleY="{sy}"')
+    out = [f'<Object type="Sprite" name="{name}" filename="scene_sprites_lua" tablename="{table}"><Parameters {params} '
+           f'angle="0" Enable="1"/><frames loop="0">']
+    for frame, fx, fy, fsx, fsy in keys:
+        key = attrs(fx, fy, z, r, g, b, a).replace('scaleX="1" scaleY="1"', f'scaleX="{fsx}" scaleY="{fsy}"')
+        out.append(f'<frame StartFrame="{frame}"><Attributes {key}/></frame>')
+    out.append('</frames></Object>')
+    return "".join(out)
+
+
+def with_markers(obj, markers):
+    # Markers sit after a group's children: (name, node, from, to).
+    body = "".join(f'<marker name="{m}"><playList><entry name="{n}" from="{a}" to="{b}"/></playList></marker>'
+                   for m, n, a, b in markers)
+    return obj[:-len("</Object>")] + f"<markers>{body}</markers></Object>"
+
+
+def ingame_panel():
+    slots = []
+    for i in range(4):
+        icons = [sprite(icon, GOAL_ICON_TABLES[icon], 0, 0, 2, sx=0.75, sy=0.75) for icon in GOAL_ICONS]
+        slots.append(group(f"slot{i}", [sprite("fon", "PopupPanel", -4, -3, 3, 0.22, 0.2, 0.36, 1, sx=0.55, sy=0.54),
+                                        group("icon", icons),
+                                        label("text", "0/0", 52, 0, 76, 48),
+                                        sprite("checkbox", "CloseButton", 30, 28, 1, 0.4, 1, 0.4, 1, sx=0.6, sy=0.6)],
+                           0, i * 58))
+    goals = group("goals_panel", [label("goals_caption", "INGAME_GOALS", 0, 0, PANEL_WIDTH, 26, 1), group("goals", slots, 0, 34)],
+                  PANEL_LEFT, 14)
+    # The bar shrinks from the column's width to nothing as the time runs
+    # out; the time left is written above it, never under it.
+    bar = animated("bar", "PopupPanel", [(0, 0, 30, 0.5333, 0.1), (60, 0, 30, 0, 0.1)], 3, (0.95, 0.65, 0.2, 1))
+    timer = with_markers(group("timer", [label("label", "", 0, 0, PANEL_WIDTH, 26), bar], PANEL_LEFT, 290),
+                         [("progress", "bar", 0, 60)])
+    star = animated("star", "GoalCrystal", [(0, 0, 0, 0.75, 0.75), (10, 0, 0, 0.95, 0.75), (20, 0, 0, 0.75, 0.75)], 2, (1, 1, 1, 1))
+    extra = with_markers(group("additional_goal", [star, label("agoal_text", "0", 52, 0, 76, 48)], PANEL_LEFT, 400),
+                         [("additional_goal", "star", 0, 0), ("additional_goal_achieved", "star", 0, 20)])
+    # The back's source panel is 240 x 100, scaled to the column; "show"
+    # slides the group in from off the screen's edge.
+    back = sprite("back", "PopupPanel", 4, 4, 5, 0.1, 0.09, 0.18, 0.92, sx=0.5667, sy=7.56)
+    slide = (f'<frames loop="0"><frame StartFrame="0"><Attributes {attrs(-200, 0, 0)}/></frame>'
+             f'<frame StartFrame="15"><Attributes {attrs(0, 0, 0)}/></frame></frames>')
+    panel_group = group("panel", [back]).replace(frames(0, 0, 0), slide, 1)
+    return [panel_group, goals, timer,
+            label("score_caption", "INGAME_SCORE", PANEL_LEFT, 338, PANEL_WIDTH, 26, 1),
+            label("score_value", "0", PANEL_LEFT, 366, PANEL_WIDTH, 26),
+            extra,
+            label("additional_goal_cap", "", PANEL_LEFT, 400, PANEL_WIDTH, 26),
+            group("booster_panel", [], PANEL_LEFT, 600)]
+
+
+def write_panel():
+    # The panel slides in with "show": the back from off the screen's edge.
+    objects = ingame_panel()
+    objects.append('<markers><marker name="show"><playList><entry name="panel" from="0" to="15"/></playList></marker></markers>')
+    write("ingame_ui_scene.xml", "The panel beside a level's board: goal slots, the time left with its bar, the score, "
+          "the additional goal and the place of the booster buttons; \"show\" slides the back in.", objects)
+
+
 def main():
     write("achiv_wnd_scene.xml", "Achievements: the header, three filters, the list in \"stencil\" and its bar.", achiv_window())
     write("achiv_item_scene.xml", "One achievement of the list: texts, part marks, progress, take button and bounty.", achiv_item())
@@ -155,6 +242,7 @@ def main():
     write("entity_unlock_scene.xml", "What a won level unlocked: one group per totem, bonus and booster, and OK.", entity_unlock())
     write("kies_wnd_scene.xml", "The keys collected: \"key_panel/key_count\" and one \"key\" per slot under \"kies\".", kies())
     write("info_wnd_scene.xml", "A text with its \"scroller\" and close button.", info())
+    write_panel()
 
 
 if __name__ == "__main__":
