@@ -41,6 +41,14 @@ def group(name, children=(), x=0, y=0):
             f'<Childs>{"".join(children)}</Childs></Object>')
 
 
+# Green buttons are darkened so that their white labels read at 4.5:1.
+BUTTON_TINT = (0.3, 0.55, 0.3)
+
+
+def button(name, x, y, sy=1):
+    return sprite(name, "PlayButton", x, y, 2, *BUTTON_TINT, 1, sy)
+
+
 def panel(y=150, tint=(0.25, 0.3, 0.45)):
     return sprite("panel", "StartPanel", 212, y, 9, tint[0], tint[1], tint[2], 0.95)
 
@@ -87,7 +95,7 @@ def entity_unlock():
         y = 250 + (i // 5) * 74
         items.append(group(name, [sprite(name + "_icon", icon, x + 20, y, 2), text(name + "_text", key, x, y + 50, 104, 22, "caption")]))
     return [panel(), text("title", "UNLOCK_TITLE", 232, 170, 560, 50, "title")] + items + [
-        sprite("ok", "PlayButton", 452, 560), text("ok_text", "CONFIRM_OK", 452, 560, 120, 60, "caption")]
+        button("ok", 452, 560), text("ok_text", "CONFIRM_OK", 452, 560, 120, 60, "caption")]
 
 
 def kies():
@@ -137,7 +145,7 @@ def achiv_item():
             group("parts", marks),
             group("progress_bar", [sprite("track", "ListSelection", 10, 74, 3, 0.2, 0.2, 0.2, 1, 0.5),
                                    text("label", "", 10, 72, 240, 20, "caption", 0)]),
-            group("take_bounty_btn", [sprite("button", "PlayButton", 300, 36, 2, 1, 1, 1, 1, 0.8),
+            group("take_bounty_btn", [button("button", 300, 36, 0.8),
                                       text("take_text", "ACHIV_TAKE", 300, 36, 120, 48, "caption")]),
             group("achivment_accomplished", [text("done_text", "ACHIV_DONE", 290, 40, 110, 40, "caption")]),
             group("bounty", [text("bounty_caption", "ACHIV_REWARD", 290, 4, 100, 24, "caption")]),

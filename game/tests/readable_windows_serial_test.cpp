@@ -1,11 +1,14 @@
-// The panel beside a level's board as the player sees it in the game's own
-// window: it keeps to the column left of the board, its texts are readable
-// against what is drawn behind them, and a level with a time limit shows the
-// time left while one without shows no clock.
+// The windows of a level as the player sees them in the game's own window.
+// The panel beside the board keeps to the column left of it, and a level
+// with a time limit shows the time left while one without shows no clock;
+// the finished and failed windows show every text on top, inside its box,
+// readable against what is drawn behind it.
 #include "game/core/game_field.h"
 #include "game/core/level_goal.h"
 #include "game/core/level_goals_controller.h"
+#include "game/level/finish_level_ui.h"
 #include "game/level/in_game_ui.h"
+#include "game/level/level_failed_ui.h"
 #include "game/level/ingame_interface.h"
 #include "game/screens/tutorial.h"
 #include "game/widgets/widget_component_helpers.h"
@@ -75,6 +78,7 @@ protected:
             drawnSprites(child, out);
         }
     }
+    void expectEndWindowReadable(int points, const char* name);
     bool timed() const {
         for (const M3::ILevelGoal* goal : level()->mGoals->getGoals()) {
             if (dynamic_cast<const M3::LevelGoalFinishInNSeconds*>(goal) ||
@@ -85,6 +89,16 @@ protected:
         return false;
     }
 };
+
+// Every text of the window is readable and drawn on top of what lies under it.
+void expectReadable(const std::vector<ShownText>& texts, const std::vector<uint32_t>& pixels) {
+    for (const std::string& fault : layoutFaults(texts)) {
+        ADD_FAILURE() << fault;
+    }
+    for (const ShownText& t : texts) {
+        EXPECT_GE(contrastOnFrame(t, pixels), kLeastContrast) << describe(t);
+    }
+}
 
 // "01 : 27": two digits, a spaced colon, two digits.
 bool showsTime(const std::wstring& text) {
@@ -120,9 +134,6 @@ TEST_F(InGamePanel, KeepsLeftOfTheBoardReadableAndShowsTheTimeLeftOnlyInTimedLev
         std::vector<ShownText> texts;
         collectTexts("InGameUI", panelScene(), texts);
         ASSERT_FALSE(texts.empty());
-        for (const std::string& fault : layoutFaults(texts)) {
-            ADD_FAILURE() << fault;
-        }
         const KX::Rect cells = board();
         std::vector<std::pair<std::string, KX::Rect>> sprites;
         drawnSprites(panelScene(), sprites);
@@ -132,10 +143,10 @@ TEST_F(InGamePanel, KeepsLeftOfTheBoardReadableAndShowsTheTimeLeftOnlyInTimedLev
         }
         const std::vector<uint32_t> pixels = frame();
         ASSERT_FALSE(pixels.empty());
+        expectReadable(texts, pixels);
         int clocks = 0;
         for (const ShownText& t : texts) {
             EXPECT_FALSE(overlaps(t.glyphs, cells)) << "over the board: " << describe(t);
-            EXPECT_GE(contrastOnFrame(t, pixels), kLeastContrast) << describe(t);
             if (showsTime(t.text)) {
                 ++clocks;
                 EXPECT_GT(ownColourShare(t, pixels), 0.05) << "the time left is drawn over: " << describe(t);
@@ -149,5 +160,53 @@ TEST_F(InGamePanel, KeepsLeftOfTheBoardReadableAndShowsTheTimeLeftOnlyInTimedLev
         EXPECT_EQ(barDrawn, timed()) << "the time bar shows exactly in a timed level";
     }
 }
+
+// The window that ends a level, with every text on top and readable: a
+// score goal of the given points, and one move made.
+void InGamePanel::expectEndWindowReadable(int points, const char* name) {
+    openLevel("level_1_1_lvl");
+    if (HasFatalFailure()) {
+        return;
+    }
+    for (M3::ILevelGoal* goal : level()->mGoals->getGoals()) {
+        if (auto* score = dynamic_cast<M3::LevelGoalScoreNPoints*>(goal)) {
+            score->mTarget = points;
+        } else if (auto* limit = dynamic_cast<M3::LevelGoalFinishInNMoves*>(goal)) {
+            // One move is over a limit of none.
+            limit->mTarget = points == 1 ? 1 : 0;
+        }
+    }
+    for (int i = 0; i < 300 && !settled(); ++i) {
+        pass();
+    }
+    const std::optional<Move> move = findMove();
+    ASSERT_TRUE(move.has_value());
+    clickCell(move->ax, move->ay);
+    clickCell(move->bx, move->by);
+    M3::IngameInterface* windows = level()->mIngameInterface;
+    KX::UIWidget* shown = nullptr;
+    for (int i = 0; i < 900 && !shown; ++i) {
+        pass();
+        KX::UIWidget* w = points == 1 ? windows->mFinishLevel->mWidget : windows->mLevelFailed->mWidget;
+        shown = w && w->mShown && w->mVisible ? w : nullptr;
+    }
+    ASSERT_NE(shown, nullptr) << "the window never showed";
+    ASSERT_EQ(shown->mName, name);
+    // Its show animation and the counters' roll.
+    passes(90);
+    std::vector<ShownText> texts;
+    collectWindows(shown, texts);
+    ASSERT_GE(texts.size(), 3u);
+    const std::vector<uint32_t> pixels = frame();
+    ASSERT_FALSE(pixels.empty());
+    expectReadable(texts, pixels);
+    for (const ShownText& t : texts) {
+        EXPECT_GT(ownColourShare(t, pixels), 0.05) << "drawn over: " << describe(t);
+    }
+}
+
+TEST_F(InGamePanel, TheFinishedWindowShowsEveryTextOnTop) { expectEndWindowReadable(1, "FinishLevelWnd"); }
+
+TEST_F(InGamePanel, TheFailedWindowShowsEveryTextOnTop) { expectEndWindowReadable(1000000, "LevelFailedWnd"); }
 
 } // namespace
