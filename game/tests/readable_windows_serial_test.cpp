@@ -13,6 +13,7 @@
 #include "game/screens/tutorial.h"
 #include "game/widgets/widget_component_helpers.h"
 #include "job_manager.h"
+#include "ui/ui_manager.h"
 #include "played_game_fixture.h"
 #include "shown_texts.h"
 
@@ -208,5 +209,90 @@ void InGamePanel::expectEndWindowReadable(int points, const char* name) {
 TEST_F(InGamePanel, TheFinishedWindowShowsEveryTextOnTop) { expectEndWindowReadable(1, "FinishLevelWnd"); }
 
 TEST_F(InGamePanel, TheFailedWindowShowsEveryTextOnTop) { expectEndWindowReadable(1000000, "LevelFailedWnd"); }
+
+// The map's bars as a player sees them, and each bottom button named as the
+// window it opens.
+class MapBars : public PlayedGame {
+protected:
+    const char* commandLine() const override { return "StartMapState"; }
+    // A click at the middle of a widget's click area.
+    void clickOn(KX::UIWidget* w) {
+        const KX::Vector2<float> corner = w->getAbsolutePosition();
+        KX::Vector2<float> c(corner.x + w->getSize().x / 2.0f, corner.y + w->getSize().y / 2.0f);
+        if (w->mCustomRectEnabled) {
+            c = KX::Vector2<float>(corner.x + (w->mCustomRect.left + w->mCustomRect.right) / 2.0f,
+                                   corner.y + (w->mCustomRect.top + w->mCustomRect.bottom) / 2.0f);
+        }
+        click(int(c.x), int(c.y));
+    }
+};
+
+TEST_F(MapBars, ButtonLabelsAreReadableAndNameTheWindowsTheyOpen) {
+    ASSERT_TRUE(waitForState("MapState"));
+    // A player who has seen the map's lessons: none dims the bars.
+    M3::Tutorial* tutorial = M3::Tutorial::checkInstance();
+    for (M3::Tutorial::Lesson* lesson : tutorial->getLessons()) {
+        lesson->mFinished = lesson->mFinished || lesson != tutorial->getCurrentLesson();
+    }
+    for (int i = 0; i < 10 && tutorial->getCurrentLesson(); ++i) {
+        tutorial->getCurrentLesson()->finish();
+        passes(30);
+    }
+    passes(30);
+    KX::UIManager* ui = KX::UIManager::checkInstance();
+    KX::UIWidget* bars = nullptr;
+    for (KX::UIWidget* root : ui->getRootWidgets()) {
+        bars = root->mName == "MapInterface" ? root : bars;
+    }
+    ASSERT_NE(bars, nullptr);
+    std::vector<ShownText> texts;
+    collectWindows(bars, texts);
+    const std::vector<uint32_t> pixels = frame();
+    ASSERT_FALSE(pixels.empty());
+    expectReadable(texts, pixels);
+    for (const ShownText& t : texts) {
+        EXPECT_GT(ownColourShare(t, pixels), 0.05) << "drawn over: " << describe(t);
+    }
+    auto shownText = [&](const std::vector<ShownText>& in, const std::string& node) {
+        for (const ShownText& t : in) {
+            if (t.node == node) {
+                return t.text;
+            }
+        }
+        return std::wstring(L"<not shown>");
+    };
+    struct Opens {
+        const char* button;
+        const char* label;
+        const char* window;
+    };
+    for (const Opens& o : {Opens{"btn_shop", "shop_text", "ShopWnd"}, Opens{"btn_slot_machine", "slot_machine_text", "SlotMachine"},
+                           Opens{"btn_achievements", "achievements_text", "AchivWnd"}}) {
+        SCOPED_TRACE(o.window);
+        KX::UIWidget* button = bars->findChild(o.button);
+        ASSERT_NE(button, nullptr);
+        clickOn(button);
+        KX::UIWidget* window = nullptr;
+        for (int i = 0; i < 300 && !window; ++i) {
+            pass();
+            for (KX::UIWidget* w : ui->getShownWidgets()) {
+                window = w->mShown && w->mVisible && w->mName == o.window ? w : window;
+            }
+        }
+        ASSERT_NE(window, nullptr) << o.button << " opened no " << o.window;
+        passes(20);
+        std::vector<ShownText> opened;
+        collectWindows(window, opened);
+        EXPECT_EQ(narrow(shownText(opened, "title")), narrow(shownText(texts, o.label)));
+        KX::UIWidget* close = window->findChild("btn_close");
+        ASSERT_NE(close, nullptr);
+        clickOn(close);
+        for (int i = 0; i < 300 && window->mShown; ++i) {
+            pass();
+        }
+        ASSERT_FALSE(window->mShown) << o.window << " stays after its close button";
+        passes(20);
+    }
+}
 
 } // namespace
