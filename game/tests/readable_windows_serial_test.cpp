@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cwctype>
 #include <string>
 #include <vector>
@@ -293,6 +294,69 @@ TEST_F(MapBars, ButtonLabelsAreReadableAndNameTheWindowsTheyOpen) {
         ASSERT_FALSE(window->mShown) << o.window << " stays after its close button";
         passes(20);
     }
+}
+
+// A new player's name window over the main menu: nothing of the menu shows
+// through the window's panel.
+class MainMenuStart : public PlayedGame {
+protected:
+    const char* commandLine() const override { return ""; }
+};
+
+TEST_F(MainMenuStart, TheNameWindowHidesTheMenuBelowIt) {
+    KX::UIManager* ui = KX::UIManager::checkInstance();
+    auto find = [&](const char* name) {
+        for (KX::UIWidget* w : ui->getShownWidgets()) {
+            if (w->mName == name) {
+                return w;
+            }
+        }
+        for (KX::UIWidget* root : ui->getRootWidgets()) {
+            if (KX::UIWidget* found = root->mName == name ? root : root->findChild(name)) {
+                return found;
+            }
+        }
+        return static_cast<KX::UIWidget*>(nullptr);
+    };
+    ASSERT_TRUE(waitForState("MainMenuState"));
+    KX::UIWidget* window = nullptr;
+    for (int i = 0; i < 300 && !(window && window->mShown); ++i) {
+        pass();
+        window = find("FirstProfileNameEditWindow");
+    }
+    ASSERT_TRUE(window && window->mShown) << "a new player is not asked for a name";
+    passes(30);
+    KX::UIWidget* menu = find("MainMenu");
+    ASSERT_TRUE(menu && menu->mShown) << "the menu lies below the window";
+    AE::ISceneNode* panel = M3::sceneOfWidget(window) ? M3::sceneOfWidget(window)->findChild("panel") : nullptr;
+    auto* sprite = dynamic_cast<AE::SpriteSceneNode*>(panel);
+    ASSERT_NE(sprite, nullptr);
+    const KX::Matrix3& m = sprite->mWorldMatrix;
+    const int left = int(m.m[2][0]) + 2;
+    const int top = int(m.m[2][1]) + 2;
+    const int right = int(m.m[2][0] + sprite->getSize().x * m.m[0][0]) - 2;
+    const int bottom = int(m.m[2][1] + sprite->getSize().y * m.m[1][1]) - 2;
+    ASSERT_LT(left, right);
+    const std::vector<uint32_t> withMenu = frame();
+    menu->mVisible = false;
+    passes(2);
+    const std::vector<uint32_t> withoutMenu = frame();
+    menu->mVisible = true;
+    ASSERT_FALSE(withMenu.empty());
+    int through = 0;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            const uint32_t a = withMenu[size_t(y * 1024 + x)];
+            const uint32_t b = withoutMenu[size_t(y * 1024 + x)];
+            for (int shift : {0, 8, 16}) {
+                if (std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)) > 2) {
+                    ++through;
+                    break;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(through, 0) << "pixels of the window's panel change with the menu below it";
 }
 
 } // namespace

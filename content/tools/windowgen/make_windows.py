@@ -50,7 +50,8 @@ def button(name, x, y, sy=1):
 
 
 def panel(y=150, tint=(0.25, 0.3, 0.45)):
-    return sprite("panel", "StartPanel", 212, y, 9, tint[0], tint[1], tint[2], 0.95)
+    # Opaque: a window over another must not let the one below show through.
+    return sprite("panel", "StartPanel", 212, y, 9, tint[0], tint[1], tint[2], 1)
 
 
 def write(file, comment, objects):
@@ -156,7 +157,7 @@ def achiv_item():
 
 
 def achiv_reward():
-    return [sprite("panel", "PopupPanel", 392, 334, 9, 0.3, 0.4, 0.3, 0.95),
+    return [sprite("panel", "PopupPanel", 392, 334, 9, 0.3, 0.4, 0.3, 1),
             text("caption", "ACHIV_REWARD_TAKEN", 402, 340, 220, 30, "caption"),
             text("#award_text_0", "0", 412, 380, 80, 30, "title", 0),
             sprite("crystal", "PriceGem", 496, 386, 2),
@@ -223,7 +224,7 @@ def ingame_panel():
                          [("additional_goal", "star", 0, 0), ("additional_goal_achieved", "star", 0, 20)])
     # The back's source panel is 240 x 100, scaled to the column; "show"
     # slides the group in from off the screen's edge.
-    back = sprite("back", "PopupPanel", 4, 4, 5, 0.1, 0.09, 0.18, 0.92, sx=0.5667, sy=7.56)
+    back = sprite("back", "PopupPanel", 4, 4, 5, 0.1, 0.09, 0.18, 1, sx=0.5667, sy=7.56)
     slide = (f'<frames loop="0"><frame StartFrame="0"><Attributes {attrs(-200, 0, 0)}/></frame>'
              f'<frame StartFrame="15"><Attributes {attrs(0, 0, 0)}/></frame></frames>')
     panel_group = group("panel", [back]).replace(frames(0, 0, 0), slide, 1)
