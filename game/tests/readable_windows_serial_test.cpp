@@ -285,6 +285,10 @@ TEST_F(MapBars, ButtonLabelsAreReadableAndNameTheWindowsTheyOpen) {
         std::vector<ShownText> opened;
         collectWindows(window, opened);
         EXPECT_EQ(narrow(shownText(opened, "title")), narrow(shownText(texts, o.label)));
+        if (std::string(o.window) == "AchivWnd") {
+            // Its list shows only inside its box.
+            expectReadable(opened, frame());
+        }
         KX::UIWidget* close = window->findChild("btn_close");
         ASSERT_NE(close, nullptr);
         clickOn(close);

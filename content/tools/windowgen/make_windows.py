@@ -126,8 +126,11 @@ def achiv_window():
                                   text(name + "_text", key, x + 30, 226, 140, 36, "caption")]))
     # The list clips to "stencil"; its first child is the container the list
     # moves, without key frames that would pull it back.
+    # The list's area writes the stencil mask (UseStencil 1) and draws
+    # nothing itself; the items draw only inside it (see achiv_item). Its
+    # colour passes on to the items: white keeps theirs.
     stencil = (f'<Object type="Sprite" name="stencil" filename="scene_sprites_lua" tablename="ListArea">'
-               f'<Parameters {attrs(232, 270, 8, 0.2, 0.25, 0.35, 0.6)} angle="0" Enable="1"/>{frames(232, 270, 8, 0.2, 0.25, 0.35, 0.6)}'
+               f'<Parameters {attrs(232, 270, 8)} angle="0" Enable="1" UseStencil="1"/>{frames(232, 270, 8)}'
                f'<Childs><Object type="Group" name="items"><Parameters {attrs(0, 0, 0)} angle="0" Enable="1"/></Object></Childs></Object>')
     return [panel(), text("title", "ACHIV_TITLE", 232, 160, 560, 40, "title"),
             group("achiv_progress", [text("progress_text", "", 600, 200, 180, 30, "caption", 0)]),
@@ -137,23 +140,35 @@ def achiv_window():
             sprite("close", "CloseButton", 772, 158)]
 
 
+def masked(objects):
+    # Every sprite and text of a list item draws only inside the list's mask.
+    out = []
+    for obj in objects:
+        obj = obj.replace('angle="0" Enable="1"/>', 'angle="0" Enable="1" UseStencil="2"/>')
+        obj = obj.replace('PixelPrec="1" MaxChar="-1"/>', 'PixelPrec="1" MaxChar="-1" Stencil="1"/>')
+        out.append(obj)
+    return out
+
+
 def achiv_item():
-    marks = [group(f"part{i}", [sprite("frame", "BoosterLock", 470 + i * 28, 8, 2, 0.4, 0.4, 0.4, 1),
-                                 group("enable", [sprite("lit", "PriceGem", 472 + i * 28, 10, 1)])]) for i in (1, 2, 3)]
-    return [sprite("bg", "ListSelection", 0, 0, 9, 0.3, 0.35, 0.5, 0.9, 3),
-            text("title", "", 10, 4, 260, 26, "caption"),
-            text("description", "", 10, 32, 300, 40, "body"),
+    # One row of the list, 400 wide: title, description and progress on the
+    # left, part marks, reward and take button on the right.
+    marks = [group(f"part{i}", [sprite("frame", "BoosterLock", 244 + i * 28, 6, 2, 0.4, 0.4, 0.4, 1),
+                                 group("enable", [sprite("lit", "PriceGem", 246 + i * 28, 8, 1)])]) for i in (1, 2, 3)]
+    return masked([sprite("bg", "ListSelection", 0, 0, 9, 0.3, 0.35, 0.5, 0.9, 3.25),
+            text("title", "", 10, 2, 236, 22, "caption"),
+            text("description", "", 10, 24, 236, 54, "body"),
             group("parts", marks),
-            group("progress_bar", [sprite("track", "ListSelection", 10, 74, 3, 0.2, 0.2, 0.2, 1, 0.5),
-                                   text("label", "", 10, 72, 240, 20, "caption", 0)]),
-            group("take_bounty_btn", [button("button", 300, 36, 0.8),
-                                      text("take_text", "ACHIV_TAKE", 300, 36, 120, 48, "caption")]),
-            group("achivment_accomplished", [text("done_text", "ACHIV_DONE", 290, 40, 110, 40, "caption")]),
-            group("bounty", [text("bounty_caption", "ACHIV_REWARD", 290, 4, 100, 24, "caption")]),
-            text("bounty_value", "0", 300, 60, 40, 24, "caption", 0),
-            sprite("bounty_icon", "PriceGem", 342, 62, 2),
-            text("bounty_chips_value", "0", 340, 60, 40, 24, "caption", 0),
-            sprite("bounty_chips_icon", "LevelKey", 380, 58, 2)]
+            group("progress_bar", [sprite("track", "ListSelection", 10, 82, 3, 0.2, 0.2, 0.2, 1, 0.5, 0.59),
+                                   text("label", "", 10, 80, 236, 20, "caption", 0)]),
+            group("take_bounty_btn", [button("button", 268, 36, 0.8),
+                                      text("take_text", "ACHIV_TAKE", 268, 36, 120, 48, "caption")]),
+            group("achivment_accomplished", [text("done_text", "ACHIV_DONE", 268, 40, 120, 40, "caption")]),
+            group("bounty", [text("bounty_caption", "ACHIV_REWARD", 262, 32, 126, 22, "caption")]),
+            text("bounty_value", "0", 262, 58, 34, 24, "caption", 0),
+            sprite("bounty_icon", "PriceGem", 298, 60, 2),
+            text("bounty_chips_value", "0", 322, 58, 34, 24, "caption", 0),
+            sprite("bounty_chips_icon", "LevelKey", 358, 56, 2)])
 
 
 def achiv_reward():
