@@ -9,6 +9,7 @@
 #include "game/level/finish_level_ui.h"
 #include "game/level/in_game_ui.h"
 #include "game/level/level_failed_ui.h"
+#include "scene/scene_node.h"
 #include "game/level/ingame_interface.h"
 #include "game/screens/tutorial.h"
 #include "game/widgets/widget_component_helpers.h"
@@ -209,7 +210,38 @@ void InGamePanel::expectEndWindowReadable(int points, const char* name) {
 
 TEST_F(InGamePanel, TheFinishedWindowShowsEveryTextOnTop) { expectEndWindowReadable(1, "FinishLevelWnd"); }
 
-TEST_F(InGamePanel, TheFailedWindowShowsEveryTextOnTop) { expectEndWindowReadable(1000000, "LevelFailedWnd"); }
+// A level lost on its move limit says so, and its banner leaves with the
+// window when the player restarts.
+TEST_F(InGamePanel, TheFailedWindowShowsEveryTextOnTopAndItsBannerLeavesWithIt) {
+    expectEndWindowReadable(1000000, "LevelFailedWnd");
+    if (HasFatalFailure()) {
+        return;
+    }
+    AE::ISceneNode* banner = level()->mIngameInterface->mLevelFailed->mTimeIsUpScene;
+    ASSERT_NE(banner, nullptr);
+    auto onScreen = [&] {
+        std::vector<ShownText> texts;
+        collectTexts("banner", banner, texts);
+        std::vector<ShownText> shown;
+        for (const ShownText& t : texts) {
+            if (t.glyphs.bottom > 0.0f && t.glyphs.top < 768.0f) {
+                shown.push_back(t);
+            }
+        }
+        return shown;
+    };
+    const std::vector<ShownText> before = onScreen();
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_EQ(narrow(before[0].text), "Out of moves!");
+    KX::UIWidget* restart = level()->mIngameInterface->mLevelFailed->mWidget->findChild("btn_restart");
+    ASSERT_NE(restart, nullptr);
+    const KX::Vector2<float> corner = restart->getAbsolutePosition();
+    click(int(corner.x + restart->getSize().x / 2.0f), int(corner.y + restart->getSize().y / 2.0f));
+    passes(30);
+    for (const ShownText& t : onScreen()) {
+        ADD_FAILURE() << "still drawn after Restart: " << describe(t);
+    }
+}
 
 // The map's bars as a player sees them, and each bottom button named as the
 // window it opens.

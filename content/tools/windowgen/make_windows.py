@@ -248,7 +248,10 @@ def ingame_panel():
             label("score_value", "0", PANEL_LEFT, 366, PANEL_WIDTH, 26),
             extra,
             label("additional_goal_cap", "", PANEL_LEFT, 400, PANEL_WIDTH, 26),
-            group("booster_panel", [], PANEL_LEFT, 600)]
+            # The booster bar's back: the panel's hit test covers the bar, so
+            # its buttons get their clicks.
+            group("booster_panel", [sprite("bar_back", "PopupPanel", -6, -6, 4, 0.1, 0.1, 0.18, 0.9, sx=0.5833, sy=0.56)],
+                  PANEL_LEFT, 600)]
 
 
 def write_panel():
