@@ -237,29 +237,30 @@ def ingame_panel():
     star = animated("star", "GoalCrystal", [(0, 0, 0, 0.75, 0.75), (10, 0, 0, 0.95, 0.75), (20, 0, 0, 0.75, 0.75)], 2, (1, 1, 1, 1))
     extra = with_markers(group("additional_goal", [star, label("agoal_text", "0", 52, 0, 76, 48)], PANEL_LEFT, 400),
                          [("additional_goal", "star", 0, 0), ("additional_goal_achieved", "star", 0, 20)])
-    # The back's source panel is 240 x 100, scaled to the column; "show"
-    # slides the group in from off the screen's edge.
+    # The back's source panel is 240 x 100, scaled to the column. "show"
+    # slides the whole panel in from off the screen's edge, and a lesson that
+    # hides the interface slides it all out: no text stays behind without
+    # its back.
     back = sprite("back", "PopupPanel", 4, 4, 5, 0.1, 0.09, 0.18, 1, sx=0.5667, sy=7.56)
     slide = (f'<frames loop="0"><frame StartFrame="0"><Attributes {attrs(-200, 0, 0)}/></frame>'
              f'<frame StartFrame="15"><Attributes {attrs(0, 0, 0)}/></frame></frames>')
-    panel_group = group("panel", [back]).replace(frames(0, 0, 0), slide, 1)
-    return [panel_group, goals, timer,
-            label("score_caption", "INGAME_SCORE", PANEL_LEFT, 338, PANEL_WIDTH, 26, 1),
-            label("score_value", "0", PANEL_LEFT, 366, PANEL_WIDTH, 26),
-            extra,
-            label("additional_goal_cap", "", PANEL_LEFT, 400, PANEL_WIDTH, 26),
-            # The booster bar's back: the panel's hit test covers the bar, so
-            # its buttons get their clicks.
-            group("booster_panel", [sprite("bar_back", "PopupPanel", -6, -6, 4, 0.1, 0.1, 0.18, 0.9, sx=0.5833, sy=0.56)],
-                  PANEL_LEFT, 600)]
+    content = [back, goals, timer,
+               label("score_caption", "INGAME_SCORE", PANEL_LEFT, 338, PANEL_WIDTH, 26, 1),
+               label("score_value", "0", PANEL_LEFT, 366, PANEL_WIDTH, 26),
+               extra,
+               label("additional_goal_cap", "", PANEL_LEFT, 400, PANEL_WIDTH, 26),
+               # The booster bar's back: the panel's hit test covers the bar,
+               # so its buttons get their clicks.
+               group("booster_panel", [sprite("bar_back", "PopupPanel", -6, -6, 4, 0.1, 0.1, 0.18, 0.9, sx=0.5833, sy=0.56)],
+                     PANEL_LEFT, 600)]
+    return [group("panel", content).replace(frames(0, 0, 0), slide, 1)]
 
 
 def write_panel():
-    # The panel slides in with "show": the back from off the screen's edge.
     objects = ingame_panel()
     objects.append('<markers><marker name="show"><playList><entry name="panel" from="0" to="15"/></playList></marker></markers>')
     write("ingame_ui_scene.xml", "The panel beside a level's board: goal slots, the time left with its bar, the score, "
-          "the additional goal and the place of the booster buttons; \"show\" slides the back in.", objects)
+          "the additional goal and the place of the booster buttons; \"show\" slides it in.", objects)
 
 
 def main():
