@@ -148,6 +148,22 @@ protected:
         return false;
     }
 
+    // With the game state open ("StartGameState"), plays the named level in
+    // place of the start-up one, until it is in play.
+    void playInPlaceOfTheStartupLevel(const char* name) {
+        KX::JobManager::checkInstance()->stopAll();
+        passes(2);
+        ASSERT_TRUE(game()->isLoaded());
+        for (int frames = 0; level()->getLevelName().empty() && frames < 100; ++frames) {
+            pass();
+        }
+        ASSERT_EQ(level()->loadLevel(name), 0);
+        for (int frames = 0; level()->getFlowState() != Flow::Playing && frames < 200; ++frames) {
+            pass();
+        }
+        ASSERT_EQ(level()->getFlowState(), Flow::Playing);
+    }
+
     M3::GameState* game() const {
         return static_cast<M3::GameState*>(M3::AppStateManager::checkInstance()->findState("GameState"));
     }

@@ -13,7 +13,6 @@
 #include "game/level/ingame_interface.h"
 #include "game/screens/tutorial.h"
 #include "game/widgets/widget_component_helpers.h"
-#include "job_manager.h"
 #include "ui/ui_manager.h"
 #include "played_game_fixture.h"
 #include "shown_texts.h"
@@ -34,22 +33,14 @@ protected:
     const char* commandLine() const override { return "StartGameState"; }
 
     void openLevel(const char* name) {
-        KX::JobManager::checkInstance()->stopAll();
-        passes(2);
-        ASSERT_TRUE(game()->isLoaded());
         // A player who has seen every lesson: none covers the panel.
         for (M3::Tutorial::Lesson* lesson : M3::Tutorial::checkInstance()->getLessons()) {
             lesson->mFinished = true;
         }
-        // The game state opens its start-up level first; ours replaces it.
-        for (int frames = 0; level()->getLevelName().empty() && frames < 100; ++frames) {
-            pass();
+        playInPlaceOfTheStartupLevel(name);
+        if (HasFatalFailure()) {
+            return;
         }
-        ASSERT_EQ(level()->loadLevel(name), 0);
-        for (int frames = 0; level()->getFlowState() != Flow::Playing && frames < 200; ++frames) {
-            pass();
-        }
-        ASSERT_EQ(level()->getFlowState(), Flow::Playing);
         // The panel's slide-in and a few seconds of play.
         passes(60);
     }
