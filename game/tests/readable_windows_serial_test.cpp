@@ -358,11 +358,13 @@ TEST_F(MainMenuStart, TheNameWindowHidesTheMenuBelowIt) {
     AE::ISceneNode* panel = M3::sceneOfWidget(window) ? M3::sceneOfWidget(window)->findChild("panel") : nullptr;
     auto* sprite = dynamic_cast<AE::SpriteSceneNode*>(panel);
     ASSERT_NE(sprite, nullptr);
+    // Inside the panel's rounded corners, which show what lies below.
+    const int corner = 24;
     const KX::Matrix3& m = sprite->mWorldMatrix;
-    const int left = int(m.m[2][0]) + 2;
-    const int top = int(m.m[2][1]) + 2;
-    const int right = int(m.m[2][0] + sprite->getSize().x * m.m[0][0]) - 2;
-    const int bottom = int(m.m[2][1] + sprite->getSize().y * m.m[1][1]) - 2;
+    const int left = int(m.m[2][0]) + corner;
+    const int top = int(m.m[2][1]) + corner;
+    const int right = int(m.m[2][0] + sprite->getSize().x * m.m[0][0]) - corner;
+    const int bottom = int(m.m[2][1] + sprite->getSize().y * m.m[1][1]) - corner;
     ASSERT_LT(left, right);
     const std::vector<uint32_t> withMenu = frame();
     menu->mVisible = false;
