@@ -26,7 +26,7 @@
 
 namespace {
 
-using namespace ShownTexts;
+using namespace GameTest;
 
 class InGamePanel : public PlayedGame {
 protected:
@@ -86,11 +86,11 @@ protected:
 
 // Every text of the window is readable and drawn on top of what lies under it.
 void expectReadable(const std::vector<ShownText>& texts, const std::vector<uint32_t>& pixels) {
-    for (const std::string& fault : layoutFaults(texts)) {
+    for (const std::string& fault : readabilityFaults(texts)) {
         ADD_FAILURE() << fault;
     }
     for (const ShownText& t : texts) {
-        EXPECT_GE(contrastOnFrame(t, pixels), kLeastContrast) << describe(t);
+        EXPECT_GE(drawnContrast(t, pixels, 1024, 768), kLeastContrast) << describe(t);
     }
 }
 
@@ -105,11 +105,11 @@ bool showsTime(const std::wstring& text) {
 double ownColourShare(const ShownText& t, const std::vector<uint32_t>& frame) {
     int near = 0;
     int all = 0;
-    const double own = luminance(t.colour.r(), t.colour.g(), t.colour.b());
+    const double own = luminance(t.colour);
     for (int y = int(t.glyphs.top); y < int(t.glyphs.bottom); ++y) {
         for (int x = int(t.glyphs.left); x < int(t.glyphs.right); ++x) {
-            const uint32_t p = frame[size_t(y * 1024 + x)];
-            near += contrastRatio(own, luminance((p >> 16) & 255, (p >> 8) & 255, p & 255)) < 1.3 ? 1 : 0;
+            const double drawn = luminance(frame[size_t(y * 1024 + x)]);
+            near += (std::max(own, drawn) + 0.05) / (std::min(own, drawn) + 0.05) < 1.3 ? 1 : 0;
             ++all;
         }
     }

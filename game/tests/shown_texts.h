@@ -1,15 +1,17 @@
-// The texts a player sees, measured from the UI tree and the font's own
-// layout: where each text's glyphs are on the virtual screen and the box it
-// belongs in; and what makes them readable: inside their box, apart from one
-// another, tall enough, and contrasting with what is drawn behind them.
+// The texts a player sees in the shown windows, measured from the UI tree
+// and the fonts: where their glyphs are drawn and the box each belongs in,
+// on the virtual screen; and the readability rules every window keeps: no
+// "!ERROR!" text, none smaller than 14 virtual pixels, none outside its box
+// or over another text of its window, and (from a drawn frame) a contrast of
+// at least 4.5:1 against what is drawn behind it.
 #pragma once
 
-#include "color.h"
 #include "rect.h"
 #include "scene/scene_node.h"
 #include "scene/sprite_scene_node.h"
 #include "scene/text_scene_node.h"
 #include "ui/ui_font.h"
+#include "ui/ui_manager.h"
 #include "ui/ui_scene_node.h"
 #include "ui/ui_widget.h"
 
@@ -20,7 +22,7 @@
 #include <string>
 #include <vector>
 
-namespace ShownTexts {
+namespace GameTest {
 
 // A text as the player sees it: its glyphs and the box it belongs in, on the
 // virtual screen.
@@ -32,12 +34,13 @@ struct ShownText {
     KX::Rect box;
     bool hasBox = false;
     float lineHeight = 0.0f;
-    KX::Color colour;
+    // The colour it is drawn in (0xAARRGGBB).
+    uint32_t colour = 0;
 };
 
 // Pixel snapping moves glyphs by up to a pixel.
 constexpr float kSlack = 1.5f;
-constexpr float kSmallestLine = 14.0f;
+constexpr float kSmallestText = 14.0f;
 constexpr float kLeastContrast = 4.5f;
 
 inline bool visibleInScene(const AE::ISceneNode* node) {
@@ -98,7 +101,7 @@ inline void collectTexts(const std::string& window, AE::ISceneNode* node, std::v
             shown.hasBox = text->mTextArea.x > 0.0f && text->mTextArea.y > 0.0f;
             shown.box = KX::Rect(tx, ty, tx + text->mLayoutArea.x * sx, ty + text->mLayoutArea.y * sy);
             shown.lineHeight = font->lineHeight(0.0f) * sy;
-            shown.colour = text->getWorldColor();
+            shown.colour = text->getWorldColor().argb;
             if (text->mStencil && mask) {
                 shown.glyphs = KX::Rect(std::max(shown.glyphs.left, mask->left), std::max(shown.glyphs.top, mask->top),
                                         std::min(shown.glyphs.right, mask->right),
@@ -129,6 +132,21 @@ inline void collectWindows(KX::UIWidget* widget, std::vector<ShownText>& out) {
     }
 }
 
+// Every text of every window the UI manager holds, shown ones included.
+inline std::vector<ShownText> shownTexts(KX::UIManager& ui) {
+    std::vector<ShownText> texts;
+    std::vector<KX::UIWidget*> windows = ui.getRootWidgets();
+    for (KX::UIWidget* w : ui.getShownWidgets()) {
+        if (std::find(windows.begin(), windows.end(), w) == windows.end()) {
+            windows.push_back(w);
+        }
+    }
+    for (KX::UIWidget* w : windows) {
+        collectWindows(w, texts);
+    }
+    return texts;
+}
+
 inline std::string narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
 inline std::string describe(const ShownText& t) {
@@ -144,25 +162,20 @@ inline bool overlaps(const KX::Rect& a, const KX::Rect& b) {
            std::min(a.bottom, b.bottom) - std::max(a.top, b.top) > kSlack;
 }
 
-inline bool inside(const KX::Rect& inner, const KX::Rect& outer) {
-    return inner.left >= outer.left - kSlack && inner.right <= outer.right + kSlack && inner.top >= outer.top - kSlack &&
-           inner.bottom <= outer.bottom + kSlack;
-}
-
-// What makes the texts hard to read: "!ERROR!" in place of a string, a line
-// under 14 virtual pixels, a text out of its box, two texts of one window
-// over each other.
-inline std::vector<std::string> layoutFaults(const std::vector<ShownText>& texts) {
+// What breaks the rules of a readable window, one line per fault.
+inline std::vector<std::string> readabilityFaults(const std::vector<ShownText>& texts) {
     std::vector<std::string> faults;
     for (size_t i = 0; i < texts.size(); ++i) {
         const ShownText& t = texts[i];
         if (t.text.find(L"!ERROR!") != std::wstring::npos) {
-            faults.push_back("a missing string: " + describe(t));
+            faults.push_back("missing text: " + describe(t));
         }
-        if (t.lineHeight < kSmallestLine) {
-            faults.push_back("lines " + std::to_string(t.lineHeight) + " pixels high: " + describe(t));
+        if (t.lineHeight < kSmallestText) {
+            faults.push_back("smaller than " + std::to_string(int(kSmallestText)) + " px (" +
+                             std::to_string(t.lineHeight) + "): " + describe(t));
         }
-        if (t.hasBox && !inside(t.glyphs, t.box)) {
+        if (t.hasBox && !(t.glyphs.left >= t.box.left - kSlack && t.glyphs.right <= t.box.right + kSlack &&
+                          t.glyphs.top >= t.box.top - kSlack && t.glyphs.bottom <= t.box.bottom + kSlack)) {
             faults.push_back("spills out of its box: " + describe(t));
         }
         for (size_t j = i + 1; j < texts.size(); ++j) {
@@ -174,45 +187,60 @@ inline std::vector<std::string> layoutFaults(const std::vector<ShownText>& texts
     return faults;
 }
 
-// The relative luminance of an sRGB colour, as contrast ratios are measured.
-inline double luminance(double r, double g, double b) {
-    auto linear = [](double c) {
-        c /= 255.0;
+// Relative luminance of a drawn pixel (0xAARRGGBB), as the contrast rule
+// of the web's accessibility guidelines defines it.
+inline double luminance(uint32_t pixel) {
+    auto channel = [](uint32_t byte) {
+        const double c = double(byte & 0xFF) / 255.0;
         return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
     };
-    return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+    return 0.2126 * channel(pixel >> 16) + 0.7152 * channel(pixel >> 8) + 0.0722 * channel(pixel);
 }
 
-inline double contrastRatio(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
-
-// The contrast of a text against what is drawn behind it, from a frame of
-// the virtual screen (1024 x 768, 0xAARRGGBB row by row): the background is
-// the median luminance of the glyphs' rectangle (the strokes cover far less
-// than half of it), the text's colour is its drawn colour blended over that
-// background by its alpha.
-inline double contrastOnFrame(const ShownText& t, const std::vector<uint32_t>& frame, int width = 1024,
-                              int height = 768) {
-    const int x0 = std::max(0, int(std::floor(t.glyphs.left)));
-    const int y0 = std::max(0, int(std::floor(t.glyphs.top)));
-    const int x1 = std::min(width, int(std::ceil(t.glyphs.right)));
-    const int y1 = std::min(height, int(std::ceil(t.glyphs.bottom)));
-    std::vector<uint32_t> pixels;
-    for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) {
-            pixels.push_back(frame[size_t(y * width + x)]);
-        }
-    }
-    if (pixels.empty()) {
+// The contrast of a text against what is drawn behind it, read from a drawn
+// frame of the virtual screen (width by height, row by row): the background
+// is the middle luminance of a ring of pixels just around the glyphs, the
+// text the luminance furthest from it among the glyph pixels (the cores of
+// the strokes; their anti-aliased edges lie between the two).
+inline double drawnContrast(const ShownText& t, const std::vector<uint32_t>& frame, int width, int height) {
+    const int left = std::max(0, int(std::floor(t.glyphs.left)));
+    const int top = std::max(0, int(std::floor(t.glyphs.top)));
+    const int right = std::min(width - 1, int(std::ceil(t.glyphs.right)));
+    const int bottom = std::min(height - 1, int(std::ceil(t.glyphs.bottom)));
+    if (frame.size() < size_t(width) * size_t(height) || right <= left || bottom <= top) {
         return 0.0;
     }
-    auto lum = [](uint32_t p) { return luminance(double((p >> 16) & 255), double((p >> 8) & 255), double(p & 255)); };
-    std::nth_element(pixels.begin(), pixels.begin() + long(pixels.size() / 2), pixels.end(),
-                     [&](uint32_t a, uint32_t b) { return lum(a) < lum(b); });
-    const uint32_t back = pixels[pixels.size() / 2];
-    const double alpha = t.colour.af();
-    auto blend = [&](int fore, int shift) { return alpha * fore + (1.0 - alpha) * double((back >> shift) & 255); };
-    const double text = luminance(blend(t.colour.r(), 16), blend(t.colour.g(), 8), blend(t.colour.b(), 0));
-    return contrastRatio(text, lum(back));
+    std::vector<double> ring;
+    const int gap = 3;
+    for (int x = std::max(0, left - gap); x <= std::min(width - 1, right + gap); ++x) {
+        for (int y : {top - gap, bottom + gap}) {
+            if (y >= 0 && y < height) {
+                ring.push_back(luminance(frame[size_t(y) * size_t(width) + size_t(x)]));
+            }
+        }
+    }
+    for (int y = std::max(0, top - gap); y <= std::min(height - 1, bottom + gap); ++y) {
+        for (int x : {left - gap, right + gap}) {
+            if (x >= 0 && x < width) {
+                ring.push_back(luminance(frame[size_t(y) * size_t(width) + size_t(x)]));
+            }
+        }
+    }
+    if (ring.empty()) {
+        return 0.0;
+    }
+    std::nth_element(ring.begin(), ring.begin() + long(ring.size() / 2), ring.end());
+    const double background = ring[ring.size() / 2];
+    double text = background;
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = left; x <= right; ++x) {
+            const double l = luminance(frame[size_t(y) * size_t(width) + size_t(x)]);
+            if (std::fabs(l - background) > std::fabs(text - background)) {
+                text = l;
+            }
+        }
+    }
+    return (std::max(text, background) + 0.05) / (std::min(text, background) + 0.05);
 }
 
-} // namespace ShownTexts
+} // namespace GameTest

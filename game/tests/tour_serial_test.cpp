@@ -16,14 +16,10 @@
 #include "image_fixtures.h"
 #include "log_system.h"
 #include "played_game_fixture.h"
-#include "rect.h"
 #include "scene/scene_node.h"
-#include "scene/sprite_scene_node.h"
 #include "screen_fit.h"
 #include "shown_texts.h"
-#include "ui/ui_font.h"
 #include "ui/ui_manager.h"
-#include "ui/ui_scene_node.h"
 #include "ui/ui_widget.h"
 
 #include <algorithm>
@@ -37,8 +33,6 @@
 #include <vector>
 
 namespace {
-
-using namespace ShownTexts;
 
 class Tour : public PlayedGame {
 protected:
@@ -186,17 +180,7 @@ protected:
                 EXPECT_TRUE(ui()->isWidgetReachable(w)) << expected << " does not reach the pointer";
             }
         }
-        std::vector<ShownText> texts;
-        std::vector<KX::UIWidget*> windows = ui()->getRootWidgets();
-        for (KX::UIWidget* w : ui()->getShownWidgets()) {
-            if (std::find(windows.begin(), windows.end(), w) == windows.end()) {
-                windows.push_back(w);
-            }
-        }
-        for (KX::UIWidget* w : windows) {
-            collectWindows(w, texts);
-        }
-        for (const std::string& fault : layoutFaults(texts)) {
+        for (const std::string& fault : GameTest::readabilityFaults(GameTest::shownTexts(*ui()))) {
             ADD_FAILURE() << fault;
         }
         for (const std::string& line : mLog->lines()) {
@@ -205,21 +189,9 @@ protected:
         mLog->clear();
     }
     void savePicture(const std::string& name) {
-        const std::vector<uint32_t> pixels = frame();
-        if (pixels.empty()) {
-            return;
-        }
-        std::vector<uint8_t> rgb;
-        rgb.reserve(pixels.size() * 3);
-        for (uint32_t p : pixels) {
-            rgb.push_back(uint8_t(p >> 16));
-            rgb.push_back(uint8_t(p >> 8));
-            rgb.push_back(uint8_t(p));
-        }
         char number[8];
         std::snprintf(number, sizeof(number), "%02d_", mStops);
-        std::ofstream(mPictures + "/" + number + name + ".png", std::ios::binary)
-            << KXTest::encodePng(1024, 768, 3, rgb);
+        writeFrame(mPictures + "/" + number + name + ".png");
     }
 
     M3::MapState* map() const {
