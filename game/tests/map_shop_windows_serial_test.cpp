@@ -509,12 +509,22 @@ TEST_F(MapShopWindows, TheBoosterBoughtBeforeTheLevelIsDrawnInTheBarAndFiresFrom
     AE::ISceneNode* bomb = drawnIcon("icons");
     ASSERT_NE(bomb, nullptr) << "the bought booster's icon is not shown";
     EXPECT_EQ(drawnIcon("disabled_icons"), nullptr);
-    // The dynamite's icon is the red gem: red where it is drawn.
-    const KX::Vector2<float> centre = bomb->mWorldMatrix.transformPoint(KX::Vector2<float>(32.0f, 32.0f));
-    const std::vector<uint32_t> pixels = frame();
-    ASSERT_FALSE(pixels.empty());
-    const uint32_t p = pixels[size_t(int(centre.y)) * kScreenWidth + size_t(int(centre.x))];
-    EXPECT_GT(int((p >> 16) & 0xFF), int((p >> 8) & 0xFF) + 60) << std::hex << p;
+    // The icon's badge is warm orange on the bar's dark blue: count the warm
+    // pixels of its box on screen, in colour while it waits and greyed once used.
+    const KX::Vector2<float> corner = bomb->mWorldMatrix.transformPoint(KX::Vector2<float>(0.0f, 0.0f));
+    auto warmPixels = [&]() {
+        const std::vector<uint32_t> pixels = frame();
+        int warm = 0;
+        for (int y = std::max(0, int(corner.y)); y < std::min(kScreenHeight, int(corner.y) + 64); ++y) {
+            for (int x = std::max(0, int(corner.x)); x < std::min(kScreenWidth, int(corner.x) + 64); ++x) {
+                const uint32_t p = pixels.empty() ? 0 : pixels[size_t(y) * kScreenWidth + size_t(x)];
+                warm += int((p >> 16) & 0xFF) > int(p & 0xFF) + 60 ? 1 : 0;
+            }
+        }
+        return warm;
+    };
+    const int warmWaiting = warmPixels();
+    EXPECT_GT(warmWaiting, 200) << "the bought booster's icon is not drawn in colour";
     if (!mPictures.empty()) {
         savePicture("ingame_booster_bar");
     }
@@ -525,6 +535,7 @@ TEST_F(MapShopWindows, TheBoosterBoughtBeforeTheLevelIsDrawnInTheBarAndFiresFrom
     EXPECT_EQ(params().mBoosterSlots[0], -1);
     EXPECT_NE(drawnIcon("disabled_icons"), nullptr);
     EXPECT_EQ(drawnIcon("icons"), nullptr);
+    EXPECT_LT(warmPixels(), warmWaiting / 4) << "the used booster's icon is not greyed";
 }
 
 } // namespace

@@ -389,6 +389,7 @@ struct KXGLDeviceState {
     bool statisticsAvailable = false;
     std::string statisticsFile;  // GLINTMOOR_FRAME_STATS: where a benchmark reads the figures
     int64_t statisticsWrittenNs = 0;
+    int64_t firstPresentNs = 0;  // when the first frame was shown (CLOCK_MONOTONIC)
 };
 
 namespace {
@@ -1038,9 +1039,9 @@ void paceToRefresh(KXGLDeviceState* gl) {
 
 // A benchmark running the game in another process reads the figures from a
 // file, rewritten whole a few times a second.
-void writeStatistics(KXGLDeviceState* gl) {
+void writeStatistics(KXGLDeviceState* gl, bool immediately = false) {
     int64_t now = monotonicNanoseconds();
-    if (gl->statisticsFile.empty() || now - gl->statisticsWrittenNs < 200000000) {
+    if (gl->statisticsFile.empty() || (!immediately && now - gl->statisticsWrittenNs < 200000000)) {
         return;
     }
     gl->statisticsWrittenNs = now;
@@ -1049,10 +1050,10 @@ void writeStatistics(KXGLDeviceState* gl) {
     if (!out) {
         return;
     }
-    fprintf(out, "%llu %llu %llu %llu %llu %d %d\n", (unsigned long long)gStatistics.frames,
+    fprintf(out, "%llu %llu %llu %llu %llu %d %d %lld\n", (unsigned long long)gStatistics.frames,
             (unsigned long long)gStatistics.presents, (unsigned long long)gStatistics.fragments,
             (unsigned long long)gStatistics.countedFrames, (unsigned long long)gStatistics.glCpuNanoseconds,
-            gl->drawableWidth, gl->drawableHeight);
+            gl->drawableWidth, gl->drawableHeight, (long long)gl->firstPresentNs);
     fclose(out);
     rename(partial.c_str(), gl->statisticsFile.c_str());
 }
@@ -1136,7 +1137,12 @@ HRESULT IDirect3DDevice8::Present(const RECT* source, const RECT* dest, HWND ove
     ++gStatistics.presents;
     gl->damaged = false;
     finishRecordedFrame(gl);
-    writeStatistics(gl);
+    // The first frame's time is told at once, not with the next periodic write.
+    bool first = gl->firstPresentNs == 0;
+    if (first) {
+        gl->firstPresentNs = monotonicNanoseconds();
+    }
+    writeStatistics(gl, first);
     paceToRefresh(gl);
     return D3D_OK;
 }
