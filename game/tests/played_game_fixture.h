@@ -19,6 +19,7 @@
 #include "system/win32/main_window.h"
 #include "test_support.h"
 #include "texture_dx8.h"
+#include "ui/ui_widget.h"
 #include "image_fixtures.h"
 
 #include <SDL.h>
@@ -149,6 +150,16 @@ protected:
             pass();
         }
         return false;
+    }
+
+    // The middle of a widget's click area on the virtual screen.
+    static KX::Vector2<float> widgetCentre(const KX::UIWidget* w) {
+        const KX::Vector2<float> corner = w->getAbsolutePosition();
+        if (w->mCustomRectEnabled) {
+            return KX::Vector2<float>(corner.x + (w->mCustomRect.left + w->mCustomRect.right) / 2.0f,
+                                      corner.y + (w->mCustomRect.top + w->mCustomRect.bottom) / 2.0f);
+        }
+        return KX::Vector2<float>(corner.x + w->getSize().x / 2.0f, corner.y + w->getSize().y / 2.0f);
     }
 
     // With the game state open ("StartGameState"), plays the named level in

@@ -241,12 +241,7 @@ protected:
     const char* commandLine() const override { return "StartMapState"; }
     // A click at the middle of a widget's click area.
     void clickOn(KX::UIWidget* w) {
-        const KX::Vector2<float> corner = w->getAbsolutePosition();
-        KX::Vector2<float> c(corner.x + w->getSize().x / 2.0f, corner.y + w->getSize().y / 2.0f);
-        if (w->mCustomRectEnabled) {
-            c = KX::Vector2<float>(corner.x + (w->mCustomRect.left + w->mCustomRect.right) / 2.0f,
-                                   corner.y + (w->mCustomRect.top + w->mCustomRect.bottom) / 2.0f);
-        }
+        const KX::Vector2<float> c = widgetCentre(w);
         click(int(c.x), int(c.y));
     }
 };

@@ -241,19 +241,23 @@ def ingame_panel():
     # slides the whole panel in from off the screen's edge, and a lesson that
     # hides the interface slides it all out: no text stays behind without
     # its back.
-    back = sprite("back", "PopupPanel", 4, 4, 5, 0.1, 0.09, 0.18, 1, sx=0.5667, sy=7.56)
+    # The booster bar (y 594 to 650) has its own back, and its slots draw
+    # their icons there: the column's back leaves that band free.
+    back = group("backs", [sprite("back", "PopupPanel", 4, 4, 5, 0.1, 0.09, 0.18, 1, sx=0.5667, sy=5.9),
+                           sprite("back_low", "PopupPanel", 4, 650, 5, 0.1, 0.09, 0.18, 1, sx=0.5667, sy=1.1)])
     slide = (f'<frames loop="0"><frame StartFrame="0"><Attributes {attrs(-200, 0, 0)}/></frame>'
              f'<frame StartFrame="15"><Attributes {attrs(0, 0, 0)}/></frame></frames>')
     content = [back, goals, timer,
                label("score_caption", "INGAME_SCORE", PANEL_LEFT, 338, PANEL_WIDTH, 26, 1),
                label("score_value", "0", PANEL_LEFT, 366, PANEL_WIDTH, 26),
                extra,
-               label("additional_goal_cap", "", PANEL_LEFT, 400, PANEL_WIDTH, 26),
-               # The booster bar's back: the panel's hit test covers the bar,
-               # so its buttons get their clicks.
-               group("booster_panel", [sprite("bar_back", "PopupPanel", -6, -6, 4, 0.1, 0.1, 0.18, 0.9, sx=0.5833, sy=0.56)],
-                     PANEL_LEFT, 600)]
-    return [group("panel", content).replace(frames(0, 0, 0), slide, 1)]
+               label("additional_goal_cap", "", PANEL_LEFT, 400, PANEL_WIDTH, 26)]
+    # The booster bar stays put with its slots, which are widgets of their own.
+    # Its back lets the panel's hit test cover the bar, so its buttons get
+    # their clicks.
+    bar = group("booster_panel", [sprite("bar_back", "PopupPanel", -6, -6, 4, 0.1, 0.1, 0.18, 0.9, sx=0.5833, sy=0.56)],
+                PANEL_LEFT, 600)
+    return [group("panel", content).replace(frames(0, 0, 0), slide, 1), bar]
 
 
 def write_panel():
