@@ -79,12 +79,7 @@ protected:
     void clickWidget(KX::UIWidget* w) {
         ASSERT_NE(w, nullptr);
         ASSERT_TRUE(KX::UIManager::checkInstance()->isWidgetReachable(w)) << w->mName;
-        const KX::Vector2<float> corner = w->getAbsolutePosition();
-        KX::Vector2<float> c(corner.x + w->getSize().x / 2.0f, corner.y + w->getSize().y / 2.0f);
-        if (w->mCustomRectEnabled) {
-            c = KX::Vector2<float>(corner.x + (w->mCustomRect.left + w->mCustomRect.right) / 2.0f,
-                                   corner.y + (w->mCustomRect.top + w->mCustomRect.bottom) / 2.0f);
-        }
+        const KX::Vector2<float> c = widgetCentre(w);
         click(int(c.x), int(c.y));
     }
     // Opens a window from its map button and lets its show animation end.

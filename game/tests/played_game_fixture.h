@@ -21,6 +21,7 @@
 #include "texture_dx8.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_pc_controller.h"
+#include "ui/ui_widget.h"
 #include "image_fixtures.h"
 
 #include <SDL.h>
@@ -201,6 +202,30 @@ protected:
                 return settled > settleFrames;
             },
             seconds);
+    // The middle of a widget's click area on the virtual screen.
+    static KX::Vector2<float> widgetCentre(const KX::UIWidget* w) {
+        const KX::Vector2<float> corner = w->getAbsolutePosition();
+        if (w->mCustomRectEnabled) {
+            return KX::Vector2<float>(corner.x + (w->mCustomRect.left + w->mCustomRect.right) / 2.0f,
+                                      corner.y + (w->mCustomRect.top + w->mCustomRect.bottom) / 2.0f);
+        }
+        return KX::Vector2<float>(corner.x + w->getSize().x / 2.0f, corner.y + w->getSize().y / 2.0f);
+    }
+
+    // With the game state open ("StartGameState"), plays the named level in
+    // place of the start-up one, until it is in play.
+    void playInPlaceOfTheStartupLevel(const char* name) {
+        KX::JobManager::checkInstance()->stopAll();
+        passes(2);
+        ASSERT_TRUE(game()->isLoaded());
+        for (int frames = 0; level()->getLevelName().empty() && frames < 100; ++frames) {
+            pass();
+        }
+        ASSERT_EQ(level()->loadLevel(name), 0);
+        for (int frames = 0; level()->getFlowState() != Flow::Playing && frames < 200; ++frames) {
+            pass();
+        }
+        ASSERT_EQ(level()->getFlowState(), Flow::Playing);
     }
 
     M3::GameState* game() const {

@@ -34,6 +34,8 @@ struct ShownText {
     KX::Rect box;
     bool hasBox = false;
     float lineHeight = 0.0f;
+    // The colour it is drawn in (0xAARRGGBB).
+    uint32_t colour = 0;
 };
 
 // Pixel snapping moves glyphs by up to a pixel.
@@ -99,6 +101,7 @@ inline void collectTexts(const std::string& window, AE::ISceneNode* node, std::v
             shown.hasBox = text->mTextArea.x > 0.0f && text->mTextArea.y > 0.0f;
             shown.box = KX::Rect(tx, ty, tx + text->mLayoutArea.x * sx, ty + text->mLayoutArea.y * sy);
             shown.lineHeight = font->lineHeight(0.0f) * sy;
+            shown.colour = text->getWorldColor().argb;
             if (text->mStencil && mask) {
                 shown.glyphs = KX::Rect(std::max(shown.glyphs.left, mask->left), std::max(shown.glyphs.top, mask->top),
                                         std::min(shown.glyphs.right, mask->right),

@@ -87,15 +87,6 @@ protected:
         return waitUntil([&] { return !isShown(name); }, 30.0) && (passes(10), true);
     }
 
-    // The centre of a widget's click area on the virtual screen.
-    KX::Vector2<float> centreOf(KX::UIWidget* w) const {
-        const KX::Vector2<float> corner = w->getAbsolutePosition();
-        if (w->mCustomRectEnabled) {
-            return KX::Vector2<float>(corner.x + (w->mCustomRect.left + w->mCustomRect.right) / 2.0f,
-                                      corner.y + (w->mCustomRect.top + w->mCustomRect.bottom) / 2.0f);
-        }
-        return KX::Vector2<float>(corner.x + w->getSize().x / 2.0f, corner.y + w->getSize().y / 2.0f);
-    }
     // A new profile plays full screen, where the virtual screen is fitted
     // into the window: the inverse of the game's own window-to-virtual map.
     void clickAt(int virtualX, int virtualY) {
@@ -120,7 +111,7 @@ protected:
         KX::UIWidget* b = w->findChild(button);
         ASSERT_NE(b, nullptr) << windowName << "/" << button;
         ASSERT_TRUE(ui()->isWidgetReachable(b)) << windowName << "/" << button << " does not reach the pointer";
-        const KX::Vector2<float> c = centreOf(b);
+        const KX::Vector2<float> c = widgetCentre(b);
         ASSERT_TRUE(w->hitTest(c) || b->hitTest(c)) << windowName << "/" << button;
         clickAt(int(c.x), int(c.y));
     }

@@ -1,6 +1,7 @@
 -- The panel over a level: goals, timer, score, the additional goal, the menu
--- button and the three booster buttons. The level draws it itself between
--- its layers; it takes no input from the windows above it.
+-- button and the three booster buttons, all in the column left of the board
+-- (which starts at x = 144). The level draws it itself between its layers;
+-- it takes no input from the windows above it.
 local function shown(target)
     return { { id = "onIdle", propertyChanges = { { target = target, property = "transparency", value = 1 } } } }
 end
@@ -24,7 +25,7 @@ end
 InGameUI = {
     id = "InGameUI", class = "UISceneNode", states = shown("InGameUI"), scene = "ingame_ui_scene_xml", modal = 0,
     childs = {
-        { id = "btn_menu", class = "UIButton", states = shown("btn_menu"), text = "MENU", font = "font2_fnt", position = { 8, 720 }, size = { 140, 40 } },
+        { id = "btn_menu", class = "UIButton", states = shown("btn_menu"), text = "MENU", font = "font2_fnt", position = { 8, 716 }, size = { 128, 40 } },
         booster(0, 6), booster(1, 52), booster(2, 98),
     },
     events = {

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the scenes of the map's small windows (entity unlock, keys, info)
-into content/media/scenes/windows. Run from the repository root; the output
+"""Writes the scenes of the map's small windows (entity unlock, keys, info,
+achievements) and of the panel beside a level's board into
+content/media/scenes/windows. Run from the repository root; the output
 is committed, so the build does not need to run it."""
 import os
 
@@ -15,17 +16,24 @@ def frames(x, y, z, r=1, g=1, b=1, a=1):
     return f'<frames loop="0"><frame StartFrame="0"><Attributes {attrs(x, y, z, r, g, b, a)}/></frame></frames>'
 
 
-def sprite(name, table, x, y, z=2, r=1, g=1, b=1, a=1, sy=1):
-    params = attrs(x, y, z, r, g, b, a).replace('scaleY="1"', f'scaleY="{sy}"')
+def sprite(name, table, x, y, z=2, r=1, g=1, b=1, a=1, sy=1, sx=1):
+    params = attrs(x, y, z, r, g, b, a).replace('scaleY="1"', f'scaleY="{sy}"').replace('scaleX="1"', f'scaleX="{sx}"')
     return (f'<Object type="Sprite" name="{name}" filename="scene_sprites_lua" tablename="{table}">'
             f'<Parameters {params} angle="0" Enable="1"/>'
             f'<frames loop="0"><frame StartFrame="0"><Attributes {params}/></frame></frames></Object>')
 
 
+def text_frames(x, y, w, h, halign=1):
+    # A text's key frame carries its area and alignment: a marker that runs
+    # over the text would otherwise set them to nothing.
+    return (f'<frames loop="0"><frame StartFrame="0"><Attributes {attrs(x, y, 0)} TextAreaX="{w}" TextAreaY="{h}" '
+            f'HAlign="{halign}" VAlign="1" MaxChar="-1"/></frame></frames>')
+
+
 def text(name, key, x, y, w, h, preset="body", locale=1):
     return (f'<Object type="Text" name="{name}" filename="font2_fnt"><Parameters {attrs(x, y, 0)} angle="0" Enable="1" '
             f'Text="{key}" LocaleEnable="{locale}" UsePreset="1" Preset="{preset}" TextAreaX="{w}" TextAreaY="{h}" '
-            f'HAlign="1" VAlign="1" AutoScale="1" PixelPrec="1" MaxChar="-1"/>{frames(x, y, 0)}</Object>')
+            f'HAlign="1" VAlign="1" AutoScale="1" PixelPrec="1" MaxChar="-1"/>{text_frames(x, y, w, h)}</Object>')
 
 
 def group(name, children=(), x=0, y=0):
@@ -33,8 +41,17 @@ def group(name, children=(), x=0, y=0):
             f'<Childs>{"".join(children)}</Childs></Object>')
 
 
+# Green buttons are darkened so that their white labels read at 4.5:1.
+BUTTON_TINT = (0.3, 0.55, 0.3)
+
+
+def button(name, x, y, sy=1):
+    return sprite(name, "PlayButton", x, y, 2, *BUTTON_TINT, 1, sy)
+
+
 def panel(y=150, tint=(0.25, 0.3, 0.45)):
-    return sprite("panel", "StartPanel", 212, y, 9, tint[0], tint[1], tint[2], 0.95)
+    # Opaque: a window over another must not let the one below show through.
+    return sprite("panel", "StartPanel", 212, y, 9, tint[0], tint[1], tint[2], 1)
 
 
 def write(file, comment, objects):
@@ -79,7 +96,7 @@ def entity_unlock():
         y = 250 + (i // 5) * 74
         items.append(group(name, [sprite(name + "_icon", icon, x + 20, y, 2), text(name + "_text", key, x, y + 50, 104, 22, "caption")]))
     return [panel(), text("title", "UNLOCK_TITLE", 232, 170, 560, 50, "title")] + items + [
-        sprite("ok", "PlayButton", 452, 560), text("ok_text", "CONFIRM_OK", 452, 560, 120, 60, "caption")]
+        button("ok", 452, 560), text("ok_text", "CONFIRM_OK", 452, 560, 120, 60, "caption")]
 
 
 def kies():
@@ -109,8 +126,11 @@ def achiv_window():
                                   text(name + "_text", key, x + 30, 226, 140, 36, "caption")]))
     # The list clips to "stencil"; its first child is the container the list
     # moves, without key frames that would pull it back.
+    # The list's area writes the stencil mask (UseStencil 1) and draws
+    # nothing itself; the items draw only inside it (see achiv_item). Its
+    # colour passes on to the items: white keeps theirs.
     stencil = (f'<Object type="Sprite" name="stencil" filename="scene_sprites_lua" tablename="ListArea">'
-               f'<Parameters {attrs(232, 270, 8, 0.2, 0.25, 0.35, 0.6)} angle="0" Enable="1"/>{frames(232, 270, 8, 0.2, 0.25, 0.35, 0.6)}'
+               f'<Parameters {attrs(232, 270, 8)} angle="0" Enable="1" UseStencil="1"/>{frames(232, 270, 8)}'
                f'<Childs><Object type="Group" name="items"><Parameters {attrs(0, 0, 0)} angle="0" Enable="1"/></Object></Childs></Object>')
     return [panel(), text("title", "ACHIV_TITLE", 232, 160, 560, 40, "title"),
             group("achiv_progress", [text("progress_text", "", 600, 200, 180, 30, "caption", 0)]),
@@ -120,32 +140,131 @@ def achiv_window():
             sprite("close", "CloseButton", 772, 158)]
 
 
+def masked(objects):
+    # Every sprite and text of a list item draws only inside the list's mask.
+    out = []
+    for obj in objects:
+        obj = obj.replace('angle="0" Enable="1"/>', 'angle="0" Enable="1" UseStencil="2"/>')
+        obj = obj.replace('PixelPrec="1" MaxChar="-1"/>', 'PixelPrec="1" MaxChar="-1" Stencil="1"/>')
+        out.append(obj)
+    return out
+
+
 def achiv_item():
-    marks = [group(f"part{i}", [sprite("frame", "BoosterLock", 470 + i * 28, 8, 2, 0.4, 0.4, 0.4, 1),
-                                 group("enable", [sprite("lit", "PriceGem", 472 + i * 28, 10, 1)])]) for i in (1, 2, 3)]
-    return [sprite("bg", "ListSelection", 0, 0, 9, 0.3, 0.35, 0.5, 0.9, 3),
-            text("title", "", 10, 4, 260, 26, "caption"),
-            text("description", "", 10, 32, 300, 40, "body"),
+    # One row of the list, 400 wide: title, description and progress on the
+    # left, part marks, reward and take button on the right.
+    marks = [group(f"part{i}", [sprite("frame", "BoosterLock", 244 + i * 28, 6, 2, 0.4, 0.4, 0.4, 1),
+                                 group("enable", [sprite("lit", "PriceGem", 246 + i * 28, 8, 1)])]) for i in (1, 2, 3)]
+    return masked([sprite("bg", "ListSelection", 0, 0, 9, 0.3, 0.35, 0.5, 0.9, 3.25),
+            text("title", "", 10, 2, 236, 22, "caption"),
+            text("description", "", 10, 24, 236, 54, "body"),
             group("parts", marks),
-            group("progress_bar", [sprite("track", "ListSelection", 10, 74, 3, 0.2, 0.2, 0.2, 1, 0.5),
-                                   text("label", "", 10, 72, 240, 20, "caption", 0)]),
-            group("take_bounty_btn", [sprite("button", "PlayButton", 300, 36, 2, 1, 1, 1, 1, 0.8),
-                                      text("take_text", "ACHIV_TAKE", 300, 36, 120, 48, "caption")]),
-            group("achivment_accomplished", [text("done_text", "ACHIV_DONE", 290, 40, 110, 40, "caption")]),
-            group("bounty", [text("bounty_caption", "ACHIV_REWARD", 290, 4, 100, 24, "caption")]),
-            text("bounty_value", "0", 300, 60, 40, 24, "caption", 0),
-            sprite("bounty_icon", "PriceGem", 342, 62, 2),
-            text("bounty_chips_value", "0", 340, 60, 40, 24, "caption", 0),
-            sprite("bounty_chips_icon", "LevelKey", 380, 58, 2)]
+            group("progress_bar", [sprite("track", "ListSelection", 10, 82, 3, 0.2, 0.2, 0.2, 1, 0.5, 0.59),
+                                   text("label", "", 10, 80, 236, 20, "caption", 0)]),
+            group("take_bounty_btn", [button("button", 268, 36, 0.8),
+                                      text("take_text", "ACHIV_TAKE", 268, 36, 120, 48, "caption")]),
+            group("achivment_accomplished", [text("done_text", "ACHIV_DONE", 268, 40, 120, 40, "caption")]),
+            group("bounty", [text("bounty_caption", "ACHIV_REWARD", 262, 32, 126, 22, "caption")]),
+            text("bounty_value", "0", 262, 58, 34, 24, "caption", 0),
+            sprite("bounty_icon", "PriceGem", 298, 60, 2),
+            text("bounty_chips_value", "0", 322, 58, 34, 24, "caption", 0),
+            sprite("bounty_chips_icon", "LevelKey", 358, 56, 2)])
 
 
 def achiv_reward():
-    return [sprite("panel", "PopupPanel", 392, 334, 9, 0.3, 0.4, 0.3, 0.95),
+    return [sprite("panel", "PopupPanel", 392, 334, 9, 0.3, 0.4, 0.3, 1),
             text("caption", "ACHIV_REWARD_TAKEN", 402, 340, 220, 30, "caption"),
             text("#award_text_0", "0", 412, 380, 80, 30, "title", 0),
             sprite("crystal", "PriceGem", 496, 386, 2),
             text("#award_text_1", "0", 522, 380, 80, 30, "title", 0),
             sprite("chip", "LevelKey", 606, 382, 2)]
+
+
+# The panel beside a level's board. The board starts at x = 144 on the virtual
+# screen, so everything here stays in the column left of it, on a dark back
+# that keeps the white texts readable over any level background.
+PANEL_LEFT = 8
+PANEL_WIDTH = 128
+GOAL_ICONS = ["token_red", "token_blue", "token_green", "token_yellow", "LevelGoalGatherCrystals", "Bottle"]
+GOAL_ICON_TABLES = {"token_red": "GoalRed", "token_blue": "GoalBlue", "token_green": "GoalGreen",
+                    "token_yellow": "GoalYellow", "LevelGoalGatherCrystals": "GoalCrystal", "Bottle": "GoalBlue"}
+
+
+def label(name, shown, x, y, w, h, locale=0, halign=1):
+    # A plain white line of font2 (20 pixels); it may shrink to its width.
+    return (f'<Object type="Text" name="{name}" filename="font2_fnt"><Parameters {attrs(x, y, 0)} angle="0" Enable="1" '
+            f'Text="{shown}" LocaleEnable="{locale}" TextAreaX="{w}" TextAreaY="{h}" HAlign="{halign}" VAlign="1" '
+            f'AutoScale="1" PixelPrec="1" MaxChar="-1"/>{text_frames(x, y, w, h, halign)}</Object>')
+
+
+def animated(name, table, keys, z, tint):
+    # A sprite with key frames: (frame, x, y, scaleX, scaleY).
+    r, g, b, a = tint
+    x, y, sx, sy = keys[0][1:]
+    params = attrs(x, y, z, r, g, b, a).replace('scaleX="1" scaleY="1"', f'scaleX="{sx}" scaleY="{sy}"')
+    out = [f'<Object type="Sprite" name="{name}" filename="scene_sprites_lua" tablename="{table}"><Parameters {params} '
+           f'angle="0" Enable="1"/><frames loop="0">']
+    for frame, fx, fy, fsx, fsy in keys:
+        key = attrs(fx, fy, z, r, g, b, a).replace('scaleX="1" scaleY="1"', f'scaleX="{fsx}" scaleY="{fsy}"')
+        out.append(f'<frame StartFrame="{frame}"><Attributes {key}/></frame>')
+    out.append('</frames></Object>')
+    return "".join(out)
+
+
+def with_markers(obj, markers):
+    # Markers sit after a group's children: (name, node, from, to).
+    body = "".join(f'<marker name="{m}"><playList><entry name="{n}" from="{a}" to="{b}"/></playList></marker>'
+                   for m, n, a, b in markers)
+    return obj[:-len("</Object>")] + f"<markers>{body}</markers></Object>"
+
+
+def ingame_panel():
+    slots = []
+    for i in range(4):
+        icons = [sprite(icon, GOAL_ICON_TABLES[icon], 0, 0, 2, sx=0.75, sy=0.75) for icon in GOAL_ICONS]
+        slots.append(group(f"slot{i}", [sprite("fon", "PopupPanel", -4, -3, 3, 0.22, 0.2, 0.36, 1, sx=0.55, sy=0.54),
+                                        group("icon", icons),
+                                        label("text", "0/0", 52, 0, 76, 48),
+                                        sprite("checkbox", "CloseButton", 30, 28, 1, 0.4, 1, 0.4, 1, sx=0.6, sy=0.6)],
+                           0, i * 58))
+    goals = group("goals_panel", [label("goals_caption", "INGAME_GOALS", 0, 0, PANEL_WIDTH, 26, 1), group("goals", slots, 0, 34)],
+                  PANEL_LEFT, 14)
+    # The bar shrinks from the column's width to nothing as the time runs
+    # out; the time left is written above it, never under it.
+    bar = animated("bar", "PopupPanel", [(0, 0, 30, 0.5333, 0.1), (60, 0, 30, 0, 0.1)], 3, (0.95, 0.65, 0.2, 1))
+    timer = with_markers(group("timer", [label("label", "", 0, 0, PANEL_WIDTH, 26), bar], PANEL_LEFT, 290),
+                         [("progress", "bar", 0, 60)])
+    star = animated("star", "GoalCrystal", [(0, 0, 0, 0.75, 0.75), (10, 0, 0, 0.95, 0.75), (20, 0, 0, 0.75, 0.75)], 2, (1, 1, 1, 1))
+    extra = with_markers(group("additional_goal", [star, label("agoal_text", "0", 52, 0, 76, 48)], PANEL_LEFT, 400),
+                         [("additional_goal", "star", 0, 0), ("additional_goal_achieved", "star", 0, 20)])
+    # The back's source panel is 240 x 100, scaled to the column. "show"
+    # slides the whole panel in from off the screen's edge, and a lesson that
+    # hides the interface slides it all out: no text stays behind without
+    # its back.
+    # The booster bar (y 594 to 650) has its own back, and its slots draw
+    # their icons there: the column's back leaves that band free.
+    back = group("backs", [sprite("back", "PopupPanel", 4, 4, 5, 0.1, 0.09, 0.18, 1, sx=0.5667, sy=5.9),
+                           sprite("back_low", "PopupPanel", 4, 650, 5, 0.1, 0.09, 0.18, 1, sx=0.5667, sy=1.1)])
+    slide = (f'<frames loop="0"><frame StartFrame="0"><Attributes {attrs(-200, 0, 0)}/></frame>'
+             f'<frame StartFrame="15"><Attributes {attrs(0, 0, 0)}/></frame></frames>')
+    content = [back, goals, timer,
+               label("score_caption", "INGAME_SCORE", PANEL_LEFT, 338, PANEL_WIDTH, 26, 1),
+               label("score_value", "0", PANEL_LEFT, 366, PANEL_WIDTH, 26),
+               extra,
+               label("additional_goal_cap", "", PANEL_LEFT, 400, PANEL_WIDTH, 26)]
+    # The booster bar stays put with its slots, which are widgets of their own.
+    # Its back lets the panel's hit test cover the bar, so its buttons get
+    # their clicks.
+    bar = group("booster_panel", [sprite("bar_back", "PopupPanel", -6, -6, 4, 0.1, 0.1, 0.18, 0.9, sx=0.5833, sy=0.56)],
+                PANEL_LEFT, 600)
+    return [group("panel", content).replace(frames(0, 0, 0), slide, 1), bar]
+
+
+def write_panel():
+    objects = ingame_panel()
+    objects.append('<markers><marker name="show"><playList><entry name="panel" from="0" to="15"/></playList></marker></markers>')
+    write("ingame_ui_scene.xml", "The panel beside a level's board: goal slots, the time left with its bar, the score, "
+          "the additional goal and the place of the booster buttons; \"show\" slides it in.", objects)
 
 
 def main():
@@ -155,6 +274,7 @@ def main():
     write("entity_unlock_scene.xml", "What a won level unlocked: one group per totem, bonus and booster, and OK.", entity_unlock())
     write("kies_wnd_scene.xml", "The keys collected: \"key_panel/key_count\" and one \"key\" per slot under \"kies\".", kies())
     write("info_wnd_scene.xml", "A text with its \"scroller\" and close button.", info())
+    write_panel()
 
 
 if __name__ == "__main__":

@@ -30,9 +30,9 @@ OptionsWnd = {
     childs = {
         checkBox("full_screen_checkbox", 262, 360),
         checkBox("custom_cursor_checkbox", 262, 410),
-        button("btn_ok", 452, 480, 120, 60),
-        button("btn_to_main_menu", 392, 550, 240, 56),
-        button("btn_to_map", 392, 550, 240, 56),
+        button("btn_ok", 452, 470, 120, 60),
+        button("btn_to_main_menu", 412, 544, 200, 44),
+        button("btn_to_map", 412, 544, 200, 44),
         button("btn_close", 772, 158, 32, 32),
     },
     events = {

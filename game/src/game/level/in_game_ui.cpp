@@ -180,6 +180,8 @@ void InGameUI::onLevelLoaded() {
     if (unlimited(mGame)) {
         setNodeVisible(childOf(sceneOfWidget(mLandscapePanel), "goals_panel"), false);
     } else {
+        // An endless level before this one hid the goals.
+        setNodeVisible(childOf(sceneOfWidget(mLandscapePanel), "goals_panel"), true);
         AE::ISceneNode* goals = childOf(panelScene(), "goals");
         mGoalsNode = goals;
         if (goals) {
@@ -279,6 +281,9 @@ void InGameUI::updateTimer(float dt) {
     }
     const float played = mGame->mLevelStats ? mGame->mLevelStats->mPlayTime : 0.0f;
     float remaining = static_cast<float>(total) - played;
+    // A level without a time limit shows no timer: its bar at value 0 would
+    // read as a full clock, and the empty label as time that never runs.
+    setNodeVisible(mTimerNode, total >= 0);
     if (total < 0) {
         mTimerBar->mValue = mTimerBar->mTarget = 0.0f;
         remaining = -1.0f;

@@ -1,6 +1,8 @@
 #include "game/level/ingame_interface.h"
 
 #include "game/core/game_field_controller.h"
+#include "game/core/level_goal.h"
+#include "game/core/level_goals_controller.h"
 #include "game/core/level_mode.h"
 #include "game/level/finish_level_ui.h"
 #include "game/level/in_game_ui.h"
@@ -11,6 +13,7 @@
 #include "game/level/match3_game_extension.h"
 #include "game/widgets/confirm_wnd.h"
 #include "game/widgets/options_wnd.h"
+#include "game/widgets/scene_text.h"
 #include "game/widgets/widget_component_helpers.h"
 #include "game/screens/start_level_ui.h"
 #include "game/shell/app_input_event.h"
@@ -25,6 +28,22 @@
 #include <initializer_list>
 
 namespace M3 {
+
+namespace {
+
+bool lostOnMoves(const Match3GameExtension* game) {
+    if (!game || !game->mGoals) {
+        return false;
+    }
+    for (const ILevelGoal* goal : game->mGoals->getGoals()) {
+        if (dynamic_cast<const LevelGoalFinishInNMoves*>(goal) && goal->getStatus() == GoalFailed) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 IngameInterface::IngameInterface(Match3GameExtension* game) : mGame(game) { init(); }
 
@@ -124,8 +143,11 @@ void IngameInterface::playEndScene(bool finished) {
         scene = mFinishLevel->mLevelCompleteScene;
     } else if (!finished && mLevelFailed) {
         scene = mLevelFailed->mTimeIsUpScene;
+        // The banner names what ended the level: a move limit, else the time.
+        setSceneText(childOf(scene, "text"), lostOnMoves(mGame) ? "OUT_OF_MOVES" : "TIME_IS_UP");
     }
     if (scene) {
+        scene->setVisible(true);
         scene->stop(true);
         scene->play(true);
     }

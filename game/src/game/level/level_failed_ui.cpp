@@ -75,6 +75,11 @@ void LevelFailedUI::btnRestartPushed() {
     if (mWidget) {
         mWidget->hide();
     }
+    // The banner goes with the window: the start window follows in its place.
+    if (mTimeIsUpScene) {
+        mTimeIsUpScene->stop(true);
+        mTimeIsUpScene->setVisible(false);
+    }
     if (mOwner) {
         mOwner->showStartLevelWindow();
     }

@@ -1,0 +1,386 @@
+// The windows of a level as the player sees them in the game's own window.
+// The panel beside the board keeps to the column left of it, and a level
+// with a time limit shows the time left while one without shows no clock;
+// the finished and failed windows show every text on top, inside its box,
+// readable against what is drawn behind it.
+#include "game/core/game_field.h"
+#include "game/core/level_goal.h"
+#include "game/core/level_goals_controller.h"
+#include "game/level/finish_level_ui.h"
+#include "game/level/in_game_ui.h"
+#include "game/level/level_failed_ui.h"
+#include "scene/scene_node.h"
+#include "game/level/ingame_interface.h"
+#include "game/screens/tutorial.h"
+#include "game/widgets/widget_component_helpers.h"
+#include "ui/ui_manager.h"
+#include "played_game_fixture.h"
+#include "shown_texts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cwctype>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace GameTest;
+
+class InGamePanel : public PlayedGame {
+protected:
+    const char* commandLine() const override { return "StartGameState"; }
+
+    void openLevel(const char* name) {
+        // A player who has seen every lesson: none covers the panel.
+        for (M3::Tutorial::Lesson* lesson : M3::Tutorial::checkInstance()->getLessons()) {
+            lesson->mFinished = true;
+        }
+        playInPlaceOfTheStartupLevel(name);
+        if (HasFatalFailure()) {
+            return;
+        }
+        // The panel's slide-in and a few seconds of play.
+        passes(60);
+    }
+    AE::ISceneNode* panelScene() const {
+        return M3::sceneOfWidget(level()->mIngameInterface->mPanel->mPanel);
+    }
+    // The cells' rectangle on the virtual screen.
+    KX::Rect board() const {
+        const M3::GameField* field = level()->mField;
+        const KX::Vector2<float> a = cellOnScreen(0, 0, 0.0f, 0.0f);
+        const KX::Vector2<float> b =
+            cellOnScreen(field->getWidth() - 1, field->getHeight() - 1, field->mCellSize.x, field->mCellSize.y);
+        return KX::Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
+    }
+    // Every sprite of the panel that draws something, by name and rectangle.
+    static void drawnSprites(AE::ISceneNode* node, std::vector<std::pair<std::string, KX::Rect>>& out) {
+        if (!node || !node->mVisible) {
+            return;
+        }
+        if (auto* sprite = dynamic_cast<AE::SpriteSceneNode*>(node)) {
+            const KX::Vector2<float> size = sprite->getSize();
+            const KX::Matrix3& m = sprite->mWorldMatrix;
+            const KX::Rect rect(m.m[2][0], m.m[2][1], m.m[2][0] + size.x * m.m[0][0], m.m[2][1] + size.y * m.m[1][1]);
+            if (visibleInScene(sprite) && rect.right - rect.left > kSlack && rect.bottom - rect.top > kSlack) {
+                out.emplace_back(node->mName, rect);
+            }
+        }
+        for (AE::ISceneNode* child : node->getChildren()) {
+            drawnSprites(child, out);
+        }
+    }
+    void expectEndWindowReadable(int points, const char* name);
+    bool timed() const {
+        for (const M3::ILevelGoal* goal : level()->mGoals->getGoals()) {
+            if (dynamic_cast<const M3::LevelGoalFinishInNSeconds*>(goal) ||
+                dynamic_cast<const M3::LevelGoalPlayNSeconds*>(goal)) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+// Every text of the window is readable and drawn on top of what lies under it.
+void expectReadable(const std::vector<ShownText>& texts, const std::vector<uint32_t>& pixels) {
+    for (const std::string& fault : readabilityFaults(texts)) {
+        ADD_FAILURE() << fault;
+    }
+    for (const ShownText& t : texts) {
+        EXPECT_GE(drawnContrast(t, pixels, 1024, 768), kLeastContrast) << describe(t);
+    }
+}
+
+// "01 : 27": two digits, a spaced colon, two digits.
+bool showsTime(const std::wstring& text) {
+    return text.size() == 7 && std::iswdigit(text[0]) && std::iswdigit(text[1]) && text.substr(2, 3) == L" : " &&
+           std::iswdigit(text[5]) && std::iswdigit(text[6]);
+}
+
+// The share of a text's glyph rectangle drawn in the text's own colour: none
+// when something else is drawn over the text.
+double ownColourShare(const ShownText& t, const std::vector<uint32_t>& frame) {
+    int near = 0;
+    int all = 0;
+    const double own = luminance(t.colour);
+    for (int y = int(t.glyphs.top); y < int(t.glyphs.bottom); ++y) {
+        for (int x = int(t.glyphs.left); x < int(t.glyphs.right); ++x) {
+            const double drawn = luminance(frame[size_t(y * 1024 + x)]);
+            near += (std::max(own, drawn) + 0.05) / (std::min(own, drawn) + 0.05) < 1.3 ? 1 : 0;
+            ++all;
+        }
+    }
+    return all ? double(near) / all : 0.0;
+}
+
+TEST_F(InGamePanel, KeepsLeftOfTheBoardReadableAndShowsTheTimeLeftOnlyInTimedLevels) {
+    // A score and moves level, an endless timed one, one with three goal
+    // slots, one with a crystal goal and an additional goal.
+    for (const char* name : {"level_1_1_lvl", "level_1_13_lvl", "demo_level_elements_xml", "level_1_8_lvl"}) {
+        SCOPED_TRACE(name);
+        openLevel(name);
+        if (HasFatalFailure()) {
+            return;
+        }
+        std::vector<ShownText> texts;
+        collectTexts("InGameUI", panelScene(), texts);
+        ASSERT_FALSE(texts.empty());
+        const KX::Rect cells = board();
+        std::vector<std::pair<std::string, KX::Rect>> sprites;
+        drawnSprites(panelScene(), sprites);
+        for (const auto& [sprite, rect] : sprites) {
+            EXPECT_FALSE(overlaps(rect, cells)) << sprite << " lies over the board from x " << rect.left << " to "
+                                                << rect.right << ", y " << rect.top << " to " << rect.bottom;
+        }
+        const std::vector<uint32_t> pixels = frame();
+        ASSERT_FALSE(pixels.empty());
+        expectReadable(texts, pixels);
+        int clocks = 0;
+        for (const ShownText& t : texts) {
+            EXPECT_FALSE(overlaps(t.glyphs, cells)) << "over the board: " << describe(t);
+            if (showsTime(t.text)) {
+                ++clocks;
+                EXPECT_GT(ownColourShare(t, pixels), 0.05) << "the time left is drawn over: " << describe(t);
+            }
+        }
+        EXPECT_EQ(clocks, timed() ? 1 : 0) << "a clock shows exactly in a timed level";
+        bool barDrawn = false;
+        for (const auto& entry : sprites) {
+            barDrawn = barDrawn || entry.first == "bar";
+        }
+        EXPECT_EQ(barDrawn, timed()) << "the time bar shows exactly in a timed level";
+    }
+}
+
+// The window that ends a level, with every text on top and readable: a
+// score goal of the given points, and one move made.
+void InGamePanel::expectEndWindowReadable(int points, const char* name) {
+    openLevel("level_1_1_lvl");
+    if (HasFatalFailure()) {
+        return;
+    }
+    for (M3::ILevelGoal* goal : level()->mGoals->getGoals()) {
+        if (auto* score = dynamic_cast<M3::LevelGoalScoreNPoints*>(goal)) {
+            score->mTarget = points;
+        } else if (auto* limit = dynamic_cast<M3::LevelGoalFinishInNMoves*>(goal)) {
+            // One move is over a limit of none.
+            limit->mTarget = points == 1 ? 1 : 0;
+        }
+    }
+    for (int i = 0; i < 300 && !settled(); ++i) {
+        pass();
+    }
+    const std::optional<Move> move = findMove();
+    ASSERT_TRUE(move.has_value());
+    clickCell(move->ax, move->ay);
+    clickCell(move->bx, move->by);
+    M3::IngameInterface* windows = level()->mIngameInterface;
+    KX::UIWidget* shown = nullptr;
+    for (int i = 0; i < 900 && !shown; ++i) {
+        pass();
+        KX::UIWidget* w = points == 1 ? windows->mFinishLevel->mWidget : windows->mLevelFailed->mWidget;
+        shown = w && w->mShown && w->mVisible ? w : nullptr;
+    }
+    ASSERT_NE(shown, nullptr) << "the window never showed";
+    ASSERT_EQ(shown->mName, name);
+    // Its show animation and the counters' roll.
+    passes(90);
+    std::vector<ShownText> texts;
+    collectWindows(shown, texts);
+    ASSERT_GE(texts.size(), 3u);
+    const std::vector<uint32_t> pixels = frame();
+    ASSERT_FALSE(pixels.empty());
+    expectReadable(texts, pixels);
+    for (const ShownText& t : texts) {
+        EXPECT_GT(ownColourShare(t, pixels), 0.05) << "drawn over: " << describe(t);
+    }
+}
+
+TEST_F(InGamePanel, TheFinishedWindowShowsEveryTextOnTop) { expectEndWindowReadable(1, "FinishLevelWnd"); }
+
+// A level lost on its move limit says so, and its banner leaves with the
+// window when the player restarts.
+TEST_F(InGamePanel, TheFailedWindowShowsEveryTextOnTopAndItsBannerLeavesWithIt) {
+    expectEndWindowReadable(1000000, "LevelFailedWnd");
+    if (HasFatalFailure()) {
+        return;
+    }
+    AE::ISceneNode* banner = level()->mIngameInterface->mLevelFailed->mTimeIsUpScene;
+    ASSERT_NE(banner, nullptr);
+    auto onScreen = [&] {
+        std::vector<ShownText> texts;
+        collectTexts("banner", banner, texts);
+        std::vector<ShownText> shown;
+        for (const ShownText& t : texts) {
+            if (t.glyphs.bottom > 0.0f && t.glyphs.top < 768.0f) {
+                shown.push_back(t);
+            }
+        }
+        return shown;
+    };
+    const std::vector<ShownText> before = onScreen();
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_EQ(narrow(before[0].text), "Out of moves!");
+    KX::UIWidget* restart = level()->mIngameInterface->mLevelFailed->mWidget->findChild("btn_restart");
+    ASSERT_NE(restart, nullptr);
+    const KX::Vector2<float> corner = restart->getAbsolutePosition();
+    click(int(corner.x + restart->getSize().x / 2.0f), int(corner.y + restart->getSize().y / 2.0f));
+    passes(30);
+    for (const ShownText& t : onScreen()) {
+        ADD_FAILURE() << "still drawn after Restart: " << describe(t);
+    }
+}
+
+// The map's bars as a player sees them, and each bottom button named as the
+// window it opens.
+class MapBars : public PlayedGame {
+protected:
+    const char* commandLine() const override { return "StartMapState"; }
+    // A click at the middle of a widget's click area.
+    void clickOn(KX::UIWidget* w) {
+        const KX::Vector2<float> c = widgetCentre(w);
+        click(int(c.x), int(c.y));
+    }
+};
+
+TEST_F(MapBars, ButtonLabelsAreReadableAndNameTheWindowsTheyOpen) {
+    ASSERT_TRUE(waitForState("MapState"));
+    // A player who has seen the map's lessons: none dims the bars.
+    M3::Tutorial* tutorial = M3::Tutorial::checkInstance();
+    for (M3::Tutorial::Lesson* lesson : tutorial->getLessons()) {
+        lesson->mFinished = lesson->mFinished || lesson != tutorial->getCurrentLesson();
+    }
+    for (int i = 0; i < 10 && tutorial->getCurrentLesson(); ++i) {
+        tutorial->getCurrentLesson()->finish();
+        passes(30);
+    }
+    passes(30);
+    KX::UIManager* ui = KX::UIManager::checkInstance();
+    KX::UIWidget* bars = nullptr;
+    for (KX::UIWidget* root : ui->getRootWidgets()) {
+        bars = root->mName == "MapInterface" ? root : bars;
+    }
+    ASSERT_NE(bars, nullptr);
+    std::vector<ShownText> texts;
+    collectWindows(bars, texts);
+    const std::vector<uint32_t> pixels = frame();
+    ASSERT_FALSE(pixels.empty());
+    expectReadable(texts, pixels);
+    for (const ShownText& t : texts) {
+        EXPECT_GT(ownColourShare(t, pixels), 0.05) << "drawn over: " << describe(t);
+    }
+    auto shownText = [&](const std::vector<ShownText>& in, const std::string& node) {
+        for (const ShownText& t : in) {
+            if (t.node == node) {
+                return t.text;
+            }
+        }
+        return std::wstring(L"<not shown>");
+    };
+    struct Opens {
+        const char* button;
+        const char* label;
+        const char* window;
+    };
+    for (const Opens& o : {Opens{"btn_shop", "shop_text", "ShopWnd"}, Opens{"btn_slot_machine", "slot_machine_text", "SlotMachine"},
+                           Opens{"btn_achievements", "achievements_text", "AchivWnd"}}) {
+        SCOPED_TRACE(o.window);
+        KX::UIWidget* button = bars->findChild(o.button);
+        ASSERT_NE(button, nullptr);
+        clickOn(button);
+        KX::UIWidget* window = nullptr;
+        for (int i = 0; i < 300 && !window; ++i) {
+            pass();
+            for (KX::UIWidget* w : ui->getShownWidgets()) {
+                window = w->mShown && w->mVisible && w->mName == o.window ? w : window;
+            }
+        }
+        ASSERT_NE(window, nullptr) << o.button << " opened no " << o.window;
+        passes(20);
+        std::vector<ShownText> opened;
+        collectWindows(window, opened);
+        EXPECT_EQ(narrow(shownText(opened, "title")), narrow(shownText(texts, o.label)));
+        if (std::string(o.window) == "AchivWnd") {
+            // Its list shows only inside its box.
+            expectReadable(opened, frame());
+        }
+        KX::UIWidget* close = window->findChild("btn_close");
+        ASSERT_NE(close, nullptr);
+        clickOn(close);
+        for (int i = 0; i < 300 && window->mShown; ++i) {
+            pass();
+        }
+        ASSERT_FALSE(window->mShown) << o.window << " stays after its close button";
+        passes(20);
+    }
+}
+
+// A new player's name window over the main menu: nothing of the menu shows
+// through the window's panel.
+class MainMenuStart : public PlayedGame {
+protected:
+    const char* commandLine() const override { return ""; }
+};
+
+TEST_F(MainMenuStart, TheNameWindowHidesTheMenuBelowIt) {
+    KX::UIManager* ui = KX::UIManager::checkInstance();
+    auto find = [&](const char* name) {
+        for (KX::UIWidget* w : ui->getShownWidgets()) {
+            if (w->mName == name) {
+                return w;
+            }
+        }
+        for (KX::UIWidget* root : ui->getRootWidgets()) {
+            if (KX::UIWidget* found = root->mName == name ? root : root->findChild(name)) {
+                return found;
+            }
+        }
+        return static_cast<KX::UIWidget*>(nullptr);
+    };
+    ASSERT_TRUE(waitForState("MainMenuState"));
+    KX::UIWidget* window = nullptr;
+    for (int i = 0; i < 300 && !(window && window->mShown); ++i) {
+        pass();
+        window = find("FirstProfileNameEditWindow");
+    }
+    ASSERT_TRUE(window && window->mShown) << "a new player is not asked for a name";
+    passes(30);
+    KX::UIWidget* menu = find("MainMenu");
+    ASSERT_TRUE(menu && menu->mShown) << "the menu lies below the window";
+    AE::ISceneNode* panel = M3::sceneOfWidget(window) ? M3::sceneOfWidget(window)->findChild("panel") : nullptr;
+    auto* sprite = dynamic_cast<AE::SpriteSceneNode*>(panel);
+    ASSERT_NE(sprite, nullptr);
+    // Inside the panel's rounded corners, which show what lies below.
+    const int corner = 24;
+    const KX::Matrix3& m = sprite->mWorldMatrix;
+    const int left = int(m.m[2][0]) + corner;
+    const int top = int(m.m[2][1]) + corner;
+    const int right = int(m.m[2][0] + sprite->getSize().x * m.m[0][0]) - corner;
+    const int bottom = int(m.m[2][1] + sprite->getSize().y * m.m[1][1]) - corner;
+    ASSERT_LT(left, right);
+    const std::vector<uint32_t> withMenu = frame();
+    menu->mVisible = false;
+    passes(2);
+    const std::vector<uint32_t> withoutMenu = frame();
+    menu->mVisible = true;
+    ASSERT_FALSE(withMenu.empty());
+    int through = 0;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            const uint32_t a = withMenu[size_t(y * 1024 + x)];
+            const uint32_t b = withoutMenu[size_t(y * 1024 + x)];
+            for (int shift : {0, 8, 16}) {
+                if (std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)) > 2) {
+                    ++through;
+                    break;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(through, 0) << "pixels of the window's panel change with the menu below it";
+}
+
+} // namespace
