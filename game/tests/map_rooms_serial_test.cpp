@@ -4,6 +4,19 @@
 // campaign's last level wins it and the game-complete window comes up on the
 // map. The profile is set up as a saved game of that player would be. The
 // game must be the active window to run its frames, so this test runs alone.
+#include "game/core/game_element.h"
+#include "game/core/game_field_cell.h"
+#include "game/core/game_field_token_component.h"
+#include "game/core/game_field_token_component_def.h"
+#include "game/core/level_mode.h"
+#include "game/level/bottle_level_mode.h"
+#include "game/level/firefly.h"
+#include "game/level/firefly_level_mode.h"
+#include "game/level/lines_level_mode.h"
+#include "game/level/path_level_mode.h"
+#include "game/level/queue_ball.h"
+#include "game/level/queue_level_mode.h"
+#include "game/level/tolvaro_classic_level_mode.h"
 #include "game/screens/entity_unlock_wnd.h"
 #include "game/screens/level_selection_menu.h"
 #include "game/screens/map_level.h"
@@ -18,7 +31,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,14 +88,32 @@ protected:
         click(int(centre.x), int(centre.y));
     }
 
-    // From the map: a click on the level's icon, Play in its start window,
-    // then the biggest move until the level ends. Back on the map after it.
-    // Returns whether the level was won.
-    bool playFromMap(const std::string& name) {
-        M3::MapLevel* level = menu()->findLevel(name);
-        EXPECT_NE(level, nullptr) << name;
-        if (!level || !level->getClickNode()) {
-            return false;
+    // From the map: the map dragged until the level's icon is well on the
+    // screen, a click on it and Play in its start window; true once the
+    // level is being played.
+    bool openFromMap(M3::MapLevel* level) {
+        const std::string name = level->mName;
+        for (int drags = 0; drags < 20; ++drags) {
+            const float x = level->getClickNode()->mWorldPosition.x + 32.0f;
+            if (x > 150.0f && x < 850.0f) {
+                break;
+            }
+            // Steps short enough that the map follows the mouse without a
+            // fling, far from the icons, the buttons and the edges.
+            const int distance = std::max(-480, std::min(480, int(500.0f - x)));
+            const int step = distance > 0 ? 8 : -8;
+            int at = distance > 0 ? 260 : 760;
+            mouse(SDL_MOUSEMOTION, at, 250);
+            passes(2);
+            mouse(SDL_MOUSEBUTTONDOWN, at, 250);
+            passes(2);
+            for (int moved = 0; std::abs(moved) < std::abs(distance); moved += step) {
+                at += step;
+                mouse(SDL_MOUSEMOTION, at, 250);
+                pass();
+            }
+            mouse(SDL_MOUSEBUTTONUP, at, 250);
+            passes(3);
         }
         clickNode(level->getClickNode());
         M3::StartLevelUI* window = menu()->getStartLevelUI();
@@ -95,6 +128,103 @@ protected:
         EXPECT_EQ(this->level()->getLevelName(), name);
         for (int i = 0; i < 300 && this->level()->getFlowState() != Flow::Playing; ++i) {
             pass();
+        }
+        return this->level()->getFlowState() == Flow::Playing;
+    }
+    // Into the room whose scene is named, by its button on the map.
+    void walkToRoom(const std::string& scene, int room) {
+        AE::ISceneNode* buttons = menu()->getMapScene()->findChild("buttons");
+        ASSERT_NE(buttons, nullptr);
+        AE::ISceneNode* button = buttons->findChild(scene);
+        ASSERT_NE(button, nullptr) << scene;
+        clickNode(button->findChild("plate"));
+        // The room loads on a job: its time is the machine's, bounded by a
+        // minute of wall time.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while ((menu()->isLoadingRoom() || menu()->getRoom() != room) && std::chrono::steady_clock::now() < deadline) {
+            pass();
+        }
+        ASSERT_EQ(menu()->getRoom(), room);
+        passes(5);
+    }
+    // How many pixels of two frames differ clearly.
+    static int changedPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+        int changed = 0;
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+            for (int shift : {0, 8, 16}) {
+                if (std::abs(int((a[i] >> shift) & 0xFF) - int((b[i] >> shift) & 0xFF)) > 24) {
+                    ++changed;
+                    break;
+                }
+            }
+        }
+        return changed;
+    }
+    // The tokens of the board whose top component passes the test.
+    std::vector<M3::GameFieldToken*> tokens(const std::function<bool(const char*)>& wanted) const {
+        std::vector<M3::GameFieldToken*> found;
+        M3::GameField* field = level()->mField;
+        for (int y = 0; y < field->getHeight(); ++y) {
+            for (int x = 0; x < field->getWidth(); ++x) {
+                M3::GameFieldCell* cell = field->getCell(x, y);
+                M3::GameFieldToken* token = cell ? cell->mToken : nullptr;
+                M3::GameFieldTokenComponent* top =
+                    token && token->mComponentCount > 0 ? token->mComponents[token->mComponentCount - 1] : nullptr;
+                if (top && top->mDef && wanted(top->mDef->mName.c_str())) {
+                    found.push_back(token);
+                }
+            }
+        }
+        return found;
+    }
+    // The scenes of the board's game elements.
+    std::vector<AE::ISceneNode*> elementScenes() const {
+        std::vector<AE::ISceneNode*> scenes;
+        for (M3::IGameElement* element : level()->mField->getElements()) {
+            if (element->mScene) {
+                scenes.push_back(element->mScene);
+            }
+        }
+        return scenes;
+    }
+    // The pixels a level's own pieces put on the screen: the frame with
+    // them, against the frame with them hidden for a moment. The frames are
+    // drawn with the clock standing still, so nothing else moves between.
+    int drawnBy(const std::vector<AE::ISceneNode*>& scenes, const std::vector<M3::GameFieldToken*>& pieces) {
+        runMainLoopPass();
+        runMainLoopPass();
+        const std::vector<uint32_t> with = frame();
+        std::vector<float> scales;
+        for (AE::ISceneNode* scene : scenes) {
+            scene->setVisible(false);
+        }
+        for (M3::GameFieldToken* token : pieces) {
+            scales.push_back(token->mDrawScale);
+            token->mDrawScale = 0.0f;
+        }
+        runMainLoopPass();
+        runMainLoopPass();
+        const std::vector<uint32_t> without = frame();
+        for (AE::ISceneNode* scene : scenes) {
+            scene->setVisible(true);
+        }
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            pieces[i]->mDrawScale = scales[i];
+        }
+        return changedPixels(with, without);
+    }
+
+    // From the map: a click on the level's icon, Play in its start window,
+    // then the biggest move until the level ends. Back on the map after it.
+    // Returns whether the level was won.
+    bool playFromMap(const std::string& name) {
+        M3::MapLevel* level = menu()->findLevel(name);
+        EXPECT_NE(level, nullptr) << name;
+        if (!level || !level->getClickNode()) {
+            return false;
+        }
+        if (!openFromMap(level)) {
+            return false;
         }
         for (int moves = 0; this->level()->getFlowState() == Flow::Playing && moves < 80;) {
             for (int i = 0; i < 300 && !settled(); ++i) {
@@ -186,18 +316,14 @@ TEST_F(MapRooms, TheLastLevelOfTheFirstRoomLeadsThroughTheRoomButtonIntoTheSecon
     passes(3);
     EXPECT_GT(difference(firstRoom, withoutButton, bx, by, bx + int(size.x), by + int(size.y)), 10.0);
 
-    clickNode(plate);
-    for (int i = 0; i < 300 && (menu()->isLoadingRoom() || menu()->getRoom() != 2); ++i) {
-        pass();
-    }
-    ASSERT_EQ(menu()->getRoom(), 2);
+    walkToRoom("map_2_scene_xml", 2);
     passes(10);
     M3::MapLevel* first = menu()->findLevel("level_1_25_lvl");
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->mUnlocked);
     EXPECT_FALSE(menu()->findLevel("level_1_26_lvl")->mUnlocked);
     // The second room looks like another place: its ground is drawn in
-    // other colours over the lower half of the screen.
+    // other colours along the bottom of the map.
     const std::vector<uint32_t> secondRoom = frame();
     EXPECT_GT(difference(firstRoom, secondRoom, 0, 600, 1024, 700), 10.0);
 
@@ -231,6 +357,95 @@ TEST_F(MapRooms, WinningTheLastLevelShowsTheGameCompleteWindow) {
     clickWidget(complete->mWindow->findChild("btn_ok"));
     passes(30);
     EXPECT_FALSE(complete->mWindow->mShown);
+}
+
+// Each mode's first levels of the first two rooms, opened from the map as a
+// player does, and what each draws of its own.
+TEST_F(MapRooms, ALevelOfEachModeOpensFromTheMapAndDrawsItsOwnPieces) {
+    auto anyToken = [](const char*) { return true; };
+    struct Case {
+        const char* level;
+        const char* mode;
+        int room;
+        // The pieces that make the mode: scenes and tokens.
+        std::function<std::vector<AE::ISceneNode*>()> scenes;
+        std::function<bool(const char*)> tokens;
+    };
+    auto none = [] { return std::vector<AE::ISceneNode*>(); };
+    auto elements = [this] { return elementScenes(); };
+    const std::vector<Case> cases = {
+        {"level_1_28_lvl", "MiningLevelMode", 2, elements, nullptr},
+        {"level_1_26_lvl", "LinesLevelMode", 2,
+         [this] {
+             std::vector<AE::ISceneNode*> scenes;
+             for (auto& pair : level()->mLinesMode->mLineScenes) {
+                 for (AE::ISceneNode* scene : pair) {
+                     if (scene) {
+                         scenes.push_back(scene);
+                     }
+                 }
+             }
+             return scenes;
+         },
+         nullptr},
+        {"level_1_31_lvl", "QueueLevelMode", 2,
+         [this] {
+             std::vector<AE::ISceneNode*> scenes;
+             for (M3::QueueBall* ball : level()->mQueueMode->mBalls) {
+                 scenes.push_back(ball->mScene);
+             }
+             return scenes;
+         },
+         nullptr},
+        {"level_1_33_lvl", "PathLevelMode", 2,
+         [this] {
+             std::vector<AE::ISceneNode*> scenes = elementScenes();
+             scenes.push_back(level()->mPathMode->mCreature);
+             return scenes;
+         },
+         nullptr},
+        {"level_1_36_lvl", "RoomsLevelMode", 2, elements, nullptr},
+        {"level_1_1_lvl", "ClassicLevelMode", 1, none, anyToken},
+        {"level_1_11_lvl", "ExplorationLevelMode", 1, none, anyToken},
+        {"level_1_13_lvl", "TolvaroClassicLevelMode", 1,
+         [this] { return std::vector<AE::ISceneNode*>{level()->mTolvaroClassicMode->mPanel}; }, nullptr},
+        {"level_1_16_lvl", "StackLevelMode", 1, none, anyToken},
+        {"level_1_18_lvl", "FireflyLevelMode", 1,
+         [this] {
+             std::vector<AE::ISceneNode*> scenes;
+             for (M3::Firefly* firefly : level()->mFireflyMode->mFireflies) {
+                 scenes.push_back(firefly->mScene);
+             }
+             return scenes;
+         },
+         nullptr},
+        {"level_1_21_lvl", "StackAltLevelMode", 1, none, anyToken},
+        {"level_1_23_lvl", "BottleLevelMode", 1, none, &M3::BottleLevelMode::isBottle},
+    };
+    // Every level up to the rooms mode's first is open.
+    savedPlayerAt(71);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        if (menu()->getRoom() != c.room) {
+            walkToRoom(c.room == 1 ? "map_background_scene_xml" : "map_2_scene_xml", c.room);
+        }
+        M3::MapLevel* icon = menu()->findLevel(c.level);
+        ASSERT_NE(icon, nullptr);
+        ASSERT_TRUE(icon->mUnlocked);
+        ASSERT_TRUE(openFromMap(icon));
+        ASSERT_STREQ(level()->mLevelMode->getName(), c.mode);
+        passes(20);
+        std::vector<AE::ISceneNode*> scenes = c.scenes();
+        for (AE::ISceneNode* scene : scenes) {
+            ASSERT_NE(scene, nullptr);
+        }
+        const std::vector<M3::GameFieldToken*> pieces = c.tokens ? tokens(c.tokens) : std::vector<M3::GameFieldToken*>();
+        ASSERT_FALSE(scenes.empty() && pieces.empty());
+        EXPECT_GT(drawnBy(scenes, pieces), 300);
+        M3::AppStateManager::checkInstance()->requestState("MapState");
+        passes(2);
+        ASSERT_TRUE(waitForState("MapState"));
+    }
 }
 
 } // namespace
