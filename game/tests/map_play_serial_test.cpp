@@ -43,10 +43,6 @@ protected:
     M3::MapState* map() const {
         return static_cast<M3::MapState*>(M3::AppStateManager::checkInstance()->findState("MapState"));
     }
-    void clickCell(int x, int y) {
-        const KX::Vector2<float> screen = cellCentreOnScreen(x, y);
-        click(static_cast<int>(screen.x), static_cast<int>(screen.y));
-    }
 };
 
 TEST_F(MapPlay, FromTheMapThroughTheStartWindowToAWonLevelAndBack) {
@@ -118,24 +114,7 @@ TEST_F(MapPlay, FromTheMapThroughTheStartWindowToAWonLevelAndBack) {
     ASSERT_NE(tutorial->getCurrentLesson(), nullptr);
     EXPECT_EQ(tutorial->getCurrentLesson()->mId, 1102);
     passes(30);
-    int moves = 0;
-    while (level()->getFlowState() == Flow::Playing && moves < 20) {
-        for (int i = 0; i < 300 && !settled(); ++i) {
-            pass();
-        }
-        if (level()->getFlowState() != Flow::Playing) {
-            break;
-        }
-        const std::optional<Move> move = biggestMove();
-        if (!move) {
-            passes(60);
-            continue;
-        }
-        clickCell(move->ax, move->ay);
-        clickCell(move->bx, move->by);
-        passes(30);
-        ++moves;
-    }
+    playBiggestMoves(20);
     for (int i = 0; i < 600 && level()->getFlowState() != Flow::Finished; ++i) {
         pass();
     }

@@ -226,23 +226,7 @@ protected:
         if (!openFromMap(level)) {
             return false;
         }
-        for (int moves = 0; this->level()->getFlowState() == Flow::Playing && moves < 80;) {
-            for (int i = 0; i < 300 && !settled(); ++i) {
-                pass();
-            }
-            if (this->level()->getFlowState() != Flow::Playing) {
-                break;
-            }
-            const std::optional<Move> move = biggestMove();
-            if (!move) {
-                passes(60);
-                continue;
-            }
-            clickCell(move->ax, move->ay);
-            clickCell(move->bx, move->by);
-            passes(30);
-            ++moves;
-        }
+        playBiggestMoves(80);
         for (int i = 0; i < 900 && this->level()->getFlowState() != Flow::Finished; ++i) {
             pass();
         }

@@ -251,6 +251,30 @@ protected:
         pass();
     }
 
+    // Plays the biggest open move, as a player clicks it, until the level
+    // stops being played or maxMoves are made; the number of moves made.
+    int playBiggestMoves(int maxMoves) {
+        int moves = 0;
+        while (level()->getFlowState() == Flow::Playing && moves < maxMoves) {
+            for (int i = 0; i < 300 && !settled(); ++i) {
+                pass();
+            }
+            if (level()->getFlowState() != Flow::Playing) {
+                break;
+            }
+            const std::optional<Move> move = biggestMove();
+            if (!move) {
+                passes(60);
+                continue;
+            }
+            clickCell(move->ax, move->ay);
+            clickCell(move->bx, move->by);
+            passes(30);
+            ++moves;
+        }
+        return moves;
+    }
+
     // The last drawn frame of the virtual screen, row by row (0xAARRGGBB).
     std::vector<uint32_t> frame() const {
         std::vector<uint32_t> pixels(1024 * 768);
