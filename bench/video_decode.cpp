@@ -3,6 +3,7 @@
 // buffer (the CPU path's RGBA conversion, the heavier of the two copies).
 #include "application.h"
 #include "file_system.h"
+#include "font_fixtures.h"
 #include "ogg_theora_encoder.h"
 #include "test_support.h"
 #include "video_surface.h"
@@ -43,10 +44,7 @@ void BM_DecodeAndCopy640x480(benchmark::State& state) {
     KXTest::TempDir content;
     const std::string saved = KX::contentDirectory;
     KX::contentDirectory = content.path().string() + "/";
-    content.write("config.lua", "config = { platforms = { { name = \"pc\", directories = { \"common\" },\n"
-                                "  resolution = { 640, 480 } } }, currentPlatform = \"pc\",\n"
-                                "  currentLanguage = \"en\", defaultLanguage = \"en\" }\n");
-    content.write("filelist.lua", "directories = { common = { } }\n");
+    KXTest::writeEngineContent(content, 640, 480);
     content.write("clip.ogv", movingClip(60));
     KXTest::TestClockScope clock;
     {

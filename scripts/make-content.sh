@@ -27,8 +27,10 @@ fi
 "$build_dir/content/tools/videogen/videogen" "$media"
 
 # The archives come last, after every generator has added its files: the same
-# content as the loose files, except the configuration, which stays loose so it
-# can be edited without repacking.
+# content as the loose files, except config.lua, which stays loose so it can be
+# edited without repacking. The XML files under config/ are packed like the
+# rest and the archive copy wins, so edit them under content/ and run make
+# content again.
 packer="$build_dir/tools/kxp_pack/kxp_pack"
 list_archive_files() {
   (cd "$media" && find . -type f ! -name data.kxp ! -name data.zip ! -name config.lua ! -name '*.tmp' \

@@ -38,13 +38,9 @@ Application::Application() {
     mWindow->hideSystemCursor = 0;
     startEngine();
     KX::TextManager::checkInstance()->reload();
-    // Content without the overlay font still runs; the loading frame then
-    // shows no text.
-    if (mFileSystem->isRegistered("default", "system_font_fnt")) {
-        mSystemFont = new KX::Font("system_font_fnt");
-    } else {
-        KX::writeLog("ERROR: No system font \"system_font_fnt\"; the loading frame draws no text");
-    }
+    // The loading frame and the diagnostic overlay draw with this font;
+    // content without it cannot start (the font's own loading is fatal).
+    mSystemFont = new KX::Font("system_font_fnt");
 }
 
 Application::~Application() {

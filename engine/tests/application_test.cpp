@@ -4,6 +4,8 @@
 #include "engine_notification_dispatcher.h"
 #include "file.h"
 #include "file_system.h"
+#include "font.h"
+#include "font_fixtures.h"
 #include "input_manager.h"
 #include "job_manager.h"
 #include "log_system.h"
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -33,6 +36,10 @@ struct CountingApp : Application {
         ++releases;
         EXPECT_NE(KX::TimerManager::instance(), nullptr) << "the game releases before the engine goes";
     }
+};
+
+struct FontApp : Application {
+    const KX::Font* systemFont() const { return mSystemFont; }
 };
 
 struct EventLog : KX::NotificationListenerInterface {
@@ -203,6 +210,40 @@ TEST(Application, LoadingFrameRate) {
     EXPECT_EQ(Application::loadingFrameRateText(0.5f), "FPS 10.000000");
     EXPECT_EQ(Application::loadingFrameRateText(0.05f), "FPS 20.000000");
     EXPECT_EQ(Application::loadingFrameRateText(0.0f), "FPS 0.000000") << "no infinite rate";
+}
+
+// The loading frame cannot go without its font: content that lacks it, or
+// has a broken one, stops the start, and one that has it starts.
+TEST(Application, StartsOnlyWithItsSystemFont) {
+    const char* const fileLists[] = {
+        "directories = { common = { } }\n",
+        "directories = { common = { { \"/start/fonts.lua\" }, { \"/broken.lua\" } } }\n",
+    };
+    for (const char* fileList : fileLists) {
+        SCOPED_TRACE(fileList);
+        KXTest::TempDir content;
+        KXTest::ContentFolderScope scope(content.path().string() + "/");
+        KXTest::writeEngineContent(content, 64, 48);
+        content.write("broken.lua", "name = \"default\"\nfilelist = {\n"
+                                    "  { name = \"system_font_fnt\", filename = \"/broken.fnt\" } }\n");
+        content.write("broken.fnt", "Image = \"x\"\nCharList = 5\n");
+        content.write("filelist.lua", fileList);
+        EXPECT_EXIT(
+            {
+                setenv("GLINTMOOR_FATAL", "cancel", 1);
+                new Application;
+                exit(0);
+            },
+            ::testing::ExitedWithCode(255), "src.font");
+    }
+    KXTest::TempDir content;
+    KXTest::ContentFolderScope scope(content.path().string() + "/");
+    KXTest::writeEngineContent(content, 64, 48);
+    FontApp* app = new FontApp;
+    ASSERT_NE(app->systemFont(), nullptr);
+    EXPECT_EQ(app->systemFont()->getFirstCode(), 32) << "the fixture's glyphs, space first";
+    app->shutdownEngine();
+    delete app;
 }
 
 } // namespace

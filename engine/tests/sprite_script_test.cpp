@@ -269,18 +269,20 @@ TEST_F(SpriteScriptsDeathTest, BrokenDescriptionsAreFatal) {
 // ---------------------------------------------------------------- managers
 
 TEST_F(SpriteScripts, ManagersOwnAndReleaseTheirSprites) {
+    // The engine's own sprites (the system font's page) are there already.
+    const size_t engine = sprites->getSpriteCount();
     KX::Sprite* a = sprites->createSpriteFromData(nullptr);
     KX::Sprite* b = sprites->createSpriteFromData(nullptr);
     KX::Sprite* c = sprites->createSpriteFromData(nullptr);
-    EXPECT_EQ(sprites->getSpriteCount(), 3u);
+    EXPECT_EQ(sprites->getSpriteCount(), engine + 3);
     sprites->releaseSprite(b);
     EXPECT_FALSE(sprites->holds(b));
-    EXPECT_EQ(sprites->getSpriteCount(), 2u);
+    EXPECT_EQ(sprites->getSpriteCount(), engine + 2);
     sprites->releaseSprite(b); // twice: nothing more happens
     sprites->releaseSprite(nullptr);
     KX::Sprite stranger;
     sprites->releaseSprite(&stranger);
-    EXPECT_EQ(sprites->getSpriteCount(), 2u);
+    EXPECT_EQ(sprites->getSpriteCount(), engine + 2);
     EXPECT_TRUE(sprites->holds(a));
     EXPECT_TRUE(sprites->holds(c));
 
@@ -294,6 +296,7 @@ TEST_F(SpriteScripts, ManagersOwnAndReleaseTheirSprites) {
 
 TEST_F(SpriteScripts, ThreadsCreateAndReleaseUnderTheLocks) {
     auto* fast = KX::SpriteManager<KX::FastSprite>::checkInstance();
+    const size_t engine = sprites->getSpriteCount();
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&, t] {
@@ -310,7 +313,7 @@ TEST_F(SpriteScripts, ThreadsCreateAndReleaseUnderTheLocks) {
     for (std::thread& thread : threads) {
         thread.join();
     }
-    EXPECT_EQ(sprites->getSpriteCount(), 100u);
+    EXPECT_EQ(sprites->getSpriteCount(), engine + 100);
     EXPECT_EQ(fast->getSpriteCount(), 100u);
     KX::Texture* gem = tm->findTexture("gem_png", "default");
     ASSERT_NE(gem, nullptr);

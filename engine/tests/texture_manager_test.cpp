@@ -1,5 +1,6 @@
 #include "application.h"
 #include "file_system.h"
+#include "font_fixtures.h"
 #include "image_fixtures.h"
 #include "png_image.h"
 #include "render_data.h"
@@ -33,10 +34,7 @@ protected:
         }
         mSavedContent = KX::contentDirectory;
         KX::contentDirectory = content.path().string() + "/";
-        content.write("config.lua", "config = { platforms = { { name = \"pc\", directories = { \"common\" },\n"
-                                    "  resolution = { 64, 48 } } }, currentPlatform = \"pc\",\n"
-                                    "  currentLanguage = \"en\", defaultLanguage = \"en\" }\n");
-        content.write("filelist.lua", "directories = { common = { } }\n");
+        KXTest::writeEngineContent(content, 64, 48);
         KX::LogSystem::attachOnCreate(new KXTest::CaptureLogSink(log));
         app = new Application;
         WNDCLASSEXW windowClass = {};

@@ -5,6 +5,7 @@
 
 #include "application.h"
 #include "file_system.h"
+#include "font_fixtures.h"
 #include "ogg_theora_encoder.h"
 #include "render_system_dx8.h"
 #include "test_support.h"
@@ -41,12 +42,7 @@ public:
     bool start(bool withDevice, int width = 320, int height = 240) {
         mSavedContent = KX::contentDirectory;
         KX::contentDirectory = content.path().string() + "/";
-        content.write("config.lua",
-                      "config = { platforms = { { name = \"pc\", directories = { \"common\" },\n"
-                      "  resolution = { " + std::to_string(width) + ", " + std::to_string(height) +
-                          " } } }, currentPlatform = \"pc\",\n"
-                          "  currentLanguage = \"en\", defaultLanguage = \"en\" }\n");
-        content.write("filelist.lua", "directories = { common = { } }\n");
+        KXTest::writeEngineContent(content, width, height);
         KX::LogSystem::attachOnCreate(new CaptureLogSink(log));
         app = new Application;
         if (!withDevice) {

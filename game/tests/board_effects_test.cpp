@@ -364,28 +364,79 @@ TEST_F(BoardEffects, DownTokensLeaveAtTheLastRowAndWalkSideways) {
     EXPECT_EQ(static_cast<M3::TokenDownComponentEx*>(copy)->mDirection, 1);
     delete copy;
 
-    // A neighbour on its way out is not taken.
-    GameFieldToken* walking = board.field().getCell(0, 1)->mToken;
-    board.field().getCell(1, 1)->mToken->mState = M3::TokenResting;
-    board.run(60);
-    GameFieldToken* leaving = board.field().getCell(1, 1)->mToken;
-    board.field().destroyToken(leaving, M3::DestroyByMove, false, 10.0f);
-    walker.mElapsed = 0.0f;
-    walker.update(5.5f, walking, &board.mGame);
-    EXPECT_EQ(board.field().getCell(0, 1)->mToken, walking);
-    EXPECT_EQ(board.field().getCell(1, 1)->mToken, leaving);
 }
 
-TEST_F(BoardEffects, DownTokensLeaveAtTheEdgeGravityPointsTo) {
+// One walk step of a token that has waited past its interval.
+TEST_F(BoardEffects, WalkingDownTokensStepSidewaysByTheirRules) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> rows;
+        TokenCell from;
+        int direction;
+        TokenCell landsIn; // where the walker stands after the step
+        int directionAfter;
+    };
+    const Case cases[] = {
+        {"into the edge column, turning", {"012", "120", "201"}, {1, 1}, -1, {0, 1}, 1},
+        {"away from the edge", {"0120", "1201", "2012"}, {1, 1}, 1, {2, 1}, 1},
+        {"from column 0 leftwards: no cell, no turn", {"012", "120", "201"}, {0, 1}, -1, {0, 1}, -1},
+        {"towards an empty cell", {"012", "1.0", "201"}, {0, 1}, 1, {0, 1}, 1},
+        {"in row 0", {"012", "120", "201"}, {1, 0}, -1, {1, 0}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lay(c.rows);
+        GameFieldToken* walker = board.field().getCell(c.from.x, c.from.y)->mToken;
+        M3::TokenDownComponentEx down;
+        down.onAttach(walker);
+        down.mDirection = c.direction;
+        down.update(5.5f, walker, &board.mGame);
+        EXPECT_EQ(board.field().getCell(c.landsIn.x, c.landsIn.y)->mToken, walker);
+        EXPECT_EQ(walker->mCell.x, c.landsIn.x);
+        EXPECT_EQ(down.mDirection, c.directionAfter);
+        const bool moved = c.landsIn.x != c.from.x;
+        EXPECT_EQ(walker->mState, moved ? M3::TokenMoving : M3::TokenResting);
+        // The timer restarted after the attempt; in row 0 it never runs.
+        down.update(1.0f, walker, &board.mGame);
+        EXPECT_FLOAT_EQ(down.mElapsed, c.from.y == 0 || moved ? 0.0f : 1.0f);
+    }
+}
+
+// The walk waits while the token below is still moving, and takes a
+// neighbour whatever that neighbour is doing.
+TEST_F(BoardEffects, WalkingDownTokensWaitForTheTokenBelow) {
     lay({"012", "120", "201"});
-    board.field().mGravityDirection = 1;
-    M3::TokenDownComponent down;
-    GameFieldToken* top = board.field().getCell(1, 0)->mToken;
-    GameFieldToken* bottom = board.field().getCell(1, 2)->mToken;
-    down.update(0.1f, bottom, &board.mGame);
-    EXPECT_EQ(bottom->mState, M3::TokenResting) << "falling up, the bottom row is the entry";
-    down.update(0.1f, top, &board.mGame);
-    EXPECT_EQ(top->mState, M3::TokenDestroying);
+    GameFieldToken* walker = board.field().getCell(1, 1)->mToken;
+    GameFieldToken* below = board.field().getCell(1, 2)->mToken;
+    M3::TokenDownComponentEx down;
+    down.onAttach(walker);
+    down.mDirection = 1;
+    below->mState = M3::TokenMoving;
+    down.update(5.5f, walker, &board.mGame);
+    EXPECT_EQ(board.field().getCell(1, 1)->mToken, walker);
+    EXPECT_FLOAT_EQ(down.mElapsed, 0.0f) << "the timer waits too";
+    below->mState = M3::TokenResting;
+    GameFieldToken* right = board.field().getCell(2, 1)->mToken;
+    right->mState = M3::TokenSwapping;
+    down.update(5.5f, walker, &board.mGame);
+    EXPECT_EQ(board.field().getCell(2, 1)->mToken, walker);
+    EXPECT_EQ(board.field().getCell(1, 1)->mToken, right);
+    EXPECT_EQ(right->mState, M3::TokenMoving);
+}
+
+TEST_F(BoardEffects, DownTokensLeaveAtTheLastRowWhateverTheGravity) {
+    for (int gravity : {0, 1}) {
+        SCOPED_TRACE(gravity);
+        lay({"012", "120", "201"});
+        board.field().mGravityDirection = gravity;
+        M3::TokenDownComponent down;
+        GameFieldToken* top = board.field().getCell(1, 0)->mToken;
+        GameFieldToken* bottom = board.field().getCell(1, 2)->mToken;
+        down.update(0.1f, top, &board.mGame);
+        EXPECT_EQ(top->mState, M3::TokenResting);
+        down.update(0.1f, bottom, &board.mGame);
+        EXPECT_EQ(bottom->mState, M3::TokenDestroying);
+    }
 }
 
 } // namespace

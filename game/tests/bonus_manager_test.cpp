@@ -62,7 +62,9 @@ TEST(BonusManager, TheProfileDecidesWhichBonusesAreListed) {
     EXPECT_EQ(f.manager().getCache().mReleased.size(), 48u);
 }
 
-TEST(BonusManager, AMatchPlacesOneBonusOnAPlainTokenOutsideTheMatch) {
+// The bonus goes by two draws: the list entry, then the candidate among all
+// plain tokens in scan order, the match's own tokens included.
+TEST(BonusManager, AMatchPlacesOneBonusByTwoDraws) {
     struct Case {
         const char* name;
         Upgrades upgrades;
@@ -84,26 +86,27 @@ TEST(BonusManager, AMatchPlacesOneBonusOnAPlainTokenOutsideTheMatch) {
         for (int x = 0; x < c.matchSize; ++x) {
             group.add(f.field().getCell(x, 0)->mToken);
         }
+        const M3::BonusManager::BonusList& list = c.small ? f.manager().getSmallList() : f.manager().getBigList();
         for (int seed = 0; seed < 12; ++seed) {
+            std::vector<M3::GameFieldToken*> candidates;
+            M3::BonusManager::collectBonusCandidates(&f.field(), candidates, -1);
             KX::crtSrand(static_cast<unsigned>(seed));
-            sendMatch(f.mLevel.mBus, group);
-        }
-        if (c.placed == 0) {
-            EXPECT_EQ(f.countBonusTokens(), 0);
-            continue;
-        }
-        EXPECT_GE(f.countBonusTokens(), 6) << "twelve placements over 36 cells land on several tokens";
-        for (int x = 0; x < c.matchSize; ++x) {
-            EXPECT_EQ(f.manager().findBonusInMatch(f.field().getCell(x, 0)->mToken), nullptr);
-        }
-        for (int y = 0; y < 6; ++y) {
-            for (int x = 0; x < 6; ++x) {
-                const char* name = f.manager().findBonusInMatch(f.field().getCell(x, y)->mToken);
-                if (name) {
-                    EXPECT_EQ(M3::BonusManager::isSmallBonus(name), c.small) << name;
-                }
+            const int entry = KX::crtRand();
+            const int chosen = KX::crtRand();
+            KX::crtSrand(static_cast<unsigned>(seed));
+            // Straight to the manager: other listeners of the match message
+            // draw from the same generator.
+            f.manager().placeBonus(group);
+            if (c.placed == 0) {
+                continue;
             }
+            ASSERT_FALSE(candidates.empty());
+            M3::GameFieldToken* token = candidates[static_cast<size_t>(chosen) % candidates.size()];
+            const char* name = f.manager().findBonusInMatch(token);
+            ASSERT_NE(name, nullptr) << "seed " << seed;
+            EXPECT_STREQ(name, M3::BonusManager::bonusNameOfComponent(list[static_cast<size_t>(entry) % list.size()]));
         }
+        EXPECT_EQ(f.countBonusTokens(), c.placed == 0 ? 0 : 12) << "one new bonus token per match";
     }
 }
 

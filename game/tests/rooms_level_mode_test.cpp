@@ -169,18 +169,30 @@ TEST(RoomsLevelMode, OnlyElementsOfRunningGoalsHoldTheRoom) {
     EXPECT_EQ(level.mode().mBlockers.size(), 1u);
 }
 
-TEST(RoomsLevelMode, EveryStartJumpsIntoTheFirstRoomAgain) {
+// A start keeps the room of the last play: a replay that ended in the
+// first room stays where the level's start position puts the camera, one
+// that ended further on jumps back into the first room.
+TEST(RoomsLevelMode, AReplayJumpsOnlyWhenThePlayEndedPastTheFirstRoom) {
     RoomsLevel level;
     ASSERT_EQ(level.loadRooms({{"tile_a", 3, 3}}, {destroyByName("tile_a", 1)}), 0);
-    // A replay of a level that ended in the first room.
-    level.camera().mCentre = KX::Vector2<float>(50.0f, 60.0f);
+    ASSERT_EQ(level.mode().mCurrentRoom, 0);
+    EXPECT_FLOAT_EQ(level.camera().mCentre.x, 472.5f) << "the first start jumps into the first room";
+
+    ASSERT_EQ(level.loadRooms({{"tile_a", 3, 3}}, {destroyByName("tile_a", 1)}), 0);
+    EXPECT_EQ(level.mode().mCurrentRoom, 0);
+    EXPECT_EQ(level.camera().mCentre, KX::Vector2<float>(0.0f, 0.0f)) << "the level's start position, no jump";
+    auto* follow = dynamic_cast<M3::CameraBehaviorFollowPoint*>(level.camera().mBehavior);
+    ASSERT_NE(follow, nullptr);
+    EXPECT_EQ(follow->mMaxCell[0], -1) << "no room bounds until the next room";
+    EXPECT_EQ(level.mode().mChecking, 1);
+
+    level.mode().goToRoom(1, true);
     ASSERT_EQ(level.loadRooms({{"tile_a", 3, 3}}, {destroyByName("tile_a", 1)}), 0);
     EXPECT_EQ(level.mode().mCurrentRoom, 0);
     EXPECT_FLOAT_EQ(level.camera().mCentre.x, 472.5f);
-    auto* follow = dynamic_cast<M3::CameraBehaviorFollowPoint*>(level.camera().mBehavior);
+    follow = dynamic_cast<M3::CameraBehaviorFollowPoint*>(level.camera().mBehavior);
     ASSERT_NE(follow, nullptr);
     EXPECT_EQ(follow->mMaxCell[0], 9);
-    EXPECT_EQ(level.mode().mChecking, 1);
 }
 
 TEST(RoomsLevelMode, ALevelWithoutRoomsLogsAndKeepsItsCamera) {

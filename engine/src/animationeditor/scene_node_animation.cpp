@@ -3,6 +3,7 @@
 #include "binary_stream.h"
 #include "fatal_error.h"
 #include "log_system.h"
+#include "lua_script_2.h"
 
 #include <algorithm>
 #include <cmath>
@@ -283,6 +284,39 @@ void SceneNodeAnimation::Container<T>::addKey(int32_t frame, bool deferSort) {
     if (!deferSort) {
         sortKeys();
     }
+}
+
+namespace {
+
+bool readScriptValue(KX::LuaScript& script, const char* name, float& out) { return script.getFloat(name, &out); }
+bool readScriptValue(KX::LuaScript& script, const char* name, int& out) { return script.getInt(name, &out); }
+bool readScriptValue(KX::LuaScript& script, const char* name, bool& out) { return script.getBool(name, &out); }
+bool readScriptValue(KX::LuaScript& script, const char* name, KX::Vector2<float>& out) {
+    return script.getVector2(name, &out);
+}
+bool readScriptValue(KX::LuaScript& script, const char* name, KX::Color& out) { return script.getColor(name, &out); }
+
+} // namespace
+
+template <class T>
+void SceneNodeAnimation::Container<T>::loadKey(KX::LuaScript& script, int32_t frame) {
+    if (!mEnabled) {
+        return;
+    }
+    T value = T();
+    const bool found = readScriptValue(script, mName.c_str(), value);
+    mEnabled = mEnabled && found;
+    if (!mFirstLoad && !found) {
+        fail(KX::formatString("Failed to load animation parameter %s", mName.c_str()), 418);
+    }
+    if (found) {
+        keysChanged();
+        Key<T> key;
+        key.mValue = value;
+        key.mFrame = frame;
+        mKeys.push_back(key);
+    }
+    mFirstLoad = false;
 }
 
 template <class T>

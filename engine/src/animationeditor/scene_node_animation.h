@@ -13,7 +13,8 @@
 
 namespace KX {
 class IBinaryStream;
-}
+class LuaScript;
+} // namespace KX
 
 namespace AE {
 
@@ -51,6 +52,11 @@ public:
     public:
         IContainer(const std::string& name, ValueType type) : mName(name), mValueType(type) {}
         virtual ~IContainer() = default;
+        // Appends a key at the frame from the field named after the
+        // parameter in the script's current table. A parameter absent from
+        // the first table is never animated; one that goes missing later is
+        // a fatal error.
+        virtual void loadKey(KX::LuaScript& script, int32_t frame) = 0;
         virtual void evaluate(unsigned keyIndex, unsigned nextKeyIndex, float t) = 0;
         virtual void addKey(int32_t frame, bool deferSort) = 0;
         virtual void clearKeys() = 0;
@@ -96,6 +102,7 @@ public:
     class Container : public IContainer {
     public:
         explicit Container(const std::string& name);
+        void loadKey(KX::LuaScript& script, int32_t frame) override;
         void evaluate(unsigned keyIndex, unsigned nextKeyIndex, float t) override;
         void addKey(int32_t frame, bool deferSort) override;
         void clearKeys() override;

@@ -1,8 +1,13 @@
 #include "animationeditor/scene_node_animation.h"
 
 #include "binary_stream.h"
+#include "lua_script_2.h"
 #include "scene/scene_node.h"
 #include "test_support.h"
+
+extern "C" {
+#include <lauxlib.h>
+}
 
 #include <gtest/gtest.h>
 
@@ -330,7 +335,96 @@ TEST(AnimatedParameters, MixedTypesInOneTrackKeepTheirOwnValues) {
     }
 }
 
+// Script key tables as a scene script builds them: "later" lacks "x",
+// which "first" has; "absent" appears only from the second table on.
+const char* const kKeyTables = "first = { x = 1.5, n = '7', flag = 1, p = { 2, 3 }, c = { 255, 0, 0, 255 } }\n"
+                               "second = { x = '3', n = 9, flag = 0, p = { 4, 5 }, c = { 0, 255, 0, 128 },"
+                               " absent = 5 }\n"
+                               "later = { n = 1 }\n";
+
+// Runs the key tables and opens one of them.
+void openKeyTable(KX::LuaScript& script, const char* table) {
+    ASSERT_EQ(luaL_dostring(script.getState(), kKeyTables), 0);
+    ASSERT_TRUE(script.openTable(table));
+}
+
+TEST(AnimatedParameters, ScriptTablesFeedKeysOfEveryType) {
+    SceneNodeAnimation track(false);
+    float x = -1.0f, absent = -1.0f;
+    int n = -1;
+    bool flag = false;
+    KX::Vector2<float> p;
+    KX::Color c;
+    track.bindParameter("x", &x);
+    track.bindParameter("n", &n, true);
+    track.bindParameter("flag", &flag);
+    track.bindParameter("p", &p);
+    track.bindParameter("c", &c);
+    track.bindParameter("absent", &absent);
+    const int32_t frames[] = {0, 12};
+    const char* const tables[] = {"first", "second"};
+    for (int k = 0; k < 2; ++k) {
+        KX::LuaScript script;
+        openKeyTable(script, tables[k]);
+        for (SceneNodeAnimation::IContainer* container : track.mContainers) {
+            container->loadKey(script, frames[k]);
+            EXPECT_FALSE(container->mFirstLoad) << container->mName;
+        }
+        script.closeTable();
+        track.mKeyFrames.push_back(frames[k]);
+    }
+
+    auto* xs = static_cast<SceneNodeAnimation::Container<float>*>(track.findContainer("x"));
+    ASSERT_EQ(xs->keys().size(), 2u);
+    EXPECT_EQ(xs->keys()[1].mFrame, 12);
+    EXPECT_EQ(xs->keys()[1].mBezierCoeff, 0.5f);
+    EXPECT_FALSE(xs->keys()[1].mBezierEnabled);
+    EXPECT_EQ(track.getFloatKey("x", 0), 1.5f);
+    EXPECT_EQ(track.getFloatKey("x", 1), 3.0f) << "a numeric string counts";
+    EXPECT_EQ(track.getIntKey("n", 0), 7);
+    EXPECT_EQ(track.getIntKey("n", 1), 9);
+    EXPECT_TRUE(track.getBoolKey("flag", 0));
+    EXPECT_FALSE(track.getBoolKey("flag", 1));
+    EXPECT_EQ(track.getVector2Key("p", 1), KX::Vector2<float>(4.0f, 5.0f));
+    EXPECT_EQ(track.getColorKey("c", 0).argb, KX::Color::fromBytes(255, 0, 0, 255).argb);
+    EXPECT_EQ(track.getColorKey("c", 1).argb, KX::Color::fromBytes(0, 255, 0, 128).argb);
+
+    // Missing from the first table: disabled for good, no keys, target untouched.
+    SceneNodeAnimation::IContainer* late = track.findContainer("absent");
+    EXPECT_FALSE(late->mEnabled);
+    EXPECT_EQ(late->keyCount(), 0u);
+    track.mTime = 0.0f;
+    track.advance(0.0f);
+    EXPECT_EQ(absent, -1.0f);
+    EXPECT_EQ(x, 1.5f);
+    EXPECT_EQ(p, KX::Vector2<float>(2.0f, 3.0f));
+
+    // The flags travel with the state record.
+    KX::MemoryBinaryStream out;
+    late->writeState(out);
+    SceneNodeAnimation::Container<float> copy("absent");
+    KX::MemoryBinaryStream in(out.bytes());
+    ASSERT_TRUE(copy.readState(in));
+    EXPECT_FALSE(copy.mEnabled);
+    EXPECT_FALSE(copy.mFirstLoad);
+}
+
 using AnimatedParametersDeathTest = ::testing::Test;
+
+TEST_F(AnimatedParametersDeathTest, AParameterLostAfterTheFirstScriptKeyIsFatal) {
+    SceneNodeAnimation::Container<float> x("x");
+    KX::LuaScript script;
+    openKeyTable(script, "first");
+    x.loadKey(script, 0);
+    script.closeTable();
+    ASSERT_TRUE(script.openTable("later"));
+    EXPECT_EXIT(
+        {
+            setenv("GLINTMOOR_FATAL", "cancel", 1);
+            x.loadKey(script, 12);
+        },
+        ::testing::ExitedWithCode(255), "Failed to load animation parameter x");
+}
 
 TEST_F(AnimatedParametersDeathTest, BadLookupsAreFatal) {
     SceneNodeAnimation track(false);

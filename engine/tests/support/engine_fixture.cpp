@@ -2,6 +2,7 @@
 
 #include "application.h"
 #include "file_system.h"
+#include "font_fixtures.h"
 #include "image_fixtures.h"
 #include "render_system_dx8.h"
 #include "texture_dx8.h"
@@ -27,11 +28,7 @@ void EngineFixture::startEngine(int width, int height) {
         GTEST_SKIP() << "no display";
     }
     mContentScope = std::make_unique<ContentFolderScope>(content.path().string() + "/");
-    content.write("config.lua", "config = { platforms = { { name = \"pc\", directories = { \"common\" },\n"
-                                "  resolution = { " + std::to_string(width) + ", " + std::to_string(height) +
-                                    " } } }, currentPlatform = \"pc\",\n"
-                                    "  currentLanguage = \"en\", defaultLanguage = \"en\" }\n");
-    content.write("filelist.lua", "directories = { common = { } }\n");
+    writeEngineContent(content, width, height);
     KX::LogSystem::attachOnCreate(new CaptureLogSink(log));
     app = new Application;
     WNDCLASSEXW windowClass = {};

@@ -44,14 +44,22 @@ std::string testFontScript() {
            "}\n";
 }
 
+void writeEngineContent(const TempDir& content, int width, int height) {
+    content.write("config.lua", "config = { platforms = { { name = \"pc\", directories = { \"common\" },\n"
+                                "  resolution = { " + std::to_string(width) + ", " + std::to_string(height) +
+                                    " } } }, currentPlatform = \"pc\",\n"
+                                    "  currentLanguage = \"en\", defaultLanguage = \"en\" }\n");
+    content.write("filelist.lua", "directories = { common = { { \"/start/fonts.lua\" } } }\n");
+    content.write("start/fonts.lua", "name = \"default\"\nfilelist = {\n"
+                                     "  { name = \"system_font_fnt\", filename = \"/start/system_font.fnt\" },\n"
+                                     "  { name = \"font2_image\", filename = \"/start/font2.png\" },\n}\n");
+    content.write("start/system_font.fnt", testFontScript());
+    content.write("start/font2.png", glyphTexturePng());
+}
+
 FontEngine::FontEngine(int clientWidth, int clientHeight, int virtualWidth, int virtualHeight)
     : mVirtualWidth(virtualWidth), mVirtualHeight(virtualHeight) {
-    mContent.write("config.lua", "config = { platforms = { { name = \"pc\", directories = { \"common\" },\n"
-                                 "  resolution = { " +
-                                     std::to_string(virtualWidth) + ", " + std::to_string(virtualHeight) +
-                                     " } } }, currentPlatform = \"pc\",\n"
-                                     "  currentLanguage = \"en\", defaultLanguage = \"en\" }\n");
-    mContent.write("filelist.lua", "directories = { common = { } }\n");
+    writeEngineContent(mContent, virtualWidth, virtualHeight);
     KX::LogSystem::attachOnCreate(new CaptureLogSink(mLog));
     mApp = new Application;
     mApp->getWindow()->clientWidth = clientWidth;

@@ -24,6 +24,12 @@ std::string glyphTexturePng();
 // 6 x 20), 'a', 'b', 'c' and U+00E9 (opaque, 10 x 20) and 'W' (14 x 22).
 std::string testFontScript();
 
+// Writes what an engine start reads from a content folder: config.lua for
+// one platform "pc" of the given resolution in English, and filelist.lua
+// with a package that holds the system font every start loads
+// ("system_font_fnt", the glyphs of testFontScript on the page "font2_image").
+void writeEngineContent(const TempDir& content, int width, int height);
+
 class FontEngine {
 public:
     // Client and virtual screen size: the screen scale is client / virtual.

@@ -19,25 +19,11 @@ GameFieldTokenComponent* TokenDownComponent::clone() const {
 
 void TokenDownComponent::onAttach(GameFieldToken*) { mAttached = 1; }
 
-namespace {
-
-// The step along gravity from a cell.
-TokenCell gravityStep(const GameField& field) {
-    const KX::Vector2<float> g = field.getGravityVector();
-    return TokenCell{static_cast<int32_t>(g.x), static_cast<int32_t>(g.y)};
-}
-
-// The cell is on the edge tokens fall towards.
-bool onLastLine(const GameField& field, const TokenCell& cell) {
-    const TokenCell step = gravityStep(field);
-    return field.getCell(cell.x + step.x, cell.y + step.y) == nullptr;
-}
-
-} // namespace
-
 void TokenDownComponent::update(float, GameFieldToken* token, Match3GameBase* owner) {
     GameField* field = owner ? owner->mField : nullptr;
-    if (!token || !field || token->mState != TokenResting || !onLastLine(*field, token->mCell)) {
+    // The last row whatever the gravity: down tokens are made for boards
+    // that fall towards it.
+    if (!token || !field || token->mState != TokenResting || token->mCell.y != field->getHeight() - 1) {
         return;
     }
     field->destroyToken(token, DestroyByMove, false, -1.0f);
@@ -85,14 +71,12 @@ void TokenDownComponentEx::update(float dt, GameFieldToken* token, Match3GameBas
     if (!token || !field || token->mState != TokenResting) {
         return;
     }
-    // Below is along gravity, sideways across it; the walk keeps off the
-    // edge tokens enter from.
-    const TokenCell down = gravityStep(*field);
-    const TokenCell side{down.y != 0 ? 1 : 0, down.x != 0 ? 1 : 0};
+    GameFieldCell* below = field->getCell(token->mCell.x, token->mCell.y + 1);
+    if (below && below->mToken && below->mToken->mState == TokenMoving) {
+        return;
+    }
     GameFieldCell* cell = field->getCell(token->mCell.x, token->mCell.y);
-    GameFieldCell* below = field->getCell(token->mCell.x + down.x, token->mCell.y + down.y);
-    const bool atEntry = cell && field->getCell(cell->x - down.x, cell->y - down.y) == nullptr;
-    if (!cell || atEntry || (below && below->mToken && below->mToken->mState == TokenMoving)) {
+    if (!cell || cell->y == 0) {
         return;
     }
     mElapsed += dt;
@@ -100,16 +84,12 @@ void TokenDownComponentEx::update(float dt, GameFieldToken* token, Match3GameBas
         return;
     }
     mElapsed = 0.0f;
-    const int across = side.x != 0 ? cell->x : cell->y;
-    const int last = (side.x != 0 ? field->getWidth() : field->getHeight()) - 1;
-    const int target = across + mDirection;
-    if (target == 0 || target == last) {
+    const int target = cell->x + mDirection;
+    if (target == 0 || target == field->getWidth() - 1) {
         mDirection = -mDirection;
     }
-    GameFieldCell* next = side.x != 0 ? field->getCell(target, cell->y) : field->getCell(cell->x, target);
-    // Only a resting neighbour trades places: one being destroyed, shuffled,
-    // swapped or still moving belongs to something else.
-    if (next && next->mToken && next->mToken->mState == TokenResting) {
+    GameFieldCell* next = field->getCell(target, cell->y);
+    if (next && next->mToken) {
         swapCellTokens(owner, cell, next);
     }
 }

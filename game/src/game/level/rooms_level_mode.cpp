@@ -41,8 +41,9 @@ void RoomsLevelMode::start() {
             mRooms.push_back(element);
         }
     }
-    // Every level starts in its first room, also a replay that ended there.
-    mCurrentRoom = -1;
+    // The room index stays from the last play: a replay that ended in the
+    // first room keeps the camera where the level puts it (the level's start
+    // position shows that room), without a jump.
     if (!mRooms.empty()) {
         goToRoom(0, true);
     } else {

@@ -259,14 +259,6 @@ void BonusManager::giveBonus(GameFieldToken* token, const GameFieldTokenComponen
 void BonusManager::placeBonus(const MatchGroup& group) {
     mCandidates.clear();
     collectBonusCandidates(mGame ? mGame->mField : nullptr, mCandidates, -1);
-    // The match's own tokens are destroyed right after this message: a bonus
-    // put on one of them would go off at once instead of staying on the board.
-    mCandidates.erase(std::remove_if(mCandidates.begin(), mCandidates.end(),
-                                     [&group](const GameFieldToken* token) {
-                                         return std::find(group.mTokens, group.mTokens + group.mCount, token) !=
-                                                group.mTokens + group.mCount;
-                                     }),
-                      mCandidates.end());
     if (mCandidates.empty()) {
         return;
     }

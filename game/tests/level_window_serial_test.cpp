@@ -1,0 +1,145 @@
+// The level's own window in the game: the field's drawing kept to its
+// viewport by the stencil, and a replay started from the start-level window
+// inside the level, whose bought booster shows in the in-game bar. The game
+// must be the active window to run its frames, so these tests run alone.
+#include "game/core/camera.h"
+#include "game/level/in_game_ui.h"
+#include "game/level/ingame_booster_panel.h"
+#include "game/level/ingame_interface.h"
+#include "game/shell/profile.h"
+#include "played_game_fixture.h"
+#include "sprite.h"
+#include "sprite_manager.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_widget.h"
+
+#include <string>
+
+namespace {
+
+class LevelWindow : public PlayedGame {
+protected:
+    const char* commandLine() const override { return "StartGameState"; }
+
+    // Runs frames until the level is played (after its start animation).
+    bool untilPlaying() {
+        for (int frames = 0; frames < 300; ++frames) {
+            if (level() && level()->getFlowState() == Flow::Playing) {
+                return true;
+            }
+            pass();
+        }
+        return false;
+    }
+    static KX::UIWidget* shownWindow(const std::string& name) {
+        for (KX::UIWidget* w : KX::UIManager::checkInstance()->getShownWidgets()) {
+            if (w->mShown && w->mVisible && w->mName == name) {
+                return w;
+            }
+        }
+        return nullptr;
+    }
+    // A player's click on the middle of a widget.
+    void clickWidget(KX::UIWidget* w) {
+        const KX::Vector2<float> corner = w->getAbsolutePosition();
+        const KX::Vector2<float> size = w->getSize();
+        click(int(corner.x + size.x / 2.0f), int(corner.y + size.y / 2.0f));
+    }
+};
+
+bool white(uint32_t pixel) { return (pixel & 0xFFFFFF) == 0xFFFFFF; }
+
+TEST_F(LevelWindow, TheFieldStencilKeepsDrawingInsideTheViewport) {
+    ASSERT_TRUE(waitForState("GameState"));
+    ASSERT_TRUE(untilPlaying());
+    // A viewport well inside the screen, so that there is an outside to see.
+    M3::Camera* camera = level()->mField->getCamera();
+    const M3::CameraViewport saved = camera->mViewport;
+    camera->mViewport = M3::CameraViewport{200.0f, 150.0f, 760.0f, 610.0f};
+    const M3::CameraViewport viewport = camera->mViewport;
+    const int x0 = int(viewport.x0), y0 = int(viewport.y0), x1 = int(viewport.x1), y1 = int(viewport.y1);
+
+    KX::RenderSystem* rs = KX::RenderSystem::checkInstance();
+    KX::Sprite* cover = KX::SpriteManager<KX::Sprite>::checkInstance()->createSpriteFromData(nullptr);
+    cover->setColor(KX::Color(1.0f, 1.0f, 1.0f, 1.0f));
+    cover->setPosition(0.0f, 0.0f);
+    cover->setSize(KX::Vector2<float>(1024.0f, 768.0f));
+    cover->updateVertices();
+    rs->setClearColor(0xFF000000);
+    auto draw = [&](bool withCover) {
+        rs->beginFrame();
+        level()->drawFieldStencil();
+        if (withCover) {
+            rs->beginMaskTest();
+            cover->draw();
+            rs->flush();
+            rs->endMask();
+        }
+        rs->endFrame();
+        return frame();
+    };
+    draw(true);
+    const std::vector<uint32_t> maskOnly = draw(false);
+    const std::vector<uint32_t> covered = draw(true);
+    KX::SpriteManager<KX::Sprite>::checkInstance()->releaseSprite(cover);
+    camera->mViewport = saved;
+    ASSERT_FALSE(covered.empty());
+    auto at = [](const std::vector<uint32_t>& pixels, int x, int y) { return pixels[size_t(y) * 1024 + size_t(x)]; };
+
+    const int cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+    EXPECT_FALSE(white(at(maskOnly, cx, cy))) << "the mask itself draws no colour";
+    for (const auto& [x, y] : {std::pair{cx, cy}, std::pair{x0 + 2, y0 + 2}, std::pair{x1 - 3, y1 - 3}}) {
+        EXPECT_TRUE(white(at(covered, x, y))) << "inside at " << x << "," << y;
+    }
+    for (const auto& [x, y] : {std::pair{x0 - 4, cy}, std::pair{x1 + 3, cy}, std::pair{cx, y0 - 4}, std::pair{cx, y1 + 3},
+                               std::pair{2, 2}}) {
+        EXPECT_FALSE(white(at(covered, x, y))) << "outside at " << x << "," << y;
+    }
+}
+
+TEST_F(LevelWindow, ABoosterBoughtForAReplayShowsInTheBar) {
+    ASSERT_TRUE(waitForState("GameState"));
+    ASSERT_TRUE(untilPlaying());
+    M3::Profile* profile = M3::TolvaroProfileSystem::checkInstance()->getCurrentProfile();
+    ASSERT_NE(profile, nullptr);
+    M3::ProfileGameplayParams& params = profile->mGamePlayParams;
+    params.mUnlocks.mTimeBooster = true;
+    params.mCrystalsCount = 100000;
+    for (int32_t& slot : params.mBoosterSlots) {
+        slot = -1;
+    }
+    M3::IngameBoosterPanel* bar = level()->mIngameInterface->mPanel->mBoosterPanel;
+    ASSERT_NE(bar, nullptr);
+    KX::UIWidget* button = bar->mPanel->findChild("booster_0_btn");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(bar->mSlots[0].kind, -1);
+    EXPECT_FALSE(button->mVisible) << "the level began without boosters";
+
+    level()->mIngameInterface->showStartLevelWindow();
+    KX::UIWidget* window = nullptr;
+    for (int i = 0; i < 120 && !window; ++i) {
+        pass();
+        window = shownWindow("StartLevelWnd");
+    }
+    ASSERT_NE(window, nullptr);
+    passes(20);
+    const int timeKind = 3;
+    KX::UIWidget* select = window->findChild("btn_select_booster_" + std::to_string(timeKind + 1));
+    ASSERT_NE(select, nullptr);
+    clickWidget(select);
+    EXPECT_EQ(params.mBoosterSlots[0], timeKind) << "the click bought the booster";
+    KX::UIWidget* play = window->findChild("btn_play");
+    ASSERT_NE(play, nullptr);
+    clickWidget(play);
+    passes(10);
+    ASSERT_TRUE(untilPlaying());
+    passes(30);
+
+    EXPECT_EQ(shownWindow("StartLevelWnd"), nullptr);
+    EXPECT_EQ(bar->mSlots[0].kind, timeKind);
+    EXPECT_NE(bar->mSlots[0].booster, nullptr);
+    EXPECT_TRUE(button->mVisible);
+    EXPECT_TRUE(KX::UIManager::checkInstance()->isWidgetReachable(button)) << "the player can use it";
+}
+
+} // namespace
