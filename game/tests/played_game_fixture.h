@@ -252,10 +252,13 @@ protected:
     }
 
     // Plays the biggest open move, as a player clicks it, until the level
-    // stops being played or maxMoves are made; the number of moves made.
+    // stops being played, maxMoves are made or the board has stayed without
+    // a move for a while (a level that can run out of tokens); the number of
+    // moves made.
     int playBiggestMoves(int maxMoves) {
         int moves = 0;
-        while (level()->getFlowState() == Flow::Playing && moves < maxMoves) {
+        int idle = 0;
+        while (level()->getFlowState() == Flow::Playing && moves < maxMoves && idle < 10) {
             for (int i = 0; i < 300 && !settled(); ++i) {
                 pass();
             }
@@ -265,8 +268,10 @@ protected:
             const std::optional<Move> move = biggestMove();
             if (!move) {
                 passes(60);
+                ++idle;
                 continue;
             }
+            idle = 0;
             clickCell(move->ax, move->ay);
             clickCell(move->bx, move->by);
             passes(30);
