@@ -10,6 +10,7 @@
 #include "game/core/level_goals_controller.h"
 #include "game/level/firefly.h"
 #include "game/level/firefly_level_mode.h"
+#include "kx_crt_rand.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,9 @@ TEST_F(FireflyLevel, StartSeatsTheConfiguredNumberOnDistinctTokensWithoutBonusOr
 }
 
 TEST_F(FireflyLevel, AFireflyRidesItsTokenAndHopsToAnotherAfterItsDelay) {
+    // The board and the firefly's choices come from the C runtime's
+    // generator: the same sequence whatever ran before in this process.
+    KX::crtSrand(7);
     setConfig(config("3", "2"));
     ASSERT_EQ(load(6, 6), 0);
     M3::Firefly* firefly = aliveOne();
