@@ -14,13 +14,16 @@
 //   presents_per_s      frames drawn and shown per second
 //   frames_per_s        frames the game ran per second (shown or not)
 //   rss_mb              resident memory at the end
-//   first_frame_s       from start to the first frame
+//   first_frame_s       from start to the first frame shown
+//   input_s             from start to the first frame shown once the state's
+//                       loading is over (the screen then takes input)
 // GLINTMOOR_BENCH_BASELINE may name another glintmoor binary (with its media
 // folder beside it): it runs as the "baseline" variants, side by side with this
 // build's, for its CPU per second and memory (an older build may write no
 // frame figures).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -98,6 +101,7 @@ double residentMegabytes(pid_t pid) {
 struct GlFigures {
     bool read = false;
     double frames = 0, presents = 0, fragments = 0, countedFrames = 0, glCpuSeconds = 0;
+    double firstPresent = 0;  // CLOCK_MONOTONIC seconds; 0 when not told (an older build)
     int width = 0, height = 0;
 };
 
@@ -112,6 +116,10 @@ GlFigures readFigures(const std::string& file) {
         f.fragments = double(fragments);
         f.countedFrames = double(counted);
         f.glCpuSeconds = double(glNs) * 1e-9;
+        long long firstNs = 0;
+        if (in >> firstNs) {
+            f.firstPresent = double(firstNs) * 1e-9;
+        }
     }
     return f;
 }
@@ -128,6 +136,7 @@ public:
         const char* made = mkdtemp(pattern);
         mFolder = made ? made : "";
         mFigures = mFolder + "/figures";
+        mLog = mFolder + "/log";
         for (const char* sub : {"/home", "/data", "/runtime"}) {
             mkdir((mFolder + sub).c_str(), 0700);
         }
@@ -144,9 +153,12 @@ public:
             setenv("ALSOFT_DRIVERS", "null", 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             setenv("GLINTMOOR_FRAME_STATS", mFigures.c_str(), 1);
-            FILE* quiet = freopen("/dev/null", "w", stderr);
-            (void)quiet;
-            execl(game.c_str(), game.c_str(), state, static_cast<char*>(nullptr));
+            setenv("GLINTMOOR_LOG", "stderr", 1);
+            FILE* log = freopen(mLog.c_str(), "w", stderr);
+            (void)log;
+            // No state named: the game starts as a player starts it, with its logos.
+            execl(game.c_str(), game.c_str(), *state ? state : static_cast<char*>(nullptr),
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
     }
@@ -166,23 +178,50 @@ public:
         return {monotonicSeconds(), statCpuSeconds(proc + "/stat"),
                 statCpuSeconds(proc + "/task/" + std::to_string(mPid) + "/stat"), readFigures(mFigures)};
     }
-    // Seconds from start to the first frame, or a negative value.
-    double waitForFirstFrame(double limit) const {
-        while (monotonicSeconds() - mStarted < limit && running()) {
+    struct Start {
+        double firstFrame = -1.0;  // seconds from start, or negative when none came
+        double takesInput = -1.0;
+    };
+    // Waits for the first frame and for the end of the state's loading.
+    Start waitForStart(double limit) const {
+        Start start;
+        double loaded = -1.0;
+        while (monotonicSeconds() - mStarted < limit && running() && (start.firstFrame < 0 || loaded < 0)) {
+            double now = monotonicSeconds() - mStarted;
             GlFigures f = readFigures(mFigures);
-            if (f.read && f.frames > 0) {
-                return monotonicSeconds() - mStarted;  // within the GL layer's 0.2 s of writing
+            if (start.firstFrame < 0 && f.read && f.presents > 0) {
+                // The GL layer tells when it showed the frame; an older one only
+                // that it has, within its 0.2 s of writing.
+                start.firstFrame = f.firstPresent > 0 ? f.firstPresent - mStarted : now;
             }
-            sleepSeconds(0.02);
+            if (loaded < 0 && logHas("loading done")) {
+                loaded = now;
+            }
+            sleepSeconds(0.005);
         }
-        return -1.0;
+        if (start.firstFrame >= 0 && loaded >= 0) {
+            start.takesInput = std::max(start.firstFrame, loaded);
+        }
+        return start;
     }
     double started() const { return mStarted; }
     pid_t pid() const { return mPid; }
 
 private:
     std::string mFolder;
+    bool logHas(const char* text) const {
+        std::ifstream in(mLog);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.find(text) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     std::string mFigures;
+    std::string mLog;
     double mStarted = 0;
     pid_t mPid = -1;
 };
@@ -204,7 +243,7 @@ void BM_GameFrame(benchmark::State& state, const char* startState, bool baseline
     }
     for (auto _ : state) {
         GameProcess process(game, startState);
-        double firstFrame = process.waitForFirstFrame(kLoadSeconds);
+        GameProcess::Start start = process.waitForStart(kLoadSeconds);
         double settle = kLoadSeconds - (monotonicSeconds() - process.started());
         if (settle > 0) {
             sleepSeconds(settle);
@@ -233,7 +272,10 @@ void BM_GameFrame(benchmark::State& state, const char* startState, bool baseline
             if (drawn > 0 && pixels > 0) {
                 state.counters["fragments_per_pixel"] = (b.gl.fragments - a.gl.fragments) / drawn / pixels;
             }
-            state.counters["first_frame_s"] = firstFrame;
+            state.counters["first_frame_s"] = start.firstFrame;
+            if (start.takesInput >= 0) {
+                state.counters["input_s"] = start.takesInput;
+            }
             state.SetIterationTime(wall / frames);
         } else {
             state.SetIterationTime(wall);
@@ -241,6 +283,10 @@ void BM_GameFrame(benchmark::State& state, const char* startState, bool baseline
     }
 }
 
+BENCHMARK_CAPTURE(BM_GameFrame, logo, "", false)->Iterations(1)->Repetitions(3)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GameFrame, baseline_logo, "", true)->Iterations(1)->Repetitions(3)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GameFrame, map, "StartMapState", false)->Iterations(1)->Repetitions(3)->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GameFrame, baseline_map, "StartMapState", true)->Iterations(1)->Repetitions(3)->UseManualTime()

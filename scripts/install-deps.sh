@@ -14,7 +14,9 @@ packages=(
   libutfcpp-dev
   libopenal-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-apps imagemagick desktop-file-utils
+  xvfb xauth xdotool x11-apps x11-utils imagemagick desktop-file-utils
+  # The X fonts SDL draws its message boxes with on a bare X server.
+  xfonts-base
   fonts-dejavu-core libfreetype-dev
   clang libclang-rt-14-dev
 )

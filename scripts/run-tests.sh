@@ -15,6 +15,13 @@ export LIBGL_ALWAYS_SOFTWARE=1
 # Only read by sanitizer builds.
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# GCC 12's sanitizer runtime takes a dynamic TLS block that happens to start
+# 16 bytes into a page for an old glibc layout and reads a bogus range from
+# the words before it; the leak checker then faults while scanning that range
+# at exit ("Tracer caught signal 11"), after a test that passed. Leaving
+# __tls_get_addr alone avoids the misreading; the blocks themselves are heap
+# memory the checker still sees.
+export ASAN_OPTIONS="intercept_tls_get_addr=0"
 
 xvfb_pid=""
 cleanup() {

@@ -102,6 +102,14 @@ TEST_F(FatalErrorDeathTest, AFolderWithoutRoomForTheDumpStillEndsWith255) {
         ::testing::ExitedWithCode(255), "CreateFile failed\\. Error: [0-9]+ ");
 }
 
+// A store through null, the fault a player's crash would be. The sanitizer
+// build's null check would report it before the processor faults; it is told
+// to let this one store through so the crash handler meets a real fault.
+__attribute__((no_sanitize("null"))) void storeThroughNull() {
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+}
+
 TEST_F(FatalErrorDeathTest, ACrashWritesTheDumpAndShowsTheDumpBox) {
     KXTest::UserDataScope data;
     EXPECT_DEATH(
@@ -109,8 +117,7 @@ TEST_F(FatalErrorDeathTest, ACrashWritesTheDumpAndShowsTheDumpBox) {
             setenv("GLINTMOOR_FATAL", "ok", 1);
             printToStandardError();
             KX::installCrashHandler();
-            volatile int* nowhere = nullptr;
-            *nowhere = 1;
+            storeThroughNull();
         },
         "KX dump created\\.(.|\n)*\\[Dump\\] Unhandled exception at 0x");
 }

@@ -125,6 +125,8 @@ TEST_F(VideoDrawTest, ShaderPathMatchesTheCpuPathOnScreen) {
     EXPECT_EQ(engine.pixel(100, 60), 0u);
     EXPECT_TRUE(closeTo(engine.pixel(180, 200), shader[0][1], 2));
     EXPECT_TRUE(closeTo(engine.pixel(300, 200), shader[3][1], 2));
+    EXPECT_EQ(streamer->destroySurface(gpu), 0);
+    EXPECT_EQ(streamer->destroySurface(cpu), 0);
 }
 
 TEST_F(VideoDrawTest, AlphaCompanionsLumaIsTheOpacity) {
@@ -152,6 +154,8 @@ TEST_F(VideoDrawTest, AlphaCompanionsLumaIsTheOpacity) {
     engine.frame([&] { video.draw(); });
     EXPECT_TRUE(closeTo(engine.pixel(60, 120), 0x0000FF, 6)) << std::hex << engine.pixel(60, 120);
     EXPECT_TRUE(closeTo(engine.pixel(260, 120), 0xEA100D, 6)) << std::hex << engine.pixel(260, 120);
+    EXPECT_EQ(streamer->destroySurface(alpha), 0);
+    EXPECT_EQ(streamer->destroySurface(colour), 0);
 }
 
 TEST_F(VideoDrawTest, SecondSurfaceOnTheFirstOnesDataReplacesItsFrames) {

@@ -149,6 +149,7 @@ TEST_F(StreamerTest, PassesSayHowLongTheThreadMaySleep) {
     EXPECT_EQ(surface->getFrameCount(), 1u);
     // The next frame falls due at 0.04 s: the thread sleeps until then.
     EXPECT_NEAR(wait, 0.003f, 1e-4f);
+    EXPECT_EQ(streamer->destroySurface(surface), 0);
 }
 
 TEST(StreamerThread, DecodesOnItsOwnAndStopsAtShutDown) {

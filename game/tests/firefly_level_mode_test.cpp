@@ -126,7 +126,18 @@ TEST_F(FireflyLevel, AFireflyRidesItsTokenAndHopsToAnotherAfterItsDelay) {
     // generator: the same sequence whatever ran before in this process.
     KX::crtSrand(7);
     setConfig(config("3", "2"));
-    ASSERT_EQ(load(6, 6), 0);
+    // No line of three, so no cascade takes the rider's token while the board
+    // settles, and a move in every row (the third token swapped with the
+    // fourth), so the board is not shuffled under it.
+    const std::vector<std::string>& colours = ColourTest::plainNames();
+    std::vector<PlacedToken> cells;
+    for (int y = 0; y < 6; ++y) {
+        const int offsets[] = {0, 0, 1, 0, 2, 3};
+        for (int x = 0; x < 6; ++x) {
+            cells.push_back({x, y, colours[(2 * y + offsets[x]) % colours.size()]});
+        }
+    }
+    ASSERT_EQ(load(6, 6, cells), 0);
     M3::Firefly* firefly = aliveOne();
     ASSERT_NE(firefly, nullptr);
     const M3::TokenHandle first = firefly->mTarget;

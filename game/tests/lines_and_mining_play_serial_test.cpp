@@ -81,7 +81,7 @@ TEST_F(ModePlay, TheLinesDemoShowsItsLinesAndAMatchOnALineBreaksIt) {
     ASSERT_EQ(lowest.row, 8);
     for (int x = 0; x < 7; ++x) {
         const bool covered = x >= lowest.column && x < lowest.column + lowest.length;
-        EXPECT_EQ(lit(static_cast<uint32_t>(pixelAt(pixels, cellOnScreen(x, 8, 30.0f, 30.0f)))), covered) << x;
+        EXPECT_EQ(lit(static_cast<uint32_t>(pixelAt(pixels, cellOnScreen(x, 8, 16.0f, 16.0f)))), covered) << x;
     }
     // Above the board the lines are cut off: the line just above the top row
     // leaves the strip of screen over the board dark (above the board's

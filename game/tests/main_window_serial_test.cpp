@@ -11,6 +11,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -117,6 +118,7 @@ protected:
         mainWindowState().application = mGame;
         mGame->setInitialised(false);
         createMainWindow();
+        mCreationLines = mLines->lines();
         mGame->startDevice();
         mGame->init();
         // The first start's profile asks for full screen; these tests start windowed.
@@ -185,6 +187,7 @@ protected:
     }
 
     KXTest::TempDir mRuntime;
+    std::vector<std::string> mCreationLines;  // what making the window logged
     std::shared_ptr<KXTest::CapturedLines> mLines = std::make_shared<KXTest::CapturedLines>();
     GameApplication* mGame = nullptr;
     EventLog mEvents;
@@ -206,6 +209,13 @@ TEST_F(MainWindowTest, OpensCentredAtTheConfiguredClientSize) {
     EXPECT_EQ(outer.left, position.x);
     EXPECT_EQ(outer.top, position.y);
     EXPECT_TRUE(mGame->isActive());
+}
+
+TEST_F(MainWindowTest, MakingTheWindowPlacesItOnceOnAnUnchangedDesktop) {
+    // Every placing of the window costs the window system a round trip before
+    // the first frame; the activation it sends sees the desktop it was made on.
+    EXPECT_EQ(std::count(mCreationLines.begin(), mCreationLines.end(), "resetWindow, window"), 1);
+    EXPECT_EQ(std::count(mCreationLines.begin(), mCreationLines.end(), "resolution changed!!!! "), 0);
 }
 
 TEST_F(MainWindowTest, NeverSmallerThanTheMinimumTrackingSize) {

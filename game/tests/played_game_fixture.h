@@ -19,12 +19,15 @@
 #include "system/win32/main_window.h"
 #include "test_support.h"
 #include "texture_dx8.h"
+#include "image_fixtures.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -292,6 +295,21 @@ protected:
             surface->Release();
         }
         return pixels;
+    }
+    // The last drawn frame written to a PNG file, for a person to look at.
+    void writeFrame(const std::string& path) const {
+        const std::vector<uint32_t> pixels = frame();
+        if (pixels.empty()) {
+            return;
+        }
+        std::vector<uint8_t> rgb;
+        rgb.reserve(pixels.size() * 3);
+        for (uint32_t p : pixels) {
+            rgb.push_back(uint8_t(p >> 16));
+            rgb.push_back(uint8_t(p >> 8));
+            rgb.push_back(uint8_t(p));
+        }
+        std::ofstream(path, std::ios::binary) << KXTest::encodePng(1024, 768, 3, rgb);
     }
     // A point of a cell (offset from its corner) on the virtual screen.
     KX::Vector2<float> cellOnScreen(int x, int y, float dx, float dy) const {

@@ -16,14 +16,10 @@
 #include "image_fixtures.h"
 #include "log_system.h"
 #include "played_game_fixture.h"
-#include "rect.h"
 #include "scene/scene_node.h"
-#include "scene/sprite_scene_node.h"
 #include "screen_fit.h"
-#include "scene/text_scene_node.h"
-#include "ui/ui_font.h"
+#include "shown_texts.h"
 #include "ui/ui_manager.h"
-#include "ui/ui_scene_node.h"
 #include "ui/ui_widget.h"
 
 #include <algorithm>
@@ -37,125 +33,6 @@
 #include <vector>
 
 namespace {
-
-// A text as the player sees it: its glyphs and the box it belongs in, on the
-// virtual screen.
-struct ShownText {
-    std::string window;
-    std::string node;
-    std::wstring text;
-    KX::Rect glyphs;
-    KX::Rect box;
-    bool hasBox = false;
-    float lineHeight = 0.0f;
-};
-
-// Pixel snapping moves glyphs by up to a pixel.
-constexpr float kSlack = 1.5f;
-
-bool visibleInScene(const AE::ISceneNode* node) {
-    for (const AE::ISceneNode* n = node; n; n = n->getParent()) {
-        if (!n->mVisible) {
-            return false;
-        }
-    }
-    return node->getWorldColor().a() > 0;
-}
-
-// Texts drawn through a stencil mask (a scrolled list) show only inside it.
-void collectTexts(const std::string& window, AE::ISceneNode* node, std::vector<ShownText>& out,
-                  const KX::Rect* mask = nullptr) {
-    if (!node || !node->mVisible) {
-        return;
-    }
-    KX::Rect ownMask;
-    if (auto* sprite = dynamic_cast<AE::SpriteSceneNode*>(node)) {
-        if (sprite->mStencilMode == AE::SpriteSceneNode::StencilMask) {
-            const KX::Vector2<float> size = sprite->getSize();
-            const KX::Matrix3& m = sprite->mWorldMatrix;
-            ownMask = KX::Rect(m.m[2][0], m.m[2][1], m.m[2][0] + size.x * m.m[0][0], m.m[2][1] + size.y * m.m[1][1]);
-            mask = &ownMask;
-        }
-    }
-    if (auto* text = dynamic_cast<AE::TextSceneNode*>(node)) {
-        if (text->getFont() && !text->mText.empty() && !text->mDisplayText.empty() && visibleInScene(text)) {
-            const KX::Matrix3& m = text->mDrawMatrix;
-            const float sx = m.m[0][0];
-            const float sy = m.m[1][1];
-            const float tx = m.m[2][0];
-            const float ty = m.m[2][1];
-            KX::UIFont* font = text->getFont();
-            // The block of lines as drawing lays it out: the widest line and
-            // the lines' height, aligned in the area.
-            std::vector<KX::UIFont::LineSpan> spans(KX::UIFont::kMaxLines);
-            const int lines = font->wrapLines(text->mDisplayText.data(), text->mDisplayText.size(), text->mWordWrap,
-                                              text->mXCoeff, text->mLayoutArea.x, spans.data());
-            float widest = 0.0f;
-            for (int i = 0; i < lines; ++i) {
-                widest = std::max(widest, spans[size_t(i)].width);
-            }
-            const float high = font->textHeight(lines, text->mYCoeff);
-            const float area[2] = {text->mLayoutArea.x, text->mLayoutArea.y};
-            auto start = [](int align, float space, float used) {
-                return align == 1 ? (space - used) / 2.0f : (align == 2 ? space - used : 0.0f);
-            };
-            const float left = start(text->mHAlign, area[0], widest);
-            const float top = start(text->mVAlign, area[1], high);
-            const KX::Rect local(left, top, left + widest, top + high);
-            ShownText shown;
-            shown.window = window;
-            shown.node = node->mName;
-            shown.text = text->mDisplayText;
-            shown.glyphs = KX::Rect(tx + local.left * sx, ty + local.top * sy, tx + local.right * sx,
-                                    ty + local.bottom * sy);
-            shown.hasBox = text->mTextArea.x > 0.0f && text->mTextArea.y > 0.0f;
-            shown.box = KX::Rect(tx, ty, tx + text->mLayoutArea.x * sx, ty + text->mLayoutArea.y * sy);
-            shown.lineHeight = font->lineHeight(0.0f) * sy;
-            if (text->mStencil && mask) {
-                shown.glyphs = KX::Rect(std::max(shown.glyphs.left, mask->left), std::max(shown.glyphs.top, mask->top),
-                                        std::min(shown.glyphs.right, mask->right),
-                                        std::min(shown.glyphs.bottom, mask->bottom));
-                shown.hasBox = false;
-                if (shown.glyphs.right - shown.glyphs.left <= kSlack ||
-                    shown.glyphs.bottom - shown.glyphs.top <= kSlack) {
-                    return;
-                }
-            }
-            out.push_back(shown);
-        }
-    }
-    for (AE::ISceneNode* child : node->getChildren()) {
-        collectTexts(window, child, out, mask);
-    }
-}
-
-void collectWindows(KX::UIWidget* widget, std::vector<ShownText>& out) {
-    if (!widget || !widget->mShown || !widget->mVisible) {
-        return;
-    }
-    if (auto* scene = dynamic_cast<KX::UISceneNode*>(widget)) {
-        collectTexts(widget->mName, scene->getSceneNode(), out);
-    }
-    for (KX::UIWidget* child : widget->mChildren) {
-        collectWindows(child, out);
-    }
-}
-
-std::string narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-
-std::string describe(const ShownText& t) {
-    std::ostringstream s;
-    s << t.window << "/" << t.node << " \"" << narrow(t.text) << "\" glyphs (" << t.glyphs.left << ", " << t.glyphs.top
-      << ")-(" << t.glyphs.right << ", " << t.glyphs.bottom << ") box (" << t.box.left << ", " << t.box.top << ")-("
-      << t.box.right << ", " << t.box.bottom << ")";
-    return s.str();
-}
-
-
-bool overlaps(const KX::Rect& a, const KX::Rect& b) {
-    return std::min(a.right, b.right) - std::max(a.left, b.left) > kSlack &&
-           std::min(a.bottom, b.bottom) - std::max(a.top, b.top) > kSlack;
-}
 
 class Tour : public PlayedGame {
 protected:
@@ -303,31 +180,8 @@ protected:
                 EXPECT_TRUE(ui()->isWidgetReachable(w)) << expected << " does not reach the pointer";
             }
         }
-        std::vector<ShownText> texts;
-        std::vector<KX::UIWidget*> windows = ui()->getRootWidgets();
-        for (KX::UIWidget* w : ui()->getShownWidgets()) {
-            if (std::find(windows.begin(), windows.end(), w) == windows.end()) {
-                windows.push_back(w);
-            }
-        }
-        for (KX::UIWidget* w : windows) {
-            collectWindows(w, texts);
-        }
-        for (size_t i = 0; i < texts.size(); ++i) {
-            const ShownText& t = texts[i];
-            EXPECT_EQ(t.text.find(L"!ERROR!"), std::wstring::npos) << describe(t);
-            EXPECT_GE(t.lineHeight, 14.0f) << describe(t);
-            if (t.hasBox) {
-                EXPECT_TRUE(t.glyphs.left >= t.box.left - kSlack && t.glyphs.right <= t.box.right + kSlack &&
-                            t.glyphs.top >= t.box.top - kSlack && t.glyphs.bottom <= t.box.bottom + kSlack)
-                    << "spills out of its box: " << describe(t);
-            }
-            for (size_t j = i + 1; j < texts.size(); ++j) {
-                if (texts[j].window == t.window) {
-                    EXPECT_FALSE(overlaps(t.glyphs, texts[j].glyphs))
-                        << "overlap: " << describe(t) << " and " << describe(texts[j]);
-                }
-            }
+        for (const std::string& fault : GameTest::readabilityFaults(GameTest::shownTexts(*ui()))) {
+            ADD_FAILURE() << fault;
         }
         for (const std::string& line : mLog->lines()) {
             EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
@@ -335,21 +189,9 @@ protected:
         mLog->clear();
     }
     void savePicture(const std::string& name) {
-        const std::vector<uint32_t> pixels = frame();
-        if (pixels.empty()) {
-            return;
-        }
-        std::vector<uint8_t> rgb;
-        rgb.reserve(pixels.size() * 3);
-        for (uint32_t p : pixels) {
-            rgb.push_back(uint8_t(p >> 16));
-            rgb.push_back(uint8_t(p >> 8));
-            rgb.push_back(uint8_t(p));
-        }
         char number[8];
         std::snprintf(number, sizeof(number), "%02d_", mStops);
-        std::ofstream(mPictures + "/" + number + name + ".png", std::ios::binary)
-            << KXTest::encodePng(1024, 768, 3, rgb);
+        writeFrame(mPictures + "/" + number + name + ".png");
     }
 
     M3::MapState* map() const {

@@ -31,6 +31,7 @@
 #include "win32.h"
 
 #include <cstdint>
+#include <vector>
 
 typedef int32_t HRESULT;
 typedef float FLOAT;
@@ -316,6 +317,8 @@ public:
     UINT height;
     unsigned renderbuffer = 0; // colour or depth-stencil storage when not a texture level
     uint64_t serial;           // names the storage: the texture's serial for a texture level
+    bool depthClearPending = false;  // cleared depth not yet written: done when a draw first tests it
+    float depthClearValue = 1.0f;
 };
 
 class IDirect3DTexture8 : public D3DUnknown {
@@ -344,6 +347,8 @@ public:
     uint64_t serial;          // never reused, unlike GL names
     uint32_t version = 0;     // counts uploads
     uint64_t pendingUse = 0;  // the batch of recorded draws that last sampled it
+    uint32_t opaqueLevels = 0;  // a bit per level whose last upload had full alpha in every texel
+    std::vector<uint8_t> opaqueBlocks;  // level 0 in blocks of 16 × 16 texels: 1 where every alpha is full
 };
 
 class IDirect3DVertexBuffer8 : public D3DUnknown {

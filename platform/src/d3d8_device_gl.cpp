@@ -11,7 +11,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -308,6 +310,12 @@ struct CommandObjects {
     IDirect3DIndexBuffer8* indices;
 };
 
+// What the overdraw pass found of a recorded draw.
+struct DrawVerdict {
+    bool hidden = false;  // every pixel it touches is overwritten later
+    bool opaque = false;  // it writes its own colour whatever lies below
+};
+
 struct RecordedFrame {
     std::vector<Command> commands;
     std::vector<CommandObjects> objects;
@@ -371,6 +379,7 @@ struct KXGLDeviceState {
     RecordedFrame frame;     // recorded since the last Present
     RecordedFrame previous;  // the last presented frame, compared by value only
     AppliedState applied;
+    std::vector<DrawVerdict> verdicts;  // of the commands being carried out
     uint64_t batch = 1;      // counts flushes; a texture's pendingUse names the batch that samples it
     std::atomic<bool> damaged{true};  // the window needs drawing whatever was recorded; set by event watchers
     int drawableWidth = 0;
@@ -380,6 +389,7 @@ struct KXGLDeviceState {
     bool statisticsAvailable = false;
     std::string statisticsFile;  // GLINTMOOR_FRAME_STATS: where a benchmark reads the figures
     int64_t statisticsWrittenNs = 0;
+    int64_t firstPresentNs = 0;  // when the first frame was shown (CLOCK_MONOTONIC)
 };
 
 namespace {
@@ -510,8 +520,30 @@ HRESULT IDirect3DTexture8::UnlockRect(UINT level) {
         converted = new unsigned char[size_t(w) * h * 4];
         KXP::convertToBgra(format, lockBits, UINT(w), UINT(h), converted);
     }
+    const unsigned char* texels = converted ? converted : lockBits;
+    // Draws that sample only opaque texels may skip blending and hide what lies
+    // below them: a picture sheet may be opaque in the parts a draw uses.
+    bool opaque = true;
+    if (level == 0) {
+        opaqueBlocks.assign(size_t((w + 15) / 16) * size_t((h + 15) / 16), 1);
+    }
+    for (GLsizei y = 0; y < h; ++y) {
+        const unsigned char* row = texels + size_t(y) * size_t(w) * 4;
+        for (GLsizei x = 0; x < w; ++x) {
+            if (row[size_t(x) * 4 + 3] != 0xFF) {
+                opaque = false;
+                if (level != 0) {
+                    break;
+                }
+                opaqueBlocks[size_t(y / 16) * size_t((w + 15) / 16) + size_t(x / 16)] = 0;
+            }
+        }
+    }
+    if (level < 32) {
+        opaqueLevels = opaque ? opaqueLevels | (1u << level) : opaqueLevels & ~(1u << level);
+    }
     glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                    converted ? converted : lockBits);
+                    texels);
     delete[] converted;
     glBindTexture(GL_TEXTURE_2D, 0);
     delete[] lockBits;
@@ -1007,9 +1039,9 @@ void paceToRefresh(KXGLDeviceState* gl) {
 
 // A benchmark running the game in another process reads the figures from a
 // file, rewritten whole a few times a second.
-void writeStatistics(KXGLDeviceState* gl) {
+void writeStatistics(KXGLDeviceState* gl, bool immediately = false) {
     int64_t now = monotonicNanoseconds();
-    if (gl->statisticsFile.empty() || now - gl->statisticsWrittenNs < 200000000) {
+    if (gl->statisticsFile.empty() || (!immediately && now - gl->statisticsWrittenNs < 200000000)) {
         return;
     }
     gl->statisticsWrittenNs = now;
@@ -1018,10 +1050,10 @@ void writeStatistics(KXGLDeviceState* gl) {
     if (!out) {
         return;
     }
-    fprintf(out, "%llu %llu %llu %llu %llu %d %d\n", (unsigned long long)gStatistics.frames,
+    fprintf(out, "%llu %llu %llu %llu %llu %d %d %lld\n", (unsigned long long)gStatistics.frames,
             (unsigned long long)gStatistics.presents, (unsigned long long)gStatistics.fragments,
             (unsigned long long)gStatistics.countedFrames, (unsigned long long)gStatistics.glCpuNanoseconds,
-            gl->drawableWidth, gl->drawableHeight);
+            gl->drawableWidth, gl->drawableHeight, (long long)gl->firstPresentNs);
     fclose(out);
     rename(partial.c_str(), gl->statisticsFile.c_str());
 }
@@ -1105,7 +1137,12 @@ HRESULT IDirect3DDevice8::Present(const RECT* source, const RECT* dest, HWND ove
     ++gStatistics.presents;
     gl->damaged = false;
     finishRecordedFrame(gl);
-    writeStatistics(gl);
+    // The first frame's time is told at once, not with the next periodic write.
+    bool first = gl->firstPresentNs == 0;
+    if (first) {
+        gl->firstPresentNs = monotonicNanoseconds();
+    }
+    writeStatistics(gl, first);
     paceToRefresh(gl);
     return D3D_OK;
 }
@@ -1514,14 +1551,14 @@ void bindTarget(KXGLDeviceState* gl, const Command& command, const CommandObject
     gl->applied.depthSerial = command.depthSerial;
 }
 
-void applyStates(KXGLDeviceState* gl, const Command& command, const CommandObjects& objects) {
+void applyStates(KXGLDeviceState* gl, const Command& command, const DWORD* rs, const CommandObjects& objects) {
     AppliedState& applied = gl->applied;
     for (DWORD i = 0; i < 256; ++i) {
-        if (!applied.valid || applied.renderStates[i] != command.renderStates[i]) {
-            applyRenderState(command.renderStates, i);
+        if (!applied.valid || applied.renderStates[i] != rs[i]) {
+            applyRenderState(rs, i);
         }
     }
-    memcpy(applied.renderStates, command.renderStates, sizeof(applied.renderStates));
+    memcpy(applied.renderStates, rs, sizeof(applied.renderStates));
     for (int stage = 0; stage < kStages; ++stage) {
         for (DWORD i = 0; i < 32; ++i) {
             if (!applied.valid || applied.stageStates[stage][i] != command.stageStates[stage][i]) {
@@ -1537,7 +1574,9 @@ void applyStates(KXGLDeviceState* gl, const Command& command, const CommandObjec
     memcpy(applied.stageStates, command.stageStates, sizeof(applied.stageStates));
 }
 
-void replayClear(const Command& command) {
+// Depth is cleared only once a draw tests it: the engine clears depth every
+// frame but never enables the test, and each clear costs a pass over the buffer.
+void replayClear(const Command& command, const CommandObjects& objects) {
     GLbitfield bits = 0;
     if (command.clearFlags & D3DCLEAR_TARGET) {
         bits |= GL_COLOR_BUFFER_BIT;
@@ -1546,10 +1585,9 @@ void replayClear(const Command& command) {
         glClearColor(float((color >> 16) & 0xFF) / 255.0f, float((color >> 8) & 0xFF) / 255.0f,
                      float(color & 0xFF) / 255.0f, float(color >> 24) / 255.0f);
     }
-    if (command.clearFlags & D3DCLEAR_ZBUFFER) {
-        bits |= GL_DEPTH_BUFFER_BIT;
-        glDepthMask(GL_TRUE);
-        glClearDepth(command.clearZ);
+    if ((command.clearFlags & D3DCLEAR_ZBUFFER) && objects.depth) {
+        objects.depth->depthClearPending = true;
+        objects.depth->depthClearValue = command.clearZ;
     }
     if (command.clearFlags & D3DCLEAR_STENCIL) {
         bits |= GL_STENCIL_BUFFER_BIT;
@@ -1565,7 +1603,7 @@ void replayClear(const Command& command) {
     applyRenderState(rs, D3DRS_STENCILWRITEMASK);
 }
 
-void replayDraw(KXGLDeviceState* gl, const RecordedFrame& frame, const Command& command,
+void replayDraw(KXGLDeviceState* gl, const RecordedFrame& frame, const Command& command, const DWORD* rs,
                 const CommandObjects& objects) {
     Program* program = findProgram(gl, command.vertexShader, command.pixelShader, command.stageStates,
                                    textureBitsOf(objects.textures));
@@ -1584,11 +1622,11 @@ void replayDraw(KXGLDeviceState* gl, const RecordedFrame& frame, const Command& 
         glBindSampler(static_cast<GLuint>(stage), gl->samplers[stage]);
     }
     glActiveTexture(GL_TEXTURE0);
-    DWORD factor = command.renderStates[D3DRS_TEXTUREFACTOR];
+    DWORD factor = rs[D3DRS_TEXTUREFACTOR];
     glUniform4f(program->textureFactor, float((factor >> 16) & 0xFF) / 255.0f, float((factor >> 8) & 0xFF) / 255.0f,
                 float(factor & 0xFF) / 255.0f, float(factor >> 24) / 255.0f);
-    int alphaFunc = command.renderStates[D3DRS_ALPHATESTENABLE] ? int(command.renderStates[D3DRS_ALPHAFUNC]) : 0;
-    glUniform2i(program->alphaTest, alphaFunc, int(command.renderStates[D3DRS_ALPHAREF] & 0xFF));
+    int alphaFunc = rs[D3DRS_ALPHATESTENABLE] ? int(rs[D3DRS_ALPHAFUNC]) : 0;
+    glUniform2i(program->alphaTest, alphaFunc, int(rs[D3DRS_ALPHAREF] & 0xFF));
     if (program->vsConst >= 0) {
         glUniform4fv(program->vsConst, kShaderVertexConstants, &command.vsConst[0][0]);
     }
@@ -1666,6 +1704,375 @@ int64_t threadCpuNanoseconds() {
     return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
+// ---------------------------------------------------------------- overdraw
+//
+// A software rasterizer pays for every fragment. Before a batch of recorded
+// commands is carried out, draws whose every pixel a later opaque quad on the
+// same target overwrites are left out, and draws that cannot show what lies
+// below them are drawn without blending or the alpha test. Both leave every
+// pixel as drawing it all would.
+
+bool textureOpaque(const IDirect3DTexture8* texture) {
+    if (!texture || texture->format == D3DFMT_X8R8G8B8) {
+        return true;  // an empty stage samples white; a format without alpha samples it as full
+    }
+    if (texture->usage & D3DUSAGE_RENDERTARGET) {
+        return false;
+    }
+    uint32_t all = texture->levels >= 32 ? 0xFFFFFFFFu : (1u << texture->levels) - 1;
+    return (texture->opaqueLevels & all) == all;
+}
+
+// Texture coordinates a quad samples between.
+struct TexRect {
+    float u0, v0, u1, v1;
+};
+
+// Whether every texel that filtering may read for the coordinates has full
+// alpha: the whole texture, or the blocks of its one level that the
+// rectangle touches with a texel to spare.
+bool textureOpaqueIn(const IDirect3DTexture8* texture, const TexRect& r) {
+    if (textureOpaque(texture)) {
+        return true;
+    }
+    if (texture->levels != 1 || (texture->usage & D3DUSAGE_RENDERTARGET) || texture->opaqueBlocks.empty() ||
+        r.u0 < 0.0f || r.v0 < 0.0f || r.u1 > 1.0f || r.v1 > 1.0f) {
+        return false;
+    }
+    int columns = int((texture->width + 15) / 16);
+    int x0 = std::max(0, int(std::floor(r.u0 * float(texture->width))) - 1) / 16;
+    int y0 = std::max(0, int(std::floor(r.v0 * float(texture->height))) - 1) / 16;
+    int x1 = std::min(int(texture->width) - 1, int(std::ceil(r.u1 * float(texture->width))) + 1) / 16;
+    int y1 = std::min(int(texture->height) - 1, int(std::ceil(r.v1 * float(texture->height))) + 1) / 16;
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            if (!texture->opaqueBlocks[size_t(y) * size_t(columns) + size_t(x)]) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Whether the combiner's alpha is 1 for every fragment, given whether the
+// vertex colours' alpha is and what each stage's texture samples.
+bool combinerAlphaIsOne(const Command& command, const bool* stageOpaque, bool diffuseOne) {
+    bool current = diffuseOne;
+    for (int stage = 0; stage < 2; ++stage) {
+        const DWORD* s = command.stageStates[stage];
+        if (s[D3DTSS_COLOROP] == D3DTOP_DISABLE) {
+            break;
+        }
+        auto arg = [&](DWORD a) {
+            switch (a & 15) {
+            case D3DTA_DIFFUSE: return diffuseOne;
+            case D3DTA_TEXTURE: return stageOpaque[stage];
+            case D3DTA_TFACTOR: return (command.renderStates[D3DRS_TEXTUREFACTOR] >> 24) == 0xFF;
+            default: return current;
+            }
+        };
+        bool a1 = arg(s[D3DTSS_ALPHAARG1]);
+        bool a2 = arg(s[D3DTSS_ALPHAARG2]);
+        switch (s[D3DTSS_ALPHAOP]) {
+        case D3DTOP_DISABLE: break;
+        case D3DTOP_SELECTARG1: current = a1; break;
+        case D3DTOP_SELECTARG2: current = a2; break;
+        case D3DTOP_ADD: current = a1 || a2; break;
+        default: current = a1 && a2; break;  // the products
+        }
+    }
+    return current;
+}
+
+bool alphaTestPasses(DWORD func, int a, int reference) {
+    switch (func) {
+    case D3DCMP_NEVER: return false;
+    case D3DCMP_LESS: return a < reference;
+    case D3DCMP_EQUAL: return a == reference;
+    case D3DCMP_LESSEQUAL: return a <= reference;
+    case D3DCMP_GREATER: return a > reference;
+    case D3DCMP_NOTEQUAL: return a != reference;
+    case D3DCMP_GREATEREQUAL: return a >= reference;
+    default: return true;
+    }
+}
+
+// Whether a draw whose fragments all have alpha 1 writes exactly its own
+// colour and alpha, whatever the target held.
+bool overwritesWithAlphaOne(const DWORD* rs, bool depthBound) {
+    if (rs[D3DRS_STENCILENABLE] || rs[D3DRS_COLORWRITEENABLE] != 0xF || rs[D3DRS_FILLMODE] != D3DFILL_SOLID ||
+        (rs[D3DRS_ZENABLE] && depthBound)) {
+        return false;
+    }
+    if (rs[D3DRS_ALPHATESTENABLE] && !alphaTestPasses(rs[D3DRS_ALPHAFUNC], 255, int(rs[D3DRS_ALPHAREF] & 0xFF))) {
+        return false;
+    }
+    if (!rs[D3DRS_ALPHABLENDENABLE]) {
+        return true;
+    }
+    DWORD src = rs[D3DRS_SRCBLEND];
+    DWORD dst = rs[D3DRS_DESTBLEND];
+    return (src == D3DBLEND_ONE || src == D3DBLEND_SRCALPHA) && (dst == D3DBLEND_ZERO || dst == D3DBLEND_INVSRCALPHA);
+}
+
+// A rectangle in the target's pixel coordinates, where pixel (i, j) has its
+// centre at (i, j), as in Direct3D.
+struct PixelRect {
+    float x0, y0, x1, y1;
+};
+
+// The pixels of a target that later opaque quads overwrite, a bit each.
+class CoverageGrid {
+public:
+    void reset(UINT width, UINT height) {
+        mWidth = int(width);
+        mHeight = int(height);
+        mWords = (mWidth + 63) / 64;
+        mBits.assign(size_t(mWords) * size_t(mHeight), 0);
+    }
+    void coverAll() {
+        for (int y = 0; y < mHeight; ++y) {
+            setSpan(y, 0, mWidth - 1);
+        }
+    }
+    // Marks the pixels whose centre lies inside the rectangle by more than the
+    // rasterizer's rounding, so that no edge rule can leave them out.
+    void cover(const PixelRect& r) {
+        constexpr float kMargin = 1.0f / 64.0f;
+        int x0 = std::max(0, int(std::ceil(r.x0 + kMargin)));
+        int y0 = std::max(0, int(std::ceil(r.y0 + kMargin)));
+        int x1 = std::min(mWidth - 1, int(std::floor(r.x1 - kMargin)));
+        int y1 = std::min(mHeight - 1, int(std::floor(r.y1 - kMargin)));
+        for (int y = y0; y <= y1 && x0 <= x1; ++y) {
+            setSpan(y, x0, x1);
+        }
+    }
+    // Whether every pixel a draw within the bounds (a pixel to spare) can touch is covered.
+    bool covers(const PixelRect& r) const {
+        int x0 = std::max(0, int(std::floor(r.x0)) - 1);
+        int y0 = std::max(0, int(std::floor(r.y0)) - 1);
+        int x1 = std::min(mWidth - 1, int(std::ceil(r.x1)) + 1);
+        int y1 = std::min(mHeight - 1, int(std::ceil(r.y1)) + 1);
+        for (int y = y0; y <= y1 && x0 <= x1; ++y) {
+            const uint64_t* row = &mBits[size_t(y) * size_t(mWords)];
+            for (int w = x0 / 64; w <= x1 / 64; ++w) {
+                uint64_t want = spanMask(w, x0, x1);
+                if ((row[w] & want) != want) {
+                    return false;
+                }
+            }
+        }
+        return true;  // also when wholly outside the target
+    }
+
+private:
+    static uint64_t spanMask(int word, int x0, int x1) {
+        int from = std::max(x0 - word * 64, 0);
+        int to = std::min(x1 - word * 64, 63);
+        uint64_t upTo = to == 63 ? ~uint64_t(0) : (uint64_t(1) << (to + 1)) - 1;
+        return upTo & ~((uint64_t(1) << from) - 1);
+    }
+    void setSpan(int y, int x0, int x1) {
+        uint64_t* row = &mBits[size_t(y) * size_t(mWords)];
+        for (int w = x0 / 64; w <= x1 / 64; ++w) {
+            row[w] |= spanMask(w, x0, x1);
+        }
+    }
+    int mWidth = 0, mHeight = 0, mWords = 0;
+    std::vector<uint64_t> mBits;
+};
+
+// Where a fixed-pipeline draw's vertices land, read from its recorded bytes.
+class DrawGeometry {
+public:
+    DrawGeometry(const RecordedFrame& frame, const Command& command, const CommandObjects& objects)
+        : mCommand(command), mObjects(objects), mBytes(frame.vertices.data() + command.vertexOffset) {
+        const float* m = command.transform;
+        DWORD fvf = command.vertexShader;
+        // Positions are known for untransformed vertices under an affine transform
+        // that keeps depth within the clip volume's range.
+        mKnown = command.vertexShader < kFirstVertexShaderHandle && (fvf & D3DFVF_XYZ) && command.stride >= 12 &&
+                 m[3] == 0.0f && m[7] == 0.0f && m[11] == 0.0f && m[15] == 1.0f;
+        size_t offset = (fvf & D3DFVF_NORMAL) ? 24 : 12;
+        mDiffuseOffset = (fvf & D3DFVF_DIFFUSE) ? offset : 0;
+        mTexOffset = (fvf & 0xF00) ? offset + ((fvf & D3DFVF_DIFFUSE) ? 4 : 0) : 0;
+        mWidth = float(objects.target->width);
+        mHeight = float(objects.target->height);
+    }
+    bool known() const { return mKnown; }
+    size_t vertexCount() const { return size_t(mCommand.vertexBytes / mCommand.stride); }
+    // The index of the draw's n-th vertex, or false past its recorded data.
+    bool vertexIndex(int32_t n, size_t& index) const {
+        if (mCommand.kind == Command::kDrawIndexed) {
+            const BYTE* indices = mObjects.indices->bytes;
+            size_t at = (size_t(mCommand.startIndex) + size_t(n)) * 2;
+            if (at + 2 > mObjects.indices->length) {
+                return false;
+            }
+            uint16_t value;
+            memcpy(&value, indices + at, 2);
+            index = size_t(mCommand.baseVertex) + value;
+        } else {
+            index = size_t(mCommand.first) + size_t(n);
+        }
+        return index < vertexCount();
+    }
+    // Pixel position and depth of a vertex; false where depth clipping may cut it.
+    bool position(size_t index, float& x, float& y) const {
+        float p[3];
+        memcpy(p, mBytes + index * mCommand.stride, sizeof(p));
+        const float* m = mCommand.transform;
+        float cx = p[0] * m[0] + p[1] * m[4] + p[2] * m[8] + m[12];
+        float cy = p[0] * m[1] + p[1] * m[5] + p[2] * m[9] + m[13];
+        float cz = p[0] * m[2] + p[1] * m[6] + p[2] * m[10] + m[14];
+        x = (cx + 1.0f) * 0.5f * mWidth;
+        y = (1.0f - cy) * 0.5f * mHeight;
+        return cz >= 0.0f && cz <= 1.0f;
+    }
+    bool diffuseOpaque(size_t index) const {
+        return !mDiffuseOffset || mBytes[index * mCommand.stride + mDiffuseOffset + 3] == 0xFF;
+    }
+    // Texture coordinates; without them the stages sample at the origin.
+    void texCoord(size_t index, float& u, float& v) const {
+        float uv[2] = {0.0f, 0.0f};
+        if (mTexOffset && mTexOffset + sizeof(uv) <= mCommand.stride) {
+            memcpy(uv, mBytes + index * mCommand.stride + mTexOffset, sizeof(uv));
+        }
+        u = uv[0];
+        v = uv[1];
+    }
+
+private:
+    const Command& mCommand;
+    const CommandObjects& mObjects;
+    const unsigned char* mBytes;
+    bool mKnown = false;
+    size_t mDiffuseOffset = 0;
+    size_t mTexOffset = 0;
+    float mWidth = 0, mHeight = 0;
+};
+
+// The rectangle four vertices span when they are its corners with v0, v2 of
+// one triangle pair opposite (a quad of the engine's index pattern) or v0, v3
+// opposite (a strip).
+bool axisAlignedRect(const float* x, const float* y, bool strip, PixelRect& out) {
+    auto same = [](float a, float b) { return std::fabs(a - b) < 1e-3f; };
+    int a = 0, b = strip ? 3 : 2;  // one diagonal
+    int c = 1, d = strip ? 2 : 3;  // the other
+    bool aligned = (same(x[a], x[c]) && same(y[a], y[d]) && same(x[b], x[d]) && same(y[b], y[c])) ||
+                   (same(x[a], x[d]) && same(y[a], y[c]) && same(x[b], x[c]) && same(y[b], y[d]));
+    if (!aligned) {
+        return false;
+    }
+    out = {std::min(x[a], x[b]), std::min(y[a], y[b]), std::max(x[a], x[b]), std::max(y[a], y[b])};
+    return true;
+}
+
+// Whether an indexed list draws the engine's quads: v, v+1, v+2, v+2, v+3, v.
+bool engineQuads(const DrawGeometry& geometry, const Command& command) {
+    if (command.mode != GL_TRIANGLES || command.kind != Command::kDrawIndexed || command.count % 6 != 0) {
+        return false;
+    }
+    static const int kPattern[6] = {0, 1, 2, 2, 3, 0};
+    for (int32_t n = 0; n < command.count; n += 6) {
+        size_t first = 0;
+        if (!geometry.vertexIndex(n, first)) {
+            return false;
+        }
+        for (int k = 1; k < 6; ++k) {
+            size_t index = 0;
+            if (!geometry.vertexIndex(n + k, index) || index != first + size_t(kPattern[k])) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Reads a draw's vertices: its bounds, and for its quads whether they write
+// alpha 1 everywhere (vertex alphas and the texels they sample) and so
+// overwrite what lies below them.
+DrawVerdict judgeDraw(const RecordedFrame& frame, const Command& command, const CommandObjects& objects,
+                      CoverageGrid& grid) {
+    DrawVerdict verdict;
+    DrawGeometry geometry(frame, command, objects);
+    if (!geometry.known() || command.count <= 0) {
+        return verdict;
+    }
+    const DWORD* rs = command.renderStates;
+    bool colourOnly = !rs[D3DRS_STENCILENABLE] && !(rs[D3DRS_ZENABLE] && rs[D3DRS_ZWRITEENABLE] && objects.depth);
+    bool overwrites = command.pixelShader == 0 && overwritesWithAlphaOne(rs, objects.depth != nullptr);
+    bool quads = engineQuads(geometry, command);
+    bool strip = command.mode == GL_TRIANGLE_STRIP && command.kind == Command::kDraw && command.count == 4;
+    int step = quads ? 6 : strip ? 4 : 1;
+    int corners = quads || strip ? 4 : 1;
+    static const int kCornerAt[4] = {0, 1, 2, 4};  // a quad's four vertices within its six indices
+    bool allOne = overwrites && (quads || strip);
+    PixelRect bounds{1e30f, 1e30f, -1e30f, -1e30f};
+    std::vector<PixelRect> covering;
+    for (int32_t n = 0; n < command.count; n += step) {
+        float x[4], y[4];
+        bool inDepth = true;
+        bool diffuse = true;
+        TexRect uv{1e30f, 1e30f, -1e30f, -1e30f};
+        for (int k = 0; k < corners; ++k) {
+            size_t index = 0;
+            if (!geometry.vertexIndex(n + (quads ? kCornerAt[k] : k), index)) {
+                return verdict;
+            }
+            inDepth = geometry.position(index, x[k], y[k]) && inDepth;
+            diffuse = geometry.diffuseOpaque(index) && diffuse;
+            float u, v;
+            geometry.texCoord(index, u, v);
+            uv = {std::min(uv.u0, u), std::min(uv.v0, v), std::max(uv.u1, u), std::max(uv.v1, v)};
+            bounds = {std::min(bounds.x0, x[k]), std::min(bounds.y0, y[k]), std::max(bounds.x1, x[k]),
+                      std::max(bounds.y1, y[k])};
+        }
+        if (!allOne) {
+            continue;
+        }
+        bool stageOpaque[2] = {textureOpaqueIn(objects.textures[0], uv), textureOpaqueIn(objects.textures[1], uv)};
+        bool one = combinerAlphaIsOne(command, stageOpaque, diffuse);
+        allOne = one;
+        PixelRect rect;
+        if (one && inDepth && axisAlignedRect(x, y, strip, rect)) {
+            covering.push_back(rect);
+        }
+    }
+    verdict.hidden = colourOnly && grid.covers(bounds);
+    if (!verdict.hidden) {
+        verdict.opaque = allOne;
+        for (const PixelRect& rect : covering) {
+            grid.cover(rect);
+        }
+    }
+    return verdict;
+}
+
+// Judges the commands from `begin` on, last first: what a later opaque quad
+// on the same target overwrites is hidden; a clear of the colour hides
+// everything before it.
+void judgeCommands(const RecordedFrame& frame, size_t begin, std::vector<DrawVerdict>& verdicts) {
+    verdicts.assign(frame.commands.size(), DrawVerdict{});
+    CoverageGrid grid;
+    uint64_t gridTarget = 0;
+    for (size_t i = frame.commands.size(); i-- > begin;) {
+        const Command& command = frame.commands[i];
+        const CommandObjects& objects = frame.objects[i];
+        if (command.targetSerial != gridTarget) {
+            gridTarget = command.targetSerial;
+            grid.reset(objects.target->width, objects.target->height);
+        }
+        if (command.kind == Command::kClear) {
+            if (command.clearFlags & D3DCLEAR_TARGET) {
+                grid.coverAll();
+            }
+            continue;
+        }
+        verdicts[i] = judgeDraw(frame, command, objects, grid);
+    }
+}
+
 // Carries out the commands recorded since the last flush.
 void replayRecorded(KXGLDeviceState* gl) {
     RecordedFrame& frame = gl->frame;
@@ -1673,17 +2080,37 @@ void replayRecorded(KXGLDeviceState* gl) {
         return;
     }
     int64_t started = threadCpuNanoseconds();
+    judgeCommands(frame, frame.executed, gl->verdicts);
+    DWORD opaqueStates[256];
     for (size_t i = frame.executed; i < frame.commands.size(); ++i) {
         const Command& command = frame.commands[i];
         const CommandObjects& objects = frame.objects[i];
+        const DrawVerdict& verdict = gl->verdicts[i];
+        if (verdict.hidden) {
+            continue;
+        }
+        const DWORD* rs = command.renderStates;
+        if (verdict.opaque && (rs[D3DRS_ALPHABLENDENABLE] || rs[D3DRS_ALPHATESTENABLE])) {
+            memcpy(opaqueStates, rs, sizeof(opaqueStates));
+            opaqueStates[D3DRS_ALPHABLENDENABLE] = FALSE;
+            opaqueStates[D3DRS_ALPHATESTENABLE] = FALSE;
+            rs = opaqueStates;
+        }
         bindTarget(gl, command, objects);
-        applyStates(gl, command, objects);
+        applyStates(gl, command, rs, objects);
         gl->applied.valid = true;
         if (command.kind == Command::kClear) {
-            replayClear(command);
-        } else {
-            replayDraw(gl, frame, command, objects);
+            replayClear(command, objects);
+            continue;
         }
+        if (rs[D3DRS_ZENABLE] && objects.depth && objects.depth->depthClearPending) {
+            objects.depth->depthClearPending = false;
+            glDepthMask(GL_TRUE);
+            glClearDepth(objects.depth->depthClearValue);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            applyRenderState(rs, D3DRS_ZWRITEENABLE);
+        }
+        replayDraw(gl, frame, command, rs, objects);
     }
     frame.executed = frame.commands.size();
     ++gl->batch;  // what was sampled has been drawn; textures may change now

@@ -169,14 +169,15 @@ protected:
     }
 
     // A quad over whole pixels [x0, x1) × [y0, y1) as a strip of two triangles.
-    void quad(float x0, float y0, float x1, float y1, uint32_t diffuse) {
+    // Its texture coordinates run from 0 to uRight across and 0 to 1 down.
+    void quad(float x0, float y0, float x1, float y1, uint32_t diffuse, float uRight = 1.0f) {
         BYTE* bytes = nullptr;
         ASSERT_EQ(vb->Lock(0, 0, &bytes, D3DLOCK_DISCARD), D3D_OK);
         // Direct3D pixel centres are integers: edges sit half a pixel before them.
         Vertex v[4] = {{x0 - 0.5f, y0 - 0.5f, 0, diffuse, 0, 0},
-                       {x1 - 0.5f, y0 - 0.5f, 0, diffuse, 1, 0},
+                       {x1 - 0.5f, y0 - 0.5f, 0, diffuse, uRight, 0},
                        {x0 - 0.5f, y1 - 0.5f, 0, diffuse, 0, 1},
-                       {x1 - 0.5f, y1 - 0.5f, 0, diffuse, 1, 1}};
+                       {x1 - 0.5f, y1 - 0.5f, 0, diffuse, uRight, 1}};
         memcpy(bytes, v, sizeof(v));
         vb->Unlock();
         EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
@@ -191,14 +192,18 @@ protected:
         return value & 0xFFFFFF;
     }
 
-    IDirect3DTexture8* solidTexture(D3DFORMAT format, uint32_t argb) {
+    // A texture of one colour; a clear texel at its bottom right when asked.
+    IDirect3DTexture8* solidTexture(D3DFORMAT format, uint32_t argb, UINT width = 2, bool clearCorner = false) {
         IDirect3DTexture8* texture = nullptr;
-        EXPECT_EQ(device->CreateTexture(2, 2, 1, 0, format, D3DPOOL_MANAGED, &texture), D3D_OK);
+        EXPECT_EQ(device->CreateTexture(width, 2, 1, 0, format, D3DPOOL_MANAGED, &texture), D3D_OK);
         D3DLOCKED_RECT locked;
         EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
         auto* texels = static_cast<uint32_t*>(locked.pBits);
-        for (int i = 0; i < 4; ++i) {
+        for (UINT i = 0; i < width * 2; ++i) {
             texels[i] = argb;
+        }
+        if (clearCorner) {
+            texels[width * 2 - 1] = argb & 0xFFFFFF;
         }
         texture->UnlockRect(0);
         return texture;
@@ -333,6 +338,115 @@ TEST_F(LayerDevice, AFrameLikeThePreviousIsNeitherDrawnNorPresentedAgain) {
         EXPECT_EQ(pixel(1, 1), step.colour & 0xFFFFFF) << step.why;
         EXPECT_EQ(pixel(9, 9), 0x000000u) << step.why;
     }
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+TEST_F(LayerDevice, AClearedDepthHoldsForTheFirstDrawThatTestsIt) {
+    IDirect3DSurface8* depth = nullptr;
+    ASSERT_EQ(device->CreateDepthStencilSurface(16, 16, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, &depth), D3D_OK);
+    IDirect3DSurface8* back = nullptr;
+    device->GetRenderTarget(&back);
+    device->SetRenderTarget(back, depth);
+    device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    struct Case {
+        float clearZ;
+        uint32_t expected;  // the quads sit at depth 0: only a cleared depth above it lets the tested one through
+    };
+    const Case cases[] = {{1.0f, 0x00FF00}, {0.0f, 0x0000FF}, {1.0f, 0x00FF00}};
+    for (const Case& c : cases) {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, c.clearZ, 0);
+        device->SetRenderState(D3DRS_ZENABLE, FALSE);
+        quad(0, 0, 16, 16, 0xFF0000FF);  // untested: always drawn
+        device->SetRenderState(D3DRS_ZENABLE, TRUE);
+        quad(0, 0, 16, 16, 0xFF00FF00);
+        EXPECT_EQ(pixel(8, 8), c.expected) << "depth cleared to " << c.clearZ;
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    }
+    device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    device->SetRenderTarget(back, nullptr);
+    back->Release();
+    depth->Release();
+}
+
+TEST_F(LayerDevice, DrawsHiddenUnderAnOpaqueQuadAreLeftOutAndThePictureStays) {
+    KXP::setFragmentCounting(true);
+    SDL_Event exposed = {};
+    exposed.type = SDL_WINDOWEVENT;
+    exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+    exposed.window.windowID = SDL_GetWindowID(KXP::sdlWindow(window));
+    IDirect3DTexture8* solid = solidTexture(D3DFMT_A8R8G8B8, 0xFF0000FF);
+    IDirect3DTexture8* noAlpha = solidTexture(D3DFMT_X8R8G8B8, 0x000000FF);
+    IDirect3DTexture8* holed = solidTexture(D3DFMT_A8R8G8B8, 0xFF0000FF, 2, true);
+    IDirect3DTexture8* sheet = solidTexture(D3DFMT_A8R8G8B8, 0xFF0000FF, 64, true);
+    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    device->SetRenderState(D3DRS_ALPHAREF, 1);
+    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+    struct Case {
+        const char* what;
+        IDirect3DTexture8* texture;
+        uint32_t diffuse;
+        DWORD destBlend;
+        float bottom;           // the upper quad's lower edge; 16 covers the target
+        float uRight;           // how much of the texture's width it shows
+        uint32_t at2x2, at12x12;  // pixels after the frame
+        bool lowerHidden;
+    };
+    // The lower quad is white over the whole target; the upper one is drawn over it.
+    const Case cases[] = {
+        {"an opaque vertex colour", nullptr, 0xFF00FF00, D3DBLEND_INVSRCALPHA, 16, 1, 0x00FF00, 0x00FF00, true},
+        {"an opaque texture", solid, 0xFFFFFFFF, D3DBLEND_INVSRCALPHA, 16, 1, 0x0000FF, 0x0000FF, true},
+        {"a texture without alpha", noAlpha, 0xFFFFFFFF, D3DBLEND_INVSRCALPHA, 16, 1, 0x0000FF, 0x0000FF, true},
+        {"a translucent vertex colour", nullptr, 0x8000FF00, D3DBLEND_INVSRCALPHA, 16, 1, 0x7FFF7F, 0x7FFF7F, false},
+        {"a texture with a clear texel", holed, 0xFFFFFFFF, D3DBLEND_INVSRCALPHA, 16, 1, 0x0000FF, 0xFFFFFF, false},
+        {"the opaque part of a sheet", sheet, 0xFFFFFFFF, D3DBLEND_INVSRCALPHA, 16, 0.25f, 0x0000FF, 0x0000FF, true},
+        {"a sheet up to its clear texel", sheet, 0xFFFFFFFF, D3DBLEND_INVSRCALPHA, 16, 1, 0x0000FF, 0x0000FF, false},
+        {"an added colour", nullptr, 0xFF0000FF, D3DBLEND_ONE, 16, 1, 0xFFFFFF, 0xFFFFFF, false},
+        {"a quad over part of it", nullptr, 0xFF00FF00, D3DBLEND_INVSRCALPHA, 8, 1, 0x00FF00, 0xFFFFFF, false},
+    };
+    // Fragments shaded for a frame of the upper quad, over the lower one or alone.
+    auto frameFragments = [&](bool withLower, const Case& c) {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        device->SetTexture(0, nullptr);
+        if (withLower) {
+            quad(0, 0, 16, 16, 0xFFFFFFFF);
+        }
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        device->SetRenderState(D3DRS_DESTBLEND, c.destBlend);
+        device->SetTexture(0, c.texture);
+        quad(0, 0, 16, c.bottom, c.diffuse, c.uRight);
+        SDL_PushEvent(&exposed);  // drawn and counted even when like the frame before
+        KXP::FrameStatistics before = KXP::frameStatistics();
+        EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        uint64_t fragments = KXP::frameStatistics().fragments - before.fragments;
+        if (withLower) {
+            EXPECT_EQ(pixel(2, 2), c.at2x2) << c.what;
+            EXPECT_EQ(pixel(12, 12), c.at12x12) << c.what;
+        }
+        return fragments;
+    };
+    for (const Case& c : cases) {
+        uint64_t both = frameFragments(true, c);
+        if (!both) {
+            GTEST_SKIP() << "the driver counts no fragments";
+        }
+        uint64_t upperAlone = frameFragments(false, c);
+        if (c.lowerHidden) {
+            EXPECT_EQ(both, upperAlone) << c.what << ": the hidden quad was drawn";
+        } else {
+            EXPECT_GE(both, upperAlone + 256) << c.what << ": the lower quad shows and must be drawn";
+        }
+    }
+    device->SetTexture(0, nullptr);
+    solid->Release();
+    noAlpha->Release();
+    holed->Release();
+    sheet->Release();
+    KXP::setFragmentCounting(false);
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 

@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -124,6 +125,19 @@ bool isGone(pid_t pid) {
     return close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'Z';
 }
 
+// Whether a window of this name is on the display, as a player would see it.
+bool windowShown(const std::string& name) {
+    const std::string command = "xwininfo -name '" + name + "' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+// The children of a process that have not ended.
+std::vector<pid_t> liveChildrenOf(pid_t parent) {
+    std::vector<pid_t> children = childrenOf(parent);
+    children.erase(std::remove_if(children.begin(), children.end(), isGone), children.end());
+    return children;
+}
+
 TEST(MessageBox, TheBoxGoesAwayWhenTheGameIsKilled) {
     // SDL is left alone here: the child must be the first to open the display.
     if (!getenv("DISPLAY")) {
@@ -134,21 +148,30 @@ TEST(MessageBox, TheBoxGoesAwayWhenTheGameIsKilled) {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
         GTEST_SKIP() << "the display is already open in this process";
     }
+    const std::string caption = "Killed game " + std::to_string(getpid());
     const pid_t game = fork();
     ASSERT_GE(game, 0);
     if (game == 0) {
         unsetenv("GLINTMOOR_FATAL");
-        MessageBoxA(nullptr, "a fatal error", "An error was occured", MB_OKCANCEL | MB_ICONHAND);
+        MessageBoxA(nullptr, "a fatal error", caption.c_str(), MB_OKCANCEL | MB_ICONHAND);
         _exit(0);
     }
-    std::vector<pid_t> box;
-    for (int i = 0; i < 500 && box.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        box = childrenOf(game);
-    }
-    kill(game, SIGTERM);
+    // The box is up once its window is on the display; the child drawing it
+    // is then the game's one live child (SDL may have tried a helper first).
+    bool shown = false;
     int status = 0;
+    for (int i = 0; i < 200 && !shown; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (waitpid(game, &status, WNOHANG) == game) {
+            // SDL could not draw a box here and the game carried on as OK.
+            GTEST_SKIP() << "no box could be shown on this display";
+        }
+        shown = windowShown(caption);
+    }
+    const std::vector<pid_t> box = liveChildrenOf(game);
+    kill(game, SIGTERM);
     ASSERT_EQ(waitpid(game, &status, 0), game);
+    ASSERT_TRUE(shown) << "no box came up on the display";
     EXPECT_TRUE(WIFSIGNALED(status)) << "the box was answered by itself";
     ASSERT_EQ(box.size(), 1u) << "the box is drawn by a child process";
     bool gone = false;
@@ -160,6 +183,10 @@ TEST(MessageBox, TheBoxGoesAwayWhenTheGameIsKilled) {
     if (!gone) {
         kill(box[0], SIGKILL);
     }
+    for (int i = 0; i < 100 && windowShown(caption); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_FALSE(windowShown(caption)) << "the box is still on the display";
 }
 
 } // namespace

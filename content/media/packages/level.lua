@@ -15,6 +15,7 @@ filelist = {
     { name = "firefly_level_mode_config_xml", filename = "/config/firefly_level_mode_config.xml" },
     { name = "bottle_level_mode_config_xml", filename = "/config/bottle_level_mode_config.xml" },
     { name = "ingame_ui_scene_xml", filename = "/scenes/windows/ingame_ui_scene.xml" },
+    { name = "ingame_booster_slot_scene_xml", filename = "/scenes/windows/ingame_booster_slot_scene.xml" },
     { name = "ingame_menu_ui", filename = "/ui/windows/ingame_menu.lua" },
     { name = "ingame_menu_scene_xml", filename = "/scenes/windows/ingame_menu_scene.xml" },
     { name = "finish_level_ui_ui", filename = "/ui/windows/finish_level_ui.lua" },

@@ -19,7 +19,7 @@ ShopWnd = {
     id = "ShopWnd", class = "UISceneNode", scene = "shop_wnd_scene_xml", initialState = "onIdle",
     states = { shown("ShopWnd") },
     childs = {
-        { id = "btn_close", class = "UIButton", position = { 860, 92 }, customClientRect = { 0, 0, 32, 32 },
+        { id = "btn_close", class = "UIButton", position = { 812, 92 }, customClientRect = { 0, 0, 80, 32 },
           initialState = "onIdle", states = { shown("btn_close") } },
         slot(1, 0, 592, 450),
         slot(2, 1, 592, 560),

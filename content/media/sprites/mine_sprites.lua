@@ -15,5 +15,5 @@ s_ground_border_9_ground_border_psd = { Image0 = "ground_border_png", Size = { 1
 s_ground_border_10_ground_border_psd = { Image0 = "ground_border_png", Size = { 10, 10 } }
 s_ground_border_11_ground_border_psd = { Image0 = "ground_border_png", Size = { 10, 10 } }
 -- The ground and gold elements, one 105-unit board cell each.
-Earth = { Image0 = "ground_border_png", Size = { 105, 105 } }
-Gold = { Image0 = "line_block_crystal_png", Size = { 105, 105 } }
+Earth = { Image0 = "earth_png", Size = { 105, 105 } }
+Gold = { Image0 = "gold_png", Size = { 105, 105 } }

@@ -5,18 +5,29 @@ local function shown(target)
     return { { id = "onIdle", propertyChanges = { { target = target, property = "transparency", value = 1 } } } }
 end
 
+-- A slot of the booster bar draws the icon of the booster in it; the button
+-- inside takes the click.
+local function booster(slot, x)
+    local id = "booster_" .. slot .. "_btn"
+    return {
+        id = id, class = "UISceneNode", scene = "ingame_booster_slot_scene_xml", modal = 0,
+        states = shown(id), position = { x, 600 }, size = { 44, 44 },
+        childs = {
+            { id = "btn", class = "UIButton", states = shown("btn"), position = { -4, -4 }, customClientRect = { 0, 0, 48, 48 } },
+        },
+        events = {
+            { element = "btn", slot = "clicked", command = "boosterBtnClick:" .. slot },
+        },
+    }
+end
+
 InGameUI = {
     id = "InGameUI", class = "UISceneNode", states = shown("InGameUI"), scene = "ingame_ui_scene_xml", modal = 0,
     childs = {
         { id = "btn_menu", class = "UIButton", states = shown("btn_menu"), text = "MENU", font = "font2_fnt", position = { 8, 720 }, size = { 140, 40 } },
-        { id = "booster_0_btn", class = "UIButton", states = shown("booster_0_btn"), position = { 8, 600 }, size = { 40, 40 } },
-        { id = "booster_1_btn", class = "UIButton", states = shown("booster_1_btn"), position = { 58, 600 }, size = { 40, 40 } },
-        { id = "booster_2_btn", class = "UIButton", states = shown("booster_2_btn"), position = { 108, 600 }, size = { 40, 40 } },
+        booster(0, 6), booster(1, 52), booster(2, 98),
     },
     events = {
         { element = "btn_menu", slot = "clicked", command = "menuClick" },
-        { element = "booster_0_btn", slot = "clicked", command = "boosterBtnClick:0" },
-        { element = "booster_1_btn", slot = "clicked", command = "boosterBtnClick:1" },
-        { element = "booster_2_btn", slot = "clicked", command = "boosterBtnClick:2" },
     },
 }

@@ -1,6 +1,7 @@
 // Usage: imagegen <media folder> [<icon folder>]. Writes the demo images into
 // <media>/textures/ and, given an icon folder, the desktop icon into it in the
 // icon theme's layout (hicolor/<size>x<size>/apps/glintmoor.png).
+#include "art.h"
 #include "image_fixtures.h"
 
 #include <cmath>
@@ -12,101 +13,14 @@
 
 namespace {
 
-struct Rgb {
-    float r, g, b;
-};
+using Art::Canvas;
+using Art::Rgb;
 
-struct GemColour {
-    const char* name;
-    Rgb colour;
-};
-
-const GemColour kGems[] = {
-    {"blue", {0.15f, 0.35f, 1.0f}},   {"green", {0.1f, 0.8f, 0.25f}}, {"orange", {1.0f, 0.55f, 0.1f}},
-    {"purple", {0.6f, 0.2f, 0.9f}},   {"red", {0.95f, 0.12f, 0.15f}}, {"white", {0.92f, 0.92f, 0.95f}},
-    {"yellow", {1.0f, 0.88f, 0.15f}},
-};
-
-uint8_t toByte(float value) {
-    value = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
-    return uint8_t(value * 255.0f + 0.5f);
-}
-
-class Canvas {
-public:
-    Canvas(uint32_t width, uint32_t height) : mWidth(width), mHeight(height), mPixels(size_t(width) * height * 4) {}
-
-    void set(uint32_t x, uint32_t y, Rgb c, float alpha) {
-        uint8_t* p = &mPixels[(size_t(y) * mWidth + x) * 4];
-        p[0] = toByte(c.r);
-        p[1] = toByte(c.g);
-        p[2] = toByte(c.b);
-        p[3] = toByte(alpha);
-    }
-
-    uint32_t width() const { return mWidth; }
-    uint32_t height() const { return mHeight; }
-    const std::vector<uint8_t>& rgba() const { return mPixels; }
-    std::vector<uint8_t> channel(int index) const {
-        std::vector<uint8_t> out;
-        for (size_t i = index; i < mPixels.size(); i += 4) {
-            out.push_back(mPixels[i]);
-        }
-        return out;
-    }
-    std::vector<uint8_t> rgb() const {
-        std::vector<uint8_t> out;
-        for (size_t i = 0; i < mPixels.size(); i += 4) {
-            out.insert(out.end(), {mPixels[i], mPixels[i + 1], mPixels[i + 2]});
-        }
-        return out;
-    }
-
-private:
-    uint32_t mWidth;
-    uint32_t mHeight;
-    std::vector<uint8_t> mPixels;
-};
-
-// A faceted round gem lit from the top left, with a soft edge and a highlight.
-void drawGem(Canvas& canvas, uint32_t left, uint32_t size, Rgb colour) {
-    float centre = size * 0.5f;
-    float radius = size * 0.42f;
-    for (uint32_t y = 0; y < size; ++y) {
-        for (uint32_t x = 0; x < size; ++x) {
-            float dx = (x + 0.5f - centre) / radius;
-            float dy = (y + 0.5f - centre) / radius;
-            // An octagon-ish outline: the larger of the round and the diamond distance.
-            float round = std::sqrt(dx * dx + dy * dy);
-            float diamond = (std::fabs(dx) + std::fabs(dy)) * 0.78f;
-            float d = round > diamond ? round : diamond;
-            float alpha = (1.0f - d) * radius * 0.8f;
-            alpha = alpha < 0.0f ? 0.0f : (alpha > 1.0f ? 1.0f : alpha);
-            float light = 0.75f - 0.35f * (dx + dy) * 0.5f;
-            float facet = (std::fabs(dx) < 0.35f && std::fabs(dy) < 0.35f) ? 0.15f : 0.0f;
-            float shine = std::exp(-((dx + 0.35f) * (dx + 0.35f) + (dy + 0.4f) * (dy + 0.4f)) * 18.0f);
-            Rgb c = {colour.r * (light + facet) + shine, colour.g * (light + facet) + shine,
-                     colour.b * (light + facet) + shine};
-            canvas.set(left + x, y, c, alpha);
-        }
-    }
-}
-
-// A gem drawn over what the canvas holds, its top-left corner at (left, top).
-void drawGemAt(Canvas& canvas, uint32_t left, uint32_t top, uint32_t size, Rgb colour) {
+// A token of the given colour index drawn over what the canvas holds.
+void drawGemAt(Canvas& canvas, uint32_t left, uint32_t top, uint32_t size, int colour) {
     Canvas gem(size, size);
-    drawGem(gem, 0, size, colour);
-    const std::vector<uint8_t>& src = gem.rgba();
-    for (uint32_t y = 0; y < size; ++y) {
-        for (uint32_t x = 0; x < size; ++x) {
-            const uint8_t* g = &src[(size_t(y) * size + x) * 4];
-            const uint8_t* b = &canvas.rgba()[(size_t(top + y) * canvas.width() + left + x) * 4];
-            float a = g[3] / 255.0f;
-            Rgb c = {(g[0] * a + b[0] * (1.0f - a)) / 255.0f, (g[1] * a + b[1] * (1.0f - a)) / 255.0f,
-                     (g[2] * a + b[2] * (1.0f - a)) / 255.0f};
-            canvas.set(left + x, top + y, c, b[3] / 255.0f);
-        }
-    }
+    Art::drawToken(gem, 0, 0, size, Art::kTokens[colour]);
+    canvas.overlay(gem, left, top);
 }
 
 // Distance from a point to the segment a-b.
@@ -295,12 +209,262 @@ bool writeDesktopIcons(const std::filesystem::path& folder) {
             }
         }
         const uint32_t gem = size - 2 * (size / 10);
-        drawGemAt(icon, (size - gem) / 2, (size - gem) / 2, gem, kGems[3].colour);
+        drawGemAt(icon, (size - gem) / 2, (size - gem) / 2, gem, 3);
         const std::filesystem::path target = folder / "hicolor" / (std::to_string(size) + "x" + std::to_string(size)) /
                                              "apps" / "glintmoor.png";
         std::filesystem::create_directories(target.parent_path());
         ok = writeFile(target, KXTest::encodePng(size, size, 4, icon.rgba())) && ok;
     }
+    return ok;
+}
+
+bool writePng(const std::filesystem::path& path, const Canvas& canvas) {
+    return writeFile(path, KXTest::encodePng(canvas.width(), canvas.height(), 4, canvas.rgba()));
+}
+
+// Panels, fields, bars and buttons of the screens and windows. Each is drawn
+// for the one sprite that shows it, at that sprite's size (halved for the
+// largest), so its frame keeps an even width once stretched. Some scenes
+// show a panel as it is and others tint it darker, so the panels are slate
+// blue with gold trim: readable under light text either way.
+bool writeUiPictures(const std::filesystem::path& folder) {
+    struct Piece {
+        const char* file;
+        uint32_t width, height;
+        Art::PanelStyle style;
+        uint32_t border;
+    };
+    using Art::PanelStyle;
+    const Rgb slate = {0.24f, 0.28f, 0.48f};
+    const Rgb well = {0.12f, 0.14f, 0.26f};
+    const Piece pieces[] = {
+        {"ui_panel.png", 480, 140, PanelStyle::Window, 5},       {"ui_popup_panel.png", 240, 100, PanelStyle::Window, 4},
+        {"ui_start_panel.png", 300, 230, PanelStyle::Window, 4}, {"ui_shop_panel.png", 400, 300, PanelStyle::Window, 4},
+        {"ui_menu_panel.png", 400, 300, PanelStyle::Window, 5},  {"ui_keys_panel.png", 220, 44, PanelStyle::Window, 3},
+        {"ui_totems_bar.png", 500, 72, PanelStyle::Window, 4},   {"ui_map_bar.png", 512, 28, PanelStyle::Bar, 2},
+        {"ui_list_selection.png", 400, 32, PanelStyle::Bar, 2},  {"ui_slot_lever.png", 24, 160, PanelStyle::Bar, 3},
+        {"ui_name_field.png", 300, 48, PanelStyle::Field, 0},    {"ui_list_area.png", 400, 320, PanelStyle::Field, 0},
+        {"ui_slider_track.png", 320, 24, PanelStyle::Field, 0},  {"ui_check_frame.png", 32, 32, PanelStyle::Field, 0},
+        {"ui_slot_drum.png", 340, 160, PanelStyle::Field, 0},
+    };
+    bool ok = true;
+    for (const Piece& piece : pieces) {
+        Canvas canvas(piece.width, piece.height);
+        const bool field = piece.style == PanelStyle::Field;
+        Art::drawPanel(canvas, piece.style, field ? well : slate, field ? Art::Palette::PaleGold : Art::Palette::Gold,
+                       piece.border);
+        ok = writePng(folder / piece.file, canvas) && ok;
+    }
+    // Buttons keep their own colours: their scenes draw them untinted.
+    const struct {
+        const char* file;
+        uint32_t width, height;
+        Rgb face;
+    } buttons[] = {
+        {"ui_button_play.png", 120, 60, Art::Palette::Moss},
+        {"ui_button_menu.png", 240, 56, Art::Palette::Sky},
+        {"ui_button_small.png", 48, 28, Art::Palette::Moss},
+    };
+    for (const auto& button : buttons) {
+        Canvas canvas(button.width, button.height);
+        Art::drawButton(canvas, button.face);
+        ok = writePng(folder / button.file, canvas) && ok;
+    }
+    // A full-screen backdrop for the menus: light in the middle, a little
+    // darker at the edges, with a faint diagonal weave; its scenes tint it.
+    Canvas backdrop(256, 192);
+    for (uint32_t y = 0; y < 192; ++y) {
+        for (uint32_t x = 0; x < 256; ++x) {
+            const float dx = (x + 0.5f - 128.0f) / 128.0f;
+            const float dy = (y + 0.5f - 96.0f) / 96.0f;
+            const float weave = 0.015f * std::sin((x + y) * 0.3f) * std::sin((x - y) * 0.3f);
+            const float k = 1.0f - 0.2f * (dx * dx + dy * dy) + weave;
+            backdrop.set(x, y, {k, k, k}, 1.0f);
+        }
+    }
+    ok = writePng(folder / "ui_backdrop.png", backdrop) && ok;
+    // The ring over a selected token: round whatever the token's shape.
+    Canvas ring(64, 64);
+    for (uint32_t y = 0; y < 64; ++y) {
+        for (uint32_t x = 0; x < 64; ++x) {
+            const float d = std::sqrt((x + 0.5f - 32.0f) * (x + 0.5f - 32.0f) + (y + 0.5f - 32.0f) * (y + 0.5f - 32.0f));
+            const float band = std::exp(-std::pow((d - 27.0f) / 3.5f, 2.0f)) + 0.35f * (d < 27.0f ? 1.0f : 0.0f);
+            ring.set(x, y, {1.0f, 1.0f, 1.0f}, std::fmin(band, 1.0f));
+        }
+    }
+    ok = writePng(folder / "ui_select_ring.png", ring) && ok;
+    // A plain white disc with a soft rim: round windows and the lessons'
+    // holes cut with it.
+    Canvas disc(64, 64);
+    for (uint32_t y = 0; y < 64; ++y) {
+        for (uint32_t x = 0; x < 64; ++x) {
+            const float d = std::sqrt((x + 0.5f - 32.0f) * (x + 0.5f - 32.0f) + (y + 0.5f - 32.0f) * (y + 0.5f - 32.0f));
+            disc.set(x, y, {1.0f, 1.0f, 1.0f}, std::fmin(1.0f, std::fmax(0.0f, 31.0f - d)));
+        }
+    }
+    ok = writePng(folder / "ui_disc.png", disc) && ok;
+    return ok;
+}
+
+// The things each level mode puts on the board, drawn so that a player sees
+// what they are: bottles and queue balls in the colour and shape of their
+// tokens, fireflies, the path's creature and stones, doors, room tiles,
+// earth and gold.
+bool writeModePictures(const std::filesystem::path& folder) {
+    bool ok = true;
+    for (const Art::TokenStyle& style : Art::kTokens) {
+        Canvas bottle(64, 64);
+        Art::drawBottle(bottle, style);
+        ok = writePng(folder / ("bottle_" + std::string(style.name) + ".png"), bottle) && ok;
+        Canvas ball(64, 64);
+        Art::drawQueueBall(ball, style.colour, style.shape);
+        ok = writePng(folder / ("queue_ball_" + std::string(style.name) + ".png"), ball) && ok;
+    }
+    // The crystal ball: pale blue glass with a star.
+    Canvas crystal(64, 64);
+    Art::drawQueueBall(crystal, {0.55f, 0.9f, 1.0f}, Art::Shape::Star);
+    ok = writePng(folder / "queue_ball_crystal.png", crystal) && ok;
+    const struct {
+        const char* file;
+        void (*draw)(Canvas&);
+    } pictures[] = {
+        {"firefly.png", Art::drawFirefly}, {"creature.png", Art::drawCreature}, {"path_stone.png", Art::drawPathStone},
+        {"door.png", Art::drawDoor},       {"room_tile.png", Art::drawFloorTile}, {"earth.png", Art::drawEarth},
+        {"gold.png", Art::drawGold},
+    };
+    for (const auto& picture : pictures) {
+        Canvas canvas(64, 64);
+        picture.draw(canvas);
+        ok = writePng(folder / picture.file, canvas) && ok;
+    }
+    return ok;
+}
+
+// Icons in one atlas of 64 x 64 cells (see scene_sprites.lua): row 0 the
+// seven boosters in their profile order, the right page arrow and the close
+// button, row 1 the seven totems in the tokens' order and the left page arrow.
+bool writeIconPictures(const std::filesystem::path& folder) {
+    Canvas atlas(64 * 9, 64 * 2);
+    for (uint32_t i = 0; i < 7; ++i) {
+        Canvas booster(64, 64);
+        Art::drawBoosterIcon(booster, int(i));
+        atlas.overlay(booster, i * 64, 0);
+        Canvas totem(64, 64);
+        Art::drawTotemIcon(totem, Art::kTokens[i]);
+        atlas.overlay(totem, i * 64, 64);
+    }
+    for (const bool right : {true, false}) {
+        Canvas arrow(64, 64);
+        Art::drawPageArrow(arrow, right);
+        atlas.overlay(arrow, 7 * 64, right ? 0 : 64);
+    }
+    Canvas close(64, 64);
+    Art::drawCloseButton(close);
+    atlas.overlay(close, 8 * 64, 0);
+    return writePng(folder / "icons.png", atlas);
+}
+
+// The map's pieces in one atlas of 96 x 96 cells (see scene_sprites.lua):
+// row 0 the eight colour temples (red, orange, green, gold, blue, yellow,
+// purple, white), row 1 the six bonus temples (dynamite, coins, moves,
+// lightning, time, colour bomb), the key and the traveller, row 2 the open
+// and the locked level icon and the edge arrow (96 x 240 over rows 2 to 4).
+bool writeMapPictures(const std::filesystem::path& folder, const Canvas* const bonusMarks[6]) {
+    const uint32_t cell = 96;
+    Canvas atlas(cell * 8, cell * 5);
+    const Rgb gold = {1.0f, 0.82f, 0.2f};
+    const Rgb roofs[8] = {{0.75f, 0.22f, 0.2f}, {0.85f, 0.5f, 0.2f},   {0.25f, 0.6f, 0.3f},  gold,
+                          {0.25f, 0.4f, 0.8f},  {0.85f, 0.75f, 0.25f}, {0.55f, 0.3f, 0.75f}, {0.8f, 0.8f, 0.85f}};
+    // The token each colour temple stands for sits on a pale medallion in
+    // its roof; the gold temple keeps a round gold gem.
+    const int templeTokens[8] = {4, 2, 1, -1, 0, 6, 3, 5};
+    for (uint32_t i = 0; i < 8; ++i) {
+        Canvas temple(cell, cell);
+        Art::drawTemple(temple, roofs[i], templeTokens[i] >= 0 ? Art::Palette::PaleGold : gold);
+        if (templeTokens[i] >= 0) {
+            drawGemAt(temple, 37, 18, 22, templeTokens[i]);
+        }
+        atlas.overlay(temple, i * cell, 0);
+    }
+    // Bonus temples: a slate roof, the bonus's own mark over the door.
+    const int bonusOrder[6] = {0, 2, 4, 5, 3, 1};
+    for (uint32_t i = 0; i < 6; ++i) {
+        Canvas temple(cell, cell);
+        Art::drawTemple(temple, {0.4f, 0.45f, 0.55f}, Art::Palette::Glass);
+        const Canvas& mark = *bonusMarks[bonusOrder[i]];
+        // The 64-texel mark halved over the temple's middle.
+        for (uint32_t y = 0; y < 32; ++y) {
+            for (uint32_t x = 0; x < 32; ++x) {
+                float r = 0, g = 0, b = 0, a = 0;
+                for (uint32_t k = 0; k < 4; ++k) {
+                    const uint32_t sx = x * 2 + k % 2;
+                    const uint32_t sy = y * 2 + k / 2;
+                    const float sa = mark.alpha(sx, sy);
+                    const Rgb c = mark.colour(sx, sy);
+                    r += c.r * sa;
+                    g += c.g * sa;
+                    b += c.b * sa;
+                    a += sa;
+                }
+                if (a > 0.0f) {
+                    temple.over(32 + x, 44 + y, {r / a, g / a, b / a}, a / 4.0f);
+                }
+            }
+        }
+        atlas.overlay(temple, i * cell, cell);
+    }
+    Canvas key(cell, cell);
+    Art::drawKey(key);
+    atlas.overlay(key, 6 * cell, cell);
+    Canvas figure(cell, cell);
+    Art::drawFigure(figure);
+    atlas.overlay(figure, 7 * cell, cell);
+    Canvas open(cell, cell);
+    Art::drawLevelIcon(open, true);
+    atlas.overlay(open, 0, 2 * cell);
+    Canvas locked(cell, cell);
+    Art::drawLevelIcon(locked, false);
+    atlas.overlay(locked, cell, 2 * cell);
+    Canvas arrow(cell, cell * 5 / 2);
+    Art::drawArrow(arrow);
+    atlas.overlay(arrow, 2 * cell, 2 * cell);
+    bool ok = writePng(folder / "map_objects.png", atlas);
+
+    // The moor under the map's rooms: rolling hills, lighter far away,
+    // heather on the slopes; its scenes tint it per room.
+    Canvas moor(512, 192);
+    for (uint32_t y = 0; y < 192; ++y) {
+        for (uint32_t x = 0; x < 512; ++x) {
+            const float fx = float(x);
+            const float far = 60.0f + 12.0f * std::sin(fx * 0.021f) + 6.0f * std::sin(fx * 0.057f + 1.0f);
+            const float near = 110.0f + 16.0f * std::sin(fx * 0.013f + 2.0f) + 5.0f * std::sin(fx * 0.07f);
+            // Each ridge is lit along its crest and shaded below it.
+            float k;
+            if (float(y) < far) {
+                k = 1.0f - 0.1f * float(y) / far;
+            } else if (float(y) < near) {
+                k = 0.8f - 0.25f * (float(y) - far) / (near - far);
+            } else {
+                k = 0.62f - 0.3f * (float(y) - near) / (192.0f - near);
+            }
+            const float heather = std::sin(fx * 1.3f + y * 0.7f) * std::sin(fx * 0.4f - y * 1.1f) > 0.75f ? -0.15f : 0.0f;
+            moor.set(x, y, {k + heather, k + heather * 0.5f, k}, 1.0f);
+        }
+    }
+    ok = writePng(folder / "map_moor.png", moor) && ok;
+    // The far sky: light at the horizon, with a few stars above.
+    Canvas sky(384, 105);
+    for (uint32_t y = 0; y < 105; ++y) {
+        for (uint32_t x = 0; x < 384; ++x) {
+            const float t = float(y) / 104.0f;
+            const float star = std::sin(x * 12.9898f + y * 78.233f) * 43758.5453f;
+            const float twinkle = (star - std::floor(star)) > 0.995f && t < 0.6f ? 0.5f : 0.0f;
+            const float cloud = 0.06f * std::sin(x * 0.05f + std::sin(y * 0.2f)) * (t > 0.4f ? 1.0f : 0.0f);
+            const float k = 0.45f + 0.55f * t + twinkle + cloud;
+            sky.set(x, y, {k, k, k}, 1.0f);
+        }
+    }
+    ok = writePng(folder / "map_sky.png", sky) && ok;
     return ok;
 }
 
@@ -320,9 +484,9 @@ int main(int argc, char** argv) {
     Canvas atlas(gemSize * 7, gemSize);
     for (uint32_t i = 0; i < 7; ++i) {
         Canvas gem(gemSize, gemSize);
-        drawGem(gem, 0, gemSize, kGems[i].colour);
-        drawGem(atlas, i * gemSize, gemSize, kGems[i].colour);
-        std::string base = std::string("token_") + kGems[i].name;
+        Art::drawToken(gem, 0, 0, gemSize, Art::kTokens[i]);
+        Art::drawToken(atlas, i * gemSize, 0, gemSize, Art::kTokens[i]);
+        std::string base = std::string("token_") + Art::kTokens[i].name;
         ok = writeFile(folder / (base + ".png"), KXTest::encodePng(gemSize, gemSize, 4, gem.rgba())) && ok;
         ok = writeFile(folder / (base + ".kxt"), KXTest::encodeKxtTiled32(gemSize, gemSize, gem.rgba())) && ok;
     }
@@ -375,7 +539,7 @@ int main(int argc, char** argv) {
             logo.set(x, y, {0.2f + 0.5f * u + band, 0.1f + 0.3f * v, 0.45f + 0.3f * (1.0f - u)}, edge);
         }
     }
-    drawGem(logo, 96, 64, kGems[0].colour);
+    drawGemAt(logo, 96, 0, 64, 0);
     ok = writeFile(folder / "logo_image.jpg", KXTest::encodeJpeg(256, 128, 3, logo.rgb())) && ok;
     ok = writeFile(folder / "logo_a_image.jpg", KXTest::encodeJpeg(256, 128, 1, logo.channel(3))) && ok;
 
@@ -392,7 +556,7 @@ int main(int argc, char** argv) {
             studio.set(x, y, {0.08f * vignette, 0.1f * vignette, 0.18f * vignette}, 1.0f);
         }
     }
-    drawGemAt(studio, 192, 128, 128, kGems[3].colour);
+    drawGemAt(studio, 192, 128, 128, 3);
     ok = writeFile(logoFolder / "studio_logo.png", KXTest::encodePng(512, 384, 4, studio.rgba())) && ok;
     Canvas title(512, 256);
     for (uint32_t y = 0; y < 256; ++y) {
@@ -404,7 +568,7 @@ int main(int argc, char** argv) {
         }
     }
     for (uint32_t i = 0; i < 7; ++i) {
-        drawGemAt(title, 32 + i * 64, 96, 64, kGems[i].colour);
+        drawGemAt(title, 32 + i * 64, 96, 64, int(i));
     }
     ok = writeFile(logoFolder / "glintmoor_logo.png", KXTest::encodePng(512, 256, 4, title.rgba())) && ok;
 
@@ -442,13 +606,17 @@ int main(int argc, char** argv) {
     // with: bright along its middle line, fading to both edges (across the
     // image's rows), the same along its length.
     const char* bonusNames[] = {"dynamite", "color_bomb", "coins", "time", "available_moves", "lightning"};
+    std::vector<Canvas> marks(6, Canvas(64, 64));
+    const Canvas* markList[6];
     for (int kind = 0; kind < 6; ++kind) {
-        Canvas mark(64, 64);
-        drawBonusMark(mark, kind);
-        ok = writeFile(folder / ("bonus_" + std::string(bonusNames[kind]) + ".png"),
-                       KXTest::encodePng(64, 64, 4, mark.rgba())) &&
-             ok;
+        drawBonusMark(marks[size_t(kind)], kind);
+        markList[kind] = &marks[size_t(kind)];
+        ok = writePng(folder / ("bonus_" + std::string(bonusNames[kind]) + ".png"), marks[size_t(kind)]) && ok;
     }
+    ok = writeUiPictures(folder) && ok;
+    ok = writeModePictures(folder) && ok;
+    ok = writeMapPictures(folder, markList) && ok;
+    ok = writeIconPictures(folder) && ok;
     Canvas bolt(16, 16);
     for (uint32_t y = 0; y < 16; ++y) {
         for (uint32_t x = 0; x < 16; ++x) {

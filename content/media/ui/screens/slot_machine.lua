@@ -9,7 +9,7 @@ SlotMachine = {
     id = "SlotMachine", class = "UISceneNode", scene = "slot_machine_scene_xml", initialState = "onHide",
     states = { shown("SlotMachine") },
     childs = {
-        { id = "btn_close", class = "UIButton", position = { 772, 158 }, customClientRect = { 0, 0, 32, 32 },
+        { id = "btn_close", class = "UIButton", position = { 724, 158 }, customClientRect = { 0, 0, 80, 32 },
           initialState = "onIdle", states = { shown("btn_close") } },
     },
     events = {

@@ -466,9 +466,22 @@ void SlotMachineUI::presentPayout(int crystals, int masks, int tokens) {
         playMarker(name);
     }
     KX::SpriteManager<KX::Sprite>* sprites = KX::SpriteManager<KX::Sprite>::instance();
+    // The places of a bigger payout before this one would still show its
+    // ribbons and amounts beside this payout's: they are emptied.
+    for (int j = count; j < 3 && mScene; ++j) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "#award_icon_%d", j);
+        showNode(mScene->findChild(name), false);
+        std::snprintf(name, sizeof(name), "#award_text_%d", j);
+        if (auto* label = dynamic_cast<AE::TextSceneNode*>(mScene->findChild(name))) {
+            label->mText.clear();
+            label->refreshText();
+        }
+    }
     for (int j = 0; j < count && mScene; ++j) {
         char name[32];
         std::snprintf(name, sizeof(name), "#award_icon_%d", j);
+        showNode(mScene->findChild(name), true);
         if (auto* icon = dynamic_cast<AE::SpriteSceneNode*>(mScene->findChild(name))) {
             KX::Sprite* ribbon = sprites ? sprites->tryCreateSprite(kSprites, awards[j].ribbon, "default") : nullptr;
             if (ribbon) {

@@ -192,6 +192,10 @@ void createMainWindow() {
                                      (screenW - outerW) / 2, (screenH - outerH) / 2, outerW, outerH, nullptr,
                                      nullptr, record->instance, nullptr);
     record->deviceContext = GetDC(record->window);
+    // The desktop the window was made on is known before the window is placed:
+    // the activation that placing it sends must not take it for a changed
+    // resolution and place the window a second time.
+    gState.desktopSize = currentDesktopSize();
     resetWindow(true, true);
     gState.desktopSize = currentDesktopSize();
 }
