@@ -271,17 +271,23 @@ TEST_F(MapTest, WinningTheFrontierLevelUnlocksTheNextAndSaves) {
     EXPECT_EQ(savedLastUnlockedLevel(), 2);
 }
 
-TEST_F(MapTest, TheLastLevelOfARoomUnlocksNothing) {
+TEST_F(MapTest, TheLastLevelOfARoomOpensTheNextRoomsFirstLevel) {
+    params().mLastUnlockedLevel = 2;
+    open();
+    menu->onLevelWon("level_1_4_lvl");
+    EXPECT_EQ(params().mLastUnlockedLevel, 2) << "not the frontier: a replay";
     params().mLastUnlockedLevel = 3;
     open();
     menu->onLevelWon("level_1_4_lvl");
-    EXPECT_EQ(params().mLastUnlockedLevel, 3);
-    EXPECT_EQ(savedLastUnlockedLevel(), 3);
+    EXPECT_EQ(params().mLastUnlockedLevel, 60);
+    EXPECT_EQ(savedLastUnlockedLevel(), 60);
+    EXPECT_TRUE(menu->findLevel("level_1_4_lvl")->mUnlocked) << "the room keeps what was open";
 
-    // Once the next room is open, its frontier is found by its full index.
-    params().mLastUnlockedLevel = 60;
-    open("map_2_scene_xml");
+    // The map opens in the room of the furthest open level, where its
+    // frontier is found by its full index.
+    open();
     EXPECT_EQ(menu->getRoom(), 2);
+    EXPECT_EQ(menu->getMapScene()->mName, "map_2_scene_xml");
     EXPECT_TRUE(menu->findLevel("level_2_1_lvl")->mUnlocked);
     EXPECT_FALSE(menu->findLevel("level_2_2_lvl")->mUnlocked);
     menu->onLevelWon("level_2_1_lvl");
@@ -290,9 +296,20 @@ TEST_F(MapTest, TheLastLevelOfARoomUnlocksNothing) {
 
     // The last room has no room after it: its last level is the end.
     params().mLastUnlockedLevel = 62;
-    open("map_2_scene_xml");
+    open();
     menu->onLevelWon("level_2_3_lvl");
     EXPECT_EQ(params().mLastUnlockedLevel, 62);
+    EXPECT_EQ(savedLastUnlockedLevel(), 62);
+}
+
+TEST_F(MapTest, AFrontierInARoomTheMapDoesNotListOpensTheFirstRoom) {
+    for (int last : {120, 600}) {
+        params().mLastUnlockedLevel = last;
+        open();
+        EXPECT_EQ(menu->getRoom(), 1) << last;
+        EXPECT_EQ(menu->getMapScene()->mName, "map_room_1") << last;
+        EXPECT_TRUE(menu->findLevel("level_1_4_lvl")->mUnlocked) << last;
+    }
 }
 
 int noThread(std::thread*, void* (*)(void*), void*) { return 11; }

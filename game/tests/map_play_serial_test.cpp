@@ -118,7 +118,7 @@ TEST_F(MapPlay, FromTheMapThroughTheStartWindowToAWonLevelAndBack) {
     ASSERT_NE(tutorial->getCurrentLesson(), nullptr);
     EXPECT_EQ(tutorial->getCurrentLesson()->mId, 1102);
     passes(30);
-    playMoves(20, [&] { return biggestMove(); });
+    playBiggestMoves(20);
     for (int i = 0; i < 600 && level()->getFlowState() != Flow::Finished; ++i) {
         pass();
     }

@@ -202,6 +202,8 @@ protected:
                 return settled > settleFrames;
             },
             seconds);
+    }
+
     // The middle of a widget's click area on the virtual screen.
     static KX::Vector2<float> widgetCentre(const KX::UIWidget* w) {
         const KX::Vector2<float> corner = w->getAbsolutePosition();
@@ -354,6 +356,11 @@ protected:
             ++moves;
         }
         return moves;
+    }
+    // Plays the biggest open move each time, as a player who takes the most
+    // tokens would.
+    int playBiggestMoves(int most) {
+        return playMoves(most, [&] { return biggestMove(); });
     }
 
     // The last drawn frame of the virtual screen, row by row (0xAARRGGBB).

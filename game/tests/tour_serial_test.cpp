@@ -184,7 +184,7 @@ protected:
     }
     // The biggest open swap each time, as the level checker's player takes it,
     // until the level ends.
-    void playUntilEnd(int most) { playMoves(most, [&] { return biggestMove(); }); }
+    void playUntilEnd(int most) { playBiggestMoves(most); }
     void clickCell(int x, int y) override {
         const KX::Vector2<float> screen = cellCentreOnScreen(x, y);
         clickAt(int(screen.x), int(screen.y));

@@ -7,6 +7,8 @@ filelist = {
     { name = "scene_demo_xml", filename = "/scenes/scene_demo.xml" },
     { name = "scene_demo_cameras_xml", filename = "/scenes/scene_demo_cameras.xml" },
     { name = "map_background_scene_xml", filename = "/map/map_room_1.xml" },
+    { name = "map_2_scene_xml", filename = "/map/map_room_2.xml" },
+    { name = "map_3_scene_xml", filename = "/map/map_room_3.xml" },
     { name = "tutorial_level_icon_xml", filename = "/map/level_icon.xml" },
     { name = "super_mega_fucking_map_config_xml", filename = "/map/map_config.xml" },
     { name = "start_level_scene_xml", filename = "/map/start_level_scene.xml" },

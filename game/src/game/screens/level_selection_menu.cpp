@@ -248,9 +248,24 @@ MapLevel* LevelSelectionMenu::findLevelByIndex(int index) const {
     return nullptr;
 }
 
+std::string LevelSelectionMenu::roomSceneFor(int lastUnlockedLevel) const {
+    // A win is only taken from the room that holds the furthest open level,
+    // so the map opens there.
+    const int wanted = lastUnlockedLevel / MapLevel::kLevelsPerRoom + 1;
+    if (wanted > 1) {
+        for (const Room& room : mRooms) {
+            if (MapLevel::roomNumber(room.mName) == wanted) {
+                return room.mName;
+            }
+        }
+    }
+    return mMapSceneName;
+}
+
 void LevelSelectionMenu::load() {
     if (!mMapScene) {
-        mMapScene = AE::loadScene(mMapSceneName);
+        const ProfileGameplayParams* p = params();
+        mMapScene = AE::loadScene(p ? roomSceneFor(p->mLastUnlockedLevel) : mMapSceneName);
     }
     if (mMapScene) {
         mRoom = std::max(1, MapLevel::roomNumber(mMapScene->mName));
@@ -728,10 +743,14 @@ void LevelSelectionMenu::onLevelWon(const std::string& name) {
     if (!frontier || frontier->mName != name) {
         return;
     }
-    // The last level of a room has no next index in its room: it unlocks
-    // nothing on the map.
     if (MapLevel* next = findLevelByIndex(frontier->getIndex() + 1)) {
         unlockLevel(next);
+    } else if (hasRoomAfterCurrent()) {
+        // The last level of a room has no next index in its room; without a
+        // step into the next room's first level the rooms after it would stay
+        // shut for good. The room button leads the player there.
+        p->mLastUnlockedLevel = mRoom * MapLevel::kLevelsPerRoom;
+        saveProfile();
     }
     unsigned char flags[UnlockElementsManager::kFlagCount] = {};
     if (UnlockElementsManager* unlocks = UnlockElementsManager::instance()) {
@@ -753,6 +772,15 @@ void LevelSelectionMenu::onLevelWon(const std::string& name) {
         mEntityUnlockWnd->show(this, flags, &LevelSelectionMenu::applyUnlocks);
     }
     saveProfile();
+}
+
+bool LevelSelectionMenu::hasRoomAfterCurrent() const {
+    for (const Room& room : mRooms) {
+        if (std::max(1, MapLevel::roomNumber(room.mName)) == mRoom + 1) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void LevelSelectionMenu::applyUnlocks(const unsigned char* flags) {

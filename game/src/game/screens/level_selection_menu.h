@@ -75,6 +75,9 @@ public:
 
     MapLevel* findLevel(const std::string& name) const;
     MapLevel* findLevelByIndex(int index) const;
+    // The scene of the listed room that holds the level of this index; the
+    // first room's scene when no listed room does.
+    std::string roomSceneFor(int lastUnlockedLevel) const;
     const std::vector<MapLevel*>& getLevels() const { return mLevels; }
     AE::ISceneNode* getMapScene() const { return mMapScene; }
     StartLevelUI* getStartLevelUI() const { return mStartLevelUI; }
@@ -112,6 +115,8 @@ private:
     bool clickTrigger(float x, float y);
     void unlockLevel(MapLevel* level);
     void saveProfile();
+    // Whether the map configuration lists the room numbered after this one.
+    bool hasRoomAfterCurrent() const;
     ProfileGameplayParams* params() const;
 
     MapState* mOwner = nullptr;
