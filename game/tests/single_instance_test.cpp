@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -38,14 +40,26 @@ pid_t startGame(const std::string& executable, const std::string& runtimeFolder,
     return pid;
 }
 
+// Read from the kernel's list of held locks, not by trying the lock: a try
+// that wins for a moment makes a game starting just then see the lock taken.
 bool lockIsHeld(const std::string& path) {
-    int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) {
         return false;
     }
-    bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    close(fd);
-    return held;
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, pid, where;
+        fields >> number >> kind >> mode >> access >> pid >> where;
+        const size_t inode = where.rfind(':');
+        if (kind == "FLOCK" && inode != std::string::npos &&
+            where.substr(inode + 1) == std::to_string(static_cast<unsigned long long>(info.st_ino))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool isSocket(const std::string& path) {

@@ -14,7 +14,10 @@ It reports, one line each, and ends with 1 when it found anything:
     or the code by a known format, names and no package script defines;
   - a text key that a scene, level, configuration or the code asks for and a
     shipped language (a folder under text/) lacks;
-  - a marker the code plays on a kind of scene that one of those scenes lacks.
+  - a marker the code plays on a kind of scene that one of those scenes lacks;
+  - in a scene that shows texts, a key frame of a node that leaves out the
+    node's depth: the frame puts the node at depth 0, over the texts it was
+    meant to lie behind.
 """
 
 import argparse
@@ -229,6 +232,20 @@ class Content:
                 if marker not in markers:
                     self.report(f"{scene}: token layer scene lacks the marker '{marker}' the board plays")
 
+    def check_depths(self):
+        for where, element in self.content_xml():
+            if element.tag != "Scene" or not any(n.get("type") == "Text" for n in element.iter("Object")):
+                continue
+            for node in element.iter("Object"):
+                parameters = node.find("Parameters")
+                depth = parameters.get("Z") if parameters is not None else None
+                if depth is None or float(depth) == 0.0:
+                    continue
+                for attributes in node.iterfind("frames/frame/Attributes"):
+                    if "Z" not in attributes.attrib:
+                        self.report(f"{where}: a key frame of '{node.get('name')}' leaves out its depth {depth}")
+                        break
+
 
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
@@ -245,6 +262,7 @@ def main(argv):
     content.check_resources()
     content.check_keys(args.code)
     content.check_markers()
+    content.check_depths()
     for line in sorted(set(content.problems)):
         print(line)
     if not args.quiet:

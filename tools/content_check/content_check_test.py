@@ -29,6 +29,8 @@ class ContentCheck(unittest.TestCase):
                 "code/greeting.cpp: text key HELLO_BYE is missing in language en",
                 "filelist.lua: package script /packages/gone.lua does not exist",
                 "packages/default.lua: gone_png names /textures/gone.png, which does not exist",
+                # The panel's key frame drops its depth and comes over the text.
+                "scenes/lesson.xml: a key frame of 'panel' leaves out its depth 9",
                 "scenes/panel.xml: resource missing_png is named but no package script defines it",
                 # One language lacks the key; a text shown as written needs none.
                 "scenes/panel.xml: text key HELLO_TITLE is missing in language de",
