@@ -31,21 +31,7 @@ class ModeDemo : public PlayedGame {
 protected:
     const char* commandLine() const override { return "StartGameState"; }
 
-    void openLevel(const char* name) {
-        KX::JobManager::checkInstance()->stopAll();
-        passes(2);
-        ASSERT_TRUE(game()->isLoaded());
-        // The game state opens its start-up level first; ours replaces it.
-        for (int frames = 0; level()->getLevelName().empty() && frames < 100; ++frames) {
-            pass();
-        }
-        ASSERT_EQ(level()->getLevelName(), "demo_level_classic_xml");
-        ASSERT_EQ(level()->loadLevel(name), 0);
-        for (int frames = 0; level()->getFlowState() != Flow::Playing && frames < 200; ++frames) {
-            pass();
-        }
-        ASSERT_EQ(level()->getFlowState(), Flow::Playing);
-    }
+    void openLevel(const char* name) { playInPlaceOfTheStartupLevel(name); }
     const char* nameOf(const M3::GameFieldToken* token) const {
         return token->mComponents[0]->mDef->mName.c_str();
     }

@@ -223,6 +223,7 @@ protected:
         for (int frames = 0; level()->getLevelName().empty() && frames < 100; ++frames) {
             pass();
         }
+        ASSERT_FALSE(level()->getLevelName().empty()) << "the game state opened no start-up level";
         ASSERT_EQ(level()->loadLevel(name), 0);
         for (int frames = 0; level()->getFlowState() != Flow::Playing && frames < 200; ++frames) {
             pass();
