@@ -209,8 +209,7 @@ TEST(XmlDataReaderDeath, EmptyAndOversizedFilesAreFatal) {
 TEST(XmlDataReaderFiles, TheFileLivesInABuddyBlockUntilTheReaderGoes) {
     KXTest::LogCapture log;
     KXTest::TempDir content;
-    std::string saved = KX::contentDirectory;
-    KX::contentDirectory = content.path().string() + "/";
+    KXTest::ContentFolderScope folder(content.path().string() + "/");
     // 20 000 bytes: two 16 KB blocks.
     content.write("a.xml", "<root><x v='3'/>" + std::string(20000 - 23, ' ') + "</root>");
     {
@@ -236,14 +235,12 @@ TEST(XmlDataReaderFiles, TheFileLivesInABuddyBlockUntilTheReaderGoes) {
             EXPECT_FALSE(buddy->isBlockUsed(b)) << b;
         }
     }
-    KX::contentDirectory = saved;
 }
 
 TEST(XmlDataReaderFiles, AReaderMayOutliveTheEngineArena) {
     KXTest::LogCapture log;
     KXTest::TempDir content;
-    std::string saved = KX::contentDirectory;
-    KX::contentDirectory = content.path().string() + "/";
+    KXTest::ContentFolderScope folder(content.path().string() + "/");
     content.write("a.xml", "<root><x v='3'/></root>");
     {
         KX::FileSystem fs;
@@ -256,7 +253,6 @@ TEST(XmlDataReaderFiles, AReaderMayOutliveTheEngineArena) {
         }
         // The block went with the arena; the reader's end frees nothing twice.
     }
-    KX::contentDirectory = saved;
 }
 
 TEST(XmlDataReaderDeath, AFullArenaIsFatal) {
@@ -281,8 +277,7 @@ TEST(XmlDataReaderDeath, AFullArenaIsFatal) {
 TEST(XmlDataReaderFiles, LoadsByNameAndStaysEmptyForAMissingFile) {
     KXTest::LogCapture log;
     KXTest::TempDir content;
-    std::string saved = KX::contentDirectory;
-    KX::contentDirectory = content.path().string() + "/";
+    KXTest::ContentFolderScope folder(content.path().string() + "/");
     content.write("a.xml", "<root><x v='3'/></root>");
     {
         KX::FileSystem fs;
@@ -297,7 +292,6 @@ TEST(XmlDataReaderFiles, LoadsByNameAndStaysEmptyForAMissingFile) {
         EXPECT_FALSE(reader.getUInt("x", &x));
         EXPECT_EQ(0u, x);
     }
-    KX::contentDirectory = saved;
 }
 
 } // namespace
