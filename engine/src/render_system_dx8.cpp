@@ -476,6 +476,16 @@ void RenderSystem::beginFrame() {
         }
         d->deviceLost = false;
     }
+    // The window system resized the client area without a reset (a full
+    // screen that no window manager applied, say): the back buffer follows
+    // the window, so that each frame is drawn at the size shown rather than
+    // drawn at another size and scaled at every Present.
+    AppWindow* window = mApplication->getWindow();
+    if (window->clientWidth > 0 && window->clientHeight > 0 &&
+        (d->presentParameters.BackBufferWidth != static_cast<UINT>(window->clientWidth) ||
+         d->presentParameters.BackBufferHeight != static_cast<UINT>(window->clientHeight))) {
+        reset();
+    }
     if (!d->backBufferSurface) {
         d->device->GetRenderTarget(&d->backBufferSurface);
     }

@@ -310,10 +310,27 @@ struct CommandObjects {
     IDirect3DIndexBuffer8* indices;
 };
 
+// A rectangle of whole pixels, [x0, x1) × [y0, y1), rows counted from the top.
+struct PixelBox {
+    int x0, y0, x1, y1;
+};
+
 // What the overdraw pass found of a recorded draw.
 struct DrawVerdict {
-    bool hidden = false;  // every pixel it touches is overwritten later
+    bool hidden = false;  // every pixel it touches is overwritten later, or it changes none
     bool opaque = false;  // it writes its own colour whatever lies below
+    bool copy = false;    // it copies texels of a render texture one to a pixel: blitted, not shaded
+    PixelBox copyFrom{}, copyTo{};
+    // Where only some quads of an indexed draw show: the runs of indices to
+    // draw, [firstRun, firstRun + runCount) of the device's run list.
+    size_t firstRun = 0;
+    size_t runCount = 0;
+};
+
+// Indices of a draw to carry out: `count` from `first` on, relative to its own first index.
+struct IndexRun {
+    int32_t first;
+    int32_t count;
 };
 
 struct RecordedFrame {
@@ -380,6 +397,7 @@ struct KXGLDeviceState {
     RecordedFrame previous;  // the last presented frame, compared by value only
     AppliedState applied;
     std::vector<DrawVerdict> verdicts;  // of the commands being carried out
+    std::vector<IndexRun> runs;         // the visible index runs the verdicts name
     uint64_t batch = 1;      // counts flushes; a texture's pendingUse names the batch that samples it
     std::atomic<bool> damaged{true};  // the window needs drawing whatever was recorded; set by event watchers
     int drawableWidth = 0;
@@ -1603,8 +1621,17 @@ void replayClear(const Command& command, const CommandObjects& objects) {
     applyRenderState(rs, D3DRS_STENCILWRITEMASK);
 }
 
+// Copies texels of a texture into the bound target; both keep row 0 at the top.
+void blitTexels(KXGLDeviceState* gl, const IDirect3DTexture8* texture, const PixelBox& from, const PixelBox& to) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, gl->readFramebuffer);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->name, 0);
+    glBlitFramebuffer(from.x0, from.y0, from.x1, from.y1, to.x0, to.y0, to.x1, to.y1, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, gl->drawFramebuffer);
+}
+
 void replayDraw(KXGLDeviceState* gl, const RecordedFrame& frame, const Command& command, const DWORD* rs,
-                const CommandObjects& objects) {
+                const CommandObjects& objects, const DrawVerdict& verdict) {
     Program* program = findProgram(gl, command.vertexShader, command.pixelShader, command.stageStates,
                                    textureBitsOf(objects.textures));
     if (!program) {
@@ -1689,9 +1716,13 @@ void replayDraw(KXGLDeviceState* gl, const RecordedFrame& frame, const Command& 
     }
     if (command.kind == Command::kDrawIndexed) {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, objects.indices->name);
-        glDrawElementsBaseVertex(command.mode, command.count, GL_UNSIGNED_SHORT,
-                                 reinterpret_cast<const void*>(size_t(command.startIndex) * 2),
-                                 GLint(command.baseVertex));
+        IndexRun whole{0, command.count};
+        const IndexRun* run = verdict.runCount ? &gl->runs[verdict.firstRun] : &whole;
+        for (const IndexRun* end = run + (verdict.runCount ? verdict.runCount : 1); run != end; ++run) {
+            glDrawElementsBaseVertex(command.mode, run->count, GL_UNSIGNED_SHORT,
+                                     reinterpret_cast<const void*>((size_t(command.startIndex) + size_t(run->first)) * 2),
+                                     GLint(command.baseVertex));
+        }
     } else {
         glDrawArrays(command.mode, command.first, command.count);
     }
@@ -1795,6 +1826,47 @@ bool alphaTestPasses(DWORD func, int a, int reference) {
     case D3DCMP_GREATEREQUAL: return a >= reference;
     default: return true;
     }
+}
+
+// Whether the combiner's alpha is 0 for every fragment, given whether the
+// vertex colours' alpha is; what a texture samples is not known to be 0.
+bool combinerAlphaIsZero(const Command& command, bool diffuseZero) {
+    bool current = diffuseZero;
+    for (int stage = 0; stage < 2; ++stage) {
+        const DWORD* s = command.stageStates[stage];
+        if (s[D3DTSS_COLOROP] == D3DTOP_DISABLE) {
+            break;
+        }
+        auto arg = [&](DWORD a) {
+            switch (a & 15) {
+            case D3DTA_DIFFUSE: return diffuseZero;
+            case D3DTA_TEXTURE: return false;
+            case D3DTA_TFACTOR: return (command.renderStates[D3DRS_TEXTUREFACTOR] >> 24) == 0;
+            default: return current;
+            }
+        };
+        bool a1 = arg(s[D3DTSS_ALPHAARG1]);
+        bool a2 = arg(s[D3DTSS_ALPHAARG2]);
+        switch (s[D3DTSS_ALPHAOP]) {
+        case D3DTOP_DISABLE: break;
+        case D3DTOP_SELECTARG1: current = a1; break;
+        case D3DTOP_SELECTARG2: current = a2; break;
+        case D3DTOP_ADD: current = a1 && a2; break;
+        default: current = a1 || a2; break;  // the products
+        }
+    }
+    return current;
+}
+
+// Whether a draw whose fragments all have alpha 0 leaves the target, its
+// depth and its stencil as they were: the alpha test drops every fragment, or
+// blending by source alpha keeps the colour and nothing else is written.
+bool keepsTargetWithAlphaZero(const DWORD* rs, bool colourOnly) {
+    if (rs[D3DRS_ALPHATESTENABLE] && !alphaTestPasses(rs[D3DRS_ALPHAFUNC], 0, int(rs[D3DRS_ALPHAREF] & 0xFF))) {
+        return true;
+    }
+    return colourOnly && rs[D3DRS_ALPHABLENDENABLE] && rs[D3DRS_SRCBLEND] == D3DBLEND_SRCALPHA &&
+           (rs[D3DRS_DESTBLEND] == D3DBLEND_INVSRCALPHA || rs[D3DRS_DESTBLEND] == D3DBLEND_ONE);
 }
 
 // Whether a draw whose fragments all have alpha 1 writes exactly its own
@@ -1929,8 +2001,13 @@ public:
         y = (1.0f - cy) * 0.5f * mHeight;
         return cz >= 0.0f && cz <= 1.0f;
     }
-    bool diffuseOpaque(size_t index) const {
-        return !mDiffuseOffset || mBytes[index * mCommand.stride + mDiffuseOffset + 3] == 0xFF;
+    // The vertex colour as 0xAARRGGBB; white without one.
+    uint32_t diffuse(size_t index) const {
+        uint32_t colour = 0xFFFFFFFFu;
+        if (mDiffuseOffset) {
+            memcpy(&colour, mBytes + index * mCommand.stride + mDiffuseOffset, sizeof(colour));
+        }
+        return colour;
     }
     // Texture coordinates; without them the stages sample at the origin.
     void texCoord(size_t index, float& u, float& v) const {
@@ -1989,11 +2066,76 @@ bool engineQuads(const DrawGeometry& geometry, const Command& command) {
     return true;
 }
 
-// Reads a draw's vertices: its bounds, and for its quads whether they write
-// alpha 1 everywhere (vertex alphas and the texels they sample) and so
-// overwrite what lies below them.
+// Whether a quad shows texels of a render texture one to a pixel on whole
+// pixels, its colour the texel's: it then writes exactly the texels it
+// covers (a texture without alpha samples alpha 1) and a blit does the same
+// without shading. `corner` holds its four vertices.
+bool exactTextureCopy(const Command& command, const CommandObjects& objects, const DrawGeometry& geometry,
+                      const size_t* corner, DrawVerdict& verdict) {
+    const IDirect3DTexture8* texture = objects.textures[0];
+    if (!texture || !(texture->usage & D3DUSAGE_RENDERTARGET) || texture->levels != 1 ||
+        texture->format != D3DFMT_X8R8G8B8 || objects.target->texture == texture ||
+        objects.target->format != D3DFMT_X8R8G8B8 || command.stageStates[1][D3DTSS_COLOROP] != D3DTOP_DISABLE) {
+        return false;
+    }
+    const DWORD* stage = command.stageStates[0];
+    DWORD op = stage[D3DTSS_COLOROP];
+    DWORD a1 = stage[D3DTSS_COLORARG1] & 15;
+    DWORD a2 = stage[D3DTSS_COLORARG2] & 15;
+    bool modulated = op == D3DTOP_MODULATE && ((a1 == D3DTA_TEXTURE && a2 == D3DTA_DIFFUSE) ||
+                                               (a1 == D3DTA_DIFFUSE && a2 == D3DTA_TEXTURE));
+    if (!modulated && !(op == D3DTOP_SELECTARG1 && a1 == D3DTA_TEXTURE) &&
+        !(op == D3DTOP_SELECTARG2 && a2 == D3DTA_TEXTURE)) {
+        return false;
+    }
+    auto whole = [](float value) { return std::fabs(value - std::round(value)) < 1e-3f; };
+    float width = float(texture->width);
+    float height = float(texture->height);
+    float offsetX = 0.0f, offsetY = 0.0f;
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (int k = 0; k < 4; ++k) {
+        if (modulated && (geometry.diffuse(corner[k]) & 0xFFFFFF) != 0xFFFFFF) {
+            return false;
+        }
+        float x, y, u, v;
+        geometry.position(corner[k], x, y);
+        geometry.texCoord(corner[k], u, v);
+        // Pixel edges, and the texel edge each lands on.
+        x += 0.5f;
+        y += 0.5f;
+        float dx = u * width - x;
+        float dy = v * height - y;
+        if (!whole(x) || !whole(y) || !whole(dx) || !whole(dy) ||
+            (k > 0 && (std::fabs(dx - offsetX) > 1e-3f || std::fabs(dy - offsetY) > 1e-3f))) {
+            return false;
+        }
+        offsetX = dx;
+        offsetY = dy;
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+    PixelBox to{std::max(0, int(std::lround(x0))), std::max(0, int(std::lround(y0))),
+                std::min(int(objects.target->width), int(std::lround(x1))),
+                std::min(int(objects.target->height), int(std::lround(y1)))};
+    int ox = int(std::lround(offsetX));
+    int oy = int(std::lround(offsetY));
+    PixelBox from{to.x0 + ox, to.y0 + oy, to.x1 + ox, to.y1 + oy};
+    if (to.x1 <= to.x0 || to.y1 <= to.y0 || from.x0 < 0 || from.y0 < 0 || from.x1 > int(texture->width) ||
+        from.y1 > int(texture->height)) {
+        return false;
+    }
+    verdict.copy = true;
+    verdict.copyFrom = from;
+    verdict.copyTo = to;
+    return true;
+}
+
+// Reads a draw's vertices a quad at a time, last first where it draws the
+// engine's quads (else whole): a quad that later opaque quads hide, or that
+// writes alpha 0 where that changes nothing, is left out; a quad that writes
+// alpha 1 everywhere (vertex alphas and the texels it samples) hides what
+// lies below it. The quads still drawn make up `runs`.
 DrawVerdict judgeDraw(const RecordedFrame& frame, const Command& command, const CommandObjects& objects,
-                      CoverageGrid& grid) {
+                      CoverageGrid& grid, std::vector<IndexRun>& runs) {
     DrawVerdict verdict;
     DrawGeometry geometry(frame, command, objects);
     if (!geometry.known() || command.count <= 0) {
@@ -2002,49 +2144,82 @@ DrawVerdict judgeDraw(const RecordedFrame& frame, const Command& command, const 
     const DWORD* rs = command.renderStates;
     bool colourOnly = !rs[D3DRS_STENCILENABLE] && !(rs[D3DRS_ZENABLE] && rs[D3DRS_ZWRITEENABLE] && objects.depth);
     bool overwrites = command.pixelShader == 0 && overwritesWithAlphaOne(rs, objects.depth != nullptr);
+    bool keeps = command.pixelShader == 0 && keepsTargetWithAlphaZero(rs, colourOnly);
     bool quads = engineQuads(geometry, command);
     bool strip = command.mode == GL_TRIANGLE_STRIP && command.kind == Command::kDraw && command.count == 4;
-    int step = quads ? 6 : strip ? 4 : 1;
-    int corners = quads || strip ? 4 : 1;
+    int32_t unit = quads ? 6 : command.count;
+    int corners = quads || strip ? 4 : int(command.count);
+    int32_t units = command.count / unit;
     static const int kCornerAt[4] = {0, 1, 2, 4};  // a quad's four vertices within its six indices
+    static std::vector<uint8_t> shown;  // per quad; the device is used from one thread
+    shown.assign(size_t(units), 0);
+    int32_t shownCount = 0;
     bool allOne = overwrites && (quads || strip);
-    PixelRect bounds{1e30f, 1e30f, -1e30f, -1e30f};
-    std::vector<PixelRect> covering;
-    for (int32_t n = 0; n < command.count; n += step) {
+    size_t corner[4] = {};
+    for (int32_t q = units; q-- > 0;) {
         float x[4], y[4];
         bool inDepth = true;
-        bool diffuse = true;
+        bool diffuseOne = true;
+        bool diffuseZero = true;
         TexRect uv{1e30f, 1e30f, -1e30f, -1e30f};
+        PixelRect box{1e30f, 1e30f, -1e30f, -1e30f};
         for (int k = 0; k < corners; ++k) {
             size_t index = 0;
-            if (!geometry.vertexIndex(n + (quads ? kCornerAt[k] : k), index)) {
-                return verdict;
+            if (!geometry.vertexIndex(q * unit + (quads ? kCornerAt[k] : k), index)) {
+                return DrawVerdict{};
             }
-            inDepth = geometry.position(index, x[k], y[k]) && inDepth;
-            diffuse = geometry.diffuseOpaque(index) && diffuse;
+            float px, py;
+            inDepth = geometry.position(index, px, py) && inDepth;
+            uint32_t alpha = geometry.diffuse(index) >> 24;
+            diffuseOne = diffuseOne && alpha == 0xFF;
+            diffuseZero = diffuseZero && alpha == 0;
             float u, v;
             geometry.texCoord(index, u, v);
             uv = {std::min(uv.u0, u), std::min(uv.v0, v), std::max(uv.u1, u), std::max(uv.v1, v)};
-            bounds = {std::min(bounds.x0, x[k]), std::min(bounds.y0, y[k]), std::max(bounds.x1, x[k]),
-                      std::max(bounds.y1, y[k])};
+            box = {std::min(box.x0, px), std::min(box.y0, py), std::max(box.x1, px), std::max(box.y1, py)};
+            if (k < 4) {
+                x[k] = px;
+                y[k] = py;
+                corner[k] = index;
+            }
         }
-        if (!allOne) {
+        if ((colourOnly && grid.covers(box)) || (keeps && combinerAlphaIsZero(command, diffuseZero))) {
+            continue;
+        }
+        shown[size_t(q)] = 1;
+        ++shownCount;
+        if (!overwrites || !(quads || strip)) {
             continue;
         }
         bool stageOpaque[2] = {textureOpaqueIn(objects.textures[0], uv), textureOpaqueIn(objects.textures[1], uv)};
-        bool one = combinerAlphaIsOne(command, stageOpaque, diffuse);
-        allOne = one;
+        bool one = combinerAlphaIsOne(command, stageOpaque, diffuseOne);
+        allOne = allOne && one;
         PixelRect rect;
         if (one && inDepth && axisAlignedRect(x, y, strip, rect)) {
-            covering.push_back(rect);
-        }
-    }
-    verdict.hidden = colourOnly && grid.covers(bounds);
-    if (!verdict.hidden) {
-        verdict.opaque = allOne;
-        for (const PixelRect& rect : covering) {
             grid.cover(rect);
         }
+    }
+    if (shownCount == 0) {
+        verdict.hidden = true;
+        return verdict;
+    }
+    verdict.opaque = allOne;
+    if (shownCount < units) {
+        verdict.firstRun = runs.size();
+        for (int32_t q = 0; q < units; ++q) {
+            if (!shown[size_t(q)]) {
+                continue;
+            }
+            if (q > 0 && shown[size_t(q - 1)]) {
+                runs.back().count += unit;
+            } else {
+                runs.push_back({q * unit, unit});
+            }
+        }
+        verdict.runCount = runs.size() - verdict.firstRun;
+    }
+    if (allOne && units == 1) {
+        exactTextureCopy(command, objects, geometry, corner, verdict);
     }
     return verdict;
 }
@@ -2052,8 +2227,10 @@ DrawVerdict judgeDraw(const RecordedFrame& frame, const Command& command, const 
 // Judges the commands from `begin` on, last first: what a later opaque quad
 // on the same target overwrites is hidden; a clear of the colour hides
 // everything before it.
-void judgeCommands(const RecordedFrame& frame, size_t begin, std::vector<DrawVerdict>& verdicts) {
+void judgeCommands(const RecordedFrame& frame, size_t begin, std::vector<DrawVerdict>& verdicts,
+                   std::vector<IndexRun>& runs) {
     verdicts.assign(frame.commands.size(), DrawVerdict{});
+    runs.clear();
     CoverageGrid grid;
     uint64_t gridTarget = 0;
     for (size_t i = frame.commands.size(); i-- > begin;) {
@@ -2069,7 +2246,7 @@ void judgeCommands(const RecordedFrame& frame, size_t begin, std::vector<DrawVer
             }
             continue;
         }
-        verdicts[i] = judgeDraw(frame, command, objects, grid);
+        verdicts[i] = judgeDraw(frame, command, objects, grid, runs);
     }
 }
 
@@ -2080,7 +2257,7 @@ void replayRecorded(KXGLDeviceState* gl) {
         return;
     }
     int64_t started = threadCpuNanoseconds();
-    judgeCommands(frame, frame.executed, gl->verdicts);
+    judgeCommands(frame, frame.executed, gl->verdicts, gl->runs);
     DWORD opaqueStates[256];
     for (size_t i = frame.executed; i < frame.commands.size(); ++i) {
         const Command& command = frame.commands[i];
@@ -2103,6 +2280,10 @@ void replayRecorded(KXGLDeviceState* gl) {
             replayClear(command, objects);
             continue;
         }
+        if (verdict.copy) {
+            blitTexels(gl, objects.textures[0], verdict.copyFrom, verdict.copyTo);
+            continue;
+        }
         if (rs[D3DRS_ZENABLE] && objects.depth && objects.depth->depthClearPending) {
             objects.depth->depthClearPending = false;
             glDepthMask(GL_TRUE);
@@ -2110,7 +2291,7 @@ void replayRecorded(KXGLDeviceState* gl) {
             glClear(GL_DEPTH_BUFFER_BIT);
             applyRenderState(rs, D3DRS_ZWRITEENABLE);
         }
-        replayDraw(gl, frame, command, rs, objects);
+        replayDraw(gl, frame, command, rs, objects, verdict);
     }
     frame.executed = frame.commands.size();
     ++gl->batch;  // what was sampled has been drawn; textures may change now
