@@ -156,6 +156,27 @@ TEST_F(RenderFixture, VirtualScreenIsFittedIntoAWiderWindowWithBlackBars) {
     EXPECT_EQ(rs->getMainTexture()->getWidth(), 64);
 }
 
+TEST_F(RenderFixture, AClientAreaResizedWithoutAResetGetsABackBufferOfItsSize) {
+    start(64, 48, 64, 48);
+    rs->setClearColor(0x00FF0000);
+    // What a resize the window system made records, with no reset of its own.
+    app->getWindow()->clientWidth = 32;
+    app->getWindow()->clientHeight = 24;
+    rs->beginFrame();
+    KX::RenderData left;
+    makeQuad(left, 0, 0, 32, 48, 0xFF0000FF);  // the virtual screen's left half
+    rs->draw(&left);
+    rs->endFrame();
+    present();
+    D3DSURFACE_DESC desc = {};
+    ASSERT_EQ(rs->getDevice()->backBufferSurface->GetDesc(&desc), D3D_OK);
+    EXPECT_EQ(desc.Width, 32u);
+    EXPECT_EQ(desc.Height, 24u);
+    EXPECT_EQ(rs->getMainTexture()->getWidth(), 32) << "the scene is drawn at the size shown";
+    EXPECT_EQ(backBuffer(4, 12), 0x0000FFu);
+    EXPECT_EQ(backBuffer(28, 12), 0xFF0000u);
+}
+
 TEST_F(RenderFixture, WindowSmallerThanTheVirtualScreenShrinksTheRenderTexture) {
     start(32, 48, 64, 48);
     EXPECT_EQ(rs->getMainTexture()->getWidth(), 32);

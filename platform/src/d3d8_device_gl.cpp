@@ -2578,6 +2578,13 @@ bool readSurfacePixels(IDirect3DSurface8* surface, int x, int y, int width, int 
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out);
     glBindFramebuffer(GL_FRAMEBUFFER, gl->drawFramebuffer);
+    if (surface->format == D3DFMT_X8R8G8B8) {
+        // The storage has an alpha channel that blits copy as it is; the
+        // format has none, and reads as opaque.
+        for (size_t i = 0; i < size_t(width) * size_t(height); ++i) {
+            out[i] |= 0xFF000000u;
+        }
+    }
     return glGetError() == GL_NO_ERROR;
 }
 

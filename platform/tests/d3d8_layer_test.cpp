@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -207,6 +208,64 @@ protected:
         }
         texture->UnlockRect(0);
         return texture;
+    }
+
+    // Quads over whole pixels in one indexed draw, as the engine batches
+    // them: vertices v..v+3 of each, indices v, v+1, v+2, v+2, v+3, v.
+    struct Box {
+        float x0, y0, x1, y1;
+        uint32_t diffuse;
+    };
+    void batch(const std::vector<Box>& boxes) {
+        UINT count = UINT(boxes.size());
+        IDirect3DVertexBuffer8* vertices = nullptr;
+        IDirect3DIndexBuffer8* indices = nullptr;
+        ASSERT_EQ(device->CreateVertexBuffer(4 * count * sizeof(Vertex), D3DUSAGE_DYNAMIC, 0x142, D3DPOOL_DEFAULT,
+                                             &vertices),
+                  D3D_OK);
+        ASSERT_EQ(device->CreateIndexBuffer(6 * count * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT,
+                                            &indices),
+                  D3D_OK);
+        BYTE* bytes = nullptr;
+        ASSERT_EQ(vertices->Lock(0, 0, &bytes, D3DLOCK_DISCARD), D3D_OK);
+        auto* v = reinterpret_cast<Vertex*>(bytes);
+        for (const Box& b : boxes) {
+            *v++ = {b.x0 - 0.5f, b.y0 - 0.5f, 0, b.diffuse, 0, 0};
+            *v++ = {b.x1 - 0.5f, b.y0 - 0.5f, 0, b.diffuse, 1, 0};
+            *v++ = {b.x1 - 0.5f, b.y1 - 0.5f, 0, b.diffuse, 1, 1};
+            *v++ = {b.x0 - 0.5f, b.y1 - 0.5f, 0, b.diffuse, 0, 1};
+        }
+        vertices->Unlock();
+        ASSERT_EQ(indices->Lock(0, 0, &bytes, 0), D3D_OK);
+        auto* index = reinterpret_cast<uint16_t*>(bytes);
+        for (UINT q = 0; q < count; ++q) {
+            const uint16_t pattern[6] = {0, 1, 2, 2, 3, 0};
+            for (uint16_t k : pattern) {
+                *index++ = uint16_t(4 * q + k);
+            }
+        }
+        indices->Unlock();
+        device->SetStreamSource(0, vertices, sizeof(Vertex));
+        device->SetIndices(indices, 0);
+        EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4 * count, 0, 2 * count), D3D_OK);
+        device->SetStreamSource(0, vb, sizeof(Vertex));
+        device->SetIndices(nullptr, 0);
+        vertices->Release();  // the recorded draw holds them until it is carried out
+        indices->Release();
+    }
+
+    // Presents the frame, drawn even when like the one before, and tells the
+    // fragments it shaded.
+    uint64_t presentCounted() {
+        SDL_Event exposed = {};
+        exposed.type = SDL_WINDOWEVENT;
+        exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+        exposed.window.windowID = SDL_GetWindowID(KXP::sdlWindow(window));
+        SDL_PushEvent(&exposed);
+        KXP::FrameStatistics before = KXP::frameStatistics();
+        EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        return KXP::frameStatistics().fragments - before.fragments;
     }
 
     HWND window = nullptr;
@@ -448,6 +507,127 @@ TEST_F(LayerDevice, DrawsHiddenUnderAnOpaqueQuadAreLeftOutAndThePictureStays) {
     sheet->Release();
     KXP::setFragmentCounting(false);
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+TEST_F(LayerDevice, QuadsOfABatchedDrawThatChangeNoPixelAreLeftOutAndThePictureStays) {
+    KXP::setFragmentCounting(true);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    const uint32_t red = 0xFFFF0000, green = 0xFF00FF00, blue = 0xFF0000FF, clear = 0x000000FF;
+    const Box left{0, 0, 8, 8, red}, right{8, 0, 16, 8, green}, below{0, 8, 8, 16, red};
+    struct Case {
+        const char* what;
+        DWORD srcBlend, destBlend;
+        std::vector<Box> batched;  // one indexed draw
+        bool over;                 // a blue quad drawn after it over the top left and a pixel more
+        std::vector<Box> shown;    // the quads that change a pixel, drawn alone for the count
+        uint32_t at2x2, at10x2, at2x10;
+    };
+    const Case cases[] = {
+        {"a later quad of the draw hides the first", D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, {left, right, {0, 0, 10, 10, blue}}, false,
+         {right, {0, 0, 10, 10, blue}}, 0x0000FF, 0x00FF00, 0x000000},
+        {"a translucent later quad hides nothing", D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, {left, right, {0, 0, 10, 10, 0x800000FF}},
+         false, {left, right, {0, 0, 10, 10, 0x800000FF}}, 0x7F0080, 0x00FF00, 0x000000},
+        {"a later draw hides the first quad of three", D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, {left, right, below}, true,
+         {right, below}, 0x0000FF, 0x00FF00, 0xFF0000},
+        {"a later draw hides the middle quad", D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, {right, left, below}, true, {right, below},
+         0x0000FF, 0x00FF00, 0xFF0000},
+        {"a clear quad blended by its alpha", D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, {left, {8, 0, 16, 8, clear}, below}, false,
+         {left, below}, 0xFF0000, 0x000000, 0xFF0000},
+        {"a clear quad added whole", D3DBLEND_ONE, D3DBLEND_ONE, {left, {8, 0, 16, 8, clear}, below}, false,
+         {left, {8, 0, 16, 8, clear}, below}, 0xFF0000, 0x0000FF, 0xFF0000},
+    };
+    auto frame = [&](const Case& c, const std::vector<Box>& boxes) {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        device->SetRenderState(D3DRS_SRCBLEND, c.srcBlend);
+        device->SetRenderState(D3DRS_DESTBLEND, c.destBlend);
+        batch(boxes);
+        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        if (c.over) {
+            quad(0, 0, 10, 10, blue);
+        }
+        return presentCounted();
+    };
+    for (const Case& c : cases) {
+        uint64_t all = frame(c, c.batched);
+        if (!all) {
+            GTEST_SKIP() << "the driver counts no fragments";
+        }
+        EXPECT_EQ(pixel(2, 2), c.at2x2) << c.what;
+        EXPECT_EQ(pixel(10, 2), c.at10x2) << c.what;
+        EXPECT_EQ(pixel(2, 10), c.at2x10) << c.what;
+        EXPECT_EQ(pixel(12, 12), 0x000000u) << c.what;
+        EXPECT_EQ(all, frame(c, c.shown)) << c.what << ": shaded other than the quads that show";
+    }
+    KXP::setFragmentCounting(false);
+}
+
+TEST_F(LayerDevice, ARenderTextureShownOneTexelToAPixelIsCopiedWithoutShading) {
+    KXP::setFragmentCounting(true);
+    IDirect3DTexture8* scene = nullptr;
+    ASSERT_EQ(device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &scene),
+              D3D_OK);
+    IDirect3DSurface8* back = nullptr;
+    device->GetRenderTarget(&back);
+    IDirect3DSurface8* sceneSurface = nullptr;
+    scene->GetSurfaceLevel(0, &sceneSurface);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    struct Case {
+        const char* what;
+        float x0, y0, uRight;  // where the quad's top left lands, how much of the texture it shows
+        uint32_t diffuse;
+        bool copied;
+        uint32_t at1x1, at9x2, at12x2;
+    };
+    // The texture: red left half, translucent blue over white at the right (stored alpha below 1).
+    const Case cases[] = {
+        {"one texel to a pixel", 0, 0, 1, 0xFFFFFFFF, true, 0xFF0000, 0x7F7FFF, 0x7F7FFF},
+        {"moved by whole pixels", 2, 0, 1, 0xFFFFFFFF, true, 0x000000, 0xFF0000, 0x7F7FFF},
+        {"stretched", 0, 0, 0.5f, 0xFFFFFFFF, false, 0xFF0000, 0xFF0000, 0xFF0000},
+        {"tinted", 0, 0, 1, 0xFF00FFFF, false, 0x000000, 0x007FFF, 0x007FFF},
+    };
+    auto frame = [&](const Case* c) {
+        device->SetRenderTarget(sceneSurface, nullptr);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        quad(0, 0, 8, 8, 0xFFFF0000);
+        quad(8, 0, 16, 8, 0xFFFFFFFF);
+        quad(8, 0, 16, 8, 0x800000FF);
+        device->SetRenderTarget(back, nullptr);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        if (c) {
+            device->SetTexture(0, scene);
+            quad(c->x0, c->y0, c->x0 + 16, c->y0 + 16, c->diffuse, c->uRight);
+            device->SetTexture(0, nullptr);
+        }
+        return presentCounted();
+    };
+    for (const Case& c : cases) {
+        uint64_t withCopy = frame(&c);
+        if (!withCopy) {
+            GTEST_SKIP() << "the driver counts no fragments";
+        }
+        EXPECT_EQ(pixel(1, 1), c.at1x1) << c.what;
+        EXPECT_EQ(pixel(9, 2), c.at9x2) << c.what;
+        EXPECT_EQ(pixel(12, 2), c.at12x2) << c.what;
+        uint64_t sceneAlone = frame(nullptr);
+        if (c.copied) {
+            EXPECT_EQ(withCopy, sceneAlone) << c.what << ": the copy was shaded";
+        } else {
+            EXPECT_GT(withCopy, sceneAlone) << c.what << ": drawn, not copied";
+        }
+    }
+    uint32_t stored = 0;
+    ASSERT_TRUE(KXP::readSurfacePixels(back, 12, 2, 1, 1, &stored));
+    EXPECT_EQ(stored >> 24, 0xFFu) << "a target without alpha reads as opaque";
+    sceneSurface->Release();
+    back->Release();
+    scene->Release();
+    KXP::setFragmentCounting(false);
 }
 
 } // namespace
