@@ -1719,9 +1719,9 @@ void replayDraw(KXGLDeviceState* gl, const RecordedFrame& frame, const Command& 
         IndexRun whole{0, command.count};
         const IndexRun* run = verdict.runCount ? &gl->runs[verdict.firstRun] : &whole;
         for (const IndexRun* end = run + (verdict.runCount ? verdict.runCount : 1); run != end; ++run) {
+            size_t offset = (size_t(command.startIndex) + size_t(run->first)) * 2;
             glDrawElementsBaseVertex(command.mode, run->count, GL_UNSIGNED_SHORT,
-                                     reinterpret_cast<const void*>((size_t(command.startIndex) + size_t(run->first)) * 2),
-                                     GLint(command.baseVertex));
+                                     reinterpret_cast<const void*>(offset), GLint(command.baseVertex));
         }
     } else {
         glDrawArrays(command.mode, command.first, command.count);
@@ -1785,10 +1785,11 @@ bool textureOpaqueIn(const IDirect3DTexture8* texture, const TexRect& r) {
     return true;
 }
 
-// Whether the combiner's alpha is 1 for every fragment, given whether the
-// vertex colours' alpha is and what each stage's texture samples.
-bool combinerAlphaIsOne(const Command& command, const bool* stageOpaque, bool diffuseOne) {
-    bool current = diffuseOne;
+// Whether the combiner's alpha is 1 (`one`) or 0 for every fragment, given
+// whether the vertex colours' alpha is and whether each stage's texture
+// samples it.
+bool combinerAlphaIs(bool one, const Command& command, const bool* stageTexture, bool diffuse) {
+    bool current = diffuse;
     for (int stage = 0; stage < 2; ++stage) {
         const DWORD* s = command.stageStates[stage];
         if (s[D3DTSS_COLOROP] == D3DTOP_DISABLE) {
@@ -1796,9 +1797,9 @@ bool combinerAlphaIsOne(const Command& command, const bool* stageOpaque, bool di
         }
         auto arg = [&](DWORD a) {
             switch (a & 15) {
-            case D3DTA_DIFFUSE: return diffuseOne;
-            case D3DTA_TEXTURE: return stageOpaque[stage];
-            case D3DTA_TFACTOR: return (command.renderStates[D3DRS_TEXTUREFACTOR] >> 24) == 0xFF;
+            case D3DTA_DIFFUSE: return diffuse;
+            case D3DTA_TEXTURE: return stageTexture[stage];
+            case D3DTA_TFACTOR: return (command.renderStates[D3DRS_TEXTUREFACTOR] >> 24) == (one ? 0xFFu : 0u);
             default: return current;
             }
         };
@@ -1808,8 +1809,8 @@ bool combinerAlphaIsOne(const Command& command, const bool* stageOpaque, bool di
         case D3DTOP_DISABLE: break;
         case D3DTOP_SELECTARG1: current = a1; break;
         case D3DTOP_SELECTARG2: current = a2; break;
-        case D3DTOP_ADD: current = a1 || a2; break;
-        default: current = a1 && a2; break;  // the products
+        case D3DTOP_ADD: current = one ? a1 || a2 : a1 && a2; break;
+        default: current = one ? a1 && a2 : a1 || a2; break;  // the products
         }
     }
     return current;
@@ -1826,36 +1827,6 @@ bool alphaTestPasses(DWORD func, int a, int reference) {
     case D3DCMP_GREATEREQUAL: return a >= reference;
     default: return true;
     }
-}
-
-// Whether the combiner's alpha is 0 for every fragment, given whether the
-// vertex colours' alpha is; what a texture samples is not known to be 0.
-bool combinerAlphaIsZero(const Command& command, bool diffuseZero) {
-    bool current = diffuseZero;
-    for (int stage = 0; stage < 2; ++stage) {
-        const DWORD* s = command.stageStates[stage];
-        if (s[D3DTSS_COLOROP] == D3DTOP_DISABLE) {
-            break;
-        }
-        auto arg = [&](DWORD a) {
-            switch (a & 15) {
-            case D3DTA_DIFFUSE: return diffuseZero;
-            case D3DTA_TEXTURE: return false;
-            case D3DTA_TFACTOR: return (command.renderStates[D3DRS_TEXTUREFACTOR] >> 24) == 0;
-            default: return current;
-            }
-        };
-        bool a1 = arg(s[D3DTSS_ALPHAARG1]);
-        bool a2 = arg(s[D3DTSS_ALPHAARG2]);
-        switch (s[D3DTSS_ALPHAOP]) {
-        case D3DTOP_DISABLE: break;
-        case D3DTOP_SELECTARG1: current = a1; break;
-        case D3DTOP_SELECTARG2: current = a2; break;
-        case D3DTOP_ADD: current = a1 && a2; break;
-        default: current = a1 || a2; break;  // the products
-        }
-    }
-    return current;
 }
 
 // Whether a draw whose fragments all have alpha 0 leaves the target, its
@@ -2151,6 +2122,7 @@ DrawVerdict judgeDraw(const RecordedFrame& frame, const Command& command, const 
     int corners = quads || strip ? 4 : int(command.count);
     int32_t units = command.count / unit;
     static const int kCornerAt[4] = {0, 1, 2, 4};  // a quad's four vertices within its six indices
+    static const bool kUnknownTexels[2] = {false, false};  // no texture is known to sample alpha 0
     static std::vector<uint8_t> shown;  // per quad; the device is used from one thread
     shown.assign(size_t(units), 0);
     int32_t shownCount = 0;
@@ -2183,7 +2155,8 @@ DrawVerdict judgeDraw(const RecordedFrame& frame, const Command& command, const 
                 corner[k] = index;
             }
         }
-        if ((colourOnly && grid.covers(box)) || (keeps && combinerAlphaIsZero(command, diffuseZero))) {
+        bool changesNothing = keeps && combinerAlphaIs(false, command, kUnknownTexels, diffuseZero);
+        if ((colourOnly && grid.covers(box)) || changesNothing) {
             continue;
         }
         shown[size_t(q)] = 1;
@@ -2192,7 +2165,7 @@ DrawVerdict judgeDraw(const RecordedFrame& frame, const Command& command, const 
             continue;
         }
         bool stageOpaque[2] = {textureOpaqueIn(objects.textures[0], uv), textureOpaqueIn(objects.textures[1], uv)};
-        bool one = combinerAlphaIsOne(command, stageOpaque, diffuseOne);
+        bool one = combinerAlphaIs(true, command, stageOpaque, diffuseOne);
         allOne = allOne && one;
         PixelRect rect;
         if (one && inDepth && axisAlignedRect(x, y, strip, rect)) {

@@ -220,11 +220,9 @@ protected:
         UINT count = UINT(boxes.size());
         IDirect3DVertexBuffer8* vertices = nullptr;
         IDirect3DIndexBuffer8* indices = nullptr;
-        ASSERT_EQ(device->CreateVertexBuffer(4 * count * sizeof(Vertex), D3DUSAGE_DYNAMIC, 0x142, D3DPOOL_DEFAULT,
-                                             &vertices),
-                  D3D_OK);
-        ASSERT_EQ(device->CreateIndexBuffer(6 * count * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT,
-                                            &indices),
+        UINT vertexBytes = 4 * count * sizeof(Vertex);
+        ASSERT_EQ(device->CreateVertexBuffer(vertexBytes, D3DUSAGE_DYNAMIC, 0x142, D3DPOOL_DEFAULT, &vertices), D3D_OK);
+        ASSERT_EQ(device->CreateIndexBuffer(12 * count, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &indices),
                   D3D_OK);
         BYTE* bytes = nullptr;
         ASSERT_EQ(vertices->Lock(0, 0, &bytes, D3DLOCK_DISCARD), D3D_OK);
@@ -525,19 +523,21 @@ TEST_F(LayerDevice, QuadsOfABatchedDrawThatChangeNoPixelAreLeftOutAndThePictureS
         std::vector<Box> shown;    // the quads that change a pixel, drawn alone for the count
         uint32_t at2x2, at10x2, at2x10;
     };
+    const DWORD byAlpha = D3DBLEND_SRCALPHA, rest = D3DBLEND_INVSRCALPHA, whole = D3DBLEND_ONE;
+    const Box cover{0, 0, 10, 10, blue}, overHalf{0, 0, 10, 10, 0x800000FF}, clearRight{8, 0, 16, 8, clear};
     const Case cases[] = {
-        {"a later quad of the draw hides the first", D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, {left, right, {0, 0, 10, 10, blue}}, false,
-         {right, {0, 0, 10, 10, blue}}, 0x0000FF, 0x00FF00, 0x000000},
-        {"a translucent later quad hides nothing", D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, {left, right, {0, 0, 10, 10, 0x800000FF}},
-         false, {left, right, {0, 0, 10, 10, 0x800000FF}}, 0x7F0080, 0x00FF00, 0x000000},
-        {"a later draw hides the first quad of three", D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, {left, right, below}, true,
-         {right, below}, 0x0000FF, 0x00FF00, 0xFF0000},
-        {"a later draw hides the middle quad", D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, {right, left, below}, true, {right, below},
+        {"a later quad of the draw hides the first", byAlpha, rest, {left, right, cover}, false, {right, cover},
+         0x0000FF, 0x00FF00, 0x000000},
+        {"a translucent later quad hides nothing", byAlpha, rest, {left, right, overHalf}, false,
+         {left, right, overHalf}, 0x7F0080, 0x00FF00, 0x000000},
+        {"a later draw hides the first quad of three", byAlpha, rest, {left, right, below}, true, {right, below},
          0x0000FF, 0x00FF00, 0xFF0000},
-        {"a clear quad blended by its alpha", D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, {left, {8, 0, 16, 8, clear}, below}, false,
-         {left, below}, 0xFF0000, 0x000000, 0xFF0000},
-        {"a clear quad added whole", D3DBLEND_ONE, D3DBLEND_ONE, {left, {8, 0, 16, 8, clear}, below}, false,
-         {left, {8, 0, 16, 8, clear}, below}, 0xFF0000, 0x0000FF, 0xFF0000},
+        {"a later draw hides the middle quad", byAlpha, rest, {right, left, below}, true, {right, below}, 0x0000FF,
+         0x00FF00, 0xFF0000},
+        {"a clear quad blended by its alpha", byAlpha, rest, {left, clearRight, below}, false, {left, below},
+         0xFF0000, 0x000000, 0xFF0000},
+        {"a clear quad added whole", whole, whole, {left, clearRight, below}, false, {left, clearRight, below},
+         0xFF0000, 0x0000FF, 0xFF0000},
     };
     auto frame = [&](const Case& c, const std::vector<Box>& boxes) {
         device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
@@ -547,7 +547,7 @@ TEST_F(LayerDevice, QuadsOfABatchedDrawThatChangeNoPixelAreLeftOutAndThePictureS
         device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
         device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
         if (c.over) {
-            quad(0, 0, 10, 10, blue);
+            quad(cover.x0, cover.y0, cover.x1, cover.y1, blue);
         }
         return presentCounted();
     };
