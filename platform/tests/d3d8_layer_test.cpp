@@ -252,14 +252,29 @@ protected:
         indices->Release();
     }
 
-    // Presents the frame, drawn even when like the one before, and tells the
-    // fragments it shaded.
-    uint64_t presentCounted() {
+    // A render texture without alpha and its surface, or null.
+    IDirect3DSurface8* renderTexture(UINT width, UINT height, IDirect3DTexture8*& texture) {
+        IDirect3DSurface8* surface = nullptr;
+        if (device->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT,
+                                  &texture) == D3D_OK) {
+            texture->GetSurfaceLevel(0, &surface);
+        }
+        return surface;
+    }
+
+    // Tells the device the window needs drawing, as the window system does.
+    void expose() {
         SDL_Event exposed = {};
         exposed.type = SDL_WINDOWEVENT;
         exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
         exposed.window.windowID = SDL_GetWindowID(KXP::sdlWindow(window));
         SDL_PushEvent(&exposed);
+    }
+
+    // Presents the frame, drawn even when like the one before, and tells the
+    // fragments it shaded.
+    uint64_t presentCounted() {
+        expose();
         KXP::FrameStatistics before = KXP::frameStatistics();
         EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
@@ -315,12 +330,10 @@ TEST_F(LayerDevice, TexturesAlphaTestAndClearBehaveAsDirect3D) {
 
 TEST_F(LayerDevice, RenderTexturesKeepDirect3DRowOrderAndViewport) {
     IDirect3DTexture8* target = nullptr;
-    ASSERT_EQ(device->CreateTexture(8, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &target),
-              D3D_OK);
+    IDirect3DSurface8* surface = renderTexture(8, 4, target);
+    ASSERT_NE(surface, nullptr);
     IDirect3DSurface8* back = nullptr;
     device->GetRenderTarget(&back);
-    IDirect3DSurface8* surface = nullptr;
-    target->GetSurfaceLevel(0, &surface);
     device->SetRenderTarget(surface, nullptr);
     device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
     EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0), D3DERR_INVALIDCALL)
@@ -357,10 +370,6 @@ TEST_F(LayerDevice, RecordedDrawsSampleATextureAsItWasWhenDrawn) {
 }
 
 TEST_F(LayerDevice, AFrameLikeThePreviousIsNeitherDrawnNorPresentedAgain) {
-    SDL_Event exposed = {};
-    exposed.type = SDL_WINDOWEVENT;
-    exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
-    exposed.window.windowID = SDL_GetWindowID(KXP::sdlWindow(window));
     struct Step {
         uint32_t colour;
         bool readBeforePresent;
@@ -379,7 +388,7 @@ TEST_F(LayerDevice, AFrameLikeThePreviousIsNeitherDrawnNorPresentedAgain) {
     };
     for (const Step& step : steps) {
         if (step.expose) {
-            SDL_PushEvent(&exposed);
+            expose();
         }
         KXP::FrameStatistics before = KXP::frameStatistics();
         device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
@@ -428,10 +437,6 @@ TEST_F(LayerDevice, AClearedDepthHoldsForTheFirstDrawThatTestsIt) {
 
 TEST_F(LayerDevice, DrawsHiddenUnderAnOpaqueQuadAreLeftOutAndThePictureStays) {
     KXP::setFragmentCounting(true);
-    SDL_Event exposed = {};
-    exposed.type = SDL_WINDOWEVENT;
-    exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
-    exposed.window.windowID = SDL_GetWindowID(KXP::sdlWindow(window));
     IDirect3DTexture8* solid = solidTexture(D3DFMT_A8R8G8B8, 0xFF0000FF);
     IDirect3DTexture8* noAlpha = solidTexture(D3DFMT_X8R8G8B8, 0x000000FF);
     IDirect3DTexture8* holed = solidTexture(D3DFMT_A8R8G8B8, 0xFF0000FF, 2, true);
@@ -476,7 +481,7 @@ TEST_F(LayerDevice, DrawsHiddenUnderAnOpaqueQuadAreLeftOutAndThePictureStays) {
         device->SetRenderState(D3DRS_DESTBLEND, c.destBlend);
         device->SetTexture(0, c.texture);
         quad(0, 0, 16, c.bottom, c.diffuse, c.uRight);
-        SDL_PushEvent(&exposed);  // drawn and counted even when like the frame before
+        expose();  // drawn and counted even when like the frame before
         KXP::FrameStatistics before = KXP::frameStatistics();
         EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
         uint64_t fragments = KXP::frameStatistics().fragments - before.fragments;
@@ -568,12 +573,10 @@ TEST_F(LayerDevice, QuadsOfABatchedDrawThatChangeNoPixelAreLeftOutAndThePictureS
 TEST_F(LayerDevice, ARenderTextureShownOneTexelToAPixelIsCopiedWithoutShading) {
     KXP::setFragmentCounting(true);
     IDirect3DTexture8* scene = nullptr;
-    ASSERT_EQ(device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &scene),
-              D3D_OK);
+    IDirect3DSurface8* sceneSurface = renderTexture(16, 16, scene);
+    ASSERT_NE(sceneSurface, nullptr);
     IDirect3DSurface8* back = nullptr;
     device->GetRenderTarget(&back);
-    IDirect3DSurface8* sceneSurface = nullptr;
-    scene->GetSurfaceLevel(0, &sceneSurface);
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
