@@ -479,11 +479,13 @@ void RenderSystem::beginFrame() {
     // The window system resized the client area without a reset (a full
     // screen that no window manager applied, say): the back buffer follows
     // the window, so that each frame is drawn at the size shown rather than
-    // drawn at another size and scaled at every Present.
+    // drawn at another size and scaled at every Present. A lost device waits
+    // for its own reset, above.
     AppWindow* window = mApplication->getWindow();
     if (window->clientWidth > 0 && window->clientHeight > 0 &&
         (d->presentParameters.BackBufferWidth != static_cast<UINT>(window->clientWidth) ||
-         d->presentParameters.BackBufferHeight != static_cast<UINT>(window->clientHeight))) {
+         d->presentParameters.BackBufferHeight != static_cast<UINT>(window->clientHeight)) &&
+        d->device->TestCooperativeLevel() == D3D_OK) {
         reset();
     }
     if (!d->backBufferSurface) {

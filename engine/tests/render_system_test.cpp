@@ -162,6 +162,13 @@ TEST_F(RenderFixture, AClientAreaResizedWithoutAResetGetsABackBufferOfItsSize) {
     // What a resize the window system made records, with no reset of its own.
     app->getWindow()->clientWidth = 32;
     app->getWindow()->clientHeight = 24;
+    // A lost device is not reset for the new size: it waits for its own reset.
+    KXP::simulateDeviceLoss(D3DERR_DEVICELOST);
+    log->clear();
+    rs->beginFrame();
+    rs->endFrame();
+    EXPECT_FALSE(log->contains("Resetting DirectX device..."));
+    KXP::simulateDeviceLoss(D3D_OK);
     rs->beginFrame();
     KX::RenderData left;
     makeQuad(left, 0, 0, 32, 48, 0xFF0000FF);  // the virtual screen's left half
