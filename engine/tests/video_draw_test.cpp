@@ -179,4 +179,35 @@ TEST_F(VideoDrawTest, SecondSurfaceOnTheFirstOnesDataReplacesItsFrames) {
     EXPECT_EQ(streamer->destroySurface(first), 0);
 }
 
+// Surfaces of one kind draw with one program built once on the device; it
+// stays while any of them is alive and is built anew after the last is gone.
+TEST_F(VideoDrawTest, SurfacesShareOneProgramThatOutlivesEachOfThem) {
+    engine.addShaders();
+    TheoraClip clip;
+    clip.frames = 1;
+    engine.addFile("red", KXTest::flatClip(clip, KXTest::kVideoRed));
+    engine.addFile("blue", KXTest::flatClip(clip, KXTest::kVideoBlue));
+    KX::VideoSurface* red = streamer->createSurface("red");
+    KX::VideoSurface* blue = streamer->createSurface("blue");
+    ASSERT_NE(red, nullptr);
+    ASSERT_NE(blue, nullptr);
+    ASSERT_TRUE(red->isValid() && blue->isValid());
+    EXPECT_EQ(red->getProgram().pixelShader, blue->getProgram().pixelShader);
+    EXPECT_EQ(red->getProgram().vertexShader.handle, blue->getProgram().vertexShader.handle);
+    firstFrame();
+    EXPECT_EQ(streamer->destroySurface(red), 0);
+    engine.frame([&] { blue->draw(); });
+    EXPECT_TRUE(closeTo(engine.pixel(50, 20), expectedColour(KXTest::kVideoBlue), 6))
+        << std::hex << "the surface left draws through the shared program: " << engine.pixel(50, 20);
+    EXPECT_EQ(streamer->destroySurface(blue), 0);
+
+    KX::VideoSurface* again = streamer->createSurface("red");
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(again->isValid());
+    firstFrame();
+    engine.frame([&] { again->draw(); });
+    EXPECT_TRUE(closeTo(engine.pixel(50, 20), 0xEA100D, 6)) << std::hex << engine.pixel(50, 20);
+    EXPECT_EQ(streamer->destroySurface(again), 0);
+}
+
 } // namespace
