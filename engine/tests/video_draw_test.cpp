@@ -59,6 +59,15 @@ protected:
         engine.frame();
     }
 
+    // The shaders and two one-frame clips, "red" and "blue", each of one colour.
+    void addRedAndBlueClips() {
+        engine.addShaders();
+        TheoraClip clip;
+        clip.frames = 1;
+        engine.addFile("red", KXTest::flatClip(clip, KXTest::kVideoRed));
+        engine.addFile("blue", KXTest::flatClip(clip, KXTest::kVideoBlue));
+    }
+
     KXTest::TestClockScope clock;
     VideoEngine engine;
     KX::VideoSurfaceStreamer* streamer = nullptr;
@@ -159,11 +168,7 @@ TEST_F(VideoDrawTest, AlphaCompanionsLumaIsTheOpacity) {
 }
 
 TEST_F(VideoDrawTest, SecondSurfaceOnTheFirstOnesDataReplacesItsFrames) {
-    engine.addShaders();
-    TheoraClip clip;
-    clip.frames = 1;
-    engine.addFile("red", KXTest::flatClip(clip, KXTest::kVideoRed));
-    engine.addFile("blue", KXTest::flatClip(clip, KXTest::kVideoBlue));
+    addRedAndBlueClips();
     KX::VideoSurface* first = streamer->createSurface("red");
     ASSERT_NE(first, nullptr);
     firstFrame();
@@ -182,11 +187,7 @@ TEST_F(VideoDrawTest, SecondSurfaceOnTheFirstOnesDataReplacesItsFrames) {
 // Surfaces of one kind draw with one program built once on the device; it
 // stays while any of them is alive and is built anew after the last is gone.
 TEST_F(VideoDrawTest, SurfacesShareOneProgramThatOutlivesEachOfThem) {
-    engine.addShaders();
-    TheoraClip clip;
-    clip.frames = 1;
-    engine.addFile("red", KXTest::flatClip(clip, KXTest::kVideoRed));
-    engine.addFile("blue", KXTest::flatClip(clip, KXTest::kVideoBlue));
+    addRedAndBlueClips();
     KX::VideoSurface* red = streamer->createSurface("red");
     KX::VideoSurface* blue = streamer->createSurface("blue");
     ASSERT_NE(red, nullptr);
