@@ -6,6 +6,8 @@
 #include "game/core/game_field.h"
 #include "game/core/level_goal.h"
 #include "game/core/level_goals_controller.h"
+#include "game/core/level_stats.h"
+#include "game/widgets/scene_text.h"
 #include "game/level/finish_level_ui.h"
 #include "game/level/in_game_ui.h"
 #include "game/level/level_failed_ui.h"
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cwctype>
 #include <string>
@@ -232,6 +235,150 @@ TEST_F(InGamePanel, TheFailedWindowShowsEveryTextOnTopAndItsBannerLeavesWithIt) 
     for (const ShownText& t : onScreen()) {
         ADD_FAILURE() << "still drawn after Restart: " << describe(t);
     }
+}
+
+// What the player reads of each goal in the panel: its name (a picture, or
+// a caption where no picture tells it) and its count.
+struct GoalShown {
+    bool named = false;
+    std::vector<std::string> texts;
+};
+
+// The goal slots the panel shows, in order.
+std::vector<GoalShown> shownGoals(AE::ISceneNode* panel) {
+    std::vector<GoalShown> out;
+    AE::ISceneNode* goals = M3::childOf(panel, "goals");
+    if (!goals || !visibleInScene(goals)) {
+        return out;
+    }
+    for (AE::ISceneNode* slot : goals->getChildren()) {
+        GoalShown shown;
+        std::vector<ShownText> texts;
+        collectTexts(slot->mName, slot, texts);
+        for (const ShownText& t : texts) {
+            shown.texts.push_back(narrow(t.text));
+        }
+        if (AE::ISceneNode* icon = M3::childOf(slot, "icon")) {
+            for (AE::ISceneNode* child : icon->getChildren()) {
+                shown.named = shown.named || visibleInScene(child);
+            }
+        }
+        if (!shown.texts.empty()) {
+            out.push_back(shown);
+        }
+    }
+    return out;
+}
+
+bool showsText(const GoalShown& slot, const std::string& text) {
+    return std::find(slot.texts.begin(), slot.texts.end(), text) != slot.texts.end();
+}
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Every kind of goal the shipped levels set is shown in the panel: what it
+// counts, how far the player is and what to reach (the points to score, the
+// moves left); only the time, which the clock shows, has no slot.
+TEST_F(InGamePanel, ShowsEveryGoalOfTheLevelWithWhatToReach) {
+    // Points and moves; coloured gems; points alone; fireflies; bottles; gold;
+    // room tiles; a path level's moves alone.
+    for (const char* name : {"level_1_1_lvl", "level_1_2_lvl", "level_1_11_lvl", "level_1_18_lvl", "level_1_23_lvl",
+                             "level_1_28_lvl", "level_1_36_lvl", "level_1_33_lvl"}) {
+        SCOPED_TRACE(name);
+        openLevel(name);
+        if (HasFatalFailure()) {
+            return;
+        }
+        passes(30);
+        const std::vector<GoalShown> slots = shownGoals(panelScene());
+        size_t next = 0;
+        for (const M3::ILevelGoal* goal : level()->mGoals->getGoals()) {
+            const std::string type = goal->getTypeName();
+            if (type == "LevelGoalPlayNSeconds" || type == "LevelGoalFinishInNSeconds") {
+                continue;
+            }
+            SCOPED_TRACE(type);
+            ASSERT_LT(next, slots.size()) << "no slot shows the goal";
+            const GoalShown& slot = slots[next++];
+            EXPECT_TRUE(slot.named) << "the slot does not say what it counts";
+            if (const auto* score = dynamic_cast<const M3::LevelGoalScoreNPoints*>(goal)) {
+                EXPECT_TRUE(showsText(slot, "Points"));
+                const bool target = std::any_of(slot.texts.begin(), slot.texts.end(), [&](const std::string& t) {
+                    return endsWith(t, "/" + std::to_string(score->mTarget));
+                });
+                EXPECT_TRUE(target) << "the points to reach are not shown";
+            } else if (const auto* moves = dynamic_cast<const M3::LevelGoalFinishInNMoves*>(goal)) {
+                EXPECT_TRUE(showsText(slot, "Moves left"));
+                EXPECT_TRUE(showsText(slot, std::to_string(moves->mTarget - level()->mLevelStats->mMoves)))
+                    << "the moves left are not shown";
+            } else {
+                const bool counted = std::any_of(slot.texts.begin(), slot.texts.end(), [](const std::string& t) {
+                    return t.find('/') != std::string::npos;
+                });
+                EXPECT_TRUE(counted) << "no count";
+            }
+        }
+        std::vector<ShownText> texts;
+        collectTexts("InGameUI", panelScene(), texts);
+        const std::vector<uint32_t> pixels = frame();
+        ASSERT_FALSE(pixels.empty());
+        expectReadable(texts, pixels);
+    }
+}
+
+// The moves left count down as the player swaps.
+TEST_F(InGamePanel, TheMovesLeftCountDownWithEachMove) {
+    openLevel("level_1_1_lvl");
+    if (HasFatalFailure()) {
+        return;
+    }
+    const M3::LevelGoalFinishInNMoves* limit = nullptr;
+    for (const M3::ILevelGoal* goal : level()->mGoals->getGoals()) {
+        limit = limit ? limit : dynamic_cast<const M3::LevelGoalFinishInNMoves*>(goal);
+    }
+    ASSERT_NE(limit, nullptr);
+    ASSERT_EQ(playBiggestMoves(2), 2);
+    passes(30);
+    const std::vector<GoalShown> slots = shownGoals(panelScene());
+    const std::string left = std::to_string(limit->mTarget - 2);
+    EXPECT_TRUE(std::any_of(slots.begin(), slots.end(), [&](const GoalShown& slot) {
+        return showsText(slot, "Moves left") && showsText(slot, left);
+    })) << "expected " << left << " moves left";
+}
+
+// A stack gets no new tokens: once fewer than three of every colour are
+// left on view no move can ever be made, and the level ends as lost, saying
+// why, instead of waiting for ever.
+TEST_F(InGamePanel, AStackThatCanNoLongerLineUpThreeIsLostForWantOfMoves) {
+    openLevel("level_1_70_lvl");
+    if (HasFatalFailure()) {
+        return;
+    }
+    ASSERT_TRUE(waitUntil([&] { return settled(); }, 60.0));
+    // Two gems of the bottom row stay: no colour has three.
+    M3::GameField* field = level()->mField;
+    const int bottom = field->getHeight() - 1;
+    for (int y = 0; y < field->getHeight(); ++y) {
+        for (int x = 0; x < field->getWidth(); ++x) {
+            M3::GameFieldToken* token = field->getCell(x, y)->mToken;
+            if (token && !(y == bottom && x < 2)) {
+                field->removeToken(token, 0);
+            }
+        }
+    }
+    M3::IngameInterface* windows = level()->mIngameInterface;
+    auto failedShown = [&] {
+        KX::UIWidget* w = windows->mLevelFailed ? windows->mLevelFailed->mWidget : nullptr;
+        return w && w->mShown && w->mVisible;
+    };
+    ASSERT_TRUE(waitUntil(failedShown, 60.0)) << "the level stays in play without a move";
+    EXPECT_EQ(windows->mLevelFailed->mWidget->mName, "LevelFailedWnd");
+    std::vector<ShownText> banner;
+    collectTexts("banner", windows->mLevelFailed->mTimeIsUpScene, banner);
+    ASSERT_EQ(banner.size(), 1u);
+    EXPECT_EQ(narrow(banner[0].text), "No more moves!");
 }
 
 // The map's bars as a player sees them, and each bottom button named as the

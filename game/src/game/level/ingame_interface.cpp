@@ -143,8 +143,10 @@ void IngameInterface::playEndScene(bool finished) {
         scene = mFinishLevel->mLevelCompleteScene;
     } else if (!finished && mLevelFailed) {
         scene = mLevelFailed->mTimeIsUpScene;
-        // The banner names what ended the level: a move limit, else the time.
-        setSceneText(childOf(scene, "text"), lostOnMoves(mGame) ? "OUT_OF_MOVES" : "TIME_IS_UP");
+        // The banner names what ended the level: a board without moves, a
+        // move limit, else the time.
+        const bool stuck = mGame && mGame->mGoals && mGame->mGoals->mNoMoveLeft;
+        setSceneText(childOf(scene, "text"), stuck ? "LEVEL_LOST_NO_MOVES" : lostOnMoves(mGame) ? "OUT_OF_MOVES" : "TIME_IS_UP");
     }
     if (scene) {
         scene->setVisible(true);
