@@ -13,6 +13,7 @@
 #include "game/level/level_failed_ui.h"
 #include "scene/scene_node.h"
 #include "game/level/ingame_interface.h"
+#include "game/powerups/totems_panel.h"
 #include "game/screens/tutorial.h"
 #include "game/widgets/widget_component_helpers.h"
 #include "ui/ui_manager.h"
@@ -379,6 +380,93 @@ TEST_F(InGamePanel, AStackThatCanNoLongerLineUpThreeIsLostForWantOfMoves) {
     collectTexts("banner", windows->mLevelFailed->mTimeIsUpScene, banner);
     ASSERT_EQ(banner.size(), 1u);
     EXPECT_EQ(narrow(banner[0].text), "No more moves!");
+}
+
+// The totem bar under the board covers none of its drawn cells: a board of
+// nine rows fits above it whole, and a taller stack is shown (and played)
+// only above it.
+TEST_F(InGamePanel, TheTotemBarLeavesEveryDrawnCellFree) {
+    // Nine rows in the endless, lines and mining modes; a stack of fourteen.
+    for (const char* name : {"level_1_13_lvl", "level_1_26_lvl", "level_1_28_lvl", "level_1_70_lvl"}) {
+        SCOPED_TRACE(name);
+        openLevel(name);
+        if (HasFatalFailure()) {
+            return;
+        }
+        ASSERT_NE(level()->mTotemsPanel, nullptr);
+        AE::ISceneNode* icon = level()->mTotemsPanel->getIcon(1);
+        ASSERT_NE(icon, nullptr);
+        std::vector<std::pair<std::string, KX::Rect>> sprites;
+        drawnSprites(icon->getParent(), sprites);
+        ASSERT_FALSE(sprites.empty()) << "no totem bar drawn";
+        // The cells are drawn through the camera's viewport only.
+        const M3::CameraViewport& view = level()->mField->getCamera()->mViewport;
+        const KX::Rect cells = board();
+        const KX::Rect drawn(std::max(cells.left, view.x0), std::max(cells.top, view.y0),
+                             std::min(cells.right, view.x1), std::min(cells.bottom, view.y1));
+        ASSERT_LT(drawn.top, drawn.bottom);
+        for (const auto& [sprite, rect] : sprites) {
+            EXPECT_FALSE(overlaps(rect, drawn)) << sprite << " lies over the board from y " << rect.top
+                                                << ", the drawn cells reach y " << drawn.bottom;
+        }
+    }
+}
+
+// A stack taller than the screen is drawn only above the totem bar: with
+// the bar out of the way, the band under it looks the same with the gems
+// as without them, while above it the gems show.
+TEST_F(InGamePanel, AStackTallerThanTheScreenIsDrawnOnlyAboveTheTotemBar) {
+    openLevel("level_1_70_lvl");
+    if (HasFatalFailure()) {
+        return;
+    }
+    ASSERT_TRUE(waitUntil([&] { return settled(); }, 60.0));
+    AE::ISceneNode* icon = level()->mTotemsPanel->getIcon(1);
+    ASSERT_NE(icon, nullptr);
+    AE::ISceneNode* bar = icon->getParent();
+    std::vector<std::pair<std::string, KX::Rect>> sprites;
+    drawnSprites(bar, sprites);
+    ASSERT_FALSE(sprites.empty());
+    KX::Rect band = sprites.front().second;
+    for (const auto& entry : sprites) {
+        band.top = std::min(band.top, entry.second.top);
+        band.bottom = std::max(band.bottom, entry.second.bottom);
+    }
+    const KX::Rect cells = board();
+    ASSERT_GT(cells.bottom, band.bottom) << "the stack does not reach under the bar";
+    bar->setVisible(false);
+    passes(2);
+    const std::vector<uint32_t> withGems = frame();
+    // The gems taken off their cells for a frame, so that nothing draws them
+    // (nor bursts them), and put back.
+    M3::GameField* field = level()->mField;
+    std::vector<std::pair<M3::GameFieldCell*, M3::GameFieldToken*>> taken;
+    for (int y = 0; y < field->getHeight(); ++y) {
+        for (int x = 0; x < field->getWidth(); ++x) {
+            M3::GameFieldCell* cell = field->getCell(x, y);
+            taken.emplace_back(cell, cell->mToken);
+            cell->mToken = nullptr;
+        }
+    }
+    passes(2);
+    const std::vector<uint32_t> without = frame();
+    for (const auto& [cell, token] : taken) {
+        cell->mToken = token;
+    }
+    bar->setVisible(true);
+    ASSERT_EQ(withGems.size(), without.size());
+    ASSERT_FALSE(withGems.empty());
+    auto differing = [&](float top, float bottom) {
+        int n = 0;
+        for (int y = std::max(0, int(top)); y < std::min(768, int(bottom)); ++y) {
+            for (int x = std::max(0, int(cells.left)); x < std::min(1024, int(cells.right)); ++x) {
+                n += withGems[size_t(y * 1024 + x)] != without[size_t(y * 1024 + x)] ? 1 : 0;
+            }
+        }
+        return n;
+    };
+    EXPECT_GT(differing(band.top - 150.0f, band.top - 10.0f), 1000) << "no gems drawn above the bar";
+    EXPECT_EQ(differing(band.top, band.bottom), 0) << "gems drawn under the bar";
 }
 
 // The map's bars as a player sees them, and each bottom button named as the

@@ -517,6 +517,15 @@ void Match3GameExtension::updateLevel(float dt) {
     }
 }
 
+bool Match3GameExtension::clipsBoardToViewport() const {
+    const Camera* camera = mField ? mField->getCamera() : nullptr;
+    if (!camera || !mStencilSprite) {
+        return false;
+    }
+    const CameraViewport& view = camera->mViewport;
+    return view.x0 > 0.0f || view.y0 > 0.0f || view.x1 < camera->screenWidth() || view.y1 < camera->screenHeight();
+}
+
 void Match3GameExtension::drawFieldStencil() {
     KX::RenderSystem* rs = KX::RenderSystem::instance();
     Camera* camera = mField ? mField->getCamera() : nullptr;
@@ -545,6 +554,16 @@ void Match3GameExtension::drawLevel() {
             mBackgroundPicture->draw();
         }
         mBackground->drawLayers0To2();
+        // The board shows through the camera's viewport only: a board taller
+        // than the viewport (a stack) is cut off above the totem bar rather
+        // than drawn under it.
+        const bool clipped = clipsBoardToViewport();
+        if (clipped) {
+            drawFieldStencil();
+            if (KX::RenderSystem* rs = KX::RenderSystem::instance()) {
+                rs->beginMaskTest();
+            }
+        }
         mRenderer->drawCellBackgrounds(mRenderer->makeCellDrawContext());
         if (mLevelMode) {
             mLevelMode->drawUnderTokens();
@@ -559,6 +578,11 @@ void Match3GameExtension::drawLevel() {
             mScorePopups->render();
         }
         mCurrentController->draw();
+        if (clipped) {
+            if (KX::RenderSystem* rs = KX::RenderSystem::instance()) {
+                rs->endMask();
+            }
+        }
         mBackground->drawLayers6To7();
         mBackground->drawLayers8To9();
         mRenderer->drawDebugInfo();

@@ -99,6 +99,9 @@ public:
     // Writes 1 into the stencil over the field camera's viewport and leaves
     // the stencil test off, for the caller's masked drawing that follows.
     void drawFieldStencil();
+    // Whether the camera's viewport leaves part of the screen out, so that
+    // the board's drawing is masked to it.
+    bool clipsBoardToViewport() const;
     void updateLevel(float dt);
     void handleLevelInput(const AppInputEvent& event);
     void initStateCallbacks();
