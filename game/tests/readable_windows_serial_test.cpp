@@ -412,61 +412,70 @@ TEST_F(InGamePanel, TheTotemBarLeavesEveryDrawnCellFree) {
     }
 }
 
-// A stack taller than the screen is drawn only above the totem bar: with
-// the bar out of the way, the band under it looks the same with the gems
-// as without them, while above it the gems show.
-TEST_F(InGamePanel, AStackTallerThanTheScreenIsDrawnOnlyAboveTheTotemBar) {
-    openLevel("level_1_70_lvl");
-    if (HasFatalFailure()) {
-        return;
-    }
-    ASSERT_TRUE(waitUntil([&] { return settled(); }, 60.0));
-    AE::ISceneNode* icon = level()->mTotemsPanel->getIcon(1);
-    ASSERT_NE(icon, nullptr);
-    AE::ISceneNode* bar = icon->getParent();
-    std::vector<std::pair<std::string, KX::Rect>> sprites;
-    drawnSprites(bar, sprites);
-    ASSERT_FALSE(sprites.empty());
-    KX::Rect band = sprites.front().second;
-    for (const auto& entry : sprites) {
-        band.top = std::min(band.top, entry.second.top);
-        band.bottom = std::max(band.bottom, entry.second.bottom);
-    }
-    const KX::Rect cells = board();
-    ASSERT_GT(cells.bottom, band.bottom) << "the stack does not reach under the bar";
-    bar->setVisible(false);
-    passes(2);
-    const std::vector<uint32_t> withGems = frame();
-    // The gems taken off their cells for a frame, so that nothing draws them
-    // (nor bursts them), and put back.
-    M3::GameField* field = level()->mField;
-    std::vector<std::pair<M3::GameFieldCell*, M3::GameFieldToken*>> taken;
-    for (int y = 0; y < field->getHeight(); ++y) {
-        for (int x = 0; x < field->getWidth(); ++x) {
-            M3::GameFieldCell* cell = field->getCell(x, y);
-            taken.emplace_back(cell, cell->mToken);
-            cell->mToken = nullptr;
+// A board larger than the screen (a stack, a path that scrolls) is drawn
+// only in its own part of it: with the totem bar and the goals panel out of
+// the way, the bands under them look the same with the gems as without
+// them, while the board's own part shows them.
+TEST_F(InGamePanel, AScrollingBoardIsDrawnClearOfTheTotemBarAndThePanel) {
+    for (const char* name : {"level_1_70_lvl", "level_1_33_lvl"}) {
+        SCOPED_TRACE(name);
+        openLevel(name);
+        if (HasFatalFailure()) {
+            return;
         }
-    }
-    passes(2);
-    const std::vector<uint32_t> without = frame();
-    for (const auto& [cell, token] : taken) {
-        cell->mToken = token;
-    }
-    bar->setVisible(true);
-    ASSERT_EQ(withGems.size(), without.size());
-    ASSERT_FALSE(withGems.empty());
-    auto differing = [&](float top, float bottom) {
-        int n = 0;
-        for (int y = std::max(0, int(top)); y < std::min(768, int(bottom)); ++y) {
-            for (int x = std::max(0, int(cells.left)); x < std::min(1024, int(cells.right)); ++x) {
-                n += withGems[size_t(y * 1024 + x)] != without[size_t(y * 1024 + x)] ? 1 : 0;
+        ASSERT_TRUE(waitUntil([&] { return settled(); }, 60.0));
+        AE::ISceneNode* icon = level()->mTotemsPanel->getIcon(1);
+        ASSERT_NE(icon, nullptr);
+        AE::ISceneNode* bar = icon->getParent();
+        std::vector<std::pair<std::string, KX::Rect>> sprites;
+        drawnSprites(bar, sprites);
+        ASSERT_FALSE(sprites.empty());
+        KX::Rect band = sprites.front().second;
+        for (const auto& entry : sprites) {
+            band.top = std::min(band.top, entry.second.top);
+            band.bottom = std::max(band.bottom, entry.second.bottom);
+        }
+        const KX::Rect cells = board();
+        ASSERT_TRUE(cells.bottom > band.bottom || cells.left < 141.0f) << "the board reaches under neither";
+        bar->setVisible(false);
+        panelScene()->setVisible(false);
+        passes(2);
+        const std::vector<uint32_t> withGems = frame();
+        // The gems taken off their cells for a frame, so that nothing draws
+        // them (nor bursts them), and put back.
+        M3::GameField* field = level()->mField;
+        std::vector<std::pair<M3::GameFieldCell*, M3::GameFieldToken*>> taken;
+        for (int y = 0; y < field->getHeight(); ++y) {
+            for (int x = 0; x < field->getWidth(); ++x) {
+                M3::GameFieldCell* cell = field->getCell(x, y);
+                taken.emplace_back(cell, cell->mToken);
+                cell->mToken = nullptr;
             }
         }
-        return n;
-    };
-    EXPECT_GT(differing(band.top - 150.0f, band.top - 10.0f), 1000) << "no gems drawn above the bar";
-    EXPECT_EQ(differing(band.top, band.bottom), 0) << "gems drawn under the bar";
+        passes(2);
+        const std::vector<uint32_t> without = frame();
+        for (const auto& [cell, token] : taken) {
+            cell->mToken = token;
+        }
+        bar->setVisible(true);
+        panelScene()->setVisible(true);
+        ASSERT_EQ(withGems.size(), without.size());
+        ASSERT_FALSE(withGems.empty());
+        auto differing = [&](float left, float top, float right, float bottom) {
+            int n = 0;
+            for (int y = std::max(0, int(top)); y < std::min(768, int(bottom)); ++y) {
+                for (int x = std::max(0, int(left)); x < std::min(1024, int(right)); ++x) {
+                    n += withGems[size_t(y * 1024 + x)] != without[size_t(y * 1024 + x)] ? 1 : 0;
+                }
+            }
+            return n;
+        };
+        EXPECT_GT(differing(cells.left, band.top - 150.0f, cells.right, band.top - 10.0f), 1000) << "no gems drawn";
+        // A gem drawn whole takes some 2,000 pixels; the sparkles that play
+        // over the gems of the last row may reach a little past its edge.
+        EXPECT_LT(differing(cells.left, band.top, cells.right, band.bottom), 1000) << "gems drawn under the totem bar";
+        EXPECT_EQ(differing(0.0f, 0.0f, 141.0f, band.top), 0) << "gems drawn under the goals panel";
+    }
 }
 
 // The map's bars as a player sees them, and each bottom button named as the

@@ -517,26 +517,41 @@ void Match3GameExtension::updateLevel(float dt) {
     }
 }
 
-bool Match3GameExtension::clipsBoardToViewport() const {
+bool Match3GameExtension::boardClip(CameraViewport& clip) const {
     const Camera* camera = mField ? mField->getCamera() : nullptr;
     if (!camera || !mStencilSprite) {
         return false;
     }
-    const CameraViewport& view = camera->mViewport;
-    return view.x0 > 0.0f || view.y0 > 0.0f || view.x1 < camera->screenWidth() || view.y1 < camera->screenHeight();
+    clip = camera->mViewport;
+    // A mode that sets a viewport of its own (a scrolling board) still keeps
+    // within the configured one, which leaves the panels beside and under
+    // the board free; a portrait screen has no panels there.
+    const float* configured = mField->mCameraViewport;
+    if (!mField->isPortrait() && configured[2] > configured[0] && configured[3] > configured[1]) {
+        clip.x0 = std::max(clip.x0, configured[0]);
+        clip.y0 = std::max(clip.y0, configured[1]);
+        clip.x1 = std::min(clip.x1, configured[2]);
+        clip.y1 = std::min(clip.y1, configured[3]);
+    }
+    return clip.x0 > 0.0f || clip.y0 > 0.0f || clip.x1 < camera->screenWidth() || clip.y1 < camera->screenHeight();
 }
 
 void Match3GameExtension::drawFieldStencil() {
-    KX::RenderSystem* rs = KX::RenderSystem::instance();
     Camera* camera = mField ? mField->getCamera() : nullptr;
-    if (!rs || !camera || !mStencilSprite) {
+    if (camera) {
+        drawStencilRect(camera->mViewport);
+    }
+}
+
+void Match3GameExtension::drawStencilRect(const CameraViewport& rect) {
+    KX::RenderSystem* rs = KX::RenderSystem::instance();
+    if (!rs || !mStencilSprite) {
         return;
     }
     rs->clearMask();
     rs->beginMaskWrite();
-    const CameraViewport& viewport = camera->mViewport;
-    mStencilSprite->setPosition(viewport.x0, viewport.y0);
-    mStencilSprite->setSize(KX::Vector2<float>(viewport.x1 - viewport.x0, viewport.y1 - viewport.y0));
+    mStencilSprite->setPosition(rect.x0, rect.y0);
+    mStencilSprite->setSize(KX::Vector2<float>(rect.x1 - rect.x0, rect.y1 - rect.y0));
     mStencilSprite->updateVertices();
     mStencilSprite->draw();
     rs->flush();
@@ -554,12 +569,13 @@ void Match3GameExtension::drawLevel() {
             mBackgroundPicture->draw();
         }
         mBackground->drawLayers0To2();
-        // The board shows through the camera's viewport only: a board taller
-        // than the viewport (a stack) is cut off above the totem bar rather
-        // than drawn under it.
-        const bool clipped = clipsBoardToViewport();
+        // The board shows through the camera's viewport only: a board larger
+        // than it (a stack, a scrolling path) is cut off beside the panel
+        // and above the totem bar rather than drawn under them.
+        CameraViewport clip;
+        const bool clipped = boardClip(clip);
         if (clipped) {
-            drawFieldStencil();
+            drawStencilRect(clip);
             if (KX::RenderSystem* rs = KX::RenderSystem::instance()) {
                 rs->beginMaskTest();
             }

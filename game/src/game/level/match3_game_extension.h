@@ -21,6 +21,7 @@ class Sprite;
 namespace M3 {
 
 struct AppInputEvent;
+struct CameraViewport;
 class AvailableMovesVisualizer;
 class BonusManager;
 class BottleLevelMode;
@@ -99,9 +100,11 @@ public:
     // Writes 1 into the stencil over the field camera's viewport and leaves
     // the stencil test off, for the caller's masked drawing that follows.
     void drawFieldStencil();
-    // Whether the camera's viewport leaves part of the screen out, so that
-    // the board's drawing is masked to it.
-    bool clipsBoardToViewport() const;
+    // The rectangle the board is drawn through: the camera's viewport within
+    // the configured one; false when it leaves no part of the screen out.
+    bool boardClip(CameraViewport& clip) const;
+    // Writes 1 into the stencil over the rectangle, stencil test left off.
+    void drawStencilRect(const CameraViewport& rect);
     void updateLevel(float dt);
     void handleLevelInput(const AppInputEvent& event);
     void initStateCallbacks();
