@@ -29,6 +29,7 @@ class ComboController;
 class ExplorationLevelMode;
 class GameFieldBorders;
 class FireflyLevelMode;
+class ILevelPowerups;
 class IngameInterface;
 class LevelBackgroundPicture;
 class LevelGoalsFX;
@@ -110,6 +111,8 @@ public:
     int32_t getFlowState() const { return getCurrent(); }
     const std::string& getLevelName() const { return mLevelName; }
 
+    // The power-ups installed when init ran; null plays the level without them.
+    ILevelPowerups* mPowerups = nullptr;
     BonusManager* mBonusManager = nullptr;
     ClassicLevelMode* mClassicMode = nullptr;
     ExplorationLevelMode* mExplorationMode = nullptr;
