@@ -14,7 +14,7 @@ namespace {
 const char* const kPlainTokens[] = {"token_blue",   "token_green",  "token_orange", "token_red",
                                     "token_yellow", "token_purple", "token_white"};
 
-bool isPlainToken(const std::string& name) {
+bool isPlainName(const std::string& name) {
     for (const char* plain : kPlainTokens) {
         if (name == plain) {
             return true;
@@ -24,6 +24,14 @@ bool isPlainToken(const std::string& name) {
 }
 
 } // namespace
+
+bool isPlainToken(const GameFieldToken* token) {
+    if (!token || token->mComponentCount != 1) {
+        return false;
+    }
+    const GameFieldTokenComponent* component = token->mComponents[0];
+    return component && component->mDef && isPlainName(component->mDef->mName);
+}
 
 bool isTokenLeaving(const GameFieldToken* token) {
     return token->mState == TokenDestroying || token->mState == TokenShuffling;
@@ -40,14 +48,10 @@ void collectPlainTokens(const GameField* field, std::vector<GameFieldToken*>& ou
             if (cell.x >= field->getWidth() || cell.y >= field->getHeight() || !token) {
                 continue;
             }
-            if (isTokenLeaving(token) || token->mComponentCount != 1 || !token->mComponents[0] ||
-                !token->mComponents[0]->mDef) {
+            if (isTokenLeaving(token) || !isPlainToken(token)) {
                 continue;
             }
-            if (excludedGroup != -1 && GameFieldToken::getGroup(token->mComponents, 1) == excludedGroup) {
-                continue;
-            }
-            if (isPlainToken(token->mComponents[0]->mDef->mName)) {
+            if (excludedGroup == -1 || GameFieldToken::getGroup(token->mComponents, 1) != excludedGroup) {
                 out.push_back(token);
             }
         }

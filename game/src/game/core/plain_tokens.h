@@ -9,6 +9,9 @@ namespace M3 {
 class GameField;
 class GameFieldToken;
 
+// True for a token of one layer that is a plain colour token.
+bool isPlainToken(const GameFieldToken* token);
+
 // True while the token is being destroyed or shuffled away.
 bool isTokenLeaving(const GameFieldToken* token);
 

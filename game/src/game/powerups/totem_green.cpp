@@ -159,7 +159,7 @@ void TotemGreen::attachCrystals() {
         const GameFieldCell* cell = board->getCell(target.x, target.y);
         GameFieldToken* token = cell ? cell->mToken : nullptr;
         if (!token || token->mState == TokenDestroying || token->mState == TokenShuffling ||
-            !TokenCrystalsController::isSimpleToken(token)) {
+            !isPlainToken(token)) {
             continue;
         }
         crystals->attachCrystal(token);
