@@ -151,55 +151,32 @@ void Match3GameExtension::init() {
     StateHelper::addState(Finished, 0, 0.0f);
     StateHelper::setState(Idle);
 
-    subscribeComponents();
+    for (IGameMessageListener* listener : busListeners()) {
+        subscribeToGameBus(listener);
+    }
 }
 
 // The base subscribed the board's own listeners first, so everything here
 // hears a message after the statistics and the goals have handled it.
-void Match3GameExtension::subscribeComponents() {
-    subscribeToGameBus(this);
-    subscribeToGameBus(mLevelGoalsFX);
-    subscribeToGameBus(mIngameInterface);
-    subscribeToGameBus(mCrystalsController);
-    subscribeToGameBus(mCrystalsUI);
-    subscribeToGameBus(mSuperModeController);
-    subscribeToGameBus(mLinesMode);
-    subscribeToGameBus(mQueueMode);
-    if (mPowerups) {
-        subscribeToGameBus(mPowerups->totemsListener(*this));
-    }
-    subscribeToGameBus(mFireflyMode);
-    subscribeToGameBus(mTokensFX);
-    subscribeToGameBus(mTokenDestroyFX);
-    subscribeToGameBus(mMiningMode);
-    subscribeToGameBus(mTolvaroClassicMode);
-    subscribeToGameBus(mBottleMode);
-    subscribeToGameBus(mMoveHints);
-    subscribeToGameBus(mComboController);
-    subscribeToGameBus(SoundPlayer::instance());
-}
-
-void Match3GameExtension::unsubscribeComponents() {
-    unsubscribeFromGameBus(this);
-    unsubscribeFromGameBus(mLevelGoalsFX);
-    unsubscribeFromGameBus(mIngameInterface);
-    unsubscribeFromGameBus(mCrystalsController);
-    unsubscribeFromGameBus(mCrystalsUI);
-    unsubscribeFromGameBus(mSuperModeController);
-    unsubscribeFromGameBus(mLinesMode);
-    unsubscribeFromGameBus(mQueueMode);
-    if (mPowerups) {
-        unsubscribeFromGameBus(mPowerups->totemsListener(*this));
-    }
-    unsubscribeFromGameBus(mFireflyMode);
-    unsubscribeFromGameBus(mTokensFX);
-    unsubscribeFromGameBus(mTokenDestroyFX);
-    unsubscribeFromGameBus(mMiningMode);
-    unsubscribeFromGameBus(mTolvaroClassicMode);
-    unsubscribeFromGameBus(mBottleMode);
-    unsubscribeFromGameBus(mMoveHints);
-    unsubscribeFromGameBus(mComboController);
-    unsubscribeFromGameBus(SoundPlayer::instance());
+std::vector<IGameMessageListener*> Match3GameExtension::busListeners() {
+    return {this,
+            mLevelGoalsFX,
+            mIngameInterface,
+            mCrystalsController,
+            mCrystalsUI,
+            mSuperModeController,
+            mLinesMode,
+            mQueueMode,
+            mPowerups ? mPowerups->totemsListener(*this) : nullptr,
+            mFireflyMode,
+            mTokensFX,
+            mTokenDestroyFX,
+            mMiningMode,
+            mTolvaroClassicMode,
+            mBottleMode,
+            mMoveHints,
+            mComboController,
+            SoundPlayer::instance()};
 }
 
 void Match3GameExtension::initStateCallbacks() {
@@ -215,7 +192,9 @@ void Match3GameExtension::shutdownLevel() {
         return;
     }
     Match3GameBase::shutdown();
-    unsubscribeComponents();
+    for (IGameMessageListener* listener : busListeners()) {
+        unsubscribeFromGameBus(listener);
+    }
     if (mPowerups) {
         mPowerups->releaseBonuses(*this);
     }

@@ -9,6 +9,7 @@
 #include "game/shell/state_helper.h"
 
 #include <string>
+#include <vector>
 
 namespace AE {
 class ISceneNode;
@@ -153,8 +154,9 @@ public:
 
 private:
     void setUILocked(bool locked);
-    void subscribeComponents();
-    void unsubscribeComponents();
+    // Its listeners on the game bus, heard after the board's own, in the
+    // order they hear a message; the bonuses subscribe themselves when made.
+    std::vector<IGameMessageListener*> busListeners();
 };
 
 } // namespace M3
