@@ -194,7 +194,9 @@ TEST_F(UserFolderTest, BuildsAndCreatesThePerUserFolder) {
 }
 
 TEST_F(UserFolderTest, APathTooLongForTheBufferIsRefusedWithoutOverrun) {
-    std::string deep = data.path().string() + "/" + std::string(200, 'd');
+    // Past the 64 bytes below yet well within the platform's path limit,
+    // however long the temporary folder's own path is.
+    std::string deep = data.path().string() + "/" + std::string(40, 'd');
     std::filesystem::create_directories(deep);
     setenv("XDG_DATA_HOME", deep.c_str(), 1);
     KX::FileSystem fs;
