@@ -435,8 +435,10 @@ TEST_F(IngameWindowsTest, LeavingAsksForTheMapOnceAndRestartOffersTheLevelAgain)
     level->mGame->mLevelMode->mPaused = 1;
     menu->mRestartConfirm->onOk();
     EXPECT_EQ(level->mGame->mLevelMode->mPaused, 0);
-    EXPECT_EQ(ui()->mStartLevel->getStartInfo().mLevelName, "test_level_xml");
-    EXPECT_TRUE(ui()->mStartLevel->isVisible());
+    auto* startWindow = dynamic_cast<M3::StartLevelUI*>(ui()->mStartLevel);
+    ASSERT_NE(startWindow, nullptr) << "the game's start-level window is installed";
+    EXPECT_EQ(startWindow->getStartInfo().mLevelName, "test_level_xml");
+    EXPECT_TRUE(startWindow->isVisible());
     states.mStates.clear();
 }
 

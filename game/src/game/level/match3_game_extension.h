@@ -9,6 +9,7 @@
 #include "game/shell/state_helper.h"
 
 #include <string>
+#include <vector>
 
 namespace AE {
 class ISceneNode;
@@ -30,6 +31,7 @@ class ComboController;
 class ExplorationLevelMode;
 class GameFieldBorders;
 class FireflyLevelMode;
+class ILevelPowerups;
 class IngameInterface;
 class LevelBackgroundPicture;
 class LevelGoalsFX;
@@ -116,6 +118,8 @@ public:
     int32_t getFlowState() const { return getCurrent(); }
     const std::string& getLevelName() const { return mLevelName; }
 
+    // The power-ups installed when init ran; null plays the level without them.
+    ILevelPowerups* mPowerups = nullptr;
     BonusManager* mBonusManager = nullptr;
     ClassicLevelMode* mClassicMode = nullptr;
     ExplorationLevelMode* mExplorationMode = nullptr;
@@ -156,8 +160,9 @@ public:
 
 private:
     void setUILocked(bool locked);
-    void subscribeComponents();
-    void unsubscribeComponents();
+    // Its listeners on the game bus, heard after the board's own, in the
+    // order they hear a message; the bonuses subscribe themselves when made.
+    std::vector<IGameMessageListener*> busListeners();
 };
 
 } // namespace M3
