@@ -17,7 +17,7 @@ run: build content
 	cd $(BUILD_DIR) && ./glintmoor
 
 test: build content
-	scripts/run-tests.sh $(BUILD_DIR)
+	JOBS=$(JOBS) scripts/run-tests.sh $(BUILD_DIR)
 
 # The player's tour alone, with a picture of every stop in $(BUILD_DIR)/tour.
 tour: build content
@@ -28,7 +28,7 @@ test-asan: deps
 	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGLINTMOOR_SANITIZE=ON -DGLINTMOOR_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	scripts/make-content.sh $(ASAN_DIR)
-	scripts/run-tests.sh $(ASAN_DIR)
+	JOBS=$(JOBS) scripts/run-tests.sh $(ASAN_DIR)
 
 # Each fuzz target for FUZZ_SECONDS (60) in a clang build of its own.
 fuzz: deps

@@ -60,7 +60,6 @@ inline void closeWindow(Application& app) {
 class Engine {
 public:
     Engine(int width, int height, bool virtualToWindow) {
-        KX::contentDirectory = KXTest::builtContentDirectory();
         app = new Application;
         openWindow(*app, width, height, virtualToWindow);
         rs = KX::RenderSystem::checkInstance();
@@ -73,6 +72,7 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
+    KXTest::ContentFolderScope content{KXTest::builtContentDirectory()};
     Application* app = nullptr;
     KX::RenderSystem* rs = nullptr;
 };

@@ -20,8 +20,6 @@ namespace {
 // A board over the shipped configuration, every cell holding a resting token.
 struct BoardFixture {
     BoardFixture(int width, int height) {
-        saved = KX::contentDirectory;
-        KX::contentDirectory = KXTest::builtContentDirectory();
         config.load();
         fs.loadFilesLocationInfo();
         game.init();
@@ -39,11 +37,10 @@ struct BoardFixture {
     }
     ~BoardFixture() {
         game.shutdown();
-        KX::contentDirectory = saved;
     }
 
     KX::LogSystem log;
-    std::string saved;
+    KXTest::ContentFolderScope content{KXTest::builtContentDirectory()};
     KX::FileSystem fs;
     KX::ConfigManager config;
     M3::Match3GameBase game;

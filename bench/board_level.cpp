@@ -21,15 +21,12 @@ namespace {
 
 struct LevelFixture {
     LevelFixture() {
-        saved = KX::contentDirectory;
-        KX::contentDirectory = KXTest::builtContentDirectory();
         config.load();
         fs.loadFilesLocationInfo();
         game.init();
     }
     ~LevelFixture() {
         game.shutdown();
-        KX::contentDirectory = saved;
     }
 
     // A full board without lines, every token resting, the whole board in
@@ -55,7 +52,7 @@ struct LevelFixture {
     }
 
     KX::LogSystem log;
-    std::string saved;
+    KXTest::ContentFolderScope content{KXTest::builtContentDirectory()};
     KX::FileSystem fs;
     KX::ConfigManager config;
     M3::GameMessageDispatcher bus;

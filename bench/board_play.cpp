@@ -28,8 +28,6 @@ const char* const kColours[] = {"token_blue", "token_green", "token_orange", "to
 // whole screen playable.
 struct PlayFixture {
     PlayFixture(int width, int height, const std::function<int(int, int)>& colour) {
-        saved = KX::contentDirectory;
-        KX::contentDirectory = KXTest::builtContentDirectory();
         config.load();
         fs.loadFilesLocationInfo();
         game.init();
@@ -54,12 +52,11 @@ struct PlayFixture {
     }
     ~PlayFixture() {
         game.shutdown();
-        KX::contentDirectory = saved;
     }
     M3::GameFieldControllerSwap& swap() { return *static_cast<M3::GameFieldControllerSwap*>(game.mSwapController); }
 
     KX::LogSystem log;
-    std::string saved;
+    KXTest::ContentFolderScope content{KXTest::builtContentDirectory()};
     KX::FileSystem fs;
     KX::ConfigManager config;
     M3::Match3GameBase game;

@@ -9,7 +9,7 @@
 namespace {
 
 void BM_IdlePass(benchmark::State& state) {
-    KX::contentDirectory = KXTest::builtContentDirectory();
+    KXTest::ContentFolderScope content(KXTest::builtContentDirectory());
     Application app;
     // Input devices exist as in the game, so the pass samples mouse and
     // keyboard; no window or render device is needed for that.

@@ -30,8 +30,7 @@ void BM_RebuildIndexOf5000Names(benchmark::State& state) {
     }
     dir.write("filelist.lua", fileList + "} }\n");
 
-    KX::contentDirectory = dir.path().string() + "/";
-    KX::zipArchivePath.clear();
+    KXTest::ContentFolderScope content(dir.path().string() + "/");
     KX::FileSystem fs;
     KX::ConfigManager config(21);
     config.load();

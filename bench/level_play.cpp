@@ -7,6 +7,7 @@
 #include "bench_engine.h"
 #include "config_manager.h"
 #include "file_system.h"
+#include "game/app/game_level_add_ons.h"
 #include "game/level/game_state.h"
 #include "game/level/match3_game_extension.h"
 #include "game/powerups/booster_system.h"
@@ -30,23 +31,22 @@ namespace {
 
 struct HeadlessLevel {
     HeadlessLevel() {
-        saved = KX::contentDirectory;
-        KX::contentDirectory = KXTest::builtContentDirectory();
         config.load();
         fs.loadFilesLocationInfo();
         profiles = new M3::TolvaroProfileSystem;
+        M3::setLevelAddOns(M3::gameLevelAddOns());
         game.init();
     }
     ~HeadlessLevel() {
         game.shutdownLevel();
+        M3::setLevelAddOns(M3::LevelAddOns());
         delete profiles;
-        KX::contentDirectory = saved;
     }
 
     KXTest::TestClockScope clock;
     KXTest::UserDataScope data;
     KX::LogSystem log;
-    std::string saved;
+    KXTest::ContentFolderScope content{KXTest::builtContentDirectory()};
     KX::FileSystem fs;
     KX::ConfigManager config;
     M3::GameMessageDispatcher bus;
@@ -83,8 +83,7 @@ void BM_LevelFrame(benchmark::State& state) {
     }
     KXTest::TestClockScope clock;
     KXTest::UserDataScope data;
-    const std::string savedContent = KX::contentDirectory;
-    KX::contentDirectory = KXTest::builtContentDirectory();
+    KXTest::ContentFolderScope content(KXTest::builtContentDirectory());
     auto* game = new GameApplication;
     const KX::ConfigManager::Platform* platform = KX::ConfigManager::checkInstance()->mCurrentPlatform;
     const int width = platform ? platform->width : 1024;
@@ -119,7 +118,6 @@ void BM_LevelFrame(benchmark::State& state) {
     game->release();
     Bench::closeWindow(*game);
     delete game;
-    KX::contentDirectory = savedContent;
 }
 BENCHMARK(BM_LevelFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -98,7 +98,15 @@ void load(benchmark::State& state, bool mixed) {
     Bench::Engine engine(640, 480, false);
     const int count = int(state.range(0));
     const std::string name = std::string("bench_scene_") + (mixed ? "mixed" : "textures");
-    std::filesystem::create_directories(KX::contentDirectory + "bench");
+    // The scene file lives in the built content for this run only.
+    struct RemovedAtEnd {
+        std::string folder;
+        ~RemovedAtEnd() {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    } written{KX::contentDirectory + "bench"};
+    std::filesystem::create_directories(written.folder);
     std::ofstream(KX::contentDirectory + "bench/" + name + ".xml") << sceneText(count, mixed);
     KX::FileSystem::checkInstance()->registerFile("default", name, "/bench/" + name + ".xml");
 

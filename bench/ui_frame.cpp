@@ -41,7 +41,6 @@ end
 class UIScene {
 public:
     UIScene() {
-        KX::contentDirectory = mContent.path().string() + "/";
         mFiles = std::make_unique<KX::FileSystem>();
         mFunctions = std::make_unique<KX::LexBindedFunctionManager>();
         mUI = std::make_unique<KX::UIManager>();
@@ -65,6 +64,7 @@ public:
 private:
     KXTest::LogCapture mLog;
     KXTest::TempDir mContent;
+    KXTest::ContentFolderScope mContentFolder{mContent.path().string() + "/"};
     std::unique_ptr<KX::FileSystem> mFiles;
     std::unique_ptr<KX::LexBindedFunctionManager> mFunctions;
     std::unique_ptr<KX::UIManager> mUI;

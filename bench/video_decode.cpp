@@ -42,8 +42,7 @@ std::string movingClip(int frames) {
 void BM_DecodeAndCopy640x480(benchmark::State& state) {
     KXTest::LogCapture log;
     KXTest::TempDir content;
-    const std::string saved = KX::contentDirectory;
-    KX::contentDirectory = content.path().string() + "/";
+    KXTest::ContentFolderScope contentFolder(content.path().string() + "/");
     KXTest::writeEngineContent(content, 640, 480);
     content.write("clip.ogv", movingClip(60));
     KXTest::TestClockScope clock;
@@ -66,7 +65,6 @@ void BM_DecodeAndCopy640x480(benchmark::State& state) {
         }
         app.shutdownEngine();
     }
-    KX::contentDirectory = saved;
 }
 BENCHMARK(BM_DecodeAndCopy640x480)->Unit(benchmark::kMillisecond);
 

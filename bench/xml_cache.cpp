@@ -15,8 +15,6 @@ namespace {
 
 struct CacheFixture {
     CacheFixture() {
-        saved = KX::contentDirectory;
-        KX::contentDirectory = dir.path().string() + "/";
         for (int i = 0; i < 200; ++i) {
             std::string name = "sprite" + std::to_string(i);
             dir.write(name + ".xml", "<root><texture v='gems'/><size v0='64' v1='64'/><frames><v0/><v1/></frames>"
@@ -26,11 +24,10 @@ struct CacheFixture {
             cache.release(cache.get("default", names.back().c_str()));
         }
     }
-    ~CacheFixture() { KX::contentDirectory = saved; }
 
     KX::LogSystem log;
     KXTest::TempDir dir;
-    std::string saved;
+    KXTest::ContentFolderScope content{dir.path().string() + "/"};
     KX::FileSystem fs;
     KX::XmlCachedFilesManager cache;
     std::vector<std::string> names;

@@ -28,8 +28,7 @@ void BM_ZipOpenEntry(benchmark::State& state) {
     }
     zipClose(zip, nullptr);
 
-    KX::contentDirectory = dir.path().string() + "/";
-    KX::zipArchivePath.clear();
+    KXTest::ContentFolderScope content(dir.path().string() + "/");
     KX::ZipReader reader;
     int i = 0;
     for (auto _ : state) {

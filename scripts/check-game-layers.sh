@@ -3,29 +3,13 @@
 # The folders are layers, bottom first: the common vocabulary (shell), the
 # shared windows and widget helpers, the board, level play, power-ups, the
 # screens and the logo, and on top the application that creates them all.
+# A lower layer reaches a higher one only through an interface or a message
+# it owns itself (level/level_add_ons.h, the names in shell/game_message.h).
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root/game/src/game"
 
 layers="shell widgets core level powerups screens:logo_state app"
-
-# Includes that still reach upwards, each to be turned into an interface or a
-# message the lower layer owns. Listed as "file -> included header"; the list
-# may only shrink: an entry that no longer occurs fails the check as well.
-known="
-level/bottle_level_mode.cpp -> game/powerups/bonus_manager.h
-level/game_state.cpp -> game/powerups/bonus_token_components.h
-level/ingame_booster_panel.cpp -> game/powerups/booster.h
-level/ingame_booster_panel.cpp -> game/powerups/booster_system.h
-level/ingame_interface.cpp -> game/screens/start_level_ui.h
-level/match3_game_extension.cpp -> game/powerups/bonus_manager.h
-level/match3_game_extension.cpp -> game/powerups/booster_system.h
-level/match3_game_extension.cpp -> game/powerups/totems_manager.h
-level/match3_game_extension.cpp -> game/powerups/totems_panel.h
-shell/achivment_target.cpp -> game/core/game_element_def.h
-shell/achivment_target.cpp -> game/core/game_field_token_component.h
-shell/achivment_target.cpp -> game/core/game_field_token_component_def.h
-"
 
 declare -A rank
 r=0
@@ -35,7 +19,6 @@ for layer in $layers; do
 done
 
 status=0
-found=""
 for dir in */; do
   folder=${dir%/}
   if [ -z "${rank[$folder]+x}" ]; then
@@ -50,26 +33,13 @@ for dir in */; do
     target=$(cut -d/ -f2 <<<"$header")
     if [ "$target" = "$folder" ]; then continue; fi
     if [ -z "${rank[$target]+x}" ] || [ "${rank[$target]}" -ge "${rank[$folder]}" ]; then
-      entry="$file -> $header"
-      if grep -qxF "$entry" <<<"$known"; then
-        found+="$entry"$'\n'
-      else
-        echo "$entry: $target is not below $folder"
-        status=1
-      fi
+      echo "$file -> $header: $target is not below $folder"
+      status=1
     fi
   done < <(grep -rHE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"game/' "$folder" || true)
 done
 
-while IFS= read -r entry; do
-  [ -n "$entry" ] || continue
-  if ! grep -qxF "$entry" <<<"$found"; then
-    echo "$entry no longer reaches upwards: remove it from the known list in $0"
-    status=1
-  fi
-done <<<"$known"
-
 if [ "$status" -eq 0 ]; then
-  echo "The game's folders include downwards only ($(grep -c . <<<"$known") known upward includes left)."
+  echo "The game's folders include downwards only."
 fi
 exit "$status"

@@ -4,7 +4,7 @@
 # process per test), then each test program once more with all its tests in
 # one process in shuffled order, which shows tests that lean on each other.
 # Further arguments go to ctest alone (`-R Tour` runs the player's tour) and
-# skip the one-process runs.
+# skip the one-process runs. JOBS caps the tests ctest runs side by side.
 set -euo pipefail
 build_dir=${1:-build}
 shift || true
@@ -44,7 +44,7 @@ for _ in $(seq 1 50); do
 done
 
 cd "$build_dir"
-ctest --output-on-failure -j "$(nproc)" "$@"
+ctest --output-on-failure -j "${JOBS:-$(nproc)}" "$@"
 if [ "$#" -gt 0 ]; then
   exit 0
 fi

@@ -12,31 +12,23 @@
 
 namespace {
 
+// Puts the process-wide platform choice back when the test ends, however it ends.
+struct PlatformNameScope {
+    PlatformNameScope() { KX::currentPlatformName.clear(); }
+    ~PlatformNameScope() { KX::currentPlatformName = mSaved; }
+    PlatformNameScope(const PlatformNameScope&) = delete;
+    PlatformNameScope& operator=(const PlatformNameScope&) = delete;
+    std::string mSaved = KX::currentPlatformName;
+};
+
 // A file system over a content folder of the test's own making, with a clean
 // process-wide platform choice.
 class ConfigTest : public testing::Test {
 protected:
-    void SetUp() override {
-        mSavedContent = KX::contentDirectory;
-        mSavedZip = KX::zipArchivePath;
-        mSavedPlatform = KX::currentPlatformName;
-        KX::contentDirectory = content.path().string() + "/";
-        KX::zipArchivePath.clear();
-        KX::currentPlatformName.clear();
-    }
-    void TearDown() override {
-        KX::contentDirectory = mSavedContent;
-        KX::zipArchivePath = mSavedZip;
-        KX::currentPlatformName = mSavedPlatform;
-    }
-
     KXTest::LogCapture log;
     KXTest::TempDir content;
-
-private:
-    std::string mSavedContent;
-    std::string mSavedZip;
-    std::string mSavedPlatform;
+    KXTest::ContentFolderScope contentFolder{content.path().string() + "/"};
+    PlatformNameScope platform;
 };
 
 TEST_F(ConfigTest, ReadsPlatformsAndLanguages) {
@@ -253,12 +245,8 @@ TEST_F(ConfigTest, MalformedFileListsAreFatal) {
 // The content the build makes: its index resolves through the package archive.
 TEST(BuiltContent, IsIndexedAndServedFromThePackageArchiveFirst) {
     KXTest::LogCapture log;
-    std::string saved = KX::contentDirectory;
-    std::string savedZip = KX::zipArchivePath;
-    std::string savedPlatform = KX::currentPlatformName;
-    KX::contentDirectory = (KXTest::buildDir() / "media").string() + "/";
-    KX::zipArchivePath.clear();
-    KX::currentPlatformName.clear();
+    KXTest::ContentFolderScope contentFolder((KXTest::buildDir() / "media").string() + "/");
+    PlatformNameScope platform;
     {
         KX::FileSystem fs;
         KX::ConfigManager config(21);
@@ -278,9 +266,6 @@ TEST(BuiltContent, IsIndexedAndServedFromThePackageArchiveFirst) {
         EXPECT_EQ(std::string(bytes), KXTest::readFile(KXTest::buildDir() / "media" / "filelist.lua"));
         delete[] bytes;
     }
-    KX::contentDirectory = saved;
-    KX::zipArchivePath = savedZip;
-    KX::currentPlatformName = savedPlatform;
 }
 
 } // namespace

@@ -19,17 +19,6 @@ namespace {
 // A file system over a content folder of the test's own making.
 class FileSystemTest : public testing::Test {
 protected:
-    void SetUp() override {
-        mSavedContent = KX::contentDirectory;
-        mSavedZip = KX::zipArchivePath;
-        KX::contentDirectory = content.path().string() + "/";
-        KX::zipArchivePath.clear();
-    }
-    void TearDown() override {
-        KX::contentDirectory = mSavedContent;
-        KX::zipArchivePath = mSavedZip;
-    }
-
     std::string readAll(KX::File* file) {
         std::string out;
         char chunk[7];
@@ -42,10 +31,7 @@ protected:
 
     KXTest::LogCapture log;
     KXTest::TempDir content;
-
-private:
-    std::string mSavedContent;
-    std::string mSavedZip;
+    KXTest::ContentFolderScope contentFolder{content.path().string() + "/"};
 };
 
 TEST_F(FileSystemTest, FindsRegisteredNamesAndFallsBackToDefault) {
@@ -208,7 +194,9 @@ TEST_F(UserFolderTest, BuildsAndCreatesThePerUserFolder) {
 }
 
 TEST_F(UserFolderTest, APathTooLongForTheBufferIsRefusedWithoutOverrun) {
-    std::string deep = data.path().string() + "/" + std::string(200, 'd');
+    // Past the 64 bytes below yet well within the platform's path limit,
+    // however long the temporary folder's own path is.
+    std::string deep = data.path().string() + "/" + std::string(40, 'd');
     std::filesystem::create_directories(deep);
     setenv("XDG_DATA_HOME", deep.c_str(), 1);
     KX::FileSystem fs;
@@ -241,11 +229,11 @@ TEST_F(UserFolderTest, NoDataFolderGivesARelativePathAndNoFolders) {
 }
 
 TEST(ContentDirectory, IsTheProgramFolderFollowedByMedia) {
-    std::string saved = KX::contentDirectory;
+    // The scope puts back the folder the other tests run with.
+    KXTest::ContentFolderScope restore(KX::contentDirectory);
     KX::initContentDirectory();
     std::string expected = std::filesystem::canonical("/proc/self/exe").parent_path().string() + "/media/";
     EXPECT_EQ(KX::contentDirectory, expected);
-    KX::contentDirectory = saved;
 }
 
 } // namespace

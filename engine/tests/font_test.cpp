@@ -90,8 +90,7 @@ TEST(SystemFontOverlay, LoadingFrameDrawsItsLinesInTheBitmapFont) {
     if (!KXP::ensureVideo() || !getenv("DISPLAY")) {
         GTEST_SKIP() << "no display";
     }
-    const std::string saved = KX::contentDirectory;
-    KX::contentDirectory = KXTest::builtContentDirectory();
+    KXTest::ContentFolderScope contentFolder(KXTest::builtContentDirectory());
     Application* app = new Application;
     WNDCLASSEXW windowClass = {};
     windowClass.cbSize = sizeof(windowClass);
@@ -145,7 +144,6 @@ TEST(SystemFontOverlay, LoadingFrameDrawsItsLinesInTheBitmapFont) {
     app->shutdownEngine();
     delete app;
     DestroyWindow(window);
-    KX::contentDirectory = saved;
 }
 
 using FontDeathTest = FontTest;

@@ -226,8 +226,7 @@ TEST_F(XmlIArchiveTest, AnotherTopElementReadsAsEmpty) {
 
 TEST_F(XmlIArchiveTest, OpensFilesByPackageAndName) {
     KXTest::TempDir content;
-    std::string saved = KX::contentDirectory;
-    KX::contentDirectory = content.path().string() + "/";
+    KXTest::ContentFolderScope contentFolder(content.path().string() + "/");
     content.write("fx/spark.xml", R"(<root><Effect><mInt v="7"/></Effect></root>)");
     {
         KX::FileSystem fs;
@@ -250,7 +249,6 @@ TEST_F(XmlIArchiveTest, OpensFilesByPackageAndName) {
         EXPECT_EQ(0, empty->mInt);
         delete empty;
     }
-    KX::contentDirectory = saved;
 }
 
 TEST(XmlIArchiveDeath, MissingFileIsFatalWhenAsked) {

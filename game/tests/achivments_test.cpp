@@ -87,11 +87,18 @@ const char* const kPopupScene = R"(<Scene>
     </markers>
 </Scene>)";
 
-GameMessage message(int type, intptr_t param0 = 0, intptr_t object = 0) {
+GameMessage message(int type, intptr_t param0 = 0) {
     GameMessage m;
     m.mType = type;
     m.mParam0 = param0;
-    m.mObject = object;
+    return m;
+}
+
+// A destroyed token component or game element as the board reports it.
+GameMessage destroyed(int type, const char* name, const char* kind = nullptr) {
+    GameMessage m = message(type);
+    m.mObjectName = name;
+    m.mObjectType = kind;
     return m;
 }
 
@@ -174,23 +181,10 @@ TEST_F(AchivmentsTest, PartsAreThresholdsOnOneRunningCounter) {
 }
 
 TEST_F(AchivmentsTest, EachTargetCountsItsOwnMessages) {
-    M3::GameFieldTokenComponentDef red;
-    red.mName = "token_red";
-    M3::GameFieldTokenComponentDef bottle;
-    bottle.mName = "token_bottle_green";
-    M3::GameFieldTokenComponentDef crystal;
-    crystal.mName = "token_component_crystal_white";
-    M3::GameFieldTokenComponent redToken, bottleToken, crystalToken;
-    redToken.mDef = &red;
-    bottleToken.mDef = &bottle;
-    crystalToken.mDef = &crystal;
-    M3::GameElementDef tile;
-    tile.mName = "tile_single";
-    tile.mType = "SingleTileGameElement";
-    const intptr_t redObject = GameMessage::fromPointer(&redToken);
-    const intptr_t bottleObject = GameMessage::fromPointer(&bottleToken);
-    const intptr_t crystalObject = GameMessage::fromPointer(&crystalToken);
-    const intptr_t tileObject = GameMessage::fromPointer(&tile);
+    const GameMessage red = destroyed(8, "token_red");
+    const GameMessage bottle = destroyed(8, "token_bottle_green");
+    const GameMessage crystal = destroyed(8, "token_component_crystal_white");
+    const GameMessage tile = destroyed(10, "tile_single", "SingleTileGameElement");
     const char* level = "level_1_7_lvl";
     const char* otherLevel = "level_1_8_lvl";
     const char* bomb = "BombBooster";
@@ -208,16 +202,16 @@ TEST_F(AchivmentsTest, EachTargetCountsItsOwnMessages) {
          0},
         {{"LevelComplete", level, {{1, 0, 0}}}, {message(M3::LevelWon, GameMessage::fromPointer(otherLevel))}, 0},
         {{"LevelComplete", level, {{1, 0, 0}}}, {message(M3::LevelWon, GameMessage::fromPointer(level))}, 1},
-        {{"DestroyTokens", "", {{2, 0, 0}}}, {message(8, 0, redObject), message(8), message(8, 0, bottleObject)}, 1},
+        {{"DestroyTokens", "", {{2, 0, 0}}}, {red, message(8), bottle}, 1},
         {{"DestroyTokens", "SimpleToken", {{2, 0, 0}}},
-         {message(8, 0, redObject), message(8, 0, bottleObject), message(8, 0, crystalObject)},
+         {red, bottle, crystal},
          0},
-        {{"DestroyTokens", "BottleToken", {{1, 0, 0}}}, {message(8, 0, bottleObject)}, 1},
-        {{"DestroyTokens", "Cristals", {{1, 0, 0}}}, {message(8, 0, redObject), message(8, 0, crystalObject)}, 1},
-        {{"DestroyTokens", "token_red", {{1, 0, 0}}}, {message(8, 0, redObject)}, 1},
-        {{"DestroyGameElements", "SingleTileGameElement", {{1, 0, 0}}}, {message(10, 0, tileObject)}, 1},
-        {{"DestroyGameElements", "tile_single", {{1, 0, 0}}}, {message(10, 0, tileObject)}, 1},
-        {{"DestroyGameElements", "wall", {{1, 0, 0}}}, {message(10, 0, tileObject), message(10)}, 0},
+        {{"DestroyTokens", "BottleToken", {{1, 0, 0}}}, {bottle}, 1},
+        {{"DestroyTokens", "Cristals", {{1, 0, 0}}}, {red, crystal}, 1},
+        {{"DestroyTokens", "token_red", {{1, 0, 0}}}, {red}, 1},
+        {{"DestroyGameElements", "SingleTileGameElement", {{1, 0, 0}}}, {tile}, 1},
+        {{"DestroyGameElements", "tile_single", {{1, 0, 0}}}, {tile}, 1},
+        {{"DestroyGameElements", "wall", {{1, 0, 0}}}, {tile, message(10)}, 0},
         {{"ActivateBooster", bomb, {{1, 0, 0}}}, {message(30, GameMessage::fromPointer(level)), message(30)}, 0},
         {{"ActivateBooster", bomb, {{1, 0, 0}}}, {message(30, GameMessage::fromPointer(bomb))}, 1},
         {{"CollectStars", "", {{3, 0, 0}}}, {message(M3::LevelWon), message(M3::LevelWon)}, 0},

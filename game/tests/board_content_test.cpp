@@ -41,7 +41,7 @@ TEST(BoardContent, ShippedConfigurationBuildsTheBoard) {
 
     M3::GameField& field = *game.mField;
     EXPECT_EQ(field.mCellSize, KX::Vector2<float>(105, 105));
-    EXPECT_EQ(field.getCamera()->mScale, KX::Vector2<float>(0.75f, 0.75f));
+    EXPECT_EQ(field.getCamera()->mScale, KX::Vector2<float>(0.68f, 0.68f));
     EXPECT_FLOAT_EQ(field.mTokenDestroyTaskDelay, 0.3f);
 
     // Groups are the colour indices; each colour has a bottle of its group

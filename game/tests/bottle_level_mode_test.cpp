@@ -7,9 +7,9 @@
 #include "game/core/game_field_token_component.h"
 #include "game/core/game_field_token_component_def.h"
 #include "game/core/game_field_token_manager.h"
+#include "game/core/plain_tokens.h"
 #include "game/level/bottle_flight.h"
 #include "game/level/bottle_level_mode.h"
-#include "game/powerups/bonus_manager.h"
 #include "kx_crt_rand.h"
 
 #include <gtest/gtest.h>
@@ -262,7 +262,7 @@ TEST_F(BottleLevel, ConfigurationErrorsGiveNoRepaintsOrKeepTheLastCount) {
     mLevel.run(0.3f);
     destroy(at(2, 2));
     std::vector<M3::GameFieldToken*> candidates;
-    M3::BonusManager::collectBonusCandidates(&field(), candidates, mode().mExcludedColour);
+    M3::collectPlainTokens(&field(), candidates, mode().mExcludedColour);
     EXPECT_GT(candidates.size(), 10u);
     EXPECT_EQ(mode().mActiveFlights.size(), candidates.size());
 }

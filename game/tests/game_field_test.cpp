@@ -380,6 +380,8 @@ TEST(GameField, ElementsArePlacedReserveCellsAndWaitDuringNotifications) {
     ASSERT_EQ(recorder.mTypes, std::vector<int>{M3::GameElementDestroyed});
     EXPECT_EQ(recorder.mLast.mParam0, M3::GameMessage::fromPointer(element));
     EXPECT_EQ(recorder.mLast.mObject, M3::GameMessage::fromPointer(manager.getDefByIndex(0)));
+    EXPECT_STREQ(recorder.mLast.mObjectName, "blocker");
+    EXPECT_STREQ(recorder.mLast.mObjectType, "TestGameElement");
 
     // Released elements come back reset for their own definition only.
     M3::IGameElement* other = manager.getElementByName("other");

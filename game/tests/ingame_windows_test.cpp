@@ -86,8 +86,12 @@ std::string sceneXml(const std::string& body, const std::vector<std::pair<std::s
 std::string slots(int count) {
     std::string out;
     for (int i = 0; i < count; ++i) {
-        out += group("slot" + std::to_string(i), group("fon") + group("icon", group("token_red") + group("Bottle")) +
-                                                     text("text") + group("checkbox"));
+        // Pictured goals show their count beside the icon, worded ones on
+        // the line under their caption.
+        const std::string captions = text("LevelGoalScoreNPoints") + text("LevelGoalFinishInNMoves");
+        out += group("slot" + std::to_string(i), group("fon") +
+                                                     group("icon", group("token_red") + group("Bottle") + captions) +
+                                                     text("text") + text("value") + group("checkbox"));
     }
     return out;
 }
@@ -253,28 +257,58 @@ TEST(GoalSlotFiller, GoalKindsAndTheirIcons) {
     EXPECT_EQ(view.current, 0) << "no mode attached";
 }
 
-TEST_F(IngameWindowsTest, GoalSlotsSkipGoalsWithoutASlotAndCountUpToTheirTarget) {
+// The panel names every goal in list order, the score goal too (its points
+// to reach under a worded caption); a time goal, which the clock shows, gets
+// no slot; counts roll up to their target and no further.
+TEST_F(IngameWindowsTest, GoalSlotsShowTheScoreTargetSkipTheTimeAndCountUpToTheirTarget) {
     const std::string goals = LevelTest::goalXml("LevelGoalScoreNPoints", "mTargetPoints", 1000000);
     ASSERT_EQ(loadLevel(goals), 0);
-    // A score goal first, then a destroy-tokens goal: the latter takes slot 0.
+    M3::LevelGoalPlayNSeconds* time = new M3::LevelGoalPlayNSeconds(level->mGame->mLevelStats);
+    time->mTarget = 90;
+    level->mGame->mGoals->mGoals.push_back(time);
     M3::LevelGoalDestroyTokens* tokens = new M3::LevelGoalDestroyTokens(level->mGame->mLevelStats);
     tokens->mTokenName = "token_red";
     tokens->mTarget = 5;
     level->mGame->mGoals->mGoals.push_back(tokens);
     panel()->onLevelLoaded();
     AE::ISceneNode* slot0 = panelScene()->findChild("goals")->getChildren()[0];
-    EXPECT_TRUE(slot0->findChild("fon")->mVisible);
-    EXPECT_TRUE(slot0->findChild("token_red")->mVisible);
-    EXPECT_FALSE(slot0->findChild("Bottle")->mVisible);
-    EXPECT_EQ(wText(slot0->findChild("text")), "0/5");
-    EXPECT_FALSE(panelScene()->findChild("goals")->getChildren()[1]->findChild("fon")->mVisible);
+    AE::ISceneNode* slot1 = panelScene()->findChild("goals")->getChildren()[1];
+    EXPECT_TRUE(slot0->findChild("LevelGoalScoreNPoints")->mVisible);
+    EXPECT_FALSE(slot0->findChild("token_red")->mVisible);
+    EXPECT_TRUE(slot0->findChild("value")->mVisible);
+    EXPECT_FALSE(slot0->findChild("text")->mVisible);
+    EXPECT_EQ(wText(slot0->findChild("value")), "0/1000000");
+    EXPECT_TRUE(slot1->findChild("fon")->mVisible);
+    EXPECT_TRUE(slot1->findChild("token_red")->mVisible);
+    EXPECT_FALSE(slot1->findChild("Bottle")->mVisible);
+    EXPECT_FALSE(slot1->findChild("value")->mVisible);
+    EXPECT_EQ(wText(slot1->findChild("text")), "0/5");
+    EXPECT_FALSE(panelScene()->findChild("goals")->getChildren()[2]->findChild("fon")->mVisible) << "the time has no slot";
 
     tokens->mCounter = 7;
+    level->mGame->mLevelStats->mTotalScore = 1000;
     for (int i = 0; i < 120; ++i) {
         panel()->update(1.0f / 60.0f);
     }
-    EXPECT_EQ(wText(slot0->findChild("text")), "5/5") << "capped at the target";
-    EXPECT_TRUE(slot0->findChild("checkbox")->mVisible);
+    EXPECT_EQ(wText(slot1->findChild("text")), "5/5") << "capped at the target";
+    EXPECT_TRUE(slot1->findChild("checkbox")->mVisible);
+    EXPECT_EQ(wText(slot0->findChild("value")), "1000/1000000");
+    EXPECT_FALSE(slot0->findChild("checkbox")->mVisible);
+}
+
+// A move limit shows the moves left, counting down at once, and never ticks.
+TEST_F(IngameWindowsTest, TheMovesLeftCountDownWithoutATick) {
+    ASSERT_EQ(loadLevel(LevelTest::goalXml("LevelGoalFinishInNMoves", "mMovesNum", 20)), 0);
+    panel()->onLevelLoaded();
+    AE::ISceneNode* slot0 = panelScene()->findChild("goals")->getChildren()[0];
+    EXPECT_TRUE(slot0->findChild("LevelGoalFinishInNMoves")->mVisible);
+    EXPECT_EQ(wText(slot0->findChild("value")), "20");
+    for (int moves : {0, 1, 20, 21}) {
+        level->mGame->mLevelStats->mMoves = moves;
+        panel()->update(1.0f / 60.0f);
+        EXPECT_EQ(wText(slot0->findChild("value")), std::to_string(std::max(0, 20 - moves))) << moves;
+        EXPECT_FALSE(slot0->findChild("checkbox")->mVisible) << moves;
+    }
 }
 
 TEST_F(IngameWindowsTest, TheTimerCountsDownWarnsThreeTimesAndEndsAsAFullBar) {
@@ -401,8 +435,10 @@ TEST_F(IngameWindowsTest, LeavingAsksForTheMapOnceAndRestartOffersTheLevelAgain)
     level->mGame->mLevelMode->mPaused = 1;
     menu->mRestartConfirm->onOk();
     EXPECT_EQ(level->mGame->mLevelMode->mPaused, 0);
-    EXPECT_EQ(ui()->mStartLevel->getStartInfo().mLevelName, "test_level_xml");
-    EXPECT_TRUE(ui()->mStartLevel->isVisible());
+    auto* startWindow = dynamic_cast<M3::StartLevelUI*>(ui()->mStartLevel);
+    ASSERT_NE(startWindow, nullptr) << "the game's start-level window is installed";
+    EXPECT_EQ(startWindow->getStartInfo().mLevelName, "test_level_xml");
+    EXPECT_TRUE(startWindow->isVisible());
     states.mStates.clear();
 }
 

@@ -5,6 +5,7 @@
 
 #include "board_messages.h"
 #include "board_test_support.h"
+#include "game/app/game_level_add_ons.h"
 #include "game/level/match3_game_extension.h"
 #include "game/powerups/booster_system.h"
 #include "game/shell/profile.h"
@@ -45,6 +46,15 @@ inline void addWindowLayouts(BoardTest::Content& content) {
     content.add("ingame_menu_ui", window("IngameMenu"));
     content.add("confirm_wnd_ui", window("ConfirnWnd"));
 }
+
+// The game's power-ups and start-level window, installed as the application
+// installs them, for as long as the scope lives.
+struct AddOnsScope {
+    AddOnsScope() { M3::setLevelAddOns(M3::gameLevelAddOns()); }
+    ~AddOnsScope() { M3::setLevelAddOns(M3::LevelAddOns()); }
+    AddOnsScope(const AddOnsScope&) = delete;
+    AddOnsScope& operator=(const AddOnsScope&) = delete;
+};
 
 class Level {
 public:
@@ -95,6 +105,7 @@ public:
     // The hints sound through it; without a sound manager it stays silent.
     M3::SoundPlayer mSoundPlayer;
     M3::BoosterSystem mBoosters;
+    AddOnsScope mAddOns;
     std::unique_ptr<M3::TolvaroProfileSystem> mProfiles;
     std::unique_ptr<M3::Match3GameExtension> mGame;
 };

@@ -6,11 +6,14 @@
 #include "game/core/game_field.h"
 #include "game/core/level_goal.h"
 #include "game/core/level_goals_controller.h"
+#include "game/core/level_stats.h"
+#include "game/widgets/scene_text.h"
 #include "game/level/finish_level_ui.h"
 #include "game/level/in_game_ui.h"
 #include "game/level/level_failed_ui.h"
 #include "scene/scene_node.h"
 #include "game/level/ingame_interface.h"
+#include "game/powerups/totems_panel.h"
 #include "game/screens/tutorial.h"
 #include "game/widgets/widget_component_helpers.h"
 #include "ui/ui_manager.h"
@@ -19,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cwctype>
 #include <string>
@@ -231,6 +235,246 @@ TEST_F(InGamePanel, TheFailedWindowShowsEveryTextOnTopAndItsBannerLeavesWithIt) 
     passes(30);
     for (const ShownText& t : onScreen()) {
         ADD_FAILURE() << "still drawn after Restart: " << describe(t);
+    }
+}
+
+// What the player reads of each goal in the panel: its name (a picture, or
+// a caption where no picture tells it) and its count.
+struct GoalShown {
+    bool named = false;
+    std::vector<std::string> texts;
+};
+
+// The goal slots the panel shows, in order.
+std::vector<GoalShown> shownGoals(AE::ISceneNode* panel) {
+    std::vector<GoalShown> out;
+    AE::ISceneNode* goals = M3::childOf(panel, "goals");
+    if (!goals || !visibleInScene(goals)) {
+        return out;
+    }
+    for (AE::ISceneNode* slot : goals->getChildren()) {
+        GoalShown shown;
+        std::vector<ShownText> texts;
+        collectTexts(slot->mName, slot, texts);
+        for (const ShownText& t : texts) {
+            shown.texts.push_back(narrow(t.text));
+        }
+        if (AE::ISceneNode* icon = M3::childOf(slot, "icon")) {
+            for (AE::ISceneNode* child : icon->getChildren()) {
+                shown.named = shown.named || visibleInScene(child);
+            }
+        }
+        if (!shown.texts.empty()) {
+            out.push_back(shown);
+        }
+    }
+    return out;
+}
+
+bool showsText(const GoalShown& slot, const std::string& text) {
+    return std::find(slot.texts.begin(), slot.texts.end(), text) != slot.texts.end();
+}
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Every kind of goal the shipped levels set is shown in the panel: what it
+// counts, how far the player is and what to reach (the points to score, the
+// moves left); only the time, which the clock shows, has no slot.
+TEST_F(InGamePanel, ShowsEveryGoalOfTheLevelWithWhatToReach) {
+    // Points and moves; coloured gems; points alone; fireflies; bottles; gold;
+    // room tiles; a path level's moves alone.
+    for (const char* name : {"level_1_1_lvl", "level_1_2_lvl", "level_1_11_lvl", "level_1_18_lvl", "level_1_23_lvl",
+                             "level_1_28_lvl", "level_1_36_lvl", "level_1_33_lvl"}) {
+        SCOPED_TRACE(name);
+        openLevel(name);
+        if (HasFatalFailure()) {
+            return;
+        }
+        passes(30);
+        const std::vector<GoalShown> slots = shownGoals(panelScene());
+        size_t next = 0;
+        for (const M3::ILevelGoal* goal : level()->mGoals->getGoals()) {
+            const std::string type = goal->getTypeName();
+            if (type == "LevelGoalPlayNSeconds" || type == "LevelGoalFinishInNSeconds") {
+                continue;
+            }
+            SCOPED_TRACE(type);
+            ASSERT_LT(next, slots.size()) << "no slot shows the goal";
+            const GoalShown& slot = slots[next++];
+            EXPECT_TRUE(slot.named) << "the slot does not say what it counts";
+            if (const auto* score = dynamic_cast<const M3::LevelGoalScoreNPoints*>(goal)) {
+                EXPECT_TRUE(showsText(slot, "Points"));
+                const bool target = std::any_of(slot.texts.begin(), slot.texts.end(), [&](const std::string& t) {
+                    return endsWith(t, "/" + std::to_string(score->mTarget));
+                });
+                EXPECT_TRUE(target) << "the points to reach are not shown";
+            } else if (const auto* moves = dynamic_cast<const M3::LevelGoalFinishInNMoves*>(goal)) {
+                EXPECT_TRUE(showsText(slot, "Moves left"));
+                EXPECT_TRUE(showsText(slot, std::to_string(moves->mTarget - level()->mLevelStats->mMoves)))
+                    << "the moves left are not shown";
+            } else {
+                const bool counted = std::any_of(slot.texts.begin(), slot.texts.end(), [](const std::string& t) {
+                    return t.find('/') != std::string::npos;
+                });
+                EXPECT_TRUE(counted) << "no count";
+            }
+        }
+        std::vector<ShownText> texts;
+        collectTexts("InGameUI", panelScene(), texts);
+        const std::vector<uint32_t> pixels = frame();
+        ASSERT_FALSE(pixels.empty());
+        expectReadable(texts, pixels);
+    }
+}
+
+// The moves left count down as the player swaps.
+TEST_F(InGamePanel, TheMovesLeftCountDownWithEachMove) {
+    openLevel("level_1_1_lvl");
+    if (HasFatalFailure()) {
+        return;
+    }
+    const M3::LevelGoalFinishInNMoves* limit = nullptr;
+    for (const M3::ILevelGoal* goal : level()->mGoals->getGoals()) {
+        limit = limit ? limit : dynamic_cast<const M3::LevelGoalFinishInNMoves*>(goal);
+    }
+    ASSERT_NE(limit, nullptr);
+    ASSERT_EQ(playBiggestMoves(2), 2);
+    passes(30);
+    const std::vector<GoalShown> slots = shownGoals(panelScene());
+    const std::string left = std::to_string(limit->mTarget - 2);
+    EXPECT_TRUE(std::any_of(slots.begin(), slots.end(), [&](const GoalShown& slot) {
+        return showsText(slot, "Moves left") && showsText(slot, left);
+    })) << "expected " << left << " moves left";
+}
+
+// A stack gets no new tokens: once fewer than three of every colour are
+// left on view no move can ever be made, and the level ends as lost, saying
+// why, instead of waiting for ever.
+TEST_F(InGamePanel, AStackThatCanNoLongerLineUpThreeIsLostForWantOfMoves) {
+    openLevel("level_1_70_lvl");
+    if (HasFatalFailure()) {
+        return;
+    }
+    ASSERT_TRUE(waitUntil([&] { return settled(); }, 60.0));
+    // Two gems of the bottom row stay: no colour has three.
+    M3::GameField* field = level()->mField;
+    const int bottom = field->getHeight() - 1;
+    for (int y = 0; y < field->getHeight(); ++y) {
+        for (int x = 0; x < field->getWidth(); ++x) {
+            M3::GameFieldToken* token = field->getCell(x, y)->mToken;
+            if (token && !(y == bottom && x < 2)) {
+                field->removeToken(token, 0);
+            }
+        }
+    }
+    M3::IngameInterface* windows = level()->mIngameInterface;
+    auto failedShown = [&] {
+        KX::UIWidget* w = windows->mLevelFailed ? windows->mLevelFailed->mWidget : nullptr;
+        return w && w->mShown && w->mVisible;
+    };
+    ASSERT_TRUE(waitUntil(failedShown, 60.0)) << "the level stays in play without a move";
+    EXPECT_EQ(windows->mLevelFailed->mWidget->mName, "LevelFailedWnd");
+    std::vector<ShownText> banner;
+    collectTexts("banner", windows->mLevelFailed->mTimeIsUpScene, banner);
+    ASSERT_EQ(banner.size(), 1u);
+    EXPECT_EQ(narrow(banner[0].text), "No more moves!");
+}
+
+// The totem bar under the board covers none of its drawn cells: a board of
+// nine rows fits above it whole, and a taller stack is shown (and played)
+// only above it.
+TEST_F(InGamePanel, TheTotemBarLeavesEveryDrawnCellFree) {
+    // Nine rows in the endless, lines and mining modes; a stack of fourteen.
+    for (const char* name : {"level_1_13_lvl", "level_1_26_lvl", "level_1_28_lvl", "level_1_70_lvl"}) {
+        SCOPED_TRACE(name);
+        openLevel(name);
+        if (HasFatalFailure()) {
+            return;
+        }
+        ASSERT_NE(level()->mTotemsPanel, nullptr);
+        AE::ISceneNode* icon = level()->mTotemsPanel->getIcon(1);
+        ASSERT_NE(icon, nullptr);
+        std::vector<std::pair<std::string, KX::Rect>> sprites;
+        drawnSprites(icon->getParent(), sprites);
+        ASSERT_FALSE(sprites.empty()) << "no totem bar drawn";
+        // The cells are drawn through the camera's viewport only.
+        const M3::CameraViewport& view = level()->mField->getCamera()->mViewport;
+        const KX::Rect cells = board();
+        const KX::Rect drawn(std::max(cells.left, view.x0), std::max(cells.top, view.y0),
+                             std::min(cells.right, view.x1), std::min(cells.bottom, view.y1));
+        ASSERT_LT(drawn.top, drawn.bottom);
+        for (const auto& [sprite, rect] : sprites) {
+            EXPECT_FALSE(overlaps(rect, drawn)) << sprite << " lies over the board from y " << rect.top
+                                                << ", the drawn cells reach y " << drawn.bottom;
+        }
+    }
+}
+
+// A board larger than the screen (a stack, a path that scrolls) is drawn
+// only in its own part of it: with the totem bar and the goals panel out of
+// the way, the bands under them look the same with the gems as without
+// them, while the board's own part shows them.
+TEST_F(InGamePanel, AScrollingBoardIsDrawnClearOfTheTotemBarAndThePanel) {
+    for (const char* name : {"level_1_70_lvl", "level_1_33_lvl"}) {
+        SCOPED_TRACE(name);
+        openLevel(name);
+        if (HasFatalFailure()) {
+            return;
+        }
+        ASSERT_TRUE(waitUntil([&] { return settled(); }, 60.0));
+        AE::ISceneNode* icon = level()->mTotemsPanel->getIcon(1);
+        ASSERT_NE(icon, nullptr);
+        AE::ISceneNode* bar = icon->getParent();
+        std::vector<std::pair<std::string, KX::Rect>> sprites;
+        drawnSprites(bar, sprites);
+        ASSERT_FALSE(sprites.empty());
+        KX::Rect band = sprites.front().second;
+        for (const auto& entry : sprites) {
+            band.top = std::min(band.top, entry.second.top);
+            band.bottom = std::max(band.bottom, entry.second.bottom);
+        }
+        const KX::Rect cells = board();
+        ASSERT_TRUE(cells.bottom > band.bottom || cells.left < 141.0f) << "the board reaches under neither";
+        bar->setVisible(false);
+        panelScene()->setVisible(false);
+        passes(2);
+        const std::vector<uint32_t> withGems = frame();
+        // The gems taken off their cells for a frame, so that nothing draws
+        // them (nor bursts them), and put back.
+        M3::GameField* field = level()->mField;
+        std::vector<std::pair<M3::GameFieldCell*, M3::GameFieldToken*>> taken;
+        for (int y = 0; y < field->getHeight(); ++y) {
+            for (int x = 0; x < field->getWidth(); ++x) {
+                M3::GameFieldCell* cell = field->getCell(x, y);
+                taken.emplace_back(cell, cell->mToken);
+                cell->mToken = nullptr;
+            }
+        }
+        passes(2);
+        const std::vector<uint32_t> without = frame();
+        for (const auto& [cell, token] : taken) {
+            cell->mToken = token;
+        }
+        bar->setVisible(true);
+        panelScene()->setVisible(true);
+        ASSERT_EQ(withGems.size(), without.size());
+        ASSERT_FALSE(withGems.empty());
+        auto differing = [&](float left, float top, float right, float bottom) {
+            int n = 0;
+            for (int y = std::max(0, int(top)); y < std::min(768, int(bottom)); ++y) {
+                for (int x = std::max(0, int(left)); x < std::min(1024, int(right)); ++x) {
+                    n += withGems[size_t(y * 1024 + x)] != without[size_t(y * 1024 + x)] ? 1 : 0;
+                }
+            }
+            return n;
+        };
+        EXPECT_GT(differing(cells.left, band.top - 150.0f, cells.right, band.top - 10.0f), 1000) << "no gems drawn";
+        // A gem drawn whole takes some 2,000 pixels; the sparkles that play
+        // over the gems of the last row may reach a little past its edge.
+        EXPECT_LT(differing(cells.left, band.top, cells.right, band.bottom), 1000) << "gems drawn under the totem bar";
+        EXPECT_EQ(differing(0.0f, 0.0f, 141.0f, band.top), 0) << "gems drawn under the goals panel";
     }
 }
 

@@ -114,6 +114,7 @@ TEST_F(TokenDestruction, OneLayerGoesAfterTheDelay) {
     EXPECT_EQ(log.types(), (std::vector<int>{GameMessageType::TokenDestroyed, GameMessageType::TokenDestroyStarted}));
     EXPECT_EQ(log.mMessages[0].mParam0, M3::GameMessage::fromPointer(token));
     EXPECT_EQ(log.mMessages[0].mObject, M3::GameMessage::fromPointer(component));
+    EXPECT_STREQ(log.mMessages[0].mObjectName, "token_red") << "listeners above the board read the name";
     EXPECT_EQ(token->mState, M3::TokenDestroying);
     EXPECT_EQ(field().getCell(2, 2)->mToken, token) << "it keeps its cell meanwhile";
 
@@ -136,6 +137,7 @@ TEST_F(TokenDestruction, OnlyTheTopLayerGoesUnlessItForcesTheWholeToken) {
     field().destroyToken(crated, M3::DestroyAutomatic, false, -1.0f);
     EXPECT_EQ(log.types(), std::vector<int>{GameMessageType::TokenDestroyed});
     EXPECT_EQ(log.mMessages[0].mObject, M3::GameMessage::fromPointer(crate));
+    EXPECT_STREQ(log.mMessages[0].mObjectName, crate->mDef->mName.c_str());
     tasks().update(0.3f);
     EXPECT_EQ(log.types(), (std::vector<int>{GameMessageType::TokenDestroyed, GameMessageType::TokenComponentDestroyed}));
     EXPECT_EQ(crated->mState, M3::TokenResting);

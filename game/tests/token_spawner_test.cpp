@@ -2,6 +2,8 @@
 #include "board_test_support.h"
 #include "game/core/game_field_token_component.h"
 #include "game/core/game_field_token_spawner.h"
+#include "game/core/level_goal.h"
+#include "game/core/level_goals_controller.h"
 #include "kx_crt_rand.h"
 
 #include <gtest/gtest.h>
@@ -354,6 +356,9 @@ TEST_F(Shuffle, ABoardThatNeverGetsAMoveStopsShuffling) {
     EXPECT_EQ(log.count(GameMessageType::ShuffleStarted), GameFieldTokenSpawner::kMaxShufflesWithoutMove);
     EXPECT_TRUE(board.mLog.contains("WARNING: GameFieldTokenSpawner: 16 shuffles brought no move; no further "
                                     "shuffle until the board changes"));
+    // The request after the last shuffle ends the level as lost, once.
+    EXPECT_EQ(board.mGame.mGoals->getStatus(), M3::GoalFailed);
+    EXPECT_EQ(log.count(GameMessageType::GoalsFailed), 1);
     M3::GameMessage move;
     move.mType = GameMessageType::MoveMade;
     bus.dispatch(move);

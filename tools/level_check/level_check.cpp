@@ -19,6 +19,7 @@
 #include "game/core/level_goal.h"
 #include "game/core/level_goals_controller.h"
 #include "game/core/level_stats.h"
+#include "game/app/game_level_add_ons.h"
 #include "game/level/match3_game_extension.h"
 #include "game/powerups/booster_system.h"
 #include "game/shell/game_message_dispatcher.h"
@@ -114,6 +115,8 @@ std::vector<std::string> campaignLevels(KX::FileSystem& fs) {
 class Checker {
 public:
     Checker() {
+        // The levels play with the game's own bonuses, totems and boosters.
+        M3::setLevelAddOns(M3::gameLevelAddOns());
         mProfiles = std::make_unique<M3::TolvaroProfileSystem>();
         mProfiles->createProfile(L"Checker", true);
     }

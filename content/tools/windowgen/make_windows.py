@@ -188,6 +188,12 @@ PANEL_WIDTH = 128
 GOAL_ICONS = ["token_red", "token_blue", "token_green", "token_yellow", "LevelGoalGatherCrystals", "Bottle"]
 GOAL_ICON_TABLES = {"token_red": "GoalRed", "token_blue": "GoalBlue", "token_green": "GoalGreen",
                     "token_yellow": "GoalYellow", "LevelGoalGatherCrystals": "GoalCrystal", "Bottle": "GoalBlue"}
+# Goals that no picture shows are named by a caption in the icon's place, with
+# their count on the wide line under it; the moves left count down there too.
+GOAL_CAPTIONS = [("LevelGoalScoreNPoints", "INGAME_GOAL_POINTS"), ("LevelGoalFinishInNMoves", "INGAME_GOAL_MOVES_LEFT"),
+                 ("LevelGoalDestroyFireflys", "INGAME_GOAL_FIREFLIES"), ("GoldGameElement", "INGAME_GOAL_GOLD"),
+                 ("room_tile", "INGAME_GOAL_TILES"), ("LevelGoalDestroyTokenComponents", "INGAME_GOAL_COMPONENTS"),
+                 ("PathGoal", "INGAME_GOAL_PATH")]
 
 
 def label(name, shown, x, y, w, h, locale=0, halign=1):
@@ -222,9 +228,11 @@ def ingame_panel():
     slots = []
     for i in range(4):
         icons = [sprite(icon, GOAL_ICON_TABLES[icon], 0, 0, 2, sx=0.75, sy=0.75) for icon in GOAL_ICONS]
+        icons += [label(name, key, 0, 0, PANEL_WIDTH, 22, 1) for name, key in GOAL_CAPTIONS]
         slots.append(group(f"slot{i}", [sprite("fon", "PopupPanel", -4, -3, 3, 0.22, 0.2, 0.36, 1, sx=0.55, sy=0.54),
                                         group("icon", icons),
                                         label("text", "0/0", 52, 0, 76, 48),
+                                        label("value", "0", 0, 22, PANEL_WIDTH, 26),
                                         sprite("checkbox", "CloseButton", 30, 28, 1, 0.4, 1, 0.4, 1, sx=0.6, sy=0.6)],
                            0, i * 58))
     goals = group("goals_panel", [label("goals_caption", "INGAME_GOALS", 0, 0, PANEL_WIDTH, 26, 1), group("goals", slots, 0, 34)],

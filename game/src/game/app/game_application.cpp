@@ -1,5 +1,5 @@
 #include "game/app/game_application.h"
-
+#include "game/app/game_level_add_ons.h"
 #include "game/core/board_scene_loader.h"
 #include "game/level/game_state.h"
 #include "game/logo_state/logo_state.h"
@@ -93,6 +93,7 @@ GameApplication::~GameApplication() = default;
 void GameApplication::init() {
     // Token and element scenes come from scene files.
     M3::setBoardSceneLoader(&AE::loadScene);
+    M3::setLevelAddOns(M3::gameLevelAddOns());
     createCursor();
     registerComponentBuilders();
     createGameObjects();
@@ -282,6 +283,7 @@ void GameApplication::drawCursor(float scale) {
 
 void GameApplication::release() {
     M3::setBoardSceneLoader(nullptr);
+    M3::setLevelAddOns(M3::LevelAddOns());
     // The message dispatcher goes before the listeners that outlive it; its
     // destructor clears their pointers to it.
     deleteSingleton<M3::AppStateManager>();

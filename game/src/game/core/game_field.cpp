@@ -3,8 +3,10 @@
 #include "config_manager.h"
 #include "game/core/camera.h"
 #include "game/core/game_element.h"
+#include "game/core/game_element_def.h"
 #include "game/core/game_elements_manager.h"
 #include "game/core/game_field_token_component.h"
+#include "game/core/game_field_token_component_def.h"
 #include "game/core/game_field_token_integrator.h"
 #include "game/core/game_field_token_manager.h"
 #include "game/core/game_task_queue.h"
@@ -66,7 +68,12 @@ void sendElementMessage(int type, IGameElement* element, Match3GameBase* owner) 
     message.mType = type;
     message.mParam0 = GameMessage::fromPointer(element);
     GameElementsManager* manager = owner ? owner->mElementsManager : nullptr;
-    message.mObject = GameMessage::fromPointer(manager ? manager->getDefByIndex(element->mDefIndex) : nullptr);
+    const GameElementDef* def = manager ? manager->getDefByIndex(element->mDefIndex) : nullptr;
+    message.mObject = GameMessage::fromPointer(def);
+    if (def) {
+        message.mObjectName = def->mName.c_str();
+        message.mObjectType = def->mType.c_str();
+    }
     bus->dispatch(message);
 }
 
@@ -79,6 +86,9 @@ void sendTokenMessage(int type, GameFieldToken* token, GameFieldTokenComponent* 
     message.mType = type;
     message.mParam0 = GameMessage::fromPointer(token);
     message.mObject = GameMessage::fromPointer(component);
+    if (component && component->mDef) {
+        message.mObjectName = component->mDef->mName.c_str();
+    }
     bus->dispatch(message);
 }
 

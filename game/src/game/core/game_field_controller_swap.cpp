@@ -703,7 +703,15 @@ void GameFieldControllerSwap::checkAvailableMoves(float dt) {
     mAvailableMoves.clear();
     findAvailableMoves(board, mAvailableMoves, board->mGravityDirection);
     if (mAvailableMoves.mCount == 0) {
-        send(ShuffleRequested, 0, 0, 0, false);
+        // A board that gets no new tokens and has fewer than three of every
+        // colour on view can never line up three again: no shuffle can help,
+        // so the level ends instead of shuffling for ever.
+        GameFieldTokenSpawner* spawner = mOwner ? mOwner->mSpawner : nullptr;
+        if (spawner && !spawner->mRefillEnabled && !spawner->canShuffleIntoMove()) {
+            spawner->loseForNoMove();
+        } else {
+            send(ShuffleRequested, 0, 0, 0, false);
+        }
     } else {
         playHintMarkers(mAvailableMoves.mMoves[mAvailableMoves.mBest].mGroup);
     }

@@ -7,6 +7,7 @@
 #include "game/core/game_field_token_component.h"
 #include "game/core/game_field_token_integrator.h"
 #include "game/core/game_field_token_manager.h"
+#include "game/core/level_goals_controller.h"
 #include "game/core/match3_game_base.h"
 #include "game/shell/game_message.h"
 #include "game/shell/game_message_dispatcher.h"
@@ -17,6 +18,7 @@
 #include "scene/scene_node.h"
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 
 namespace M3 {
@@ -462,12 +464,35 @@ void GameFieldTokenSpawner::collectShuffleTokens(std::vector<GameFieldToken*>& l
     }
 }
 
+void GameFieldTokenSpawner::loseForNoMove() {
+    if (mOwner && mOwner->mGoals && !mOwner->mGoals->mNoMoveLeft) {
+        KX::writeLog("GameFieldTokenSpawner: no move is left and no shuffle can give one; the level is lost");
+        mOwner->mGoals->failForNoMoveLeft();
+    }
+}
+
+bool GameFieldTokenSpawner::canShuffleIntoMove() {
+    std::vector<GameFieldToken*> tokens;
+    collectShuffleTokens(tokens);
+    std::map<int, int> perGroup;
+    for (const GameFieldToken* token : tokens) {
+        const int group = GameFieldToken::getGroup(token->mComponents, token->mComponentCount);
+        if (group >= 0 && ++perGroup[group] >= 3) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void GameFieldTokenSpawner::startShuffle() {
     GameField* field = mOwner ? mOwner->mField : nullptr;
     if (mState == Shuffling || !field) {
         return;
     }
+    // A board that many shuffles did not help ends the level as lost: the
+    // player gets an end instead of a board that waits for ever.
     if (mShufflesWithoutMove >= kMaxShufflesWithoutMove) {
+        loseForNoMove();
         return;
     }
     if (++mShufflesWithoutMove == kMaxShufflesWithoutMove) {

@@ -46,8 +46,8 @@ public:
     // Draws of a prototype give up after this many misses and choose among
     // the qualifying ones directly (or none, when nothing can spawn).
     static constexpr int kMaxDraws = 256;
-    // Shuffles in a row that brought no move before the spawner stops
-    // answering shuffle requests (a board that can never have a move).
+    // Shuffles in a row that brought no move before the spawner gives the
+    // board up: the level is then lost for want of a move.
     static constexpr int kMaxShufflesWithoutMove = 16;
 
     explicit GameFieldTokenSpawner(Match3GameBase* owner);
@@ -71,6 +71,11 @@ public:
     void startShuffle();
     void updateShuffle(float dt);
     void collectShuffleTokens(std::vector<GameFieldToken*>& list);
+    // Whether some shuffle of the visible tokens could line up three: at
+    // least three tokens of one colour group are on view.
+    bool canShuffleIntoMove();
+    // Ends the level as lost for want of a move (once).
+    void loseForNoMove();
     // Drops a running shuffle (the field was cleared under it).
     void cancelShuffle();
 

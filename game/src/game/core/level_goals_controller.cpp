@@ -51,6 +51,7 @@ void LevelGoalsController::clear() {
     }
     mGoals.clear();
     mLastStatus = 0;
+    mNoMoveLeft = false;
 }
 
 void LevelGoalsController::onGameMessage(GameMessage& message) {
@@ -62,6 +63,9 @@ void LevelGoalsController::onGameMessage(GameMessage& message) {
 }
 
 int LevelGoalsController::getStatus() const {
+    if (mNoMoveLeft) {
+        return GoalFailed;
+    }
     if (mGoals.empty()) {
         return GoalRunning;
     }

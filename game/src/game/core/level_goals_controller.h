@@ -25,12 +25,16 @@ public:
     void clear();
     int getStatus() const;
     void checkStatus();
+    // The board has no move left and no shuffle can give one: the level is
+    // lost, as when a goal fails, instead of waiting for ever.
+    void failForNoMoveLeft() { mNoMoveLeft = true; }
 
     const std::vector<ILevelGoal*>& getGoals() const { return mGoals; }
 
     Match3GameBase* mOwner;
     std::vector<ILevelGoal*> mGoals;
     int mLastStatus = 0;
+    bool mNoMoveLeft = false;
 };
 
 } // namespace M3

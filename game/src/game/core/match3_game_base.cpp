@@ -70,7 +70,9 @@ void Match3GameBase::init() {
     mGoals = new LevelGoalsController(this);
     mLevelStats = createLevelStats();
     mCurrentController = mSwapController;
-    subscribeListeners();
+    for (IGameMessageListener* listener : busListeners()) {
+        subscribeToGameBus(listener);
+    }
     mTaskQueue = new GameTaskQueue(this);
     // The font manager treats a missing font as fatal; the debug lines can
     // do without.
@@ -82,24 +84,9 @@ void Match3GameBase::init() {
     mInitialised = 1;
 }
 
-void Match3GameBase::subscribeListeners() {
-    subscribeToGameBus(listenerOf(mSwapController));
-    subscribeToGameBus(listenerOf(mClickingController));
-    subscribeToGameBus(mGoals);
-    subscribeToGameBus(mSpawner);
-    subscribeToGameBus(mLevelStats);
-    subscribeToGameBus(TutorialHooks::current());
-    subscribeToGameBus(mRenderer);
-}
-
-void Match3GameBase::unsubscribeListeners() {
-    unsubscribeFromGameBus(listenerOf(mSwapController));
-    unsubscribeFromGameBus(listenerOf(mClickingController));
-    unsubscribeFromGameBus(mGoals);
-    unsubscribeFromGameBus(mSpawner);
-    unsubscribeFromGameBus(mLevelStats);
-    unsubscribeFromGameBus(TutorialHooks::current());
-    unsubscribeFromGameBus(mRenderer);
+std::vector<IGameMessageListener*> Match3GameBase::busListeners() {
+    return {listenerOf(mSwapController), listenerOf(mClickingController), mGoals, mSpawner, mLevelStats,
+            TutorialHooks::current(), mRenderer};
 }
 
 void Match3GameBase::update(float dt) {
@@ -149,7 +136,9 @@ void Match3GameBase::shutdown() {
     if (!mInitialised) {
         return;
     }
-    unsubscribeListeners();
+    for (IGameMessageListener* listener : busListeners()) {
+        unsubscribeFromGameBus(listener);
+    }
     // The field goes first: its tokens give their components back while the
     // token manager still exists, its elements while the element manager does.
     delete mField;

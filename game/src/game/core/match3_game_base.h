@@ -25,6 +25,7 @@ class GameFieldTokenManager;
 class GameFieldTokenSpawner;
 class GameTaskQueue;
 class IGameFieldController;
+class IGameMessageListener;
 class ILevelMode;
 class LevelBackground;
 class LevelGoalsController;
@@ -86,8 +87,8 @@ public:
     uint8_t mPlayClockPaused = 0;
 
 private:
-    void subscribeListeners();
-    void unsubscribeListeners();
+    // The board's own listeners on the game bus, in the order they hear a message.
+    std::vector<IGameMessageListener*> busListeners();
 };
 
 } // namespace M3

@@ -7,12 +7,12 @@
 #include "game/core/game_field_token_component.h"
 #include "game/core/game_field_token_component_def.h"
 #include "game/core/game_field_token_manager.h"
+#include "game/core/plain_tokens.h"
 #include "game/level/bottle_flight.h"
 #include "game/level/bottle_flight_template.h"
 #include "game/level/level_mode_start.h"
 #include "game/level/match3_game_extension.h"
 #include "game/level/mode_config_reader.h"
-#include "game/powerups/bonus_manager.h"
 #include "game/shell/game_message.h"
 #include "kx_crt_rand.h"
 #include "log_system.h"
@@ -112,7 +112,7 @@ void BottleLevelMode::releaseFlight(BottleFlight* flight) {
 void BottleLevelMode::chooseTargets() {
     mExcludedColour = KX::crtRand() % kColours + 1;
     mTargets.clear();
-    BonusManager::collectBonusCandidates(mGame ? mGame->mField : nullptr, mTargets, mExcludedColour);
+    collectPlainTokens(mGame ? mGame->mField : nullptr, mTargets, mExcludedColour);
     const int n = static_cast<int>(mTargets.size());
     for (int i = 0; i < n; ++i) {
         const int a = KX::crtRand() % n;

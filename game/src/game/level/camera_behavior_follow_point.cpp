@@ -54,10 +54,16 @@ void CameraBehaviorFollowPoint::setTarget(const KX::Vector2<float>& point) {
     const float w = mCamera->screenWidth();
     const float h = mCamera->screenHeight();
     const PlayableArea& area = field.mPlayableArea;
-    const float insetL = w / 2.0f - area.left;
-    const float insetT = h / 2.0f - area.top;
-    const float insetR = area.right - w / 2.0f;
-    const float insetB = area.bottom - h / 2.0f;
+    // The insets are screen pixels; the clamp works in the world, so they
+    // are measured at the camera's scale, as the follow-bounds behaviour
+    // does: otherwise a board shown below 1:1 keeps its last rows out of
+    // the playable area.
+    const float sx = std::fabs(mCamera->mScale.x) > 1.1920929e-7f ? 1.0f / mCamera->mScale.x : 1.0f;
+    const float sy = std::fabs(mCamera->mScale.y) > 1.1920929e-7f ? 1.0f / mCamera->mScale.y : 1.0f;
+    const float insetL = (w / 2.0f - area.left) * sx;
+    const float insetT = (h / 2.0f - area.top) * sy;
+    const float insetR = (area.right - w / 2.0f) * sx;
+    const float insetB = (area.bottom - h / 2.0f) * sy;
     int minX = mMinCell[0];
     int minY = mMinCell[1];
     if (minX == -1 || minY == -1) {

@@ -5,8 +5,8 @@
 #include "game/core/level_mode.h"
 #include "game/core/token_down_component.h"
 #include "game/level/ingame_interface.h"
+#include "game/level/level_add_ons.h"
 #include "game/level/match3_game_extension.h"
-#include "game/powerups/bonus_token_components.h"
 #include "game/widgets/modal_ui_shader.h"
 #include "game/shell/music_player.h"
 #include "game/shell/save_game_input_serializer.h"
@@ -38,7 +38,9 @@ GameState::~GameState() {
 }
 
 void GameState::registerComponentBuilders() {
-    BaseBonusTokenComponent::registerBuilders();
+    if (ILevelPowerups* powerups = levelAddOns().powerups) {
+        powerups->registerTokenBuilders();
+    }
     GameFieldTokenManager::registerComponentBuilder("token_down", new TokenComponentBuilder<TokenDownComponent>());
     GameFieldTokenManager::registerComponentBuilder("token_down_ex", new TokenComponentBuilder<TokenDownComponentEx>());
 }

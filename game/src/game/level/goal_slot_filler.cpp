@@ -1,8 +1,11 @@
 #include "game/level/goal_slot_filler.h"
 
 #include "game/core/level_goal.h"
+#include "game/core/level_stats.h"
+#include "game/level/path_goal.h"
 #include "game/widgets/scene_text.h"
 #include "scene/scene_node.h"
+#include "scene/text_scene_node.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -26,7 +29,7 @@ bool isBottle(const std::string& name) {
 
 } // namespace
 
-bool GoalSlotFiller::describe(const ILevelGoal* goal, GoalView& view) {
+bool GoalSlotFiller::describe(const ILevelGoal* goal, GoalView& view, bool scoreAndMoves) {
     if (!goal) {
         return false;
     }
@@ -56,6 +59,23 @@ bool GoalSlotFiller::describe(const ILevelGoal* goal, GoalView& view) {
     } else if (std::strcmp(type, "LevelGoalGatherCrystals") == 0 && counting) {
         view.kind = 6;
         view.icon = type;
+    } else if (const auto* score = dynamic_cast<const LevelGoalScoreNPoints*>(goal); score && scoreAndMoves) {
+        view.kind = 7;
+        view.icon = type;
+        view.required = score->mTarget;
+        view.current = score->mStats ? score->mStats->mTotalScore : 0;
+    } else if (const auto* moves = dynamic_cast<const LevelGoalFinishInNMoves*>(goal); moves && scoreAndMoves) {
+        view.kind = 8;
+        view.icon = type;
+        view.limit = true;
+        view.required = moves->mTarget;
+        view.current = std::max(0, moves->mTarget - (moves->mStats ? moves->mStats->mMoves : 0));
+    } else if (dynamic_cast<const PathGoal*>(goal) && scoreAndMoves) {
+        // The creature's walk to the end of its path: done or not.
+        view.kind = 9;
+        view.icon = type;
+        view.required = 1;
+        view.current = goal->getStatus() == GoalReached ? 1 : 0;
     } else {
         return false;
     }
@@ -73,26 +93,45 @@ void GoalSlotFiller::resetSlots(AE::ISceneNode* goals) const {
     }
 }
 
+std::string GoalSlotFiller::countText(const GoalView& view, int shown) {
+    char line[64];
+    if (view.limit) {
+        std::snprintf(line, sizeof(line), "%i", shown);
+    } else {
+        std::snprintf(line, sizeof(line), "%i/%i", std::min(shown, view.required), view.required);
+    }
+    return line;
+}
+
+AE::ISceneNode* GoalSlotFiller::countNode(AE::ISceneNode* slot) {
+    AE::ISceneNode* value = childOf(slot, "value");
+    return value && value->mVisible ? value : childOf(slot, "text");
+}
+
 bool GoalSlotFiller::fillSlot(AE::ISceneNode* slot, const ILevelGoal* goal) const {
     GoalView view;
-    if (!describe(goal, view)) {
+    if (!describe(goal, view, mShowsScoreAndMoves)) {
         return false;
     }
     setNodeVisible(childOf(slot, "fon"), true);
     if (view.icon.empty()) {
         return true;
     }
-    AE::ISceneNode* text = childOf(slot, "text");
-    setNodeVisible(text, true);
-    char line[64];
-    std::snprintf(line, sizeof(line), "%i/%i", std::min(view.current, view.required), view.required);
-    setSceneText(text, line);
+    // A goal pictured by a worded caption (a Text node among the icons) has
+    // its count on the wide line under the caption.
+    bool worded = false;
     if (AE::ISceneNode* icon = childOf(slot, "icon")) {
         icon->setVisible(true);
         for (AE::ISceneNode* child : icon->getChildren()) {
-            child->setVisible(child->mName == view.icon);
+            const bool shown = child->mName == view.icon;
+            child->setVisible(shown);
+            worded = worded || (shown && dynamic_cast<AE::TextSceneNode*>(child) != nullptr);
         }
     }
+    AE::ISceneNode* value = childOf(slot, "value");
+    AE::ISceneNode* text = worded && value ? value : childOf(slot, "text");
+    setNodeVisible(text, true);
+    setSceneText(text, countText(view, view.current));
     return true;
 }
 

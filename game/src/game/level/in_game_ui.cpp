@@ -99,6 +99,9 @@ void InGameUI::init() {
         names->unregisterFunction("boosterBtnClick");
     }
     mFiller = new GoalSlotFiller();
+    // A level asks for points or limits the moves more often than not: the
+    // panel names those too, so the player always sees what to reach.
+    mFiller->mShowsScoreAndMoves = true;
     setOrientation(isPortraitTarget());
     mMenu = new IngameMenu(mOwner);
     mMenu->init();
@@ -241,7 +244,7 @@ void InGameUI::updateGoals(float dt) {
             break;
         }
         GoalSlotFiller::GoalView view;
-        if (!GoalSlotFiller::describe(goal, view)) {
+        if (!GoalSlotFiller::describe(goal, view, true)) {
             continue;
         }
         RollingCounter* counter = index < kGoalCounters ? mGoalCounters[index] : nullptr;
@@ -252,11 +255,10 @@ void InGameUI::updateGoals(float dt) {
         }
         counter->setTarget(static_cast<float>(view.current), 0.0f);
         counter->update(dt);
-        const int shown = std::min(static_cast<int>(counter->mShown), view.required);
-        char line[64];
-        std::snprintf(line, sizeof(line), "%i/%i", shown, view.required);
-        setSceneText(slot->findChild("text"), line);
-        if (shown == view.required) {
+        // The moves left are a count the player acts on at once: not rolled.
+        const int shown = view.limit ? view.current : std::min(static_cast<int>(counter->mShown), view.required);
+        setSceneText(GoalSlotFiller::countNode(slot), GoalSlotFiller::countText(view, shown));
+        if (shown == view.required && !view.limit) {
             setNodeVisible(slot->findChild("checkbox"), true);
         }
     }

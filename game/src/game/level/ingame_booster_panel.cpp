@@ -1,9 +1,7 @@
 #include "game/level/ingame_booster_panel.h"
 
+#include "game/level/level_add_ons.h"
 #include "game/shell/tutorial_hooks.h"
-
-#include "game/powerups/booster.h"
-#include "game/powerups/booster_system.h"
 #include "game/widgets/scene_text.h"
 #include "game/widgets/widget_component_helpers.h"
 #include "game/shell/profile.h"
@@ -20,6 +18,15 @@ const char* IngameBoosterPanel::boosterName(int kind) {
                                          "CrystalCollectorBooster"};
     return kind >= 0 && kind < 7 ? kNames[kind] : nullptr;
 }
+
+namespace {
+
+bool startsWithLevel(const IBooster* booster) {
+    ILevelPowerups* powerups = levelAddOns().powerups;
+    return powerups && powerups->startsWithLevel(booster);
+}
+
+} // namespace
 
 IngameBoosterPanel::IngameBoosterPanel(KX::UIWidget* panel) : mPanel(panel) {
     mBoosterNode = childOf(sceneOfWidget(panel), "booster_panel");
@@ -49,8 +56,8 @@ void IngameBoosterPanel::init() {
     for (int i = 0; i < kSlots; ++i) {
         mSlots[i] = Slot();
         const int kind = profile ? profile->mGamePlayParams.mBoosterSlots[i] : -1;
-        BoosterSystem* boosters = BoosterSystem::instance();
-        IBooster* booster = boosters ? boosters->findBooster(boosterName(kind)) : nullptr;
+        ILevelPowerups* powerups = levelAddOns().powerups;
+        IBooster* booster = powerups ? powerups->findBooster(boosterName(kind)) : nullptr;
         if (!booster) {
             continue;
         }
@@ -86,7 +93,7 @@ void IngameBoosterPanel::showIcons(bool enabled, int slot) {
 void IngameBoosterPanel::playActivate(int firstSlot) {
     for (int i = firstSlot < 0 ? 0 : firstSlot; i < kSlots; ++i) {
         const Slot& slot = mSlots[i];
-        if (!slot.booster || !slot.booster->mStartFlag || !slot.button || mActivationShowing) {
+        if (!slot.booster || !startsWithLevel(slot.booster) || !slot.button || mActivationShowing) {
             continue;
         }
         mActivationShowing = true;
@@ -111,7 +118,9 @@ void IngameBoosterPanel::onButtonClick(int index) {
     Slot& slot = mSlots[index];
     // A booster that cannot act now is not used up: the player keeps what
     // was paid for.
-    if (slot.used || !slot.booster || slot.booster->mStartFlag || !slot.booster->canActivate()) {
+    ILevelPowerups* powerups = levelAddOns().powerups;
+    if (slot.used || !slot.booster || !powerups || powerups->startsWithLevel(slot.booster) ||
+        !powerups->canActivate(slot.booster)) {
         return;
     }
     if (slot.button) {
@@ -124,9 +133,7 @@ void IngameBoosterPanel::onButtonClick(int index) {
             removeSelectedBooster(profile->mGamePlayParams, slot.kind);
         }
     }
-    if (BoosterSystem* boosters = BoosterSystem::instance()) {
-        boosters->activateBooster(slot.booster);
-    }
+    powerups->activateBooster(slot.booster);
 }
 
 void IngameBoosterPanel::updateButtons() {
@@ -137,7 +144,7 @@ void IngameBoosterPanel::updateButtons() {
         if (!slot.booster || !slot.button) {
             continue;
         }
-        const bool used = slot.booster->mStartFlag || slot.used;
+        const bool used = startsWithLevel(slot.booster) || slot.used;
         if (used && slot.button->mEnabled) {
             slot.button->disable();
         } else if (!used && !slot.button->mEnabled) {

@@ -9,13 +9,13 @@
 #include "game/level/ingame_menu.h"
 #include "game/level/ingame_options_controller.h"
 #include "game/level/ingame_booster_panel.h"
+#include "game/level/level_add_ons.h"
 #include "game/level/level_failed_ui.h"
 #include "game/level/match3_game_extension.h"
 #include "game/widgets/confirm_wnd.h"
 #include "game/widgets/options_wnd.h"
 #include "game/widgets/scene_text.h"
 #include "game/widgets/widget_component_helpers.h"
-#include "game/screens/start_level_ui.h"
 #include "game/shell/app_input_event.h"
 #include "game/shell/game_message.h"
 #include "game/shell/game_message_dispatcher.h"
@@ -79,8 +79,9 @@ void IngameInterface::init() {
     } else {
         mPanel->hide();
     }
-    mStartLevel = new StartLevelUI();
-    mStartLevel->init();
+    if (const auto make = levelAddOns().makeStartWindow) {
+        mStartLevel = make();
+    }
 }
 
 void IngameInterface::release() {
@@ -143,8 +144,10 @@ void IngameInterface::playEndScene(bool finished) {
         scene = mFinishLevel->mLevelCompleteScene;
     } else if (!finished && mLevelFailed) {
         scene = mLevelFailed->mTimeIsUpScene;
-        // The banner names what ended the level: a move limit, else the time.
-        setSceneText(childOf(scene, "text"), lostOnMoves(mGame) ? "OUT_OF_MOVES" : "TIME_IS_UP");
+        // The banner names what ended the level: a board without moves, a
+        // move limit, else the time.
+        const bool stuck = mGame && mGame->mGoals && mGame->mGoals->mNoMoveLeft;
+        setSceneText(childOf(scene, "text"), stuck ? "LEVEL_LOST_NO_MOVES" : lostOnMoves(mGame) ? "OUT_OF_MOVES" : "TIME_IS_UP");
     }
     if (scene) {
         scene->setVisible(true);
@@ -258,8 +261,7 @@ void IngameInterface::update(float dt) {
         mLevelFailed->update(dt);
     }
     if (mStartLevel) {
-        mStartLevel->updateCrystalsText();
-        mStartLevel->updateBoosterPopup();
+        mStartLevel->update();
     }
 }
 
@@ -303,8 +305,8 @@ void IngameInterface::renderWindows() {
     if (mOptions && mOptions->mController) {
         mOptions->mController->draw();
     }
-    if (mStartLevel && mStartLevel->getWidget()) {
-        mStartLevel->getWidget()->render(true);
+    if (mStartLevel) {
+        mStartLevel->render();
     }
 }
 
@@ -337,8 +339,7 @@ void IngameInterface::showStartLevelWindow() {
     if (!mStartLevel || !mGame) {
         return;
     }
-    mStartLevel->getStartInfo().reset(mGame->getLevelName());
-    mStartLevel->show();
+    mStartLevel->showFor(mGame->getLevelName());
 }
 
 } // namespace M3

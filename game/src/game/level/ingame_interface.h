@@ -24,11 +24,11 @@ namespace M3 {
 
 struct AppInputEvent;
 class FinishLevelUI;
+class ILevelStartWindow;
 class InGameUI;
 class LevelFailedUI;
 class Match3GameExtension;
 class OptionsWnd;
-class StartLevelUI;
 
 class IngameInterface : public IGameMessageListener, public KX::UIEventListenerInterface {
 public:
@@ -66,7 +66,7 @@ public:
     KX::UIWidget* mOptionsWindow = nullptr;
     AE::ISceneNode* mOptionsScene = nullptr;
     bool mShowPanelAtStart = true;
-    StartLevelUI* mStartLevel = nullptr;
+    ILevelStartWindow* mStartLevel = nullptr;
     std::vector<KX::UIWidget*> mModalWindows;
     // Set from the goals' decision until the next level starts: no window
     // closing in between gives the swaps back.

@@ -12,6 +12,7 @@
 #include "game/core/game_field_token_spawner.h"
 #include "game/core/game_task_queue.h"
 #include "game/core/level_mode.h"
+#include "game/level/level_add_ons.h"
 #include "game/level/bottle_level_mode.h"
 #include "game/level/classic_level_mode.h"
 #include "game/level/destroy_token_task.h"
@@ -39,10 +40,6 @@
 #include "game/level/token_crystals_ui.h"
 #include "game/level/tokens_fx.h"
 #include "game/level/tolvaro_classic_level_mode.h"
-#include "game/powerups/bonus_manager.h"
-#include "game/powerups/booster_system.h"
-#include "game/powerups/totems_manager.h"
-#include "game/powerups/totems_panel.h"
 #include "game/shell/game_message.h"
 #include "game/shell/game_message_dispatcher.h"
 #include "game/shell/profile.h"
@@ -109,7 +106,10 @@ void Match3GameExtension::init() {
     addMode(mLevelModes, mTolvaroClassicMode);
     addMode(mLevelModes, mBottleMode);
 
-    mBonusManager = new BonusManager(this);
+    mPowerups = levelAddOns().powerups;
+    if (mPowerups) {
+        mPowerups->createBonuses(*this);
+    }
     if (auto* sprites = KX::SpriteManager<KX::Sprite>::instance()) {
         mStencilSprite = sprites->createSpriteFromData(nullptr);
         mStencilSprite->setColor(KX::Color(1.0f, 1.0f, 1.0f, 1.0f));
@@ -128,18 +128,17 @@ void Match3GameExtension::init() {
     }
     mSuperModeController = new SuperModeController(this);
     mSuperModeBar = new SuperModeBar(this);
-    // The totems reach the effect pool through this member while they are built.
-    mTotemsManager = new TotemsManager(this);
-    mTotemsManager->createTotems();
-    mTotemsPanel = new TotemsPanel(this);
+    if (mPowerups) {
+        mPowerups->createTotems(*this);
+    }
     mMoveHints = new AvailableMovesVisualizer(this);
     mTokensFX = new TokensFX(this);
     mTokenDestroyFX = new TokenDestroyFX(this);
     mComboController = new ComboController(this);
 
-    BoosterSystem* boosters = BoosterSystem::checkInstance();
-    boosters->bind(this);
-    boosters->initEffects();
+    if (mPowerups) {
+        mPowerups->bindBoosters(*this);
+    }
 
     initStateCallbacks();
     StateHelper::addState(Idle, 0, 0.0f);
@@ -152,53 +151,32 @@ void Match3GameExtension::init() {
     StateHelper::addState(Finished, 0, 0.0f);
     StateHelper::setState(Idle);
 
-    subscribeComponents();
+    for (IGameMessageListener* listener : busListeners()) {
+        subscribeToGameBus(listener);
+    }
 }
 
 // The base subscribed the board's own listeners first, so everything here
 // hears a message after the statistics and the goals have handled it.
-void Match3GameExtension::subscribeComponents() {
-    subscribeToGameBus(this);
-    subscribeToGameBus(mBonusManager);
-    subscribeToGameBus(mLevelGoalsFX);
-    subscribeToGameBus(mIngameInterface);
-    subscribeToGameBus(mCrystalsController);
-    subscribeToGameBus(mCrystalsUI);
-    subscribeToGameBus(mSuperModeController);
-    subscribeToGameBus(mLinesMode);
-    subscribeToGameBus(mQueueMode);
-    subscribeToGameBus(mTotemsManager);
-    subscribeToGameBus(mFireflyMode);
-    subscribeToGameBus(mTokensFX);
-    subscribeToGameBus(mTokenDestroyFX);
-    subscribeToGameBus(mMiningMode);
-    subscribeToGameBus(mTolvaroClassicMode);
-    subscribeToGameBus(mBottleMode);
-    subscribeToGameBus(mMoveHints);
-    subscribeToGameBus(mComboController);
-    subscribeToGameBus(SoundPlayer::instance());
-}
-
-void Match3GameExtension::unsubscribeComponents() {
-    unsubscribeFromGameBus(this);
-    unsubscribeFromGameBus(mBonusManager);
-    unsubscribeFromGameBus(mLevelGoalsFX);
-    unsubscribeFromGameBus(mIngameInterface);
-    unsubscribeFromGameBus(mCrystalsController);
-    unsubscribeFromGameBus(mCrystalsUI);
-    unsubscribeFromGameBus(mSuperModeController);
-    unsubscribeFromGameBus(mLinesMode);
-    unsubscribeFromGameBus(mQueueMode);
-    unsubscribeFromGameBus(mTotemsManager);
-    unsubscribeFromGameBus(mFireflyMode);
-    unsubscribeFromGameBus(mTokensFX);
-    unsubscribeFromGameBus(mTokenDestroyFX);
-    unsubscribeFromGameBus(mMiningMode);
-    unsubscribeFromGameBus(mTolvaroClassicMode);
-    unsubscribeFromGameBus(mBottleMode);
-    unsubscribeFromGameBus(mMoveHints);
-    unsubscribeFromGameBus(mComboController);
-    unsubscribeFromGameBus(SoundPlayer::instance());
+std::vector<IGameMessageListener*> Match3GameExtension::busListeners() {
+    return {this,
+            mLevelGoalsFX,
+            mIngameInterface,
+            mCrystalsController,
+            mCrystalsUI,
+            mSuperModeController,
+            mLinesMode,
+            mQueueMode,
+            mPowerups ? mPowerups->totemsListener(*this) : nullptr,
+            mFireflyMode,
+            mTokensFX,
+            mTokenDestroyFX,
+            mMiningMode,
+            mTolvaroClassicMode,
+            mBottleMode,
+            mMoveHints,
+            mComboController,
+            SoundPlayer::instance()};
 }
 
 void Match3GameExtension::initStateCallbacks() {
@@ -214,12 +192,12 @@ void Match3GameExtension::shutdownLevel() {
         return;
     }
     Match3GameBase::shutdown();
-    unsubscribeComponents();
-    if (BoosterSystem* boosters = BoosterSystem::instance(); boosters && boosters->mGame == this) {
-        boosters->bind(nullptr);
+    for (IGameMessageListener* listener : busListeners()) {
+        unsubscribeFromGameBus(listener);
     }
-    delete mBonusManager;
-    mBonusManager = nullptr;
+    if (mPowerups) {
+        mPowerups->releaseBonuses(*this);
+    }
     mLevelModes.clear();
     if (auto* sprites = KX::SpriteManager<KX::Sprite>::instance()) {
         sprites->releaseSprite(mStencilSprite);
@@ -265,10 +243,9 @@ void Match3GameExtension::shutdownLevel() {
     mSuperModeBar = nullptr;
     delete mMoveHints;
     mMoveHints = nullptr;
-    delete mTotemsPanel;
-    mTotemsPanel = nullptr;
-    delete mTotemsManager;
-    mTotemsManager = nullptr;
+    if (mPowerups) {
+        mPowerups->releaseTotems(*this);
+    }
     delete mTokensFX;
     mTokensFX = nullptr;
     delete mTokenDestroyFX;
@@ -289,8 +266,8 @@ int Match3GameExtension::loadLevel(const char* name) {
     if (!mLevelLoader) {
         return 1;
     }
-    if (mBonusManager) {
-        mBonusManager->stopAll();
+    if (mPowerups) {
+        mPowerups->stopBonuses(*this);
     }
     const int result = mLevelLoader->loadLevel(mLevelName.c_str());
     delete mScorePopups;
@@ -420,8 +397,8 @@ void Match3GameExtension::onGameMessage(GameMessage& message) {
         mScorePopups->onMessage(message);
     }
     if (message.mType == LevelStarted) {
-        if (BoosterSystem* boosters = BoosterSystem::instance()) {
-            boosters->applySelectedBoosters();
+        if (mPowerups) {
+            mPowerups->applySelectedBoosters();
         }
     }
 }
@@ -471,8 +448,8 @@ void Match3GameExtension::handleInput(const AppInputEvent& event) {
 
 void Match3GameExtension::updateLevel(float dt) {
     Match3GameBase::update(dt);
-    if (mBonusManager) {
-        mBonusManager->update(dt);
+    if (mPowerups) {
+        mPowerups->updateBonuses(*this, dt);
     }
     if (mLevelGoalsFX) {
         mLevelGoalsFX->update(dt);
@@ -494,11 +471,8 @@ void Match3GameExtension::updateLevel(float dt) {
     if (mMoveHints) {
         mMoveHints->update(dt);
     }
-    if (mTotemsManager) {
-        mTotemsManager->update(dt);
-    }
-    if (mTotemsPanel) {
-        mTotemsPanel->update(dt);
+    if (mPowerups) {
+        mPowerups->updateTotems(*this, dt);
     }
     if (mTokensFX) {
         mTokensFX->update(dt);
@@ -509,25 +483,49 @@ void Match3GameExtension::updateLevel(float dt) {
     if (mComboController) {
         mComboController->update(dt);
     }
-    if (BoosterSystem* boosters = BoosterSystem::instance()) {
-        boosters->update(dt);
+    if (mPowerups) {
+        mPowerups->updateBoosters(dt);
     }
     if (mStartAnimation) {
         mStartAnimation->update(dt);
     }
 }
 
+bool Match3GameExtension::boardClip(CameraViewport& clip) const {
+    const Camera* camera = mField ? mField->getCamera() : nullptr;
+    if (!camera || !mStencilSprite) {
+        return false;
+    }
+    clip = camera->mViewport;
+    // A mode that sets a viewport of its own (a scrolling board) still keeps
+    // within the configured one, which leaves the panels beside and under
+    // the board free; a portrait screen has no panels there.
+    const float* configured = mField->mCameraViewport;
+    if (!mField->isPortrait() && configured[2] > configured[0] && configured[3] > configured[1]) {
+        clip.x0 = std::max(clip.x0, configured[0]);
+        clip.y0 = std::max(clip.y0, configured[1]);
+        clip.x1 = std::min(clip.x1, configured[2]);
+        clip.y1 = std::min(clip.y1, configured[3]);
+    }
+    return clip.x0 > 0.0f || clip.y0 > 0.0f || clip.x1 < camera->screenWidth() || clip.y1 < camera->screenHeight();
+}
+
 void Match3GameExtension::drawFieldStencil() {
-    KX::RenderSystem* rs = KX::RenderSystem::instance();
     Camera* camera = mField ? mField->getCamera() : nullptr;
-    if (!rs || !camera || !mStencilSprite) {
+    if (camera) {
+        drawStencilRect(camera->mViewport);
+    }
+}
+
+void Match3GameExtension::drawStencilRect(const CameraViewport& rect) {
+    KX::RenderSystem* rs = KX::RenderSystem::instance();
+    if (!rs || !mStencilSprite) {
         return;
     }
     rs->clearMask();
     rs->beginMaskWrite();
-    const CameraViewport& viewport = camera->mViewport;
-    mStencilSprite->setPosition(viewport.x0, viewport.y0);
-    mStencilSprite->setSize(KX::Vector2<float>(viewport.x1 - viewport.x0, viewport.y1 - viewport.y0));
+    mStencilSprite->setPosition(rect.x0, rect.y0);
+    mStencilSprite->setSize(KX::Vector2<float>(rect.x1 - rect.x0, rect.y1 - rect.y0));
     mStencilSprite->updateVertices();
     mStencilSprite->draw();
     rs->flush();
@@ -545,6 +543,17 @@ void Match3GameExtension::drawLevel() {
             mBackgroundPicture->draw();
         }
         mBackground->drawLayers0To2();
+        // The board shows through the camera's viewport only: a board larger
+        // than it (a stack, a scrolling path) is cut off beside the panel
+        // and above the totem bar rather than drawn under them.
+        CameraViewport clip;
+        const bool clipped = boardClip(clip);
+        if (clipped) {
+            drawStencilRect(clip);
+            if (KX::RenderSystem* rs = KX::RenderSystem::instance()) {
+                rs->beginMaskTest();
+            }
+        }
         mRenderer->drawCellBackgrounds(mRenderer->makeCellDrawContext());
         if (mLevelMode) {
             mLevelMode->drawUnderTokens();
@@ -559,6 +568,11 @@ void Match3GameExtension::drawLevel() {
             mScorePopups->render();
         }
         mCurrentController->draw();
+        if (clipped) {
+            if (KX::RenderSystem* rs = KX::RenderSystem::instance()) {
+                rs->endMask();
+            }
+        }
         mBackground->drawLayers6To7();
         mBackground->drawLayers8To9();
         mRenderer->drawDebugInfo();
@@ -578,8 +592,8 @@ void Match3GameExtension::drawLevel() {
     if (mLevelMode) {
         mLevelMode->drawOverInterface();
     }
-    if (mTotemsPanel) {
-        mTotemsPanel->render();
+    if (mPowerups) {
+        mPowerups->renderTotemsPanel(*this);
     }
     if (mTokenDestroyFX) {
         mTokenDestroyFX->drawUpperLayer();
@@ -596,8 +610,8 @@ void Match3GameExtension::drawLevel() {
     if (mSuperModeBar) {
         mSuperModeBar->render();
     }
-    if (mBonusManager) {
-        mBonusManager->render();
+    if (mPowerups) {
+        mPowerups->renderBonuses(*this);
     }
     if (mMoveHints) {
         for (HintEntry* hint : mMoveHints->mActive) {
@@ -606,11 +620,8 @@ void Match3GameExtension::drawLevel() {
             }
         }
     }
-    if (BoosterSystem* boosters = BoosterSystem::instance()) {
-        boosters->render();
-    }
-    if (mTotemsManager) {
-        mTotemsManager->render();
+    if (mPowerups) {
+        mPowerups->renderBoostersAndTotems(*this);
     }
     if (mSuperModeController) {
         mSuperModeController->renderPopups();
@@ -667,7 +678,7 @@ void Match3GameExtension::countTokens(TokenCensus& census) const {
 }
 
 int Match3GameExtension::detonateVisibleBonuses() {
-    if (!mField || !mBonusManager || !mTaskQueue) {
+    if (!mField || !mBonusManager || !mPowerups || !mTaskQueue) {
         return 0;
     }
     const Camera* camera = mField->getCamera();
@@ -687,7 +698,7 @@ int Match3GameExtension::detonateVisibleBonuses() {
             const KX::OrientedRect box(0.95f * cell.x / 2.0f, 0.95f * cell.y / 2.0f, centre, 0.0f);
             GameFieldToken* token = fieldCell.mToken;
             if (!KX::OrientedRect::intersects(box, visible) || !token || token->mState == TokenDestroying ||
-                token->mState == TokenShuffling || !mBonusManager->findBonusInMatch(token)) {
+                token->mState == TokenShuffling || !mPowerups->hasBonus(*this, token)) {
                 continue;
             }
             DestroyTokenTask* task = mTaskQueue->add<DestroyTokenTask>(0.0f);

@@ -9,6 +9,7 @@
 #include "game/shell/state_helper.h"
 
 #include <string>
+#include <vector>
 
 namespace AE {
 class ISceneNode;
@@ -21,6 +22,7 @@ class Sprite;
 namespace M3 {
 
 struct AppInputEvent;
+struct CameraViewport;
 class AvailableMovesVisualizer;
 class BonusManager;
 class BottleLevelMode;
@@ -29,6 +31,7 @@ class ComboController;
 class ExplorationLevelMode;
 class GameFieldBorders;
 class FireflyLevelMode;
+class ILevelPowerups;
 class IngameInterface;
 class LevelBackgroundPicture;
 class LevelGoalsFX;
@@ -99,6 +102,11 @@ public:
     // Writes 1 into the stencil over the field camera's viewport and leaves
     // the stencil test off, for the caller's masked drawing that follows.
     void drawFieldStencil();
+    // The rectangle the board is drawn through: the camera's viewport within
+    // the configured one; false when it leaves no part of the screen out.
+    bool boardClip(CameraViewport& clip) const;
+    // Writes 1 into the stencil over the rectangle, stencil test left off.
+    void drawStencilRect(const CameraViewport& rect);
     void updateLevel(float dt);
     void handleLevelInput(const AppInputEvent& event);
     void initStateCallbacks();
@@ -110,6 +118,8 @@ public:
     int32_t getFlowState() const { return getCurrent(); }
     const std::string& getLevelName() const { return mLevelName; }
 
+    // The power-ups installed when init ran; null plays the level without them.
+    ILevelPowerups* mPowerups = nullptr;
     BonusManager* mBonusManager = nullptr;
     ClassicLevelMode* mClassicMode = nullptr;
     ExplorationLevelMode* mExplorationMode = nullptr;
@@ -150,8 +160,9 @@ public:
 
 private:
     void setUILocked(bool locked);
-    void subscribeComponents();
-    void unsubscribeComponents();
+    // Its listeners on the game bus, heard after the board's own, in the
+    // order they hear a message; the bonuses subscribe themselves when made.
+    std::vector<IGameMessageListener*> busListeners();
 };
 
 } // namespace M3

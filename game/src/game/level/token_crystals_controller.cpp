@@ -4,6 +4,7 @@
 #include "game/core/game_field_token_component.h"
 #include "game/core/game_field_token_component_def.h"
 #include "game/core/game_field_token_manager.h"
+#include "game/core/plain_tokens.h"
 #include "game/level/level_stats_ext.h"
 #include "game/level/match3_game_extension.h"
 #include "game/shell/game_message.h"
@@ -17,8 +18,6 @@ namespace M3 {
 
 namespace {
 
-const char* const kPlainTokens[] = {"token_blue",   "token_green", "token_orange", "token_red",
-                                    "token_yellow", "token_purple", "token_white"};
 const char* const kCrystals[] = {"token_component_crystal_blue",   "token_component_crystal_green",
                                  "token_component_crystal_orange", "token_component_crystal_red",
                                  "token_component_crystal_yellow", "token_component_crystal_purple",
@@ -56,14 +55,6 @@ void TokenCrystalsController::collectCrystalComponents() {
             mCrystalComponents.emplace(component->mDef->mGroup, component);
         }
     }
-}
-
-bool TokenCrystalsController::isSimpleToken(const GameFieldToken* token) {
-    if (!token || token->mComponentCount != 1) {
-        return false;
-    }
-    const GameFieldTokenComponent* component = token->mComponents[0];
-    return component && component->mDef && isOneOf(component->mDef->mName, kPlainTokens);
 }
 
 bool TokenCrystalsController::isCrystalComponent(const GameFieldTokenComponent* component) {
@@ -117,22 +108,7 @@ int TokenCrystalsController::countCrystals() const {
 
 void TokenCrystalsController::collectSimpleTokens(std::vector<GameFieldToken*>& list) const {
     list.clear();
-    const GameField* field = mGame ? mGame->mField : nullptr;
-    if (!field) {
-        return;
-    }
-    const CellCluster* clusters = field->getClusters();
-    for (int c = 0; c < field->getClusterCount(); ++c) {
-        for (const GameFieldCell& cell : clusters[c].mCells) {
-            GameFieldToken* token = cell.mToken;
-            if (cell.x >= field->getWidth() || cell.y >= field->getHeight() || !token ||
-                token->mComponentCount != 1 || token->mState == TokenDestroying || token->mState == TokenShuffling ||
-                !isSimpleToken(token)) {
-                continue;
-            }
-            list.push_back(token);
-        }
-    }
+    collectPlainTokens(mGame ? mGame->mField : nullptr, list, -1);
 }
 
 bool TokenCrystalsController::attachCrystal(GameFieldToken* token) {
@@ -178,7 +154,7 @@ void TokenCrystalsController::onTokenSpawned(GameFieldCell* cell, GameFieldToken
     if (!cell || !token || allowReserved || (spawner && spawner->mInitialFilling) || token->mComponentCount != 1) {
         return;
     }
-    if (countCrystals() < getMaxCrystals() && !mCrystalComponents.empty() && isSimpleToken(token)) {
+    if (countCrystals() < getMaxCrystals() && !mCrystalComponents.empty() && isPlainToken(token)) {
         attachCrystal(token);
     }
 }

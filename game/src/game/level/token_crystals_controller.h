@@ -31,7 +31,6 @@ public:
     // False when the token has no colour with a crystal or no layer left.
     bool attachCrystal(GameFieldToken* token);
 
-    static bool isSimpleToken(const GameFieldToken* token);
     static bool isCrystalComponent(const GameFieldTokenComponent* component);
 
     Match3GameExtension* mGame;

@@ -6,6 +6,7 @@
 #include "game/core/game_field_token_component_def.h"
 #include "game/core/game_field_token_manager.h"
 #include "game/core/match_group.h"
+#include "game/core/plain_tokens.h"
 #include "game/level/match3_game_extension.h"
 #include "game/powerups/bonus.h"
 #include "game/powerups/bonus_available_moves.h"
@@ -38,8 +39,6 @@ namespace {
 
 const char* const kSmallBonuses[] = {"BonusDynamite", "BonusCoins", "BonusTime"};
 const char* const kBigBonuses[] = {"BonusColorBomb", "BonusAvailableMoves", "BonusLightning"};
-const char* const kPlainTokens[] = {"token_blue",   "token_green", "token_orange", "token_red",
-                                    "token_yellow", "token_purple", "token_white"};
 
 template <size_t N>
 bool inSet(const char* const (&set)[N], const char* name) {
@@ -52,19 +51,6 @@ bool inSet(const char* const (&set)[N], const char* name) {
         }
     }
     return false;
-}
-
-bool isPlainToken(const std::string& name) {
-    for (const char* plain : kPlainTokens) {
-        if (name == plain) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool isBeingDestroyed(const GameFieldToken* token) {
-    return token->mState == TokenDestroying || token->mState == TokenShuffling;
 }
 
 } // namespace
@@ -220,32 +206,6 @@ void BonusManager::stopAll() {
     mRunning.clear();
 }
 
-void BonusManager::collectBonusCandidates(const GameField* field, std::vector<GameFieldToken*>& out,
-                                          int excludedGroup) {
-    if (!field) {
-        return;
-    }
-    const CellCluster* clusters = field->getClusters();
-    for (int c = 0; c < field->getClusterCount(); ++c) {
-        for (const GameFieldCell& cell : clusters[c].mCells) {
-            GameFieldToken* token = cell.mToken;
-            if (cell.x >= field->getWidth() || cell.y >= field->getHeight() || !token) {
-                continue;
-            }
-            if (isBeingDestroyed(token) || token->mComponentCount != 1 || !token->mComponents[0] ||
-                !token->mComponents[0]->mDef) {
-                continue;
-            }
-            if (excludedGroup != -1 && GameFieldToken::getGroup(token->mComponents, 1) == excludedGroup) {
-                continue;
-            }
-            if (isPlainToken(token->mComponents[0]->mDef->mName)) {
-                out.push_back(token);
-            }
-        }
-    }
-}
-
 void BonusManager::giveBonus(GameFieldToken* token, const GameFieldTokenComponent* prototype) {
     GameFieldTokenManager* tokens = mGame ? mGame->mTokenManager : nullptr;
     if (!token || !prototype || !tokens || token->mComponentCount >= GameFieldToken::kMaxLayers) {
@@ -258,7 +218,7 @@ void BonusManager::giveBonus(GameFieldToken* token, const GameFieldTokenComponen
 
 void BonusManager::placeBonus(const MatchGroup& group) {
     mCandidates.clear();
-    collectBonusCandidates(mGame ? mGame->mField : nullptr, mCandidates, -1);
+    collectPlainTokens(mGame ? mGame->mField : nullptr, mCandidates, -1);
     if (mCandidates.empty()) {
         return;
     }
@@ -286,12 +246,12 @@ void BonusManager::addRandomBonus(GameFieldToken* token) {
 
 void BonusManager::addDynamiteToRandomToken() {
     mCandidates.clear();
-    collectBonusCandidates(mGame ? mGame->mField : nullptr, mCandidates, -1);
+    collectPlainTokens(mGame ? mGame->mField : nullptr, mCandidates, -1);
     if (mCandidates.empty()) {
         return;
     }
     GameFieldToken* token = mCandidates[static_cast<size_t>(KX::crtRand()) % mCandidates.size()];
-    if (!isBonusAvailable("BonusDynamite") || isBeingDestroyed(token) || token->mComponentCount != 1) {
+    if (!isBonusAvailable("BonusDynamite") || isTokenLeaving(token) || token->mComponentCount != 1) {
         return;
     }
     if (GameFieldTokenComponent* prototype = findDynamitePrototype()) {

@@ -12,7 +12,6 @@
 
 namespace M3 {
 
-class GameField;
 class GameFieldToken;
 class GameFieldTokenComponent;
 class IBonus;
@@ -45,9 +44,6 @@ public:
     void stopAll();
 
     void placeBonus(const MatchGroup& group);
-    // The tokens that may take a bonus: resting plain colour tokens of one
-    // layer outside the excluded group (-1: none excluded), in board order.
-    static void collectBonusCandidates(const GameField* field, std::vector<GameFieldToken*>& out, int excludedGroup);
     void addRandomBonus(GameFieldToken* token);
     void addDynamiteToRandomToken();
     GameFieldTokenComponent* findDynamitePrototype() const;

@@ -36,16 +36,6 @@ const char* const kBoosterNames[BoosterKindCount] = {
 
 } // namespace
 
-bool removeSelectedBooster(ProfileGameplayParams& params, int kind) {
-    for (int32_t& slot : params.mBoosterSlots) {
-        if (slot == kind) {
-            slot = -1;
-            return true;
-        }
-    }
-    return false;
-}
-
 BoosterSystem::BoosterSystem() { createBoosters(); }
 
 BoosterSystem::~BoosterSystem() { deleteAll(); }

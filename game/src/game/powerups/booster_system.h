@@ -17,10 +17,6 @@ namespace M3 {
 
 class IBoosterFX;
 class Match3GameExtension;
-struct ProfileGameplayParams;
-
-// Empties the first of the profile's slots holding the kind; false when none does.
-bool removeSelectedBooster(ProfileGameplayParams& params, int kind);
 
 class BoosterSystem : public KX::Singleton<BoosterSystem> {
 public:

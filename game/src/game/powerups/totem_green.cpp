@@ -2,9 +2,9 @@
 
 #include "game/core/game_field.h"
 #include "game/core/game_field_cell.h"
+#include "game/core/plain_tokens.h"
 #include "game/level/match3_game_extension.h"
 #include "game/level/token_crystals_controller.h"
-#include "game/powerups/bonus_manager.h"
 #include "game/powerups/crystal_collector_booster.h"
 #include "game/powerups/totems_manager.h"
 #include "game/shell/save_game_input_serializer.h"
@@ -130,7 +130,7 @@ void TotemGreen::collect() {
 void TotemGreen::throwCrystals() {
     mCells.clear();
     mTokens.clear();
-    BonusManager::collectBonusCandidates(field(), mTokens, -1);
+    collectPlainTokens(field(), mTokens, -1);
     const size_t count = mTokens.size();
     for (size_t i = 0; i < count; ++i) {
         std::swap(mTokens[i], mTokens[static_cast<size_t>(KX::crtRand()) % count]);
@@ -159,7 +159,7 @@ void TotemGreen::attachCrystals() {
         const GameFieldCell* cell = board->getCell(target.x, target.y);
         GameFieldToken* token = cell ? cell->mToken : nullptr;
         if (!token || token->mState == TokenDestroying || token->mState == TokenShuffling ||
-            !TokenCrystalsController::isSimpleToken(token)) {
+            !isPlainToken(token)) {
             continue;
         }
         crystals->attachCrystal(token);

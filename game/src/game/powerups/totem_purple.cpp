@@ -2,6 +2,7 @@
 
 #include "game/core/game_field.h"
 #include "game/core/game_field_cell.h"
+#include "game/core/plain_tokens.h"
 #include "game/level/match3_game_extension.h"
 #include "game/powerups/bonus_manager.h"
 #include "game/powerups/totems_manager.h"
@@ -55,7 +56,7 @@ void TotemPurple::onPhase(int phase) {
 void TotemPurple::prepare() {
     mTargets.clear();
     mCandidates.clear();
-    BonusManager::collectBonusCandidates(field(), mCandidates, -1);
+    collectPlainTokens(field(), mCandidates, -1);
     const int bonuses = level();
     for (int i = 0; i < bonuses && !mCandidates.empty(); ++i) {
         const size_t pick = static_cast<size_t>(KX::crtRand()) % mCandidates.size();

@@ -157,6 +157,22 @@ StartLevelUI::~StartLevelUI() {
     }
 }
 
+void StartLevelUI::update() {
+    updateCrystalsText();
+    updateBoosterPopup();
+}
+
+void StartLevelUI::render() {
+    if (mWidget) {
+        mWidget->render(true);
+    }
+}
+
+void StartLevelUI::showFor(const std::string& levelName) {
+    getStartInfo().reset(levelName);
+    show();
+}
+
 void StartLevelUI::init() {
     KX::UIManager* ui = KX::UIManager::instance();
     KX::LexBindedFunctionManager* names = KX::LexBindedFunctionManager::instance();

@@ -4,6 +4,7 @@
 // a replay. Purchases go to the profile at once.
 #pragma once
 
+#include "game/level/level_add_ons.h"
 #include "game/screens/level_start_info.h"
 
 #include <string>
@@ -20,7 +21,7 @@ namespace M3 {
 
 struct ProfileGameplayParams;
 
-class StartLevelUI {
+class StartLevelUI final : public ILevelStartWindow {
 public:
     struct GoalLine {
         std::string mGoalClass;
@@ -33,7 +34,7 @@ public:
     static constexpr int kSlots = 3;
 
     StartLevelUI();
-    ~StartLevelUI();
+    ~StartLevelUI() override;
     StartLevelUI(const StartLevelUI&) = delete;
     StartLevelUI& operator=(const StartLevelUI&) = delete;
 
@@ -43,6 +44,11 @@ public:
 
     void updateCrystalsText();
     void updateBoosterPopup();
+
+    // The in-game interface's copy, reached through the level's interface.
+    void update() override;
+    void render() override;
+    void showFor(const std::string& levelName) override;
 
     void onPlayPressed();
     void onClosePressed();

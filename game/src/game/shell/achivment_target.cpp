@@ -5,10 +5,6 @@
 #include "game/shell/save_game_input_serializer.h"
 #include "game/shell/save_game_output_serializer.h"
 
-#include "game/core/game_element_def.h"
-#include "game/core/game_field_token_component.h"
-#include "game/core/game_field_token_component_def.h"
-
 #include <cstring>
 
 namespace M3 {
@@ -144,23 +140,21 @@ bool DestroyTokensTarget::matches(const std::string& name) const {
 }
 
 int32_t DestroyTokensTarget::amount(const GameMessage& message) const {
-    const auto* component = GameMessage::toPointer<const GameFieldTokenComponent>(message.mObject);
-    if (!component) {
+    if (!message.mObjectName) {
         return -1;
     }
-    const std::string name = component->mDef ? component->mDef->mName : std::string();
-    return matches(name) ? 1 : 0;
+    return matches(message.mObjectName) ? 1 : 0;
 }
 
 DestroyGameElementsTarget::DestroyGameElementsTarget(const std::string& param)
     : CountingTarget(GameElementDestroyed), mParamName(param) {}
 
 int32_t DestroyGameElementsTarget::amount(const GameMessage& message) const {
-    const auto* def = GameMessage::toPointer<const GameElementDef>(message.mObject);
-    if (!def) {
+    if (!message.mObjectName) {
         return -1;
     }
-    return def->mName == mParamName || def->mType == mParamName ? 1 : 0;
+    const char* type = message.mObjectType ? message.mObjectType : "";
+    return mParamName == message.mObjectName || mParamName == type ? 1 : 0;
 }
 
 ActivateBoosterTarget::ActivateBoosterTarget(const std::string& param)

@@ -63,6 +63,11 @@ struct GameMessage {
     intptr_t mParam0 = 0;
     intptr_t mParam1 = 0;
     intptr_t mObject = 0;
+    // The destroyed token component's or game element's name and, for an
+    // element, its type: for listeners that do not know the board's
+    // definitions.
+    const char* mObjectName = nullptr;
+    const char* mObjectType = nullptr;
     ILevelGoal* mGoal = nullptr;
     // Skipped by the dispatch; null reaches every listener.
     IGameMessageListener* mSender = nullptr;

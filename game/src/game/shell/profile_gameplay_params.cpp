@@ -103,4 +103,14 @@ int ProfileGameplayParams::load(SaveGameInputSerializer& in) {
     return in.loadBool("mGameStarted", mGameStarted);
 }
 
+bool removeSelectedBooster(ProfileGameplayParams& params, int kind) {
+    for (int32_t& slot : params.mBoosterSlots) {
+        if (slot == kind) {
+            slot = -1;
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace M3

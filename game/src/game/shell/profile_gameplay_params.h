@@ -73,4 +73,7 @@ struct ProfileGameplayParams : ISaveGameRecord {
     int load(SaveGameInputSerializer& in) override;
 };
 
+// Empties the first of the profile's slots holding the kind; false when none does.
+bool removeSelectedBooster(ProfileGameplayParams& params, int kind);
+
 } // namespace M3
