@@ -226,7 +226,13 @@ protected:
             ASSERT_TRUE(waitUntil([&] { return box->mTransparency >= 1.0f; }, 30.0)) << box->mName;
             stop("lesson_" + std::to_string(lesson->mId), box->mName);
             click(box->mName, "btn_ok");
-            ASSERT_TRUE(waitUntil([&] { return !box->mShown || tutorial->getCurrentLesson() != lesson; }, 30.0))
+            // The OK may destroy the window: it is read only through a lesson
+            // that is still current.
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    return tutorial->getCurrentLesson() != lesson || !lesson->mWindow || !lesson->mWindow->mShown;
+                },
+                30.0))
                 << "lesson " << lesson->mId << " stays after its OK";
             passes(10);
         }
