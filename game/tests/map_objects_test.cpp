@@ -175,6 +175,41 @@ TEST_F(MapScrollerTest, ParallaxOffsetsAlongTheRange) {
     EXPECT_NEAR(scene->findChild("sky:0.5")->mWorldPosition.y, -612.0f - (length * 0.5f - 512.0f), 0.01f);
 }
 
+// A still map leaves its layers and their subtrees alone; a scroll, a layer
+// moved by something else or a moved parent puts them back in place.
+TEST_F(MapScrollerTest, AStillMapLeavesItsLayersAloneAndAScrollMovesThem) {
+    AE::ISceneNode* levels = scene->findChild("levels");
+    AE::ISceneNode* icon = scene->findChild("level_1_1_lvl");
+    ASSERT_NE(icon, nullptr);
+    scroller->update(0.1f);
+    EXPECT_NEAR(layerX("levels"), -100.0f, 0.01f);
+    EXPECT_NEAR(icon->mWorldPosition.x, 0.0f, 0.01f);
+
+    // A local change nobody has carried into the world transforms yet shows
+    // whether a frame ran a transform pass over the layer's subtree.
+    icon->mPosX += 7.0f;
+    scroller->update(0.1f);
+    EXPECT_NEAR(icon->mWorldPosition.x, 0.0f, 0.01f);
+
+    scroller->setPosition(0.5f);
+    scroller->update(0.1f);
+    EXPECT_NEAR(layerX("levels"), -612.0f, 0.01f);
+    EXPECT_NEAR(layerX("sky:0.5"), -356.0f, 0.01f);
+    EXPECT_NEAR(icon->mWorldPosition.x, -612.0f + 107.0f, 0.01f);
+
+    levels->mPosX = 40.0f;
+    levels->updateTransforms();
+    scroller->update(0.1f);
+    EXPECT_NEAR(layerX("levels"), -612.0f, 0.01f);
+
+    AE::ISceneNode* parent = scene->findChild("Layers");
+    parent->mPosX += 30.0f;
+    parent->updateTransforms();
+    scroller->update(0.1f);
+    EXPECT_NEAR(layerX("levels"), -612.0f, 0.01f);
+    EXPECT_NEAR(layerX("ground"), -612.0f, 0.01f);
+}
+
 TEST_F(MapScrollerTest, AFlingStopsAtTheMarginAndSpringsBack) {
     scroller->setPosition(1.05f);
     scroller->setVelocity(1.0f);

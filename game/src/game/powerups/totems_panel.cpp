@@ -185,6 +185,7 @@ void TotemsPanel::loadTotemVideos(int index) {
     if (index <= 0 || index >= TotemsManager::kSlots) {
         return;
     }
+    mVideosLoaded[index] = true;
     KX::VideoSurfaceStreamer* streamer = KX::VideoSurfaceStreamer::instance();
     const int level = TotemsManager::upgradeLevel(index);
     // The three videos of a totem are never shown at once, so they share
@@ -292,7 +293,12 @@ bool TotemsPanel::videoEnded(int set) const {
 
 void TotemsPanel::update(float dt) {
     if (!mPreloaded) {
-        loadTotemVideos(mPreloadCounter);
+        // Each totem holds two decoders and their frame buffers for the whole
+        // level: a totem the player lacks opens none.
+        if (mPreloadCounter > 0 && mPreloadCounter < TotemsManager::kSlots && !mVideosLoaded[mPreloadCounter] &&
+            TotemsManager::isTotemEnabled(mPreloadCounter)) {
+            loadTotemVideos(mPreloadCounter);
+        }
         ++mPreloadCounter;
         mPreloaded = mPreloadCounter > 7;
     }
@@ -364,6 +370,9 @@ void TotemsPanel::onTotemSelected(int index) {
     }
     rewindVideos(mCurrentTotem);
     addFade(mCurrentTotem, 0.0f, 1.0f, 0.0f);
+    if (index > 0 && index < TotemsManager::kSlots && !mVideosLoaded[index]) {
+        loadTotemVideos(index);
+    }
     mCurrentTotem = index;
     setState(Intro);
     addFade(index, 1.0f, 0.0f, 0.0f);

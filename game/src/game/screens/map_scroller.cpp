@@ -136,16 +136,29 @@ void MapScroller::update(float dt) {
 
 void MapScroller::placeLayers() {
     const float length = rangeLength();
-    for (const Layer& layer : mLayers) {
-        if (!layer.mNode) {
+    for (Layer& layer : mLayers) {
+        AE::ISceneNode* node = layer.mNode;
+        if (!node) {
+            continue;
+        }
+        const float target = mLandscape
+                                 ? mRangeStart - (length * layer.mFactorX * mPosition - mVisibleExtent / 2.0f)
+                                 : mRangeStart - (length * (1.0f - layer.mFactorY * mPosition) - mVisibleExtent / 2.0f);
+        if (layer.mPlaced && layer.mTarget == target && node->mPosX == layer.mLocalX && node->mPosY == layer.mLocalY &&
+            node->mWorldMatrix.m[2][0] == layer.mWorldX && node->mWorldMatrix.m[2][1] == layer.mWorldY) {
             continue;
         }
         if (mLandscape) {
-            layer.mNode->setWorldPositionX(mRangeStart - (length * layer.mFactorX * mPosition - mVisibleExtent / 2.0f));
+            node->setWorldPositionX(target);
         } else {
-            layer.mNode->setWorldPositionY(
-                mRangeStart - (length * (1.0f - layer.mFactorY * mPosition) - mVisibleExtent / 2.0f));
+            node->setWorldPositionY(target);
         }
+        layer.mPlaced = true;
+        layer.mTarget = target;
+        layer.mLocalX = node->mPosX;
+        layer.mLocalY = node->mPosY;
+        layer.mWorldX = node->mWorldMatrix.m[2][0];
+        layer.mWorldY = node->mWorldMatrix.m[2][1];
     }
 }
 

@@ -27,6 +27,14 @@ public:
         float mFactorX = 1.0f;
         float mFactorY = 1.0f;
         AE::ISceneNode* mNode = nullptr;
+        // Where the layer was last put: a still map leaves a layer that is
+        // still there alone, sparing its subtree a transform pass per frame.
+        bool mPlaced = false;
+        float mTarget = 0.0f;
+        float mLocalX = 0.0f;
+        float mLocalY = 0.0f;
+        float mWorldX = 0.0f;
+        float mWorldY = 0.0f;
     };
 
     static constexpr float kMargin = 0.07f;
@@ -54,6 +62,8 @@ public:
     void jumpToLevel(const std::string& name);
     // One step of an edge scroll button; never leaves [0, 1].
     void scrollStep(float dt, bool forward);
+    // Puts each layer where the position asks; a layer already there (same
+    // target, its own and its parent's place unchanged) is left as it is.
     void placeLayers();
 
     // A layer name "clouds:0.5" moves at half the map's speed.
