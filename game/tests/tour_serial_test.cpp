@@ -156,10 +156,33 @@ protected:
         for (const std::string& fault : GameTest::readabilityFaults(GameTest::shownTexts(*ui()))) {
             ADD_FAILURE() << fault;
         }
+        expectLabelledCloseButtons();
         for (const std::string& line : mLog->lines()) {
             EXPECT_TRUE(line.find("ERROR") == std::string::npos && line.find("WARNING") == std::string::npos) << line;
         }
         mLog->clear();
+    }
+    // Every shown window's close button says what it does: a text lies on it.
+    void expectLabelledCloseButtons() {
+        for (KX::UIWidget* w : ui()->getShownWidgets()) {
+            KX::UIWidget* close = w->mShown && w->mVisible ? w->findChild("btn_close") : nullptr;
+            if (!close || !close->mVisible) {
+                continue;
+            }
+            const KX::Vector2<float> corner = close->getAbsolutePosition();
+            const KX::Rect area = close->mCustomRectEnabled
+                                      ? KX::Rect(corner.x + close->mCustomRect.left, corner.y + close->mCustomRect.top,
+                                                 corner.x + close->mCustomRect.right, corner.y + close->mCustomRect.bottom)
+                                      : KX::Rect(corner.x, corner.y, corner.x + close->getSize().x,
+                                                 corner.y + close->getSize().y);
+            std::vector<GameTest::ShownText> texts;
+            GameTest::collectWindows(w, texts);
+            const bool labelled = std::any_of(texts.begin(), texts.end(), [&](const GameTest::ShownText& t) {
+                return GameTest::overlaps(area, t.glyphs) && t.glyphs.left >= area.left - GameTest::kSlack &&
+                       t.glyphs.right <= area.right + GameTest::kSlack;
+            });
+            EXPECT_TRUE(labelled) << w->mName << "'s close button has no label";
+        }
     }
     void savePicture(const std::string& name) {
         // Each walk keeps its pictures in a folder named after it.
