@@ -3,9 +3,12 @@
 // shown: an achievement's take button beside its reward, the filters'
 // labels beside their boxes, the achievement popup over no text of an open
 // window, the map's bar labels at their full size, the leave button only
-// where there is somewhere to leave to, and the credits rolling inside the
-// area under their title.
+// where there is somewhere to leave to, the credits rolling inside the
+// area under their title, and the first level's icon seen on the map and
+// through its lesson's hole.
+#include "game/screens/level_selection_menu.h"
 #include "game/screens/map_interface.h"
+#include "game/screens/map_level.h"
 #include "game/screens/map_state.h"
 #include "game/screens/tutorial.h"
 #include "game/shell/achivments_system.h"
@@ -21,6 +24,8 @@
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -281,6 +286,56 @@ TEST_F(MapAndMenuWindows, TheCreditsRollInsideTheAreaUnderTheirTitle) {
         passes(15);
     }
     EXPECT_GT(lines, 0) << "no name was shown";
+}
+
+} // namespace
+namespace {
+
+// The map as a new player first sees it: its first lesson points at the
+// first level.
+class FirstMapLesson : public PlayedGame {
+protected:
+    const char* commandLine() const override { return "StartMapState"; }
+    // The drawn colour at the middle of the first level's icon.
+    uint32_t iconMiddle() {
+        const std::vector<uint32_t> pixels = frame();
+        const KX::Rect icon = drawnRect(firstIcon());
+        const int x = int((icon.left + icon.right) / 2.0f);
+        const int y = int((icon.top + icon.bottom) / 2.0f);
+        return pixels.empty() ? 0u : pixels[size_t(y) * 1024u + size_t(x)];
+    }
+    AE::ISceneNode* firstIcon() const {
+        auto* map = static_cast<M3::MapState*>(M3::AppStateManager::checkInstance()->findState("MapState"));
+        M3::MapLevel* level = map->getLevelSelectionMenu()->findLevel("level_1_1_lvl");
+        return level ? level->getClickNode() : nullptr;
+    }
+    static int distance(uint32_t a, uint32_t b) {
+        int most = 0;
+        for (int shift : {0, 8, 16}) {
+            most = std::max(most, std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)));
+        }
+        return most;
+    }
+};
+
+TEST_F(FirstMapLesson, TheFirstLevelsIconIsDrawnOverTheGroundAndShowsThroughTheLessonsHoleAsItIs) {
+    ASSERT_TRUE(waitForState("MapState"));
+    M3::Tutorial* tutorial = M3::Tutorial::checkInstance();
+    ASSERT_TRUE(waitUntil([&] { return tutorial->isLessonActive(); }, 30.0)) << "the first lesson does not start";
+    passes(30);
+    ASSERT_NE(firstIcon(), nullptr);
+    const uint32_t inTheHole = iconMiddle();
+    tutorial->getCurrentLesson()->finish();
+    passes(30);
+    ASSERT_FALSE(tutorial->isLessonActive());
+    const uint32_t onTheMap = iconMiddle();
+    EXPECT_LE(distance(inTheHole, onTheMap), 12) << std::hex << inTheHole << " in the lesson's hole, " << onTheMap
+                                                 << " on the map";
+    firstIcon()->setVisible(false);
+    passes(2);
+    const uint32_t without = iconMiddle();
+    firstIcon()->setVisible(true);
+    EXPECT_GT(distance(onTheMap, without), 16) << "the icon is not seen over the ground: " << std::hex << onTheMap;
 }
 
 } // namespace
