@@ -66,17 +66,7 @@ protected:
         if (IsSkipped()) {
             return;
         }
-        ASSERT_TRUE(waitForState("MapState"));
-        // A player who has seen the map's lessons: none holds the pointer.
-        M3::Tutorial* tutorial = M3::Tutorial::checkInstance();
-        for (M3::Tutorial::Lesson* lesson : tutorial->getLessons()) {
-            lesson->mFinished = true;
-        }
-        if (M3::Tutorial::Lesson* running = tutorial->getCurrentLesson()) {
-            running->finish();
-        }
-        passes(10);
-        ASSERT_FALSE(tutorial->isLessonActive());
+        reachMapWithLessonsSeen();
     }
 
     KX::UIManager* ui() const { return KX::UIManager::checkInstance(); }
