@@ -8,14 +8,10 @@
 namespace KX {
 
 AlphaVideo::AlphaVideo(VideoSurface* colour, VideoSurface* alpha) : mColour(colour), mAlpha(alpha) {
-    mEnabled = loadShaderProgram(mProgram, "yuv2rgb_with_alpha_ps", "yuv2rgb_with_alpha_vs");
+    mEnabled = acquireSharedShaderProgram(mProgram, "yuv2rgb_with_alpha_ps", "yuv2rgb_with_alpha_vs");
 }
 
-AlphaVideo::~AlphaVideo() {
-    if (RenderSystem* renderSystem = RenderSystem::instance()) {
-        renderSystem->releaseShaderProgram(&mProgram);
-    }
-}
+AlphaVideo::~AlphaVideo() { releaseSharedShaderProgram(mProgram); }
 
 bool AlphaVideo::isOpen() const { return mColour && mAlpha && mColour->isOpen() && mAlpha->isOpen(); }
 

@@ -17,6 +17,9 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace KX {
 
@@ -115,9 +118,102 @@ bool loadShaderProgram(ShaderProgram& program, const char* pixelFile, const char
     return program.ready;
 }
 
+namespace {
+
+// Every video surface, and every alpha video, draws with the same two shader
+// files: their program is built once per device and shared. On a software
+// rasterizer each built program holds more than a megabyte of generated code,
+// and a level opens dozens of surfaces.
+struct SharedProgram {
+    std::string pixelFile;
+    std::string vertexFile;
+    const void* device = nullptr;
+    ShaderProgram program;
+    int users = 0;
+};
+
+std::mutex& sharedProgramsMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::vector<SharedProgram>& sharedPrograms() {
+    static std::vector<SharedProgram> programs;
+    return programs;
+}
+
+const void* currentDevice() {
+    RenderSystem* renderSystem = RenderSystem::instance();
+    return renderSystem && renderSystem->getDevice() ? renderSystem->getDevice()->device : nullptr;
+}
+
+bool sameShaders(const ShaderProgram& a, const ShaderProgram& b) {
+    return a.pixelShader == b.pixelShader && a.vertexShader.handle == b.vertexShader.handle;
+}
+
+} // namespace
+
+bool acquireSharedShaderProgram(ShaderProgram& program, const char* pixelFile, const char* vertexFile) {
+    std::lock_guard<std::mutex> lock(sharedProgramsMutex());
+    const void* device = currentDevice();
+    std::vector<SharedProgram>& programs = sharedPrograms();
+    for (SharedProgram& shared : programs) {
+        if (device && shared.device == device && shared.pixelFile == pixelFile && shared.vertexFile == vertexFile) {
+            ++shared.users;
+            program = shared.program;
+            return true;
+        }
+    }
+    // A program that could not be built is not kept: a later surface tries
+    // again (the files may have come since), and its parts are its own.
+    if (!loadShaderProgram(program, pixelFile, vertexFile) || !device) {
+        return program.ready;
+    }
+    SharedProgram shared;
+    shared.pixelFile = pixelFile;
+    shared.vertexFile = vertexFile;
+    shared.device = device;
+    shared.program = program;
+    shared.users = 1;
+    programs.push_back(shared);
+    return true;
+}
+
+void releaseSharedShaderProgram(ShaderProgram& program) {
+    std::unique_lock<std::mutex> lock(sharedProgramsMutex());
+    std::vector<SharedProgram>& programs = sharedPrograms();
+    const void* device = currentDevice();
+    auto found = programs.end();
+    for (auto it = programs.begin(); it != programs.end(); ++it) {
+        // Handles are numbers of one device: the current device's entry first.
+        if (program.ready && sameShaders(it->program, program) &&
+            (found == programs.end() || it->device == device)) {
+            found = it;
+        }
+    }
+    bool release = true;
+    if (found != programs.end()) {
+        release = --found->users == 0;
+        if (release) {
+            // The shaders of a device that is gone went with it.
+            bool deviceGone = found->device != device;
+            programs.erase(found);
+            if (deviceGone) {
+                release = false;
+            }
+        }
+    }
+    lock.unlock();
+    RenderSystem* renderSystem = RenderSystem::instance();
+    if (release && renderSystem) {
+        renderSystem->releaseShaderProgram(&program);
+    }
+    program = ShaderProgram();
+}
+
 VideoSurface::VideoSurface(VideoSurfaceData* external) : mCodec(new VideoCodec()) {
     mClock.restart();
-    mValid = loadShaderProgram(mProgram, "yuv2rgb_ps", "yuv2rgb_vs");
+    mValid = acquireSharedShaderProgram(mProgram, "yuv2rgb_ps", "yuv2rgb_vs");
     if (external) {
         mData = external;
         mExternal = true;
@@ -134,9 +230,7 @@ VideoSurface::~VideoSurface() {
         delete mData;
     }
     mData = nullptr;
-    if (RenderSystem* renderSystem = RenderSystem::instance()) {
-        renderSystem->releaseShaderProgram(&mProgram);
-    }
+    releaseSharedShaderProgram(mProgram);
     delete mCodec;
 }
 

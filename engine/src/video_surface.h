@@ -153,4 +153,10 @@ void drawVideoPlanes(VideoSurface& colour, VideoSurface* alpha, ShaderProgram& p
 // "default"; true when both parts were built.
 bool loadShaderProgram(ShaderProgram& program, const char* pixelFile, const char* vertexFile);
 
+// The same, built once per device and shared by every caller that asks for the
+// same two files; each caller hands its copy back with
+// releaseSharedShaderProgram, and the last one releases the shaders.
+bool acquireSharedShaderProgram(ShaderProgram& program, const char* pixelFile, const char* vertexFile);
+void releaseSharedShaderProgram(ShaderProgram& program);
+
 } // namespace KX

@@ -59,6 +59,15 @@ protected:
         engine.frame();
     }
 
+    // The shaders and two one-frame clips, "red" and "blue", each of one colour.
+    void addRedAndBlueClips() {
+        engine.addShaders();
+        TheoraClip clip;
+        clip.frames = 1;
+        engine.addFile("red", KXTest::flatClip(clip, KXTest::kVideoRed));
+        engine.addFile("blue", KXTest::flatClip(clip, KXTest::kVideoBlue));
+    }
+
     KXTest::TestClockScope clock;
     VideoEngine engine;
     KX::VideoSurfaceStreamer* streamer = nullptr;
@@ -159,11 +168,7 @@ TEST_F(VideoDrawTest, AlphaCompanionsLumaIsTheOpacity) {
 }
 
 TEST_F(VideoDrawTest, SecondSurfaceOnTheFirstOnesDataReplacesItsFrames) {
-    engine.addShaders();
-    TheoraClip clip;
-    clip.frames = 1;
-    engine.addFile("red", KXTest::flatClip(clip, KXTest::kVideoRed));
-    engine.addFile("blue", KXTest::flatClip(clip, KXTest::kVideoBlue));
+    addRedAndBlueClips();
     KX::VideoSurface* first = streamer->createSurface("red");
     ASSERT_NE(first, nullptr);
     firstFrame();
@@ -177,6 +182,33 @@ TEST_F(VideoDrawTest, SecondSurfaceOnTheFirstOnesDataReplacesItsFrames) {
         << std::hex << engine.pixel(50, 20);
     EXPECT_EQ(streamer->destroySurface(second), 0);
     EXPECT_EQ(streamer->destroySurface(first), 0);
+}
+
+// Surfaces of one kind draw with one program built once on the device; it
+// stays while any of them is alive and is built anew after the last is gone.
+TEST_F(VideoDrawTest, SurfacesShareOneProgramThatOutlivesEachOfThem) {
+    addRedAndBlueClips();
+    KX::VideoSurface* red = streamer->createSurface("red");
+    KX::VideoSurface* blue = streamer->createSurface("blue");
+    ASSERT_NE(red, nullptr);
+    ASSERT_NE(blue, nullptr);
+    ASSERT_TRUE(red->isValid() && blue->isValid());
+    EXPECT_EQ(red->getProgram().pixelShader, blue->getProgram().pixelShader);
+    EXPECT_EQ(red->getProgram().vertexShader.handle, blue->getProgram().vertexShader.handle);
+    firstFrame();
+    EXPECT_EQ(streamer->destroySurface(red), 0);
+    engine.frame([&] { blue->draw(); });
+    EXPECT_TRUE(closeTo(engine.pixel(50, 20), expectedColour(KXTest::kVideoBlue), 6))
+        << std::hex << "the surface left draws through the shared program: " << engine.pixel(50, 20);
+    EXPECT_EQ(streamer->destroySurface(blue), 0);
+
+    KX::VideoSurface* again = streamer->createSurface("red");
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(again->isValid());
+    firstFrame();
+    engine.frame([&] { again->draw(); });
+    EXPECT_TRUE(closeTo(engine.pixel(50, 20), 0xEA100D, 6)) << std::hex << engine.pixel(50, 20);
+    EXPECT_EQ(streamer->destroySurface(again), 0);
 }
 
 } // namespace

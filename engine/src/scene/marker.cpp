@@ -62,6 +62,7 @@ void Marker::addItem(ISceneNode* node, int from, int to, bool recursive, bool lo
     item->mRecursive = recursive;
     item->mLooped = looped;
     item->mTimer = 0.0f;
+    item->mLeft = 0.0f;
     mItems.push_back(item);
 }
 
@@ -104,6 +105,7 @@ void Marker::play(bool restart) {
                 node->setTime(float(item->mFrom) * ft, rec);
                 node->play(rec);
             }
+            item->mLeft = item->mTimer;
         }
     } else {
         for (MarkerPlayItem* item : mItems) {
@@ -238,21 +240,30 @@ void Marker::update(float dt) {
             item->mTimer += dt;
             continue;
         }
-        if (item->mFrom != item->mTo && mElapsed >= item->mTimer) {
-            float ft = frameTime(item);
-            if (item->mLooped) {
-                float overshoot = mElapsed - item->mTimer;
+        if (item->mFrom == item->mTo) {
+            continue;
+        }
+        if (item->mLooped) {
+            item->mLeft -= dt;
+            if (item->mLeft <= 0.0f) {
+                // The next span starts where this one ended, not at this
+                // update: the node jumps back by the overshoot and the timer
+                // keeps the same phase, so node and timer reach the end
+                // together. An update longer than a span skips whole spans.
+                float span = float(std::abs(item->mTo - item->mFrom)) * frameTime(item);
+                float overshoot = span > 0.0f ? std::fmod(-item->mLeft, span) : 0.0f;
+                item->mLeft = span - overshoot;
+                item->mTimer = mElapsed + item->mLeft;
                 if (item->mFrom > item->mTo) {
                     overshoot = -overshoot;
                 }
-                node->setTime(float(item->mFrom) * ft + overshoot, item->mRecursive);
+                node->setTime(float(item->mFrom) * frameTime(item) + overshoot, item->mRecursive);
                 node->update(0.0f);
-                item->mTimer = mElapsed + float(std::abs(item->mTo - item->mFrom)) * ft;
-            } else if (mState == Playing) {
-                node->setPlaying(false, item->mRecursive);
-                node->setTime(float(item->mTo) / node->mAnimation->mFps, item->mRecursive);
-                item->mTimer = -1.0f;
             }
+        } else if (mElapsed >= item->mTimer && mState == Playing) {
+            node->setPlaying(false, item->mRecursive);
+            node->setTime(float(item->mTo) / node->mAnimation->mFps, item->mRecursive);
+            item->mTimer = -1.0f;
         }
     }
     if (mState == Playing && !running) {

@@ -35,6 +35,12 @@ struct MarkerPlayItem {
     bool mRecursive = false;
     bool mLooped = false;
     float mTimer = 0.0f; // -1 once the entry has finished
+    // What is left of a looped entry's current span. The marker's elapsed
+    // time grows without bound and loses float precision as it does; the
+    // span's end is judged on this small count instead, which runs in step
+    // with the node's own track time, so the node is never shown a frame past
+    // the span's end before it jumps back.
+    float mLeft = 0.0f;
 };
 
 class Marker {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -126,9 +128,52 @@ TEST(Markers, LoopedEntryJumpsBackWithTheOvershoot) {
     EXPECT_TRUE(node->mPlaying);
     EXPECT_EQ(m->mState, Marker::Finished) << "a marker of looped entries finishes at once and keeps looping";
     s.root->update(9 * kFrame);
-    EXPECT_NEAR(node->mAnimation->mTime, 21 * kFrame, 1e-4f) << "the node runs on past the span until the timer ends";
-    s.root->update(2 * kFrame);
-    EXPECT_NEAR(node->mAnimation->mTime, 11 * kFrame, 1e-4f);
+    EXPECT_NEAR(node->mAnimation->mTime, 11 * kFrame, 1e-4f) << "the next span ends where the node reaches frame 20";
+    s.root->update(25 * kFrame);
+    EXPECT_NEAR(node->mAnimation->mTime, 16 * kFrame, 1e-4f) << "an update longer than the span skips whole spans";
+}
+
+// What a looped entry shows at the end of each update: keyed so that posX is
+// the frame, a node past frame 20 would be drawn with a frame of the next span
+// of its track (and breaks a still screen's identical frames).
+TEST(Markers, LoopedEntryNeverShowsAFramePastItsSpan) {
+    struct Case {
+        const char* what;
+        float startElapsed;  // how long the marker has already run
+        float dt;
+        float jitter;  // dt alternates between dt - jitter and dt + jitter
+    };
+    const Case cases[] = {
+        {"steady 60 Hz", 0.0f, 1.0f / 60.0f, 0.0f},
+        {"uneven frames", 0.0f, 1.0f / 60.0f, 0.003f},
+        {"frames of a span and a half", 0.0f, 15.0f * kFrame, 0.0f},
+        {"a marker running for a day", 86400.0f, 1.0f / 60.0f, 0.002f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene s;
+        ISceneNode* node = keyedNode(48, s.root.get());
+        Marker* m = s.add("idle");
+        m->addItem(node, 10, 20, false, true);
+        m->play(true);
+        m->mElapsed = c.startElapsed;
+        m->mItems[0]->mTimer += c.startElapsed;
+        double shown = 10.0;  // frames the node advanced, summed over the jumps
+        float lowest = 20.0f;
+        float highest = 0.0f;
+        for (int i = 0; i < 600; ++i) {
+            float dt = c.dt + (i % 2 == 0 ? -c.jitter : c.jitter);
+            s.root->update(dt);
+            shown += double(dt) * 24.0;
+            lowest = std::min(lowest, node->mPosX);
+            highest = std::max(highest, node->mPosX);
+        }
+        EXPECT_GE(lowest, 10.0f - 1e-3f);
+        EXPECT_LE(highest, 20.0f + 1e-3f);
+        // Frames 10 and 20 are the same place of the loop.
+        double behind = std::fmod(shown - double(node->mPosX) + 15.0, 10.0) - 5.0;
+        EXPECT_NEAR(behind, 0.0, 0.05) << "the loop keeps time with the frames played";
+    }
 }
 
 TEST(Markers, FinishPutsEntriesOnTheirEndFrame) {
