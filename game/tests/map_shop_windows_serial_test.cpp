@@ -48,17 +48,10 @@ protected:
         if (IsSkipped()) {
             return;
         }
-        ASSERT_TRUE(waitForState("MapState"));
-        // The map's first lessons would keep the pointer on the first level.
-        M3::Tutorial* tutorial = M3::Tutorial::checkInstance();
-        for (M3::Tutorial::Lesson* lesson : tutorial->getLessons()) {
-            lesson->mFinished = true;
+        reachMapWithLessonsSeen();
+        if (HasFatalFailure()) {
+            return;
         }
-        if (M3::Tutorial::Lesson* running = tutorial->getCurrentLesson()) {
-            running->finish();
-        }
-        passes(10);
-        ASSERT_FALSE(tutorial->isLessonActive());
         if (const char* dir = std::getenv("GLINTMOOR_TOUR_DIR")) {
             mPictures = dir;
         }

@@ -9,6 +9,7 @@
 #include "game/core/game_field_token.h"
 #include "game/level/game_state.h"
 #include "game/level/match3_game_extension.h"
+#include "game/screens/tutorial.h"
 #include "game/shell/app_state_manager.h"
 #include "game/app/game_application.h"
 #include "game/shell/tolvaro_profile_system.h"
@@ -180,6 +181,20 @@ protected:
             step();
         }
         return true;
+    }
+    // The map open for a player who has seen its lessons: none holds the
+    // pointer on the first level or dims the bars.
+    void reachMapWithLessonsSeen() {
+        ASSERT_TRUE(waitForState("MapState"));
+        M3::Tutorial* tutorial = M3::Tutorial::checkInstance();
+        for (M3::Tutorial::Lesson* lesson : tutorial->getLessons()) {
+            lesson->mFinished = true;
+        }
+        if (M3::Tutorial::Lesson* running = tutorial->getCurrentLesson()) {
+            running->finish();
+        }
+        passes(10);
+        ASSERT_FALSE(tutorial->isLessonActive());
     }
     // Runs until the named state is current and loaded, its loading screen
     // gone, nothing pending, and the windows have taken input for

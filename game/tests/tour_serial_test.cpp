@@ -156,10 +156,41 @@ protected:
         for (const std::string& fault : GameTest::readabilityFaults(GameTest::shownTexts(*ui()))) {
             ADD_FAILURE() << fault;
         }
+        expectLabelledCloseButtons();
         for (const std::string& line : mLog->lines()) {
             EXPECT_TRUE(line.find("ERROR") == std::string::npos && line.find("WARNING") == std::string::npos) << line;
         }
         mLog->clear();
+    }
+    // Every shown window's close button says what it does: a text lies on it.
+    void expectLabelledCloseButtons() {
+        for (KX::UIWidget* w : ui()->getShownWidgets()) {
+            // A window kept loaded but faded out shows nothing.
+            const bool drawn = w->mShown && w->mVisible && w->mTransparency > 0.0f;
+            KX::UIWidget* close = drawn ? w->findChild("btn_close") : nullptr;
+            if (!close || !close->mVisible) {
+                continue;
+            }
+            // Where it takes a click: its own area, or that of its caption
+            // (a button sized by its layout gets it through its caption).
+            const KX::Vector2<float> corner = close->getAbsolutePosition();
+            KX::Rect area(corner.x, corner.y, corner.x + close->getSize().x, corner.y + close->getSize().y);
+            if (close->mCustomRectEnabled) {
+                area = KX::Rect(corner.x + close->mCustomRect.left, corner.y + close->mCustomRect.top,
+                                corner.x + close->mCustomRect.right, corner.y + close->mCustomRect.bottom);
+            } else if (KX::UIWidget* caption = close->findChild("caption")) {
+                const KX::Vector2<float> at = caption->getAbsolutePosition();
+                area = KX::Rect(at.x, at.y, at.x + caption->getSize().x, at.y + caption->getSize().y);
+            }
+            std::vector<GameTest::ShownText> texts;
+            GameTest::collectWindows(w, texts);
+            const bool labelled = std::any_of(texts.begin(), texts.end(), [&](const GameTest::ShownText& t) {
+                return GameTest::overlaps(area, t.glyphs) && t.glyphs.left >= area.left - GameTest::kSlack &&
+                       t.glyphs.right <= area.right + GameTest::kSlack;
+            });
+            EXPECT_TRUE(labelled) << w->mName << "'s close button has no label at (" << area.left << ", " << area.top
+                                  << ")-(" << area.right << ", " << area.bottom << "), " << texts.size() << " texts shown";
+        }
     }
     void savePicture(const std::string& name) {
         // Each walk keeps its pictures in a folder named after it.

@@ -53,6 +53,7 @@ filelist = {
     { name = "ui_backdrop_png", filename = "/textures/ui_backdrop.png" },
     { name = "ui_select_ring_png", filename = "/textures/ui_select_ring.png" },
     { name = "ui_disc_png", filename = "/textures/ui_disc.png" },
+    { name = "ui_hole_ring_png", filename = "/textures/ui_hole_ring.png" },
     { name = "bottle_blue_png", filename = "/textures/bottle_blue.png" },
     { name = "bottle_green_png", filename = "/textures/bottle_green.png" },
     { name = "bottle_orange_png", filename = "/textures/bottle_orange.png" },

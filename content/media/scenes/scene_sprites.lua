@@ -95,6 +95,8 @@ PageArrowRight = { Image0 = "icons_png", SrcRect0 = { 448, 0, 512, 64 }, Size = 
 -- The profile windows: the name field, the list's area and its scroll mark.
 NameField = { Image0 = "ui_name_field_png", Size = { 300, 48 } }
 ListArea = { Image0 = "ui_list_area_png", Size = { 400, 320 } }
+-- The credits roll shows through this area under the title.
+CreditsArea = { Image0 = "ui_list_area_png", Size = { 1024, 660 } }
 ListSelection = { Image0 = "ui_list_selection_png", Size = { 400, 32 } }
 ScrollThumb = { Image0 = "token_white_png", Size = { 24, 24 } }
 -- The shop: its panel, the sixteen upgrade icons (the seven totems, frenzy time,

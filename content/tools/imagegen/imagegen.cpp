@@ -303,6 +303,17 @@ bool writeUiPictures(const std::filesystem::path& folder) {
         }
     }
     ok = writePng(folder / "ui_disc.png", disc) && ok;
+    // A lesson's hole over a level icon: a soft gold ring at the edge, clear
+    // inside, so the icon the lesson points at shows as it is.
+    Canvas hole(64, 64);
+    for (uint32_t y = 0; y < 64; ++y) {
+        for (uint32_t x = 0; x < 64; ++x) {
+            const float d = std::sqrt((x + 0.5f - 32.0f) * (x + 0.5f - 32.0f) + (y + 0.5f - 32.0f) * (y + 0.5f - 32.0f));
+            const float band = std::exp(-std::pow((d - 28.5f) / 2.2f, 2.0f));
+            hole.set(x, y, {1.0f, 0.85f, 0.35f}, std::fmin(band, 1.0f));
+        }
+    }
+    ok = writePng(folder / "ui_hole_ring.png", hole) && ok;
     return ok;
 }
 

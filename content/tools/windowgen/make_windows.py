@@ -49,6 +49,17 @@ def button(name, x, y, sy=1):
     return sprite(name, "PlayButton", x, y, 2, *BUTTON_TINT, 1, sy)
 
 
+def close_button(x, y):
+    # The same close button in every window: the word on a dark red tile,
+    # 80 x 32, whose right edge is at x + 32 (where the plain gem stood).
+    left = x - 48
+    tile = sprite("close", "PopupPanel", left, y, 2, 0.45, 0.12, 0.16, 1, 0.32, 0.3333)
+    return tile + (f'<Object type="Text" name="close_text" filename="font2_fnt"><Parameters {attrs(left, y, 0)} angle="0" '
+                   f'Enable="1" Text="WND_CLOSE_BUTTON" LocaleEnable="1" UsePreset="1" Preset="default" TextAreaX="80" '
+                   f'TextAreaY="32" HAlign="1" VAlign="1" AutoScale="1" PixelPrec="1" MaxChar="-1"/>'
+                   f'{text_frames(left, y, 80, 32)}</Object>')
+
+
 def panel(y=150, tint=(0.25, 0.3, 0.45)):
     # Opaque: a window over another must not let the one below show through.
     return sprite("panel", "StartPanel", 212, y, 9, tint[0], tint[1], tint[2], 1)
@@ -106,24 +117,25 @@ def kies():
             text("text", "KEYS_TEXT", 252, 230, 520, 80),
             group("key_panel", [sprite("key_icon", "LevelKey", 440, 450, 2), text("key_count", "0", 480, 440, 100, 48, "title", 0)]),
             group("kies", slots),
-            sprite("close", "CloseButton", 772, 158)]
+            close_button(772, 158)]
 
 
 def info():
     return [panel(), text("title", "INFO_TITLE", 232, 170, 560, 50, "title"),
             text("text", "INFO_TEXT", 252, 230, 480, 300),
             group("scroller", [sprite("bk", "ScrollThumb", 760, 240, 2, 0.5, 0.5, 0.5, 1), sprite("thumb", "ScrollThumb", 760, 240, 1)]),
-            sprite("close", "CloseButton", 772, 158)]
+            close_button(772, 158)]
 
 
 def achiv_window():
     boxes = []
     for i, (name, key) in enumerate([("all_checkbox", "ACHIV_FILTER_ALL"), ("completed_checkbox", "ACHIV_FILTER_DONE"),
                                      ("uncompleted_checkbox", "ACHIV_FILTER_OPEN")]):
+        # Each label starts just right of its box.
         x = 252 + i * 180
         boxes.append(group(name, [sprite("box", "BoosterLock", x, 232, 2, 0.6, 0.6, 0.6, 1),
                                   group("thumb", [sprite("tick", "PriceGem", x + 2, 234, 1)]),
-                                  text(name + "_text", key, x + 30, 226, 140, 36, "caption")]))
+                                  label(name + "_text", key, x + 30, 228, 146, 28, 1, 0)]))
     # The list clips to "stencil"; its first child is the container the list
     # moves, without key frames that would pull it back.
     # The list's area writes the stencil mask (UseStencil 1) and draws
@@ -133,11 +145,11 @@ def achiv_window():
                f'<Parameters {attrs(232, 270, 8)} angle="0" Enable="1" UseStencil="1"/>{frames(232, 270, 8)}'
                f'<Childs><Object type="Group" name="items"><Parameters {attrs(0, 0, 0)} angle="0" Enable="1"/></Object></Childs></Object>')
     return [panel(), text("title", "ACHIV_TITLE", 232, 160, 560, 40, "title"),
-            group("achiv_progress", [text("progress_text", "", 600, 200, 180, 30, "caption", 0)]),
+            group("achiv_progress", [label("progress_text", "", 612, 196, 180, 28, 0, 2)]),
             group("checkboxes", boxes),
             stencil,
             sprite("scrollbar", "ScrollThumb", 650, 270, 2, 0.5, 0.5, 0.5, 1, 13.3),
-            sprite("close", "CloseButton", 772, 158)]
+            close_button(772, 158)]
 
 
 def masked(objects):
@@ -151,24 +163,26 @@ def masked(objects):
 
 
 def achiv_item():
-    # One row of the list, 400 wide: title, description and progress on the
-    # left, part marks, reward and take button on the right.
-    marks = [group(f"part{i}", [sprite("frame", "BoosterLock", 244 + i * 28, 6, 2, 0.4, 0.4, 0.4, 1),
-                                 group("enable", [sprite("lit", "PriceGem", 246 + i * 28, 8, 1)])]) for i in (1, 2, 3)]
+    # One row of the list, 400 x 104: title, description and, below them,
+    # the progress or, once a part is finished, the take button on the
+    # left; part marks, the reward and its values on the right. The take
+    # button shows together with the reward, so it never shares its place.
+    marks = [group(f"part{i}", [sprite("frame", "BoosterLock", 252 + i * 28, 4, 2, 0.4, 0.4, 0.4, 1),
+                                 group("enable", [sprite("lit", "PriceGem", 254 + i * 28, 6, 1)])]) for i in (1, 2, 3)]
+    take = sprite("button", "PlayButton", 68, 76, 2, *BUTTON_TINT, 1, 0.45)
     return masked([sprite("bg", "ListSelection", 0, 0, 9, 0.3, 0.35, 0.5, 0.9, 3.25),
-            text("title", "", 10, 2, 236, 22, "caption"),
-            text("description", "", 10, 24, 236, 54, "body"),
+            label("title", "", 10, 2, 236, 24, 1),
+            text("description", "", 10, 26, 236, 50, "body"),
             group("parts", marks),
-            group("progress_bar", [sprite("track", "ListSelection", 10, 82, 3, 0.2, 0.2, 0.2, 1, 0.5, 0.59),
-                                   text("label", "", 10, 80, 236, 20, "caption", 0)]),
-            group("take_bounty_btn", [button("button", 268, 36, 0.8),
-                                      text("take_text", "ACHIV_TAKE", 268, 36, 120, 48, "caption")]),
-            group("achivment_accomplished", [text("done_text", "ACHIV_DONE", 268, 40, 120, 40, "caption")]),
-            group("bounty", [text("bounty_caption", "ACHIV_REWARD", 262, 32, 126, 22, "caption")]),
-            text("bounty_value", "0", 262, 58, 34, 24, "caption", 0),
-            sprite("bounty_icon", "PriceGem", 298, 60, 2),
-            text("bounty_chips_value", "0", 322, 58, 34, 24, "caption", 0),
-            sprite("bounty_chips_icon", "LevelKey", 358, 56, 2)])
+            group("progress_bar", [sprite("track", "ListSelection", 10, 80, 3, 0.2, 0.2, 0.2, 1, 0.6875, 0.59),
+                                   label("label", "", 10, 80, 236, 22)]),
+            group("take_bounty_btn", [take, label("take_text", "ACHIV_TAKE", 68, 76, 120, 27, 1)]),
+            group("achivment_accomplished", [label("done_text", "ACHIV_DONE", 256, 30, 136, 26, 1)]),
+            group("bounty", [label("bounty_caption", "ACHIV_REWARD", 256, 30, 136, 26, 1)]),
+            label("bounty_value", "0", 256, 60, 40, 26, 0, 2),
+            sprite("bounty_icon", "PriceGem", 300, 63, 2),
+            label("bounty_chips_value", "0", 324, 60, 34, 26, 0, 2),
+            sprite("bounty_chips_icon", "LevelKey", 362, 59, 2)])
 
 
 def achiv_reward():

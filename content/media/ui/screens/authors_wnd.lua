@@ -7,7 +7,7 @@ AuthorsWnd = {
     id = "AuthorsWnd", class = "UISceneNode", scene = "authors_wnd_scene_xml", initialState = "onIdle",
     states = { shown("AuthorsWnd") },
     childs = {
-        { id = "btn_close", class = "UIButton", position = { 960, 24 }, customClientRect = { 0, 0, 32, 32 },
+        { id = "btn_close", class = "UIButton", position = { 912, 24 }, customClientRect = { 0, 0, 80, 32 },
           initialState = "onIdle", states = { shown("btn_close") } },
     },
     events = {

@@ -21,7 +21,7 @@ HowToPlayWnd = {
     childs = {
         pageButton("open_prev_page_btn", 252, "openPrevPage"),
         pageButton("open_next_page_btn", 722, "openNextPage"),
-        { id = "btn_close", class = "UIButton", position = { 772, 158 }, customClientRect = { 0, 0, 32, 32 },
+        { id = "btn_close", class = "UIButton", position = { 724, 158 }, customClientRect = { 0, 0, 80, 32 },
           initialState = "onIdle", states = { shown("btn_close") } },
     },
     events = {

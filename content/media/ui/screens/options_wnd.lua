@@ -33,7 +33,7 @@ OptionsWnd = {
         button("btn_ok", 452, 470, 120, 60),
         button("btn_to_main_menu", 412, 544, 200, 44),
         button("btn_to_map", 412, 544, 200, 44),
-        button("btn_close", 772, 158, 32, 32),
+        button("btn_close", 724, 158, 80, 32),
     },
     events = {
         { element = "btn_close", slot = "clicked", command = "btnClosePressed" },

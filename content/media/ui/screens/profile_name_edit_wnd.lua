@@ -11,7 +11,7 @@ ProfileNameEditWindow = {
           fontPreset = "font_presets_lua:title", modal = 0, initialState = "onIdle", states = { shown("textedit") } },
         { id = "btn_ok", class = "UIButton", position = { 452, 560 }, customClientRect = { 0, 0, 120, 60 },
           initialState = "onIdle", states = { shown("btn_ok") } },
-        { id = "btn_close", class = "UIButton", position = { 772, 238 }, customClientRect = { 0, 0, 32, 32 },
+        { id = "btn_close", class = "UIButton", position = { 724, 238 }, customClientRect = { 0, 0, 80, 32 },
           initialState = "onIdle", states = { shown("btn_close") } },
     },
     events = {

@@ -22,7 +22,7 @@ UserDialog = {
         button("btn_create", 232, 536, 240, 56),
         button("btn_delete", 552, 536, 240, 56),
         button("btn_ok", 452, 462, 120, 60),
-        button("btn_close", 772, 158, 32, 32),
+        button("btn_close", 724, 158, 80, 32),
     },
     events = {
         { element = "btn_close", slot = "clicked", command = "userDialog_btnExitClicked" },

@@ -13,7 +13,7 @@ AchivWnd = {
         box("btn_all", 252),
         box("btn_completed", 432),
         box("btn_uncompleted", 612),
-        { id = "btn_close", class = "UIButton", states = shown("btn_close"), position = { 772, 158 }, size = { 32, 32 } },
+        { id = "btn_close", class = "UIButton", states = shown("btn_close"), position = { 724, 158 }, size = { 80, 32 } },
     },
     events = {
         { element = "btn_all", slot = "clicked", command = "onCheckboxClick:0" },

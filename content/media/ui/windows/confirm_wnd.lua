@@ -7,7 +7,7 @@ ConfirnWnd = {
     id = "ConfirnWnd", class = "UISceneNode", states = shown("ConfirnWnd"), scene = "confirm_wnd_scene_xml", initialState = "onHide",
     childs = {
         { id = "btn_ok", class = "UIButton", states = shown("btn_ok"), position = { 452, 560 }, size = { 120, 60 } },
-        { id = "btn_close", class = "UIButton", states = shown("btn_close"), position = { 772, 238 }, size = { 32, 32 } },
+        { id = "btn_close", class = "UIButton", states = shown("btn_close"), position = { 724, 238 }, size = { 80, 32 } },
     },
     events = {
         { element = "btn_ok", slot = "clicked", command = "confirmWnd_btnOKClick" },

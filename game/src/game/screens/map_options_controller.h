@@ -12,4 +12,11 @@ public:
     void showWindow() override;
 };
 
+// The options window of the main menu: the player is already there, so it
+// offers no leave button at all.
+class MainMenuOptionsController : public MapOptionsController {
+public:
+    void showWindow() override;
+};
+
 } // namespace M3

@@ -1,0 +1,331 @@
+// Windows of the map and the main menu as the player meets them in the
+// game's own window, opened by real SDL clicks and read back from what is
+// shown: an achievement's take button beside its reward, the filters'
+// labels beside their boxes, the achievement popup over no text of an open
+// window, the map's bar labels at their full size, the leave button only
+// where there is somewhere to leave to, the credits rolling inside the
+// area under their title, and the first level's icon seen on the map and
+// through its lesson's hole.
+#include "game/screens/level_selection_menu.h"
+#include "game/screens/map_interface.h"
+#include "game/screens/map_level.h"
+#include "game/screens/map_state.h"
+#include "game/screens/tutorial.h"
+#include "game/shell/achivments_system.h"
+#include "game/shell/common_achivment.h"
+#include "game/shell/tolvaro_profile_system.h"
+#include "game/widgets/widget_component_helpers.h"
+#include "played_game_fixture.h"
+#include "scene/scene_node.h"
+#include "scene/sprite_scene_node.h"
+#include "scene/text_scene_node.h"
+#include "shown_texts.h"
+#include "ui/text_manager.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_widget.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace GameTest;
+
+// Where a sprite is drawn on the virtual screen.
+KX::Rect drawnRect(const AE::ISceneNode* node) {
+    const auto* sprite = dynamic_cast<const AE::SpriteSceneNode*>(node);
+    if (!sprite) {
+        return KX::Rect(0, 0, 0, 0);
+    }
+    const KX::Vector2<float> size = sprite->getSize();
+    const KX::Matrix3& m = sprite->mWorldMatrix;
+    return KX::Rect(m.m[2][0], m.m[2][1], m.m[2][0] + size.x * m.m[0][0], m.m[2][1] + size.y * m.m[1][1]);
+}
+
+// Every node of a subtree with the given name.
+void findAll(AE::ISceneNode* node, const std::string& name, std::vector<AE::ISceneNode*>& out) {
+    if (!node) {
+        return;
+    }
+    if (node->mName == name) {
+        out.push_back(node);
+    }
+    for (AE::ISceneNode* child : node->getChildren()) {
+        findAll(child, name, out);
+    }
+}
+
+class MapAndMenuWindows : public PlayedGame {
+protected:
+    const char* commandLine() const override { return "StartMapState"; }
+
+    void SetUp() override {
+        PlayedGame::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        reachMapWithLessonsSeen();
+    }
+
+    KX::UIManager* ui() const { return KX::UIManager::checkInstance(); }
+    // The named window, the one shown on top first.
+    KX::UIWidget* window(const std::string& name) const {
+        const std::vector<KX::UIWidget*>& shown = ui()->getShownWidgets();
+        for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+            if ((*it)->mShown && (*it)->mVisible && (*it)->mName == name) {
+                return *it;
+            }
+        }
+        for (KX::UIWidget* root : ui()->getRootWidgets()) {
+            if (KX::UIWidget* found = root->mName == name ? root : root->findChild(name)) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+    // A click in the middle of the named button of the named window.
+    void press(const std::string& windowName, const char* button) {
+        KX::UIWidget* w = window(windowName);
+        ASSERT_NE(w, nullptr) << windowName;
+        KX::UIWidget* b = w->findChild(button);
+        ASSERT_NE(b, nullptr) << windowName << "/" << button;
+        ASSERT_TRUE(ui()->isWidgetReachable(b)) << windowName << "/" << button;
+        const KX::Vector2<float> c = widgetCentre(b);
+        click(int(c.x), int(c.y));
+    }
+    // The window shown and its show animation run.
+    void open(const std::string& name) {
+        ASSERT_TRUE(waitUntil([&] {
+            KX::UIWidget* w = window(name);
+            return w && w->mShown && w->mVisible && w->mTransparency >= 1.0f;
+        }, 30.0)) << name << " is not shown";
+        passes(10);
+    }
+    std::vector<ShownText> textsOf(const std::string& name) const {
+        std::vector<ShownText> texts;
+        collectWindows(window(name), texts);
+        return texts;
+    }
+    static bool shows(const std::vector<ShownText>& texts, const char* key) {
+        const std::wstring text = KX::TextManager::checkInstance()->getText(key);
+        for (const ShownText& t : texts) {
+            if (t.text == text) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // From the map through its menu to the main menu, as a player who has
+    // named themself (a new one is asked for a name there first).
+    void toMainMenu() {
+        M3::TolvaroProfileSystem::checkInstance()->createProfile(L"Ann", false);
+        press("MapInterface", "btn_menu");
+        open("MapMenu");
+        press("MapMenu", "btn_main_menu");
+        ASSERT_TRUE(reachState("MainMenuState", 20));
+    }
+};
+
+TEST_F(MapAndMenuWindows, AnAchievementsTakeButtonLeavesItsRewardReadableAndEachFilterLabelSitsByItsBox) {
+    // The first achievement has a finished part whose reward waits.
+    M3::CommonAchivment* first = M3::AchivmentsSystem::checkInstance()->mAchivmentsList.at(0).mAchivment.get();
+    ASSERT_NE(first, nullptr);
+    first->mCurrentPartID = 1;
+    first->mTakenPartID = 0;
+    press("MapInterface", "btn_achievements");
+    open("AchivWnd");
+    AE::ISceneNode* scene = M3::sceneOfWidget(window("AchivWnd"));
+    ASSERT_NE(scene, nullptr);
+    const std::vector<ShownText> texts = textsOf("AchivWnd");
+    for (const std::string& fault : readabilityFaults(texts)) {
+        ADD_FAILURE() << fault;
+    }
+    std::vector<AE::ISceneNode*> takes;
+    findAll(scene, "take_bounty_btn", takes);
+    int shownTakes = 0;
+    for (AE::ISceneNode* take : takes) {
+        AE::ISceneNode* button = take->findChild("button");
+        if (!button || !visibleInScene(button)) {
+            continue;
+        }
+        ++shownTakes;
+        const KX::Rect face = drawnRect(button);
+        for (const ShownText& t : texts) {
+            if (t.node != "take_text") {
+                EXPECT_FALSE(overlaps(face, t.glyphs)) << "the take button covers " << describe(t);
+            }
+        }
+    }
+    EXPECT_GT(shownTakes, 0) << "no item offers its reward";
+    // A label starts just right of its box, on the box's line.
+    for (const char* name : {"all_checkbox", "completed_checkbox", "uncompleted_checkbox"}) {
+        SCOPED_TRACE(name);
+        AE::ISceneNode* holder = scene->findChild(name);
+        ASSERT_NE(holder, nullptr);
+        const KX::Rect box = drawnRect(holder->findChild("box"));
+        const std::string label = std::string(name) + "_text";
+        bool found = false;
+        for (const ShownText& t : texts) {
+            if (t.node == label) {
+                found = true;
+                EXPECT_GE(t.glyphs.left, box.right - kSlack) << describe(t);
+                EXPECT_LE(t.glyphs.left, box.right + 16.0f) << describe(t);
+                EXPECT_LT(t.glyphs.top, box.bottom);
+                EXPECT_GT(t.glyphs.bottom, box.top);
+            }
+        }
+        EXPECT_TRUE(found) << label << " is not shown";
+    }
+}
+
+TEST_F(MapAndMenuWindows, TheAchievementPopupCoversNoTextOfTheOpenShopNorOfTheMapsBars) {
+    press("MapInterface", "btn_shop");
+    open("ShopWnd");
+    M3::AchivmentsSystem* achivments = M3::AchivmentsSystem::checkInstance();
+    ASSERT_NE(achivments->mPopup, nullptr);
+    M3::CommonAchivment* first = achivments->mAchivmentsList.at(0).mAchivment.get();
+    first->mCurrentPartID = 1;
+    achivments->showPopup(*first);
+    // Until it has slid all the way in.
+    passes(20);
+    AE::ISceneNode* panel = achivments->mPopup->findChild("panel");
+    ASSERT_NE(panel, nullptr);
+    const KX::Rect popup = drawnRect(panel);
+    ASSERT_GT(popup.bottom, 0.0f) << "the popup is not on the screen";
+    std::vector<ShownText> own;
+    collectTexts("popup", achivments->mPopup, own);
+    EXPECT_EQ(own.size(), 2u) << "the caption and the achievement's title";
+    for (const std::string& fault : readabilityFaults(own)) {
+        ADD_FAILURE() << fault;
+    }
+    for (const ShownText& t : own) {
+        EXPECT_GE(drawnContrast(t, frame(), 1024, 768), kLeastContrast) << describe(t);
+    }
+    std::vector<ShownText> below = textsOf("ShopWnd");
+    collectWindows(window("MapInterface"), below);
+    ASSERT_FALSE(below.empty());
+    for (const ShownText& t : below) {
+        EXPECT_FALSE(overlaps(popup, t.glyphs)) << "the popup covers " << describe(t);
+    }
+}
+
+TEST_F(MapAndMenuWindows, TheMapsBarLabelsAreDrawnAtTheirFullSize) {
+    AE::ISceneNode* scene = M3::sceneOfWidget(window("MapInterface")->findChild("bars"));
+    ASSERT_NE(scene, nullptr);
+    for (const char* name : {"menu_text", "shop_text", "slot_machine_text", "achievements_text"}) {
+        auto* label = dynamic_cast<AE::TextSceneNode*>(scene->findChild(name));
+        ASSERT_NE(label, nullptr) << name;
+        // A label squeezed into its button is drawn smaller and thinner.
+        EXPECT_FLOAT_EQ(label->mDrawMatrix.m[1][1], label->mWorldMatrix.m[1][1]) << name << " is shrunk to fit";
+    }
+}
+
+TEST_F(MapAndMenuWindows, TheOptionsOfferTheMainMenuFromTheMapButNoLeaveButtonInTheMainMenu) {
+    press("MapInterface", "btn_menu");
+    open("MapMenu");
+    press("MapMenu", "btn_options");
+    open("OptionsWnd");
+    EXPECT_TRUE(shows(textsOf("OptionsWnd"), "OPT_TO_MAIN_MENU"));
+    EXPECT_FALSE(shows(textsOf("OptionsWnd"), "OPT_TO_MAP"));
+    press("OptionsWnd", "btn_close");
+    ASSERT_TRUE(waitUntil([&] { return !window("OptionsWnd")->mShown; }, 30.0));
+    passes(10);
+    press("MapMenu", "btn_close");
+    passes(20);
+    toMainMenu();
+    if (HasFatalFailure()) {
+        return;
+    }
+    press("MainMenu", "btn_options");
+    open("OptionsWnd");
+    const std::vector<ShownText> texts = textsOf("OptionsWnd");
+    ASSERT_TRUE(shows(texts, "OPT_TITLE"));
+    EXPECT_FALSE(shows(texts, "OPT_TO_MAIN_MENU")) << "the main menu offers to go to the main menu";
+    EXPECT_FALSE(shows(texts, "OPT_TO_MAP"));
+    for (const char* button : {"btn_to_main_menu", "btn_to_map"}) {
+        const KX::UIWidget* b = window("OptionsWnd")->findChild(button);
+        EXPECT_TRUE(!b || !b->mVisible) << button << " takes clicks";
+    }
+}
+
+TEST_F(MapAndMenuWindows, TheCreditsRollInsideTheAreaUnderTheirTitle) {
+    toMainMenu();
+    if (HasFatalFailure()) {
+        return;
+    }
+    press("MainMenu", "btn_authors");
+    ASSERT_TRUE(reachState("AuthorsState", 5));
+    // Twenty seconds of the roll, looked at twice a second.
+    int lines = 0;
+    for (int look = 0; look < 40; ++look) {
+        SCOPED_TRACE("after " + std::to_string(look * 15) + " passes");
+        const std::vector<ShownText> texts = textsOf("AuthorsWnd");
+        for (const std::string& fault : readabilityFaults(texts)) {
+            ADD_FAILURE() << fault;
+        }
+        for (const ShownText& t : texts) {
+            EXPECT_GE(t.glyphs.top, 0.0f) << describe(t);
+            EXPECT_LE(t.glyphs.bottom, 768.0f) << describe(t);
+            lines += t.node == "#specialist" ? 1 : 0;
+        }
+        if (HasFailure()) {
+            return;
+        }
+        passes(15);
+    }
+    EXPECT_GT(lines, 0) << "no name was shown";
+}
+
+} // namespace
+namespace {
+
+// The map as a new player first sees it: its first lesson points at the
+// first level.
+class FirstMapLesson : public PlayedGame {
+protected:
+    const char* commandLine() const override { return "StartMapState"; }
+    // The drawn colour at the middle of the first level's icon.
+    uint32_t iconMiddle() {
+        const std::vector<uint32_t> pixels = frame();
+        const KX::Rect icon = drawnRect(firstIcon());
+        const int x = int((icon.left + icon.right) / 2.0f);
+        const int y = int((icon.top + icon.bottom) / 2.0f);
+        return pixels.empty() ? 0u : pixels[size_t(y) * 1024u + size_t(x)];
+    }
+    AE::ISceneNode* firstIcon() const {
+        auto* map = static_cast<M3::MapState*>(M3::AppStateManager::checkInstance()->findState("MapState"));
+        M3::MapLevel* level = map->getLevelSelectionMenu()->findLevel("level_1_1_lvl");
+        return level ? level->getClickNode() : nullptr;
+    }
+    static int distance(uint32_t a, uint32_t b) {
+        int most = 0;
+        for (int shift : {0, 8, 16}) {
+            most = std::max(most, std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)));
+        }
+        return most;
+    }
+};
+
+TEST_F(FirstMapLesson, TheFirstLevelsIconIsDrawnOverTheGroundAndShowsThroughTheLessonsHoleAsItIs) {
+    ASSERT_TRUE(waitForState("MapState"));
+    M3::Tutorial* tutorial = M3::Tutorial::checkInstance();
+    ASSERT_TRUE(waitUntil([&] { return tutorial->isLessonActive(); }, 30.0)) << "the first lesson does not start";
+    passes(30);
+    ASSERT_NE(firstIcon(), nullptr);
+    const uint32_t inTheHole = iconMiddle();
+    tutorial->getCurrentLesson()->finish();
+    passes(30);
+    ASSERT_FALSE(tutorial->isLessonActive());
+    const uint32_t onTheMap = iconMiddle();
+    EXPECT_LE(distance(inTheHole, onTheMap), 12) << std::hex << inTheHole << " in the lesson's hole, " << onTheMap
+                                                 << " on the map";
+    firstIcon()->setVisible(false);
+    passes(2);
+    const uint32_t without = iconMiddle();
+    firstIcon()->setVisible(true);
+    EXPECT_GT(distance(onTheMap, without), 16) << "the icon is not seen over the ground: " << std::hex << onTheMap;
+}
+
+} // namespace
