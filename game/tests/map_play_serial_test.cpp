@@ -9,6 +9,7 @@
 #include "game/core/game_field_token.h"
 #include "game/level/game_state.h"
 #include "game/level/match3_game_extension.h"
+#include "game/screens/lesson_mask.h"
 #include "game/screens/level_selection_menu.h"
 #include "game/screens/map_level.h"
 #include "game/screens/map_state.h"
@@ -118,6 +119,24 @@ TEST_F(MapPlay, FromTheMapThroughTheStartWindowToAWonLevelAndBack) {
     ASSERT_NE(tutorial->getCurrentLesson(), nullptr);
     EXPECT_EQ(tutorial->getCurrentLesson()->mId, 1102);
     passes(30);
+    // The swap lesson's hole frames the board where the player sees it,
+    // whatever the board camera's zoom.
+    {
+        const M3::LessonMask* mask = tutorial->getCurrentLesson()->mMask;
+        ASSERT_NE(mask, nullptr);
+        const M3::LessonMask::Hole* hole = mask->findHole("BoardHole");
+        ASSERT_NE(hole, nullptr);
+        const M3::GameField* field = level()->mField;
+        const M3::Camera* camera = field->getCamera();
+        ASSERT_NE(camera, nullptr);
+        const KX::Vector2<float> boardCorner = camera->mTransform.transformPoint(field->cellToWorld(0, 0));
+        const KX::Vector2<float> boardFar =
+            camera->mTransform.transformPoint(field->cellToWorld(field->getWidth(), field->getHeight()));
+        EXPECT_NEAR(hole->mRect.left, boardCorner.x, 1.0f);
+        EXPECT_NEAR(hole->mRect.top, boardCorner.y, 1.0f);
+        EXPECT_NEAR(hole->mRect.right, boardFar.x, 1.0f);
+        EXPECT_NEAR(hole->mRect.bottom, boardFar.y, 1.0f);
+    }
     playBiggestMoves(20);
     for (int i = 0; i < 600 && level()->getFlowState() != Flow::Finished; ++i) {
         pass();

@@ -282,7 +282,7 @@ void Tutorial::Lesson::relayout() {
     }
     mMask->clearHoles();
     for (const MaskDef& def : mMaskDefs) {
-        mMask->addHole(def.mFileName, def.mOrientation, def.mAlignCenter, getMaskPosition(def));
+        mMask->addHole(def.mFileName, def.mOrientation, def.mAlignCenter, getMaskPosition(def), getMaskScale(def));
     }
     mMask->rebuildShade();
 }
@@ -306,6 +306,18 @@ bool Tutorial::Lesson::isForCurrentLevel() const {
         return false;
     }
     return state->getGame()->mLevelLoader->mLevelName == mLevelName;
+}
+
+float Tutorial::Lesson::getMaskScale(const MaskDef& def) const {
+    // A hole over the board is sized in board units: it grows and shrinks
+    // with the board's camera, like the cells it frames.
+    if (!def.mParentWidgetName.empty() || !def.mMapLevelName.empty() || def.mUseAbsPosition) {
+        return 1.0f;
+    }
+    GameState* state = Tutorial::findGameState();
+    Match3GameExtension* game = state ? state->getGame() : nullptr;
+    const Camera* camera = game && game->mField ? game->mField->getCamera() : nullptr;
+    return camera ? camera->mScale.x : 1.0f;
 }
 
 KX::Vector2<float> Tutorial::Lesson::getMaskPosition(const MaskDef& def) const {
@@ -336,10 +348,11 @@ KX::Vector2<float> Tutorial::Lesson::getMaskPosition(const MaskDef& def) const {
         GameState* state = Tutorial::findGameState();
         Match3GameExtension* game = state ? state->getGame() : nullptr;
         if (game && game->mField) {
+            // The cell's corner where the player sees it: the board is drawn
+            // through its camera, zoom included.
             position = game->mField->cellToWorld(def.mX, def.mY);
             if (const Camera* camera = game->mField->getCamera()) {
-                position.x += camera->mTransform.m[2][0];
-                position.y += camera->mTransform.m[2][1];
+                position = camera->mTransform.transformPoint(position);
             }
         }
         MapState* map = Tutorial::findMapState();
