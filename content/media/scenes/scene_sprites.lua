@@ -72,6 +72,8 @@ GoalYellow = { Image0 = "token_yellow_png", Size = { 64, 64 } }
 GoalCrystal = { Image0 = "token_white_png", Size = { 64, 64 } }
 GoalScore = { Image0 = "token_orange_png", Size = { 64, 64 } }
 BoosterLock = { Image0 = "token_white_png", Size = { 24, 24 } }
+-- A booster not yet unlocked: the map's padlocked disc in its place.
+BoosterLocked = { Image0 = "map_objects_png", SrcRect0 = { 96, 192, 192, 288 }, Size = { 48, 48 } }
 PriceGem = { Image0 = "token_white_png", Size = { 20, 20 } }
 PlayButton = { Image0 = "ui_button_play_png", Size = { 120, 60 } }
 CloseButton = { Image0 = "icons_png", SrcRect0 = { 512, 0, 576, 64 }, Size = { 32, 32 } }
