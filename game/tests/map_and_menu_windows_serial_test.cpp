@@ -70,21 +70,7 @@ protected:
     }
 
     KX::UIManager* ui() const { return KX::UIManager::checkInstance(); }
-    // The named window, the one shown on top first.
-    KX::UIWidget* window(const std::string& name) const {
-        const std::vector<KX::UIWidget*>& shown = ui()->getShownWidgets();
-        for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
-            if ((*it)->mShown && (*it)->mVisible && (*it)->mName == name) {
-                return *it;
-            }
-        }
-        for (KX::UIWidget* root : ui()->getRootWidgets()) {
-            if (KX::UIWidget* found = root->mName == name ? root : root->findChild(name)) {
-                return found;
-            }
-        }
-        return nullptr;
-    }
+    static KX::UIWidget* window(const std::string& name) { return findWindow(name); }
     // A click in the middle of the named button of the named window.
     void press(const std::string& windowName, const char* button) {
         KX::UIWidget* w = window(windowName);

@@ -219,6 +219,25 @@ protected:
             seconds);
     }
 
+    // The named window: the one shown and visible on top first, since a
+    // window can be loaded twice (by the map and by one of its windows), else
+    // the first of that name under the root widgets.
+    static KX::UIWidget* findWindow(const std::string& name) {
+        KX::UIManager* ui = KX::UIManager::checkInstance();
+        const std::vector<KX::UIWidget*>& shown = ui->getShownWidgets();
+        for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+            if ((*it)->mShown && (*it)->mVisible && (*it)->mName == name) {
+                return *it;
+            }
+        }
+        for (KX::UIWidget* root : ui->getRootWidgets()) {
+            if (KX::UIWidget* found = root->mName == name ? root : root->findChild(name)) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+
     // The middle of a widget's click area on the virtual screen.
     static KX::Vector2<float> widgetCentre(const KX::UIWidget* w) {
         const KX::Vector2<float> corner = w->getAbsolutePosition();

@@ -56,25 +56,7 @@ protected:
     // taking input.
     bool waitForState(const char* name) { return reachState(name, 20); }
 
-    // Windows shown on top come first: a window can be loaded twice, by the
-    // map and by one of its windows.
-    KX::UIWidget* window(const std::string& name) const {
-        const std::vector<KX::UIWidget*>& shown = ui()->getShownWidgets();
-        for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
-            if ((*it)->mShown && (*it)->mName == name) {
-                return *it;
-            }
-        }
-        for (KX::UIWidget* root : ui()->getRootWidgets()) {
-            if (root->mName == name) {
-                return root;
-            }
-            if (KX::UIWidget* found = root->findChild(name)) {
-                return found;
-            }
-        }
-        return nullptr;
-    }
+    static KX::UIWidget* window(const std::string& name) { return findWindow(name); }
     bool isShown(const std::string& name) const {
         const KX::UIWidget* w = window(name);
         return w && w->mShown && w->mVisible;
