@@ -308,15 +308,25 @@ bool Tutorial::Lesson::isForCurrentLevel() const {
     return state->getGame()->mLevelLoader->mLevelName == mLevelName;
 }
 
+namespace {
+
+// The board of the level in play, if a level is open.
+const GameField* currentBoard() {
+    GameState* state = Tutorial::findGameState();
+    Match3GameExtension* game = state ? state->getGame() : nullptr;
+    return game ? game->mField : nullptr;
+}
+
+} // namespace
+
 float Tutorial::Lesson::getMaskScale(const MaskDef& def) const {
     // A hole over the board is sized in board units: it grows and shrinks
     // with the board's camera, like the cells it frames.
     if (!def.mParentWidgetName.empty() || !def.mMapLevelName.empty() || def.mUseAbsPosition) {
         return 1.0f;
     }
-    GameState* state = Tutorial::findGameState();
-    Match3GameExtension* game = state ? state->getGame() : nullptr;
-    const Camera* camera = game && game->mField ? game->mField->getCamera() : nullptr;
+    const GameField* field = currentBoard();
+    const Camera* camera = field ? field->getCamera() : nullptr;
     return camera ? camera->mScale.x : 1.0f;
 }
 
@@ -345,13 +355,11 @@ KX::Vector2<float> Tutorial::Lesson::getMaskPosition(const MaskDef& def) const {
             position = KX::Vector2<float>(first->mPosX, first->mPosY);
         }
     } else {
-        GameState* state = Tutorial::findGameState();
-        Match3GameExtension* game = state ? state->getGame() : nullptr;
-        if (game && game->mField) {
+        if (const GameField* field = currentBoard()) {
             // The cell's corner where the player sees it: the board is drawn
             // through its camera, zoom included.
-            position = game->mField->cellToWorld(def.mX, def.mY);
-            if (const Camera* camera = game->mField->getCamera()) {
+            position = field->cellToWorld(def.mX, def.mY);
+            if (const Camera* camera = field->getCamera()) {
                 position = camera->mTransform.transformPoint(position);
             }
         }
