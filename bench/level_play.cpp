@@ -3,11 +3,18 @@
 // headless. BM_LevelFrame: the whole frame of the game in that level (state
 // update, UI, drawing of board, panel and scenes, present) in a hidden
 // window at the configured virtual resolution, under whatever GL the display
-// gives (Mesa llvmpipe under Xvfb).
+// gives (Mesa llvmpipe under Xvfb). BM_ScrollingLevelMemory: ten minutes of
+// play on a board wider than the screen (level 33, a path), headless, with the
+// camera sweeping it; its counters are the anonymous resident memory and the
+// live token components after the first minute and after the tenth.
 #include "bench_engine.h"
 #include "config_manager.h"
 #include "file_system.h"
 #include "game/app/game_level_add_ons.h"
+#include "game/core/camera.h"
+#include "game/core/game_field.h"
+#include "game/core/game_field_controller_swap.h"
+#include "game/core/game_field_token_component.h"
 #include "game/level/game_state.h"
 #include "game/level/match3_game_extension.h"
 #include "game/powerups/booster_system.h"
@@ -25,6 +32,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -120,6 +128,60 @@ void BM_LevelFrame(benchmark::State& state) {
     delete game;
 }
 BENCHMARK(BM_LevelFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The process's anonymous resident memory in kilobytes (heap and mappings
+// of its own, not the shared libraries' code).
+double anonymousResidentKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("RssAnon:", 0) == 0) {
+            return std::atof(line.c_str() + 8);
+        }
+    }
+    return 0.0;
+}
+
+void BM_ScrollingLevelMemory(benchmark::State& state) {
+    for (auto _ : state) {
+        HeadlessLevel level;
+        if (level.game.loadLevel("level_1_33_lvl") != 0) {
+            state.SkipWithError("level_1_33_lvl does not load");
+            return;
+        }
+        M3::GameField& field = *level.game.mField;
+        auto* swaps = static_cast<M3::GameFieldControllerSwap*>(level.game.mSwapController);
+        constexpr int kFramesPerSecond = 60;
+        constexpr int kFramesPerMove = 45;
+        int moves = 0;
+        for (int frame = 0; frame < 10 * 60 * kFramesPerSecond; ++frame) {
+            level.clock.advance(1.0 / kFramesPerSecond);
+            level.game.update(1.0f / kFramesPerSecond);
+            if (frame % kFramesPerMove == 0) {
+                // The camera sweeps the board once every 40 moves.
+                const float sweep = static_cast<float>(moves % 40) / 20.0f;
+                const float along = sweep <= 1.0f ? sweep : 2.0f - sweep;
+                field.getCamera()->mCentre.x = along * field.getWidth() * field.mCellSize.x;
+                M3::AvailableMoveList found;
+                swaps->findAvailableMoves(&field, found, field.mGravityDirection);
+                if (found.mCount > 0) {
+                    const M3::AvailableMove& move = found.mMoves[moves % found.mCount];
+                    swaps->trySwap(move.mCell, M3::TokenCell{move.mCell.x + move.mDirection.x,
+                                                             move.mCell.y + move.mDirection.y});
+                    ++moves;
+                }
+            }
+            if (frame == 60 * kFramesPerSecond - 1) {
+                state.counters["rss_anon_kb_1min"] = anonymousResidentKb();
+                state.counters["components_1min"] = M3::GameFieldTokenComponent::liveCount();
+            }
+        }
+        state.counters["rss_anon_kb_10min"] = anonymousResidentKb();
+        state.counters["components_10min"] = M3::GameFieldTokenComponent::liveCount();
+        state.counters["moves"] = moves;
+    }
+}
+BENCHMARK(BM_ScrollingLevelMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "game/core/game_field_token_spawner.h"
 #include "game/core/level_goal.h"
 #include "game/core/level_goals_controller.h"
+#include "game/core/level_stats.h"
 #include "game/core/match3_game_base.h"
 #include "game/shell/game_message_dispatcher.h"
 #include "kx_crt_rand.h"
@@ -76,6 +77,63 @@ TEST(BoardContent, ShippedConfigurationBuildsTheBoard) {
 
 // The shipped demo levels load into full boards with their goals; the level
 // with holes fills and refills under every gravity direction.
+// A board wider than the screen, played for many moves while the camera
+// sweeps it, so that clusters come into view and go out again and every
+// refill lends components and scenes: once the board is gone, so is each
+// component it made.
+TEST(BoardContent, AScrollingBoardPlayedLongLeavesNoComponentBehind) {
+    KXTest::LogCapture log;
+    KXTest::TestClockScope clock;
+    BoardTest::ContentFolderScope folder(KXTest::builtContentDirectory());
+    KX::FileSystem fs;
+    KX::ConfigManager config;
+    config.load();
+    fs.loadFilesLocationInfo();
+    M3::GameMessageDispatcher bus;
+    KX::crtSrand(5);
+    const int before = M3::GameFieldTokenComponent::liveCount();
+    {
+        M3::Match3GameBase game;
+        game.init();
+        ASSERT_EQ(game.mLevelLoader->loadLevel("level_1_33_lvl"), 0);
+        M3::GameField& field = *game.mField;
+        ASSERT_GT(field.getWidth() * field.mCellSize.x * field.getCamera()->mScale.x, 1024.0f) << "the board scrolls";
+        auto* swaps = static_cast<M3::GameFieldControllerSwap*>(game.mSwapController);
+        const auto step = [&] {
+            clock.advance(1.0 / 30.0);
+            game.update(1.0f / 30.0f);
+        };
+        int moves = 0;
+        int components = 0;
+        for (int turn = 0; turn < 400; ++turn) {
+            // The camera sweeps from the left edge to the right and back.
+            const float sweep = static_cast<float>(turn % 40) / 20.0f;
+            const float along = sweep <= 1.0f ? sweep : 2.0f - sweep;
+            field.getCamera()->mCentre.x = along * field.getWidth() * field.mCellSize.x;
+            for (int frame = 0; frame < 12; ++frame) {
+                step();
+            }
+            M3::AvailableMoveList found;
+            swaps->findAvailableMoves(&field, found, field.mGravityDirection);
+            if (found.mCount > 0) {
+                const M3::AvailableMove& move = found.mMoves[turn % found.mCount];
+                swaps->trySwap(move.mCell, M3::TokenCell{move.mCell.x + move.mDirection.x,
+                                                         move.mCell.y + move.mDirection.y});
+                ++moves;
+            }
+            if (turn == 200) {
+                components = M3::GameFieldTokenComponent::liveCount();
+            }
+        }
+        EXPECT_GT(moves, 200);
+        EXPECT_GT(game.mLevelStats->mTotalScore, 1000) << "the moves matched and the board refilled";
+        // A long game holds as many components at its end as halfway: the
+        // caches recycle them rather than making more for every refill.
+        EXPECT_LE(M3::GameFieldTokenComponent::liveCount(), components + 64);
+    }
+    EXPECT_EQ(M3::GameFieldTokenComponent::liveCount(), before);
+}
+
 class ShippedLevels : public testing::Test {
 protected:
     ShippedLevels() : folder(KXTest::builtContentDirectory()) {

@@ -119,6 +119,27 @@ TEST(GameFieldTokenManager, TokensTakeComponentsFromTheCacheAndGiveThemBack) {
     EXPECT_EQ(manager->createToken(nullptr), nullptr);
 }
 
+// Tokens still out when the manager goes (taken off the board by hand, or
+// named by no cell any more) give their components and scenes back with it.
+TEST(GameFieldTokenManager, TokensStillOutWhenItGoesGiveTheirComponentsBack) {
+    KXTest::LogCapture log;
+    BoardTest::Content content;
+    const int before = M3::GameFieldTokenComponent::liveCount();
+    {
+        auto manager = makeManager(content, BoardTest::tokenPrototypesXml(fiveComponents(), {{"A", "B"}}));
+        const M3::TokenPrototype* ab = manager->findPrototype("A#B");
+        ASSERT_NE(ab, nullptr);
+        for (int i = 0; i < 12; ++i) {
+            M3::GameFieldToken* token = manager->createToken(ab);
+            if (i % 2 == 0) {
+                manager->acquireComponentScenes(token);
+            }
+        }
+        EXPECT_GT(M3::GameFieldTokenComponent::liveCount(), before);
+    }
+    EXPECT_EQ(M3::GameFieldTokenComponent::liveCount(), before);
+}
+
 class Special : public M3::GameFieldTokenComponent {
 public:
     void onSceneAttached(M3::GameFieldToken* token) override {

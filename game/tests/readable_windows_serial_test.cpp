@@ -441,21 +441,23 @@ TEST_F(InGamePanel, AScrollingBoardIsDrawnClearOfTheTotemBarAndThePanel) {
         panelScene()->setVisible(false);
         passes(2);
         const std::vector<uint32_t> withGems = frame();
-        // The gems taken off their cells for a frame, so that nothing draws
-        // them (nor bursts them), and put back.
+        // The gems drawn at no size for a frame, and back. They stay in
+        // their cells: an emptied cell would be filled anew, and the tokens
+        // put back over the new ones would be lost with their components.
         M3::GameField* field = level()->mField;
-        std::vector<std::pair<M3::GameFieldCell*, M3::GameFieldToken*>> taken;
+        std::vector<std::pair<M3::GameFieldToken*, float>> shrunk;
         for (int y = 0; y < field->getHeight(); ++y) {
             for (int x = 0; x < field->getWidth(); ++x) {
-                M3::GameFieldCell* cell = field->getCell(x, y);
-                taken.emplace_back(cell, cell->mToken);
-                cell->mToken = nullptr;
+                if (M3::GameFieldToken* token = field->getCell(x, y)->mToken) {
+                    shrunk.emplace_back(token, token->mDrawScale);
+                    token->mDrawScale = 0.0f;
+                }
             }
         }
         passes(2);
         const std::vector<uint32_t> without = frame();
-        for (const auto& [cell, token] : taken) {
-            cell->mToken = token;
+        for (const auto& [token, scale] : shrunk) {
+            token->mDrawScale = scale;
         }
         bar->setVisible(true);
         panelScene()->setVisible(true);

@@ -5,9 +5,13 @@
 #include "sprite.h"
 #include "sprite_manager.h"
 
+#include <atomic>
+
 namespace M3 {
 
 namespace {
+
+std::atomic<int> gLiveComponents{0};
 
 void releaseSprite(KX::Sprite*& sprite) {
     if (sprite) {
@@ -43,10 +47,15 @@ ComponentResource* ComponentResource::clone() const {
     return copy;
 }
 
+GameFieldTokenComponent::GameFieldTokenComponent() { ++gLiveComponents; }
+
 GameFieldTokenComponent::~GameFieldTokenComponent() {
     mDef = nullptr;
     mResource = nullptr;
+    --gLiveComponents;
 }
+
+int GameFieldTokenComponent::liveCount() { return gLiveComponents.load(); }
 
 GameFieldTokenComponent* GameFieldTokenComponent::clone() const {
     GameFieldTokenComponent* copy = create();

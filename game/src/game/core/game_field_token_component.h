@@ -10,10 +10,6 @@ namespace KX {
 class Sprite;
 }
 
-namespace KX {
-class Sprite;
-}
-
 namespace M3 {
 
 class GameFieldToken;
@@ -45,7 +41,7 @@ public:
 
 class GameFieldTokenComponent {
 public:
-    GameFieldTokenComponent() = default;
+    GameFieldTokenComponent();
     // The resource belongs to the cache or to whoever released the component.
     virtual ~GameFieldTokenComponent();
     GameFieldTokenComponent(const GameFieldTokenComponent&) = delete;
@@ -68,6 +64,10 @@ public:
 
     const GameFieldTokenComponentDef* mDef = nullptr;
     ComponentResource* mResource = nullptr;
+
+    // Components in existence, in every cache, token and prototype: a level
+    // that leaves none behind ends with the count it started with.
+    static int liveCount();
 
 protected:
     // For clone: a fresh object of the derived class.

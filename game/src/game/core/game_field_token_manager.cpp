@@ -45,6 +45,15 @@ GameFieldTokenManager::GameFieldTokenManager() {
 }
 
 GameFieldTokenManager::~GameFieldTokenManager() {
+    // The pool's slots are the tokens' one owner: whatever still holds a
+    // slot now (a token taken off the board by hand, or one that no cell
+    // names any more) gives its components back here, or they would
+    // outlive the level with their cloned scenes.
+    for (int i = 0; i < TokenPool::kSlotCount; ++i) {
+        if (mPool.isAlive(i)) {
+            freeToken(mPool.slot(i));
+        }
+    }
     for (GameFieldTokenComponent* prototype : mComponentCache.mPrototypes) {
         if (prototype->mResource) {
             mResourceCache.mReleased.push_back(prototype->mResource);
