@@ -1,5 +1,6 @@
 // One instance per class, reachable from anywhere through a per-class slot.
-// Reaching a missing instance is fatal: there is no lazy creation.
+// There is no lazy creation: instance() answers null while none exists, and
+// checkInstance() treats a missing one as a fatal error.
 #pragma once
 
 #include "fatal_error.h"
