@@ -321,7 +321,7 @@ TEST(TimeBonus, GivesBackPlayTimeButNeverBelowZero) {
     }
 }
 
-TEST(AvailableMovesBonus, HintsForItsLevelsTimeAndNotTwiceAtOnce) {
+TEST(AvailableMovesBonus, HintsForItsLevelsTimeAndASecondOnlyChangesTheTime) {
     Upgrades u;
     u.moves = 2;
     Fixture f(u);
@@ -337,9 +337,11 @@ TEST(AvailableMovesBonus, HintsForItsLevelsTimeAndNotTwiceAtOnce) {
     f.mLevel.profile()->mGamePlayParams.mEntitiesUpgrades.mBonusAvailableMoves = 4;
     f.manager().startBonus("BonusAvailableMoves", 2, 2);
     f.step(1.0f / 60.0f);
-    EXPECT_FLOAT_EQ(hints->mShowAllDuration, 6.0f) << "a second bonus changes nothing while the first shows";
-    EXPECT_FLOAT_EQ(hints->mStates[M3::AvailableMovesVisualizer::PhaseShowAll].mDuration, 6.0f);
-    EXPECT_FLOAT_EQ(hints->mStates[M3::AvailableMovesVisualizer::PhaseShowAll].mElapsed, 2.5f);
+    EXPECT_EQ(hints->getCurrent(), M3::AvailableMovesVisualizer::PhaseShowAll);
+    EXPECT_FLOAT_EQ(hints->mShowAllDuration, 12.0f) << "the second bonus's hint time";
+    EXPECT_FLOAT_EQ(hints->mStates[M3::AvailableMovesVisualizer::PhaseShowAll].mDuration, 12.0f);
+    EXPECT_FLOAT_EQ(hints->mStates[M3::AvailableMovesVisualizer::PhaseShowAll].mElapsed, 2.5f)
+        << "the show already running is not started over";
 }
 
 TEST(RepeatingTimer, CallsBackOncePerWholePeriodUntilStopped) {
