@@ -428,12 +428,14 @@ TEST_F(StartLevelTest, GoalPanelsByModeAndAdditionalGoal) {
     }
 }
 
-TEST_F(StartLevelTest, ALevelThatDoesNotLoadShowsNoOldGoals) {
+TEST_F(StartLevelTest, ALevelThatDoesNotLoadIsLoggedAndLeavesTheLinesAsTheyWere) {
     show("level_1_1_lvl");
     ASSERT_EQ(window().getGoalLines().size(), 1u);
+    const std::string goal = window().getGoalLines()[0].mGoalClass;
     show("no_such_lvl");
     EXPECT_TRUE(log.contains("[ERROR] GameFieldLevelLoader::loadLevel failed to load level no_such_lvl"));
-    EXPECT_TRUE(window().getGoalLines().empty());
+    ASSERT_EQ(window().getGoalLines().size(), 1u);
+    EXPECT_EQ(window().getGoalLines()[0].mGoalClass, goal);
 }
 
 TEST_F(StartLevelTest, BoostersAreBoughtOnceRefundedAndSaved) {
