@@ -1,4 +1,5 @@
 // Decoding cost of textures in each file format, from memory.
+#include "engine_allocators.h"
 #include "image_fixtures.h"
 #include "jpeg_image.h"
 #include "kxt_image.h"
@@ -45,6 +46,7 @@ BENCHMARK(BM_DecodePng)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 // A 256x512 file, the size of the game's tile sheets.
 void BM_DecodeKxtTiled32(benchmark::State& state) {
     KXTest::LogCapture log;
+    KX::EngineAllocators allocators;
     const uint32_t width = 256;
     const uint32_t height = 512;
     std::string file = KXTest::encodeKxtTiled32(width, height, picture(width, height));
@@ -60,6 +62,7 @@ BENCHMARK(BM_DecodeKxtTiled32)->Unit(benchmark::kMicrosecond);
 
 void BM_DecodeKxtTiledPalette(benchmark::State& state) {
     KXTest::LogCapture log;
+    KX::EngineAllocators allocators;
     std::vector<uint8_t> palette(1024);
     for (size_t i = 0; i < palette.size(); ++i) {
         palette[i] = uint8_t(i * 13);

@@ -1,7 +1,10 @@
 #include "frame_animation.h"
 
 #include "animation.h"
+#include "fatal_error.h"
 #include "lua_script_2.h"
+#include "rect.h"
+#include "vector2.h"
 
 namespace KX {
 
@@ -144,5 +147,34 @@ void FrameAnimation::clear() {
         track->clearKeys();
     }
 }
+
+template <class T>
+T& FrameAnimation::getKey(const std::string& name, unsigned index) {
+    if (index >= mDurations.size()) {
+        assertFailed("KX", "Bad frameid specified", "animation", 355);
+        breakpointTrap();
+    }
+    for (Animation::IContainer* track : mTracks) {
+        if (track->mName != name) {
+            continue;
+        }
+        // A track of another value type under the same name is not the one asked for.
+        Animation::Container<T>* typed = dynamic_cast<Animation::Container<T>*>(track);
+        if (typed == nullptr) {
+            break;
+        }
+        // A track bound after the frames were added has fewer keys than frames.
+        if (index >= typed->mKeys.size()) {
+            assertFailed("KX", "Bad frameid specified", "animation", 355);
+            breakpointTrap();
+        }
+        return typed->mKeys[index];
+    }
+    assertFailed("KX", "Failed to find parameter with specified name", "animation", 360);
+    breakpointTrap();
+}
+
+template Rect& FrameAnimation::getKey<Rect>(const std::string&, unsigned);
+template Vector2<float>& FrameAnimation::getKey<Vector2<float>>(const std::string&, unsigned);
 
 } // namespace KX

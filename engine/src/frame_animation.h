@@ -39,6 +39,13 @@ public:
     // Drops the frames and every track's keys; the tracks stay bound.
     void clear();
 
+    // The key of frame index in the T track of that name. A frame past the
+    // last, or no such track, is a fatal error: callers check their index
+    // against getFrameCount() and only ask for tracks they bound.
+    // T is Rect or Vector2<float>.
+    template <class T>
+    T& getKey(const std::string& name, unsigned index);
+
     std::vector<Animation::IContainer*> mTracks;
     std::vector<float> mDurations;
     std::vector<float> mLoopCoeffs;

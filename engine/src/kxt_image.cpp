@@ -2,6 +2,7 @@
 
 #include "engine_allocators.h"
 #include "fatal_error.h"
+#include "linear_allocator.h"
 #include "log_system.h"
 
 #include <cstring>
@@ -103,27 +104,34 @@ int KXTImage::loadFromSource(ImageSource& source, const std::string& name) {
         return 1;
     }
 
-    uint8_t palette[kPaletteBytes];
-    if (layout == kLayoutTiledPalette && !readExactly(source, palette, kPaletteBytes)) {
+    // The payload is read whole into the scratch arena and untiled from
+    // there; the arena is the engine's, so without a running engine there is
+    // no room either.
+    EngineAllocators* allocators = EngineAllocators::instance();
+    LinearAllocator* arena = allocators ? allocators->getLinearAllocator() : nullptr;
+    if (!arena) {
+        assertFailed("KX", "Failed to allocated memory block through the stack allocator", kSourceFile, 139);
+        breakpointTrap();
+    }
+    LinearAllocator::Scope scratch(*arena);
+    uint8_t* payload = static_cast<uint8_t*>(scratch.allocate(payloadSize));
+    if (!payload) {
+        assertFailed("KX", "Failed to allocated memory block through the stack allocator", kSourceFile, 139);
+        breakpointTrap();
+    }
+    if (!readExactly(source, payload, payloadSize)) {
         writeLog("Failed to load KXT image %s", name.c_str());
         return 1;
     }
 
-    // One row of tiles at a time, in a block of this call's own: loads run
-    // on several job threads at once, and the unlocked linear arena would
-    // hand two of them the same scratch bytes.
-    uint32_t tileRowBytes = layout == kLayoutTiled32 ? width * kTileHeight * 4 : width * kTileHeight;
-    uint8_t* tileRow = takeBuffer(tileRowBytes);
     uint32_t imageBytes = width * height * 4;
     uint8_t* pixels = allocatePixels(imageBytes);
     uint32_t pitch = width * 4;
+    const uint8_t* palette = payload;
+    const uint8_t* tiles = layout == kLayoutTiledPalette ? payload + kPaletteBytes : payload;
+    uint32_t tileRowBytes = layout == kLayoutTiled32 ? width * kTileHeight * 4 : width * kTileHeight;
     for (uint32_t y = 0; y < height; y += kTileHeight) {
-        if (!readExactly(source, tileRow, tileRowBytes)) {
-            giveBuffer(tileRow, tileRowBytes);
-            clear();
-            writeLog("Failed to load KXT image %s", name.c_str());
-            return 1;
-        }
+        const uint8_t* tileRow = tiles + size_t(y / kTileHeight) * tileRowBytes;
         uint8_t* target = pixels + size_t(y) * pitch;
         if (layout == kLayoutTiled32) {
             untileRow32(tileRow, width, target);
@@ -131,7 +139,6 @@ int KXTImage::loadFromSource(ImageSource& source, const std::string& name) {
             untileRowPalette(tileRow, palette, width, target);
         }
     }
-    giveBuffer(tileRow, tileRowBytes);
 
     mWidth = width;
     mHeight = height;

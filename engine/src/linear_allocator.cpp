@@ -22,4 +22,9 @@ void LinearAllocator::release(size_t mark) {
     }
 }
 
+LinearAllocator::Scope::Scope(LinearAllocator& allocator)
+    : mAllocator(allocator), mTurn(allocator.mTurnLock), mMark(allocator.mark()) {}
+
+LinearAllocator::Scope::~Scope() { mAllocator.release(mMark); }
+
 } // namespace KX

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 namespace KX {
 
@@ -28,7 +29,28 @@ public:
     size_t capacity() const { return mCapacity; }
     size_t used() const { return mOffset; }
 
+    // One user's turn in the arena: waits until no other thread works in it,
+    // remembers the mark, and on leaving releases back to the mark and lets
+    // the next thread in. Images decode on job threads and the main thread at
+    // once; without turns two of them would be handed the same bytes. Turns
+    // nest on one thread.
+    class Scope {
+    public:
+        explicit Scope(LinearAllocator& allocator);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+        void* allocate(size_t size) { return mAllocator.allocate(size); }
+
+    private:
+        LinearAllocator& mAllocator;
+        std::lock_guard<std::recursive_mutex> mTurn;
+        size_t mMark;
+    };
+
 private:
+    std::recursive_mutex mTurnLock;
     uint8_t* mBase = nullptr;
     size_t mCapacity = kCapacity;
     size_t mOffset = 0;

@@ -113,6 +113,42 @@ TEST(FrameAnimation, ZeroLengthLastFrameIsReachedOnlyPastTheEnd) {
     EXPECT_EQ(empty.mTime, 0.0f);
 }
 
+TEST(FrameAnimation, KeyLookupByNameAndFrame) {
+    TwoFrames two;
+    Vector2<float>& second = two.animation.getKey<Vector2<float>>("pos", 1);
+    EXPECT_EQ(second, Vector2<float>(10, 20));
+    // The reference is the stored key: writing through it changes what plays.
+    second = Vector2<float>(4, 6);
+    two.animation.update(1.5f);
+    EXPECT_EQ(two.pos, Vector2<float>(4, 6));
+
+    struct Case {
+        const char* name;
+        unsigned frame;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"pos", 2, "Bad frameid specified"},
+        {"missing", 0, "Failed to find parameter with specified name"},
+        // A track of another value type is not found by that name.
+        {"pos_as_rect", 0, "Failed to find parameter with specified name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                setenv("GLINTMOOR_FATAL", "cancel", 1);
+                if (std::strcmp(c.name, "pos_as_rect") == 0) {
+                    two.animation.getKey<Rect>("pos", c.frame);
+                } else {
+                    two.animation.getKey<Vector2<float>>(c.name, c.frame);
+                }
+                exit(0);
+            },
+            ::testing::ExitedWithCode(255), c.message);
+    }
+}
+
 // ---------------------------------------------------------------- containers
 
 TEST(AnimationContainer, RectanglesStepAndVectorsBlend) {

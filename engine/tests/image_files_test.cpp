@@ -42,6 +42,8 @@ protected:
     KXTest::LogCapture log;
     KXTest::TempDir content;
     std::unique_ptr<KX::FileSystem> fs;
+    // KXT payloads pass through the engine's scratch arena.
+    KX::EngineAllocators allocators;
 
 private:
     std::string mSavedContent;
@@ -136,6 +138,7 @@ TEST_F(ImageFilesDeathTest, MissingFilesAreFatal) {
 // The demo content the image generator made decodes through the real index.
 TEST(BuiltImages, EveryGeneratedImageDecodes) {
     KXTest::LogCapture log;
+    KX::EngineAllocators allocators;
     KX::FileSystem fs;
     KX::ConfigManager config(21);
     config.load();

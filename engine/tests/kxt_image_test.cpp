@@ -1,11 +1,16 @@
 #include "kxt_image.h"
 
+#include "engine_allocators.h"
 #include "image_fixtures.h"
+#include "linear_allocator.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -26,6 +31,7 @@ uint32_t pixelAt(KX::Image& image, uint32_t x, uint32_t y) {
 
 TEST(KXTImage, Tiled32PixelsLandWhereTheTileGridPutsThem) {
     KXTest::LogCapture log;
+    KX::EngineAllocators allocators;
     std::string file = KXTest::kxtFile(2, 8, 8, 256, numberedPayload(64));
     KX::MemoryImageSource source(file);
     KX::KXTImage image;
@@ -40,6 +46,7 @@ TEST(KXTImage, Tiled32PixelsLandWhereTheTileGridPutsThem) {
 
 TEST(KXTImage, PaletteTilesCopyEntriesAsTheyAre) {
     KXTest::LogCapture log;
+    KX::EngineAllocators allocators;
     std::string palette = numberedPayload(256);
     palette.replace(5 * 4, 4, "\x01\x02\x03\x04");
     std::string indices(32 * 8, '\0');
@@ -56,6 +63,7 @@ TEST(KXTImage, PaletteTilesCopyEntriesAsTheyAre) {
 }
 
 TEST(KXTImage, UnusableFilesAreLoggedAndGiveNoPixels) {
+    KX::EngineAllocators allocators;
     struct Case {
         const char* what;
         std::string file;
@@ -91,7 +99,78 @@ TEST(KXTImage, UnusableFilesAreLoggedAndGiveNoPixels) {
     }
 }
 
+// The payload passes through the engine's scratch arena, which is given back
+// whole when the decode ends; several threads decode at once without sharing
+// scratch bytes.
+TEST(KXTImage, ThePayloadTakesItsTurnInTheScratchArena) {
+    KXTest::LogCapture log;
+    KX::EngineAllocators allocators;
+    KX::LinearAllocator* arena = allocators.getLinearAllocator();
+    arena->allocate(100);
+    std::string file = KXTest::kxtFile(2, 8, 8, 256, numberedPayload(64));
+    {
+        KX::MemoryImageSource source(file);
+        KX::KXTImage image;
+        ASSERT_EQ(image.loadFromSource(source, "tiles"), 0);
+    }
+    EXPECT_EQ(arena->used(), 100u) << "the decode's block is given back, nothing else";
+
+    // Tall images of different contents, decoded side by side: each thread
+    // must see its own payload under its own pixels.
+    const uint32_t width = 64;
+    const uint32_t height = 256;
+    auto fileFor = [&](uint32_t seed) {
+        std::string payload;
+        for (uint32_t g = 0; g < width * height; ++g) {
+            KXTest::appendU32(payload, g * 7919u + seed);
+        }
+        return KXTest::kxtFile(2, width, height, width * height * 4, payload);
+    };
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (uint32_t t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            const std::string own = fileFor(t * 1000003u);
+            for (int round = 0; round < 40; ++round) {
+                KX::MemoryImageSource source(own);
+                KX::KXTImage image;
+                if (image.loadFromSource(source, "threaded") != 0) {
+                    ++wrong;
+                    continue;
+                }
+                // Tile 0's first pixel is group 0; the last pixel is the last group.
+                if (pixelAt(image, 0, 0) != t * 1000003u ||
+                    pixelAt(image, width - 1, height - 1) != (width * height - 1) * 7919u + t * 1000003u) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(arena->used(), 100u);
+}
+
 using KXTImageDeathTest = ::testing::Test;
+
+TEST_F(KXTImageDeathTest, APayloadLargerThanTheScratchRoomLeftIsFatal) {
+    std::string file = KXTest::kxtFile(2, 8, 8, 256, numberedPayload(64));
+    EXPECT_EXIT(
+        {
+            KXTest::LogCapture log;
+            setenv("GLINTMOOR_FATAL", "cancel", 1);
+            KX::EngineAllocators allocators;
+            KX::LinearAllocator* arena = allocators.getLinearAllocator();
+            arena->allocate(arena->capacity() - 255);
+            KX::MemoryImageSource source(file);
+            KX::KXTImage image;
+            image.loadFromSource(source, "full");
+            exit(0);
+        },
+        ::testing::ExitedWithCode(255), "Failed to allocated memory block through the stack allocator");
+}
 
 TEST_F(KXTImageDeathTest, UnknownLayoutIsFatal) {
     std::string file = KXTest::kxtFile(4, 8, 8, 256, numberedPayload(64));
@@ -99,6 +178,7 @@ TEST_F(KXTImageDeathTest, UnknownLayoutIsFatal) {
         {
             KXTest::LogCapture log;
             setenv("GLINTMOOR_FATAL", "cancel", 1);
+            KX::EngineAllocators allocators;
             KX::MemoryImageSource source(file);
             KX::KXTImage image;
             image.loadFromSource(source, "layout4");

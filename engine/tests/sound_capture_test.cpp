@@ -1,6 +1,8 @@
 // What the speakers get, captured through OpenAL Soft's wave-file output: a
-// looping music keeps playing, without gaps or clicks, while the main thread
-// is busy for longer than the queued chunks last (a level loading).
+// looping music keeps playing, without gaps or clicks, while a level loads on
+// its job and the main loop goes on with its frames, which top the music up.
+#include "function.h"
+#include "job_manager.h"
 #include "ogg_vorbis_encoder.h"
 #include "sound_system/sound_manager.h"
 #include "test_support.h"
@@ -112,10 +114,26 @@ Faults findFaults(const Capture& capture) {
     return faults;
 }
 
+// The work of a level load on its job: it reads a sound of its own into the
+// sound manager (the resource is made outside the manager's lock) and takes
+// a while with the rest, far longer than the queued music lasts.
+struct LevelLoad {
+    void run() {
+        const std::string bytes = KXTest::encodeOggVorbis(KXTest::makeTone(22050, 1, 22050, 440.0f, 0.5f), 1, 22050);
+        KX::SoundDesc desc;
+        desc.name = "level_sound";
+        desc.group = 2;
+        manager->loadSoundFromMemory(desc, std::vector<char>(bytes.begin(), bytes.end()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    }
+    KX::SoundManager* manager = nullptr;
+};
+
 // Runs in a fresh process, so OpenAL reads the wave output's configuration
-// first. Plays a looping music at frame pace, stalls the main thread for
-// 0.8 s, plays on, fades out and stops; prints what the capture holds.
-int captureAroundAStall() {
+// first. Plays a looping music at frame pace, loads a level on a job while
+// the frames go on as the engine's idle pass runs them, plays on, fades out
+// and stops; prints what the capture holds.
+int captureAroundALevelLoad() {
     KXTest::TempDir folder;
     const std::filesystem::path wave = folder.file("out.wav");
     folder.write("alsoft.conf", "[general]\nfrequency=44100\nchannels=stereo\nsample-type=int16\ndither=false\n[wave]\nfile=" +
@@ -126,6 +144,7 @@ int captureAroundAStall() {
         KXTest::LogCapture log;
         KXTest::TestClockScope clock;
         KX::TimerManager timer;
+        KX::JobManager jobs;
         KX::SoundManager manager;
         if (!manager.isEnabled()) {
             fprintf(stderr, "no wave output\n");
@@ -144,14 +163,29 @@ int captureAroundAStall() {
             fprintf(stderr, "the music did not start\n");
             return 3;
         }
+        auto frame = [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+            manager.update();
+        };
         auto frames = [&](int count) {
             for (int i = 0; i < count; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(16));
-                manager.update();
+                frame();
             }
         };
         frames(30);
-        std::this_thread::sleep_for(std::chrono::milliseconds(800)); // the level loads
+        LevelLoad load;
+        load.manager = &manager;
+        KX::Job* job = jobs.addJob(new KX::Function<LevelLoad>(&load, &LevelLoad::run));
+        job->start();
+        // While a job runs the main loop draws the loading screen, and its
+        // idle pass still updates the sound manager every frame.
+        for (int i = 0; i < 6000 && jobs.countRunningJobs() != 0; ++i) {
+            frame();
+        }
+        if (jobs.countRunningJobs() != 0) {
+            fprintf(stderr, "the level load did not end\n");
+            return 5;
+        }
         frames(30);
         for (int step = 9; step >= 0; --step) {
             manager.setChannelVolume(handle, float(step) / 10.0f);
@@ -171,9 +205,9 @@ int captureAroundAStall() {
     return faults.clicks == 0 && faults.longestSilence < 16 ? 0 : 1;
 }
 
-TEST(SoundCapture, MusicPlaysOnWithoutGapsOrClicksWhileTheMainThreadIsBusy) {
+TEST(SoundCapture, MusicPlaysOnWithoutGapsOrClicksWhileALevelLoads) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::exit(captureAroundAStall()), testing::ExitedWithCode(0), "clicks 0, ");
+    EXPECT_EXIT(std::exit(captureAroundALevelLoad()), testing::ExitedWithCode(0), "clicks 0, ");
 }
 
 } // namespace

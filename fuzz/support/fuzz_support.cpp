@@ -1,5 +1,6 @@
 #include "fuzz_support.h"
 
+#include "engine_allocators.h"
 #include "fatal_error.h"
 #include "file_system.h"
 #include "log_system.h"
@@ -134,6 +135,7 @@ void setUp() {
     KX::zipArchivePath = folder + "no-data.zip";
     new KX::FileSystem;
     new KX::ObjectFactory;
+    new KX::EngineAllocators;
 }
 
 const std::string& contentFolder() { return folder; }

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -261,6 +262,50 @@ TEST_F(BoardEffects, ShowAllHintsCoversEveryMoveAndNoMoveGivesNoHint) {
     hints.showAllHints(3.0f);
     EXPECT_TRUE(hints.mActive.empty());
     EXPECT_EQ(sounds.live(), before) << "no move, no sound";
+}
+
+TEST_F(BoardEffects, DuringTheShowAllAHintWhosePairBrokeFadesAndTheMovesComeBack) {
+    HintSounds sounds(board.mContent);
+    lay({"0100", "2035", "4065"});
+    board.run(10);
+    M3::AvailableMovesVisualizer hints(&board.mGame);
+    // As the available-moves bonus starts it.
+    hints.mShowAllDuration = 10.0f;
+    hints.mStates[M3::AvailableMovesVisualizer::PhaseShowAll].mDuration = 10.0f;
+    hints.setState(M3::AvailableMovesVisualizer::PhaseShowAll);
+    const size_t shown = hints.mActive.size();
+    ASSERT_GE(shown, 2u);
+    for (int i = 0; i < 30; ++i) {
+        hints.update(1.0f / 60.0f);
+    }
+    for (const M3::HintEntry* entry : hints.mActive) {
+        ASSERT_EQ(entry->mFading, 0) << "every pair still makes a line";
+    }
+
+    // The first hint's first token is taken away and another put in its place.
+    const M3::HintEntry* broken = hints.mActive[0];
+    M3::GameFieldCell* cell = board.field().getCell(broken->mFirst.x, broken->mFirst.y);
+    ASSERT_NE(cell->mToken, nullptr);
+    board.field().removeToken(cell->mToken, 1);
+    ASSERT_NE(board.place(broken->mFirst.x, broken->mFirst.y, 6), nullptr);
+    hints.update(1.0f / 60.0f);
+    EXPECT_EQ(broken->mFading, 1) << "the broken pair fades at once, in the middle of the show";
+    EXPECT_EQ(hints.getCurrent(), M3::AvailableMovesVisualizer::PhaseShowAll);
+    for (int i = 0; i < 62; ++i) {
+        hints.update(1.0f / 60.0f);
+    }
+    EXPECT_EQ(std::find(hints.mActive.begin(), hints.mActive.end(), broken), hints.mActive.end())
+        << "gone a second after its fade began";
+
+    // Once every hint has run out, the moves there are now are shown again.
+    board.run(60);
+    for (M3::HintEntry* entry : hints.mActive) {
+        entry->mElapsed = entry->mDuration;
+    }
+    hints.update(1.0f / 60.0f);
+    hints.update(1.0f / 60.0f);
+    EXPECT_EQ(static_cast<int>(hints.mActive.size()), swap().mAvailableMoves.mCount);
+    EXPECT_GT(hints.mActive.size(), 0u);
 }
 
 TEST_F(BoardEffects, ALineShakeSpreadsFromItsOrigin) {

@@ -6,7 +6,9 @@
 
 #include "game/core/available_moves_visualizer.h"
 #include "game/core/camera.h"
+#include "game/core/game_field.h"
 #include "game/core/level_stats.h"
+#include "game/core/token_pool.h"
 #include "game/powerups/bonus_color_bomb.h"
 #include "game/powerups/bonus_dynamite.h"
 #include "game/powerups/bonus_lightning.h"
@@ -14,6 +16,7 @@
 #include "game/powerups/lightning_effect.h"
 #include "game/shell/repeating_timer.h"
 #include "kx_crt_rand.h"
+#include "oriented_rect.h"
 
 #include <gtest/gtest.h>
 
@@ -321,7 +324,7 @@ TEST(TimeBonus, GivesBackPlayTimeButNeverBelowZero) {
     }
 }
 
-TEST(AvailableMovesBonus, HintsForItsLevelsTimeAndNotTwiceAtOnce) {
+TEST(AvailableMovesBonus, HintsForItsLevelsTimeAndASecondOnlyChangesTheTime) {
     Upgrades u;
     u.moves = 2;
     Fixture f(u);
@@ -337,9 +340,89 @@ TEST(AvailableMovesBonus, HintsForItsLevelsTimeAndNotTwiceAtOnce) {
     f.mLevel.profile()->mGamePlayParams.mEntitiesUpgrades.mBonusAvailableMoves = 4;
     f.manager().startBonus("BonusAvailableMoves", 2, 2);
     f.step(1.0f / 60.0f);
-    EXPECT_FLOAT_EQ(hints->mShowAllDuration, 6.0f) << "a second bonus changes nothing while the first shows";
-    EXPECT_FLOAT_EQ(hints->mStates[M3::AvailableMovesVisualizer::PhaseShowAll].mDuration, 6.0f);
-    EXPECT_FLOAT_EQ(hints->mStates[M3::AvailableMovesVisualizer::PhaseShowAll].mElapsed, 2.5f);
+    EXPECT_EQ(hints->getCurrent(), M3::AvailableMovesVisualizer::PhaseShowAll);
+    EXPECT_FLOAT_EQ(hints->mShowAllDuration, 12.0f) << "the second bonus's hint time";
+    EXPECT_FLOAT_EQ(hints->mStates[M3::AvailableMovesVisualizer::PhaseShowAll].mDuration, 12.0f);
+    EXPECT_FLOAT_EQ(hints->mStates[M3::AvailableMovesVisualizer::PhaseShowAll].mElapsed, 2.5f)
+        << "the show already running is not started over";
+}
+
+// The end of a won level: bonuses the player can see go off, the level
+// waits two seconds for them, and those out of view stay as they are.
+class WonLevelFinale : public testing::Test {
+protected:
+    using Flow = M3::Match3GameExtension;
+
+    WonLevelFinale() : f(coinsOwned()) {}
+    static Upgrades coinsOwned() {
+        Upgrades u;
+        u.coins = 1;
+        return u;
+    }
+    void frames(float seconds, float dt = 0.1f) {
+        for (float t = 0.0f; t < seconds - 1e-5f; t += dt) {
+            f.mLevel.mClock.advance(dt);
+            f.game()->update(dt);
+        }
+    }
+    bool inView(int x, int y) {
+        const KX::Vector2<float> corner = f.field().cellToWorld(x, y);
+        const KX::Vector2<float> size = f.field().mCellSize;
+        const KX::Vector2<float> centre(corner.x + size.x / 2.0f, corner.y + size.y / 2.0f);
+        return KX::OrientedRect::intersects(KX::OrientedRect(size.x / 2.0f, size.y / 2.0f, centre, 0.0f),
+                                            f.field().getCamera()->getVisibleArea());
+    }
+
+    Fixture f;
+};
+
+TEST_F(WonLevelFinale, VisibleBonusesGoOffAndTheLevelWaitsForThem) {
+    f.load(30, 3);
+    f.fill();
+    frames(2.6f);
+    ASSERT_EQ(f.game()->getFlowState(), Flow::Playing);
+    const M3::TokenHandle near = f.placeBonus(1, 1, 0, "token_bonus_coins")->mHandle;
+    const M3::TokenHandle far = f.placeBonus(28, 1, 1, "token_bonus_coins")->mHandle;
+    M3::TokenPool& pool = f.tokens().getPool();
+    ASSERT_NE(pool.resolve(near), nullptr);
+    ASSERT_NE(pool.resolve(far), nullptr);
+    ASSERT_TRUE(inView(pool.resolve(near)->mCell.x, pool.resolve(near)->mCell.y));
+    ASSERT_FALSE(inView(pool.resolve(far)->mCell.x, pool.resolve(far)->mCell.y)) << "the board must reach out of view";
+
+    f.mLevel.send(M3::GoalsReached);
+    frames(1.0f);
+    ASSERT_EQ(f.game()->getFlowState(), Flow::Finale);
+    EXPECT_FLOAT_EQ(f.game()->mStates[Flow::Finale].mDuration, Flow::kFinaleDuration);
+    frames(0.1f);
+    const M3::GameFieldToken* shown = pool.resolve(near);
+    EXPECT_TRUE(shown == nullptr || shown->mState == M3::TokenDestroying) << "the bonus in view goes off";
+    const M3::GameFieldToken* hidden = pool.resolve(far);
+    ASSERT_NE(hidden, nullptr) << "the bonus out of view is left alone";
+    EXPECT_NE(hidden->mState, M3::TokenDestroying);
+    EXPECT_NE(f.manager().findBonusInMatch(hidden), nullptr);
+    frames(1.7f);
+    EXPECT_EQ(f.game()->getFlowState(), Flow::Finale) << "two seconds for the bonuses";
+    frames(4.0f);
+    EXPECT_EQ(f.game()->getFlowState(), Flow::Finished);
+    EXPECT_EQ(f.mLevel.mLog.count(M3::LevelWon), 1);
+    EXPECT_NE(pool.resolve(far), nullptr);
+}
+
+// Goals decided while the intro still holds the tokens: the finale's
+// detonations leave holes that must refill and settle, or the level never
+// reports its result.
+TEST_F(WonLevelFinale, GoalsReachedDuringTheIntroStillSettleAfterTheFinale) {
+    f.load(6, 6);
+    f.fill();
+    f.placeBonus(2, 2, 0, "token_bonus_coins");
+    ASSERT_EQ(f.game()->getFlowState(), Flow::Intro);
+    f.mLevel.send(M3::GoalsReached);
+    frames(1.0f);
+    ASSERT_EQ(f.game()->getFlowState(), Flow::Finale);
+    EXPECT_FLOAT_EQ(f.game()->mStates[Flow::Finale].mDuration, Flow::kFinaleDuration);
+    frames(8.0f);
+    EXPECT_EQ(f.game()->getFlowState(), Flow::Finished);
+    EXPECT_EQ(f.mLevel.mLog.count(M3::LevelWon), 1);
 }
 
 TEST(RepeatingTimer, CallsBackOncePerWholePeriodUntilStopped) {

@@ -34,6 +34,7 @@
 #include "scene/scene_node.h"
 #include "scene/text_scene_node.h"
 #include "ui/lex_binded_function_manager.h"
+#include "ui/ui_pc_controller.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
 
@@ -465,6 +466,22 @@ TEST_F(IngameWindowsTest, AWonLevelOpensTheFinishedWindowAndALostOneTheFailedWin
     ui()->update(0.01f);
     EXPECT_TRUE(ui()->mLevelFailed->mWidget->mShown);
     EXPECT_EQ(ui()->mLevelFailed->mWidget->mName, "LevelFailedWnd");
+}
+
+// The intro locks the UI until play begins. Goals decided before that skip
+// play; the lock must not outlive the intro, or the finished window that
+// follows could never be clicked and the player would be stuck on it.
+TEST_F(IngameWindowsTest, GoalsReachedDuringTheIntroLeaveTheFinishedWindowClickable) {
+    ASSERT_EQ(loadLevel(LevelTest::goalXml("LevelGoalScoreNPoints", "mTargetPoints", 0)), 0);
+    ASSERT_EQ(level->state(), Flow::Intro);
+    EXPECT_TRUE(uiManager.getPCController()->mLocked);
+    for (int i = 0; i < 80 && !ui()->mFinishLevel->mWidget->mShown; ++i) {
+        level->run(0.1f, 0.1f);
+    }
+    ASSERT_EQ(level->state(), Flow::Finished);
+    EXPECT_EQ(level->mLog.count(M3::PlayStarted), 0) << "play never started";
+    EXPECT_TRUE(ui()->mFinishLevel->mWidget->mShown);
+    EXPECT_FALSE(uiManager.getPCController()->mLocked) << "the finished window takes clicks";
 }
 
 TEST_F(IngameWindowsTest, AWonLevelOfAnEndlessModeOpensTheFailedWindowWithoutAKey) {

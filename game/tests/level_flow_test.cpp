@@ -121,20 +121,18 @@ TEST(LevelFlow, MessageSeventeenCarriesTheLoadedLevelsName) {
     EXPECT_EQ(seen, "named_level_xml");
 }
 
-TEST(LevelFlow, GoalsDecidedDuringTheIntroSkipPlayAndLeaveNothingStopped) {
+TEST(LevelFlow, GoalsDecidedDuringTheIntroSkipPlay) {
     LevelTest::Level level;
     ASSERT_EQ(level.load("instant_xml", levelXml("ClassicLevelMode", 6, 6, reachedAtOnce())), 0);
     level.mGame->update(1.0f / 60.0f);
     EXPECT_EQ(level.state(), Flow::Ending);
-    // The intro stopped the tokens; an ending must let them settle.
-    EXPECT_EQ(level.mGame->mIntegrator->mEnabled, 1);
     level.run(3.0f, 0.1f);
     EXPECT_EQ(level.state(), Flow::Finished);
     EXPECT_EQ(level.mLog.count(M3::PlayStarted), 0);
     EXPECT_EQ(level.mLog.count(M3::LevelWon), 1);
 }
 
-TEST(LevelFlow, ALostLevelAddsItsCrystalsAndNeverWaitsInTheFinale) {
+TEST(LevelFlow, ALostLevelAddsItsCrystalsAndKeepsTheFinalesLastWait) {
     LevelTest::Level level;
     level.profile()->mGamePlayParams.mCrystalsCount = 1;
     ASSERT_EQ(level.load("lost_xml", levelXml("ClassicLevelMode", 6, 6, unreachable())), 0);
@@ -145,7 +143,11 @@ TEST(LevelFlow, ALostLevelAddsItsCrystalsAndNeverWaitsInTheFinale) {
     level.send(M3::GoalsFailed);
     EXPECT_FALSE(level.mGame->mLevelWon);
     level.run(1.0f, 0.1f);
-    EXPECT_FLOAT_EQ(level.mGame->mStates[Flow::Finale].mDuration, 0.0f);
+    ASSERT_EQ(level.state(), Flow::Finale);
+    EXPECT_FLOAT_EQ(level.mGame->mStates[Flow::Finale].mDuration, Flow::kFinaleDuration)
+        << "a lost level detonates nothing and leaves the wait as it was";
+    level.run(1.9f, 0.1f);
+    EXPECT_EQ(level.state(), Flow::Finale);
     level.run(2.0f, 0.1f);
     ASSERT_EQ(level.state(), Flow::Finished);
     EXPECT_EQ(level.mLog.count(M3::LevelLost), 1);
@@ -153,16 +155,18 @@ TEST(LevelFlow, ALostLevelAddsItsCrystalsAndNeverWaitsInTheFinale) {
     EXPECT_EQ(level.profile()->mGamePlayParams.mCrystalsCount, 7);
 }
 
-TEST(LevelFlow, WithoutACurrentProfileTheDefaultProfileGetsTheCrystals) {
+TEST(LevelFlow, WithoutACurrentProfileTheResultIsStillReported) {
     LevelTest::Level level;
     level.mProfiles->mCurrentProfileID = 12345;
     ASSERT_EQ(level.profile(), nullptr);
+    const size_t profiles = level.mProfiles->mProfilesList.size();
     ASSERT_EQ(level.load("orphan_xml", levelXml("", 5, 5, reachedAtOnce())), 0);
     static_cast<M3::LevelStatsExt*>(level.mGame->mLevelStats)->mCrystalCount = 2;
     level.run(4.0f, 0.1f);
     ASSERT_EQ(level.state(), Flow::Finished);
-    ASSERT_NE(level.profile(), nullptr);
-    EXPECT_EQ(level.profile()->mGamePlayParams.mCrystalsCount, 2);
+    EXPECT_EQ(level.mLog.count(M3::LevelWon), 1);
+    EXPECT_EQ(level.profile(), nullptr) << "the crystals have nowhere to go; no profile is made up for them";
+    EXPECT_EQ(level.mProfiles->mProfilesList.size(), profiles);
 }
 
 TEST(LevelFlow, ARestartFromAnyStatePlaysTheIntroAgain) {

@@ -7,6 +7,7 @@
 #include "game/screens/map_level.h"
 #include "game/screens/map_state.h"
 #include "game/screens/start_level_ui.h"
+#include "game/screens/tutorial.h"
 #include "game/shell/app_input_event.h"
 #include "game/shell/map_message_dispatcher.h"
 #include "game/shell/profile.h"
@@ -428,12 +429,55 @@ TEST_F(StartLevelTest, GoalPanelsByModeAndAdditionalGoal) {
     }
 }
 
-TEST_F(StartLevelTest, ALevelThatDoesNotLoadShowsNoOldGoals) {
+TEST_F(StartLevelTest, ALevelThatDoesNotLoadIsLoggedAndLeavesTheLinesAsTheyWere) {
     show("level_1_1_lvl");
     ASSERT_EQ(window().getGoalLines().size(), 1u);
+    const std::string goal = window().getGoalLines()[0].mGoalClass;
     show("no_such_lvl");
     EXPECT_TRUE(log.contains("[ERROR] GameFieldLevelLoader::loadLevel failed to load level no_such_lvl"));
-    EXPECT_TRUE(window().getGoalLines().empty());
+    ASSERT_EQ(window().getGoalLines().size(), 1u);
+    EXPECT_EQ(window().getGoalLines()[0].mGoalClass, goal);
+}
+
+// The lessons that teach a booster pay for it: opening their level's start
+// window gives the booster's price unless the booster is chosen already.
+TEST_F(StartLevelTest, TheBoosterLessonsGiveTheirBoostersPrice) {
+    const std::string plain = levelFile("", goal(0, "LevelGoalScoreNPoints", intParam(0, "mTargetPoints", 900), 1), 1, 0);
+    content.add("level_1_8_lvl", plain);
+    content.add("level_1_10_lvl", plain);
+    // Prices of their own, so that each gift shows whose price it is.
+    boosters.getBoosterByKind(2)->mPrice = 120;
+    boosters.getBoosterByKind(5)->mPrice = 70;
+    struct Case {
+        const char* level;
+        int lesson;
+        int chosen; // a kind already in a slot, or -1
+        int gift;   // crystals given
+    };
+    const Case cases[] = {
+        {"level_1_8_lvl", 1011, -1, 120},
+        {"level_1_8_lvl", 1011, 2, 0},
+        {"level_1_8_lvl", 1011, 5, 120},
+        {"level_1_10_lvl", 1014, -1, 70},
+        {"level_1_10_lvl", 1014, 5, 0},
+        {"level_1_1_lvl", 0, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.level) + " with kind " + std::to_string(c.chosen) + " chosen");
+        M3::Tutorial tutorial;
+        const std::string lessons = "<root><Lessons><Lesson id=\"1011\"/><Lesson id=\"1014\"/></Lessons></root>";
+        tutorial.loadLessonsFromText(lessons.data(), lessons.size());
+        delete menu;
+        menu = nullptr;
+        params().mBoosterSlots[0] = c.chosen;
+        params().mCrystalsCount = 40;
+        show(c.level);
+        const M3::Tutorial::Lesson* current = tutorial.getCurrentLesson();
+        EXPECT_EQ(current ? current->mId : 0, c.lesson);
+        EXPECT_EQ(params().mCrystalsCount, 40 + c.gift);
+        delete menu;
+        menu = nullptr;
+    }
 }
 
 TEST_F(StartLevelTest, BoostersAreBoughtOnceRefundedAndSaved) {

@@ -187,6 +187,9 @@ class LogoPictureTest : public KXTest::EngineFixture {};
 
 TEST_F(LogoPictureTest, AFourByThreePictureFillsTheHeightCentredWithDarkBands) {
     startEngine(320, 180);
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
     content.write("logo/logo.xml", sequence("<a name=\"pic.png\" duration=\"3\" esc=\"1\"/>"));
     std::vector<uint8_t> red;
     for (int i = 0; i < 40 * 30; ++i) {

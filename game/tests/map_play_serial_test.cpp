@@ -20,11 +20,13 @@
 #include "game/app/game_application.h"
 #include "game/shell/profile.h"
 #include "game/shell/tolvaro_profile_system.h"
+#include "game/widgets/widget_component_helpers.h"
 #include "job_manager.h"
 #include "kx_platform.h"
 #include "scene/scene_node.h"
 #include "system/win32/main_window.h"
 #include "played_game_fixture.h"
+#include "shown_texts.h"
 #include "test_support.h"
 #include "ui/ui_widget.h"
 
@@ -178,6 +180,75 @@ TEST_F(MapPlay, FromTheMapThroughTheStartWindowToAWonLevelAndBack) {
         EXPECT_TRUE(tutorial->findLesson(id)->mFinished) << "lesson " << id;
     }
     EXPECT_FALSE(tutorial->findLesson(1016)->mFinished);
+}
+
+// The start window's booster panel as the player meets it: the pointer over
+// an unlocked booster brings up its popup with that booster's title, another
+// booster changes it, and a locked one or the open window leaves it away.
+TEST_F(MapPlay, PointingAtAnUnlockedBoosterShowsItsPopup) {
+    reachMapWithLessonsSeen();
+    if (HasFatalFailure()) {
+        return;
+    }
+    M3::Profile* profile = M3::TolvaroProfileSystem::checkInstance()->getCurrentProfile();
+    ASSERT_NE(profile, nullptr);
+    M3::ProfileGameplayParams::Unlocks& unlocks = profile->mGamePlayParams.mUnlocks;
+    unlocks.mRushModeBooster = false; // kind 0, "booster1"
+    unlocks.mTimeBooster = true;      // kind 3, "booster4"
+    unlocks.mBombBooster = true;      // kind 4, "booster5"
+
+    M3::LevelSelectionMenu* menu = map()->getLevelSelectionMenu();
+    AE::ISceneNode* icon = menu->findLevel("level_1_1_lvl")->getClickNode();
+    ASSERT_NE(icon, nullptr);
+    const KX::Vector2<float> size = AE::getNodeBoundsSize(icon);
+    click(int(icon->mWorldPosition.x + size.x / 2.0f), int(icon->mWorldPosition.y + size.y / 2.0f));
+    M3::StartLevelUI* window = menu->getStartLevelUI();
+    ASSERT_TRUE(window->isVisible());
+    passes(30);
+
+    AE::ISceneNode* scene = M3::sceneOfWidget(window->getWidget());
+    ASSERT_NE(scene, nullptr);
+    AE::ISceneNode* panel = scene->findChild("booster_selection_panel");
+    ASSERT_NE(panel, nullptr);
+    // Where the player sees a booster's button: the middle of its node.
+    auto pointAt = [&](int n) {
+        AE::ISceneNode* booster = panel->findChild("booster" + std::to_string(n));
+        AE::ISceneNode* button = booster ? booster->findChild("btn_select_booster") : nullptr;
+        EXPECT_NE(button, nullptr) << n;
+        if (!button) {
+            return;
+        }
+        const KX::Vector2<float> extent = AE::getNodeBoundsSize(button);
+        mouse(SDL_MOUSEMOTION, int(button->mWorldPosition.x + extent.x / 2.0f),
+              int(button->mWorldPosition.y + extent.y / 2.0f));
+        passes(40);
+    };
+    // The popup's title as shown, or "" when it is not on screen.
+    auto shownTitle = [&]() {
+        for (const GameTest::ShownText& t : GameTest::shownTexts(*KX::UIManager::checkInstance())) {
+            if (t.node == "booster_title" && !t.text.empty()) {
+                return GameTest::narrow(t.text);
+            }
+        }
+        return std::string();
+    };
+
+    EXPECT_EQ(shownTitle(), "") << "no popup before the pointer is on a booster";
+    pointAt(4);
+    const std::string time = shownTitle();
+    EXPECT_NE(time, "") << "the time booster's popup";
+    EXPECT_EQ(time.find("!ERROR!"), std::string::npos) << time;
+    pointAt(5);
+    const std::string bomb = shownTitle();
+    EXPECT_NE(bomb, "");
+    EXPECT_NE(bomb, time) << "the bomb's own title";
+    pointAt(1);
+    EXPECT_EQ(shownTitle(), "") << "a locked booster shows no popup, and the shown one goes";
+    pointAt(4);
+    EXPECT_EQ(shownTitle(), time);
+    mouse(SDL_MOUSEMOTION, 2, 2);
+    passes(40);
+    EXPECT_EQ(shownTitle(), "") << "the pointer off the boosters takes the popup away";
 }
 
 } // namespace

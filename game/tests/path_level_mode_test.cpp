@@ -230,6 +230,13 @@ TEST(PathLevelMode, TheCreatureWaitsForTokensWalksItsPathAndReachesTheGoal) {
     EXPECT_FLOAT_EQ(mode.mPosition.y, 3.0f * 105.0f);
     EXPECT_EQ(mode.mCreatureCell.y, 3);
     EXPECT_EQ(level.field().getCell(20, 2)->mReserved, 0);
+    // Resting on its new cell, the creature still looks one cell ahead: the
+    // camera leads it by four cells, not by eight from the cell it left.
+    EXPECT_EQ(mode.mLastDirection.x, 0);
+    EXPECT_EQ(mode.mLastDirection.y, 1);
+    auto* follow = dynamic_cast<M3::CameraBehaviorFollowPoint*>(level.field().getCamera()->mBehavior);
+    ASSERT_NE(follow, nullptr);
+    EXPECT_LE(follow->mTarget.y, mode.mPosition.y + 4.0f * 105.0f + 0.5f);
 
     for (int y = 4; y <= 6; ++y) {
         level.clear(20, y);

@@ -413,9 +413,9 @@ TEST_F(InGamePanel, TheTotemBarLeavesEveryDrawnCellFree) {
 }
 
 // A board larger than the screen (a stack, a path that scrolls) is drawn
-// only in its own part of it: with the totem bar and the goals panel out of
-// the way, the bands under them look the same with the gems as without
-// them, while the board's own part shows them.
+// only in its own part of it: the player sees no gem through the totem bar
+// or the goals panel (the bands under them look the same with the gems as
+// without them), while the board's own part shows them.
 TEST_F(InGamePanel, AScrollingBoardIsDrawnClearOfTheTotemBarAndThePanel) {
     for (const char* name : {"level_1_70_lvl", "level_1_33_lvl"}) {
         SCOPED_TRACE(name);
@@ -437,8 +437,6 @@ TEST_F(InGamePanel, AScrollingBoardIsDrawnClearOfTheTotemBarAndThePanel) {
         }
         const KX::Rect cells = board();
         ASSERT_TRUE(cells.bottom > band.bottom || cells.left < 141.0f) << "the board reaches under neither";
-        bar->setVisible(false);
-        panelScene()->setVisible(false);
         passes(2);
         const std::vector<uint32_t> withGems = frame();
         // The gems drawn at no size for a frame, and back. They stay in
@@ -459,8 +457,6 @@ TEST_F(InGamePanel, AScrollingBoardIsDrawnClearOfTheTotemBarAndThePanel) {
         for (const auto& [token, scale] : shrunk) {
             token->mDrawScale = scale;
         }
-        bar->setVisible(true);
-        panelScene()->setVisible(true);
         ASSERT_EQ(withGems.size(), without.size());
         ASSERT_FALSE(withGems.empty());
         auto differing = [&](float left, float top, float right, float bottom) {

@@ -347,23 +347,15 @@ TEST_F(Shuffle, OnlyVisibleShufflableTokensMove) {
     }
 }
 
-TEST_F(Shuffle, ABoardThatNeverGetsAMoveStopsShuffling) {
+TEST_F(Shuffle, EveryRequestShufflesEvenWhenNoneBringsAMove) {
     layRow({"token_red", "token_blue"});
-    for (int i = 0; i < GameFieldTokenSpawner::kMaxShufflesWithoutMove + 3; ++i) {
+    const int requests = 20;
+    for (int i = 0; i < requests; ++i) {
         requestShuffle();
         board.run(30, 0.05f);
     }
-    EXPECT_EQ(log.count(GameMessageType::ShuffleStarted), GameFieldTokenSpawner::kMaxShufflesWithoutMove);
-    EXPECT_TRUE(board.mLog.contains("WARNING: GameFieldTokenSpawner: 16 shuffles brought no move; no further "
-                                    "shuffle until the board changes"));
-    // The request after the last shuffle ends the level as lost, once.
-    EXPECT_EQ(board.mGame.mGoals->getStatus(), M3::GoalFailed);
-    EXPECT_EQ(log.count(GameMessageType::GoalsFailed), 1);
-    M3::GameMessage move;
-    move.mType = GameMessageType::MoveMade;
-    bus.dispatch(move);
-    requestShuffle();
-    EXPECT_EQ(log.count(GameMessageType::ShuffleStarted), GameFieldTokenSpawner::kMaxShufflesWithoutMove + 1);
+    EXPECT_EQ(log.count(GameMessageType::ShuffleStarted), requests);
+    EXPECT_EQ(log.count(GameMessageType::GoalsFailed), 0) << "shuffles alone never end a level";
 }
 
 } // namespace

@@ -93,7 +93,7 @@ void SpriteSceneNode::bindSpriteParameters() {
     mAnimation->bindParameter("frameIndex", &mFrameIndex, mAnimFrameIndex);
     mAnimation->bindParameter("animFrameIndex", &mAnimFrameIndex);
     mAnimation->bindParameter("texPos", &mTexPos);
-    mSrcRectTrack = KX::Animation::bindParameter<KX::Rect>(mFrameAnimation->mTracks, "srcRect", &mSrcRect);
+    KX::Animation::bindParameter<KX::Rect>(mFrameAnimation->mTracks, "srcRect", &mSrcRect);
     mAnimation->bindParameter("clipEnabled", &mClipEnabled);
     mAnimation->bindParameter("clipRectL", &mClipRect.left);
     mAnimation->bindParameter("clipRectR", &mClipRect.right);
@@ -196,10 +196,7 @@ bool SpriteSceneNode::loadSprite(const std::string& scriptName, const std::strin
 unsigned SpriteSceneNode::getFrameCount() const { return mFrameAnimation->getFrameCount(); }
 
 KX::Rect SpriteSceneNode::getFrameRect(unsigned frame) const {
-    if (mSrcRectTrack == nullptr || frame >= mSrcRectTrack->mKeys.size()) {
-        return KX::Rect();
-    }
-    return mSrcRectTrack->mKeys[frame];
+    return mFrameAnimation->getKey<KX::Rect>("srcRect", frame);
 }
 
 void SpriteSceneNode::addFrame(const KX::Rect& srcRect) {
@@ -209,7 +206,7 @@ void SpriteSceneNode::addFrame(const KX::Rect& srcRect) {
     for (KX::Animation::IContainer* track : mFrameAnimation->mTracks) {
         track->duplicateKey(-1);
     }
-    mSrcRectTrack->mKeys.back() = srcRect;
+    mFrameAnimation->getKey<KX::Rect>("srcRect", mFrameAnimation->getFrameCount() - 1) = srcRect;
 }
 
 void SpriteSceneNode::readFrameTable(const std::vector<KX::Rect>& entries, const FrameRange& range) {

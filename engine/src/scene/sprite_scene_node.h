@@ -100,6 +100,7 @@ public:
     void drawMask();
 
     unsigned getFrameCount() const;
+    // The "srcRect" key of a frame; a frame past the last is a fatal error.
     KX::Rect getFrameRect(unsigned frame) const;
     void addFrame(const KX::Rect& srcRect);
 
@@ -125,8 +126,6 @@ private:
     void bindSpriteParameters();
     void takeFirstSourceRect();
     void readFrameTable(const std::vector<KX::Rect>& entries, const FrameRange& range);
-
-    KX::Animation::Container<KX::Rect>* mSrcRectTrack = nullptr;
 };
 
 // The nearest ancestor sprite node in mask mode, or null.

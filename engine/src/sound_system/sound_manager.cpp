@@ -9,7 +9,6 @@
 #include "timer_manager.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace KX {
 
@@ -19,9 +18,6 @@ constexpr float kMaxFrameTime = 0.1f;
 constexpr int kVoiceAgeCap = 10;
 constexpr int kVoiceGraceUpdates = 6;
 constexpr int kLoopbackRate = 44100;
-// How often the streaming thread tops up the queues: far less than the
-// queued chunks last (two of 8192 samples, about 0.37 s at 44.1 kHz).
-constexpr std::chrono::milliseconds kStreamPeriod{20};
 } // namespace
 
 SoundManager::SoundManager(Output output) {
@@ -36,20 +32,9 @@ SoundManager::SoundManager(Output output) {
     mDevice = new SoundDeviceOAL;
     int failed = output == Output::Loopback ? mDevice->openLoopback(kLoopbackRate) : mDevice->open();
     mEnabled = failed == 0;
-    if (mEnabled && output == Output::Default) {
-        mStreamThread = std::thread(&SoundManager::streamLoop, this);
-    }
 }
 
 SoundManager::~SoundManager() {
-    if (mStreamThread.joinable()) {
-        {
-            std::lock_guard<std::mutex> wakeLock(mStreamWakeMutex);
-            mStreamStop = true;
-        }
-        mStreamWake.notify_all();
-        mStreamThread.join();
-    }
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     for (int handle = 0; handle < kChannelCount; ++handle) {
         SoundOAL* voice = mChannels[handle];
@@ -442,28 +427,6 @@ void SoundManager::update() {
     }
     float dt = TimerManager::checkInstance()->getFrameTime();
     stepFade(std::min(dt, kMaxFrameTime));
-}
-
-void SoundManager::feedStreams() {
-    std::lock_guard<std::recursive_mutex> lock(mMutex);
-    for (SoundOAL* voice : mChannels) {
-        // A voice past its grace that no longer plays is left for update()
-        // to release, not started again.
-        if (voice && (voice->getAge() < kVoiceGraceUpdates || (voice->hasSource() && voice->isPlaying()))) {
-            voice->updateStream();
-        }
-    }
-}
-
-void SoundManager::streamLoop() {
-    std::unique_lock<std::mutex> wakeLock(mStreamWakeMutex);
-    while (!mStreamWake.wait_for(wakeLock, kStreamPeriod, [this] { return mStreamStop; })) {
-        wakeLock.unlock();
-        if (mEnabled) {
-            feedStreams();
-        }
-        wakeLock.lock();
-    }
 }
 
 void SoundManager::setRankingBudget(int voices) {

@@ -6,11 +6,9 @@
 #include "singleton.h"
 #include "sound_system/sound_desc.h"
 
-#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace KX {
@@ -94,10 +92,6 @@ private:
     float voiceWeight(const SoundOAL* voice) const;
     void reapplyAllGains();
     void stepFade(float dt);
-    // Queues what the playing voices need next, as update() does once a
-    // frame; the streaming thread does it between frames.
-    void feedStreams();
-    void streamLoop();
 
     SoundOAL* mVoices = nullptr;
     int mFreeVoice = 0;
@@ -114,13 +108,6 @@ private:
     std::recursive_mutex mMutex;
     SoundFade mFade;
     int mRankingBudget = kRankingBudget;
-    // Keeps the speakers' streams fed while the main thread is busy for
-    // longer than the queued chunks last (a level loading); a loopback
-    // device renders on request and needs none.
-    std::thread mStreamThread;
-    std::mutex mStreamWakeMutex;
-    std::condition_variable mStreamWake;
-    bool mStreamStop = false;
 };
 
 } // namespace KX

@@ -46,13 +46,6 @@ void GameFieldTokenSpawner::onGameMessage(GameMessage& message) {
     case ShuffleRequested:
         startShuffle();
         break;
-    case LevelStarted:
-    case MoveMade:
-    case MatchOfThree:
-    case MatchOfFourOrMore:
-        // The board changed: a later request deserves a shuffle again.
-        mShufflesWithoutMove = 0;
-        break;
     default:
         break;
     }
@@ -488,17 +481,6 @@ void GameFieldTokenSpawner::startShuffle() {
     GameField* field = mOwner ? mOwner->mField : nullptr;
     if (mState == Shuffling || !field) {
         return;
-    }
-    // A board that many shuffles did not help ends the level as lost: the
-    // player gets an end instead of a board that waits for ever.
-    if (mShufflesWithoutMove >= kMaxShufflesWithoutMove) {
-        loseForNoMove();
-        return;
-    }
-    if (++mShufflesWithoutMove == kMaxShufflesWithoutMove) {
-        KX::writeLog("WARNING: GameFieldTokenSpawner: %i shuffles brought no move; no further shuffle until the "
-                     "board changes",
-                     kMaxShufflesWithoutMove);
     }
     if (GameMessageDispatcher* bus = GameMessageDispatcher::instance()) {
         GameMessage message;

@@ -46,9 +46,6 @@ public:
     // Draws of a prototype give up after this many misses and choose among
     // the qualifying ones directly (or none, when nothing can spawn).
     static constexpr int kMaxDraws = 256;
-    // Shuffles in a row that brought no move before the spawner gives the
-    // board up: the level is then lost for want of a move.
-    static constexpr int kMaxShufflesWithoutMove = 16;
 
     explicit GameFieldTokenSpawner(Match3GameBase* owner);
     ~GameFieldTokenSpawner() override;
@@ -102,7 +99,6 @@ public:
     std::string mPrimaryToken;
     float mPrimaryTokenChance = 0.0f;
     int32_t mPrimaryIndex = -1;
-    int32_t mShufflesWithoutMove = 0;
     // Set while the level's first tokens are being spawned, so that
     // listeners can tell them from the refill.
     uint8_t mInitialFilling = 0;

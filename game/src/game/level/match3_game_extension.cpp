@@ -326,30 +326,19 @@ void Match3GameExtension::onStateChanged(int32_t previous, int32_t next) {
     }
     case Ending:
         mPlayClockPaused = 1;
-        // Goals can be decided before play starts: the intro's lock and the
-        // stopped tokens must not outlive it, or the level could never
-        // settle and its result window could not be clicked.
+        // Goals can be decided before play starts: the intro's lock must not
+        // outlive it, or the result window could never be clicked.
         setUILocked(false);
-        if (mIntegrator) {
-            mIntegrator->mEnabled = 1;
-        }
         break;
     case Finale:
-        // A lost level never waits here, also after a won one set a wait.
-        mStates[Finale].mDuration = 0.0f;
-        if (mLevelWon && detonateVisibleBonuses() > 0) {
-            mStates[Finale].mDuration = kFinaleDuration;
+        // A lost level keeps whatever wait this state last had.
+        if (mLevelWon) {
+            mStates[Finale].mDuration = detonateVisibleBonuses() > 0 ? kFinaleDuration : 0.0f;
         }
         break;
     case Finished: {
         TolvaroProfileSystem* profiles = TolvaroProfileSystem::instance();
         Profile* profile = profiles ? profiles->getCurrentProfile() : nullptr;
-        if (profiles && !profile) {
-            // The crystals must go somewhere: a game without a profile gets
-            // the default one.
-            profiles->createProfile(L"Player", true);
-            profile = profiles->getCurrentProfile();
-        }
         const auto* stats = static_cast<const LevelStatsExt*>(mLevelStats);
         if (profile && stats) {
             profile->mGamePlayParams.mCrystalsCount += stats->mCrystalCount;
@@ -645,8 +634,8 @@ void Match3GameExtension::drawLevel() {
 }
 
 void Match3GameExtension::handleLevelInput(const AppInputEvent& event) {
-    // Off while a modal window is open above the board or the goals are decided.
-    if (mCurrentController && mCurrentController->mActive) {
+    // An inactive controller ignores the event itself.
+    if (mCurrentController) {
         mCurrentController->onInput(event);
     }
     if (mIngameInterface) {

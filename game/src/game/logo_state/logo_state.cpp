@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 namespace M3 {
 
@@ -113,8 +114,8 @@ void LogoState::loadLogos() {
     // text that does not parse is a broken installation, and fatal.
     KX::LinearAllocator* arena = KX::EngineAllocators::checkInstance()->getLinearAllocator();
     const int size = file->size() > 0 ? file->size() : 0;
-    const size_t mark = arena->mark();
-    char* text = static_cast<char*>(arena->allocate(size_t(size) + 1));
+    std::optional<KX::LinearAllocator::Scope> scratch(std::in_place, *arena);
+    char* text = static_cast<char*>(scratch->allocate(size_t(size) + 1));
     if (!text) {
         KX::assertFailed("KX", "Failed to allocate memory block for reading logo.xml", "logo_state", 83);
         KX::breakpointTrap();
@@ -131,7 +132,7 @@ void LogoState::loadLogos() {
 
     pugi::xml_document document;
     const pugi::xml_parse_result parsed = document.load_buffer(text, size_t(read));
-    arena->release(mark);
+    scratch.reset();
     if (!parsed) {
         KX::assertFailed("KX", "Failed to parse XML", "logo_state", 92);
         KX::breakpointTrap();

@@ -53,15 +53,18 @@ void BonusAvailableMoves::onThrow() {
         }
     }
     AvailableMovesVisualizer* hints = mGame ? mGame->mMoveHints : nullptr;
-    if (!hints || hints->getCurrent() == AvailableMovesVisualizer::PhaseShowAll ||
-        hints->getCount() <= AvailableMovesVisualizer::PhaseShowAll) {
+    if (!hints || hints->getCount() <= AvailableMovesVisualizer::PhaseShowAll) {
         return;
     }
     const ProfileGameplayParams* params = currentParams();
     const float time = hintTime(params ? params->mEntitiesUpgrades.mBonusAvailableMoves : 0);
     hints->mShowAllDuration = time;
     hints->mStates[AvailableMovesVisualizer::PhaseShowAll].mDuration = time;
-    hints->setState(AvailableMovesVisualizer::PhaseShowAll);
+    // A second bonus while the hints show takes its time but does not start
+    // the show over: the hints already up keep running.
+    if (hints->getCurrent() != AvailableMovesVisualizer::PhaseShowAll) {
+        hints->setState(AvailableMovesVisualizer::PhaseShowAll);
+    }
 }
 
 void BonusAvailableMoves::stop() {

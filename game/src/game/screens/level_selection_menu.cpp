@@ -603,7 +603,7 @@ bool LevelSelectionMenu::clickLevel(float x, float y) {
         }
         MapLevel* named = findLevel(level->mName);
         const int last = p ? p->mLastUnlockedLevel : 0;
-        if ((named && !named->mSubLevel && last < named->getIndex()) || !level->mUnlocked) {
+        if (named && !named->mSubLevel && last < named->getIndex()) {
             continue;
         }
         if (level->mSubLevel && last < MapLevel::subLevelThreshold(level->mName)) {

@@ -57,6 +57,9 @@ void MapState::load() {
     mMapInterface = new MapInterface(this);
     mLevelSelectionMenu = new LevelSelectionMenu(this);
     mLevelSelectionMenu->load();
+    if (Tutorial* tutorial = Tutorial::instance()) {
+        tutorial->prepareLessons({1028, 1029});
+    }
     float width = 0.0f;
     float height = 0.0f;
     screenSize(width, height);
@@ -66,9 +69,6 @@ void MapState::load() {
     }
     if (ModalUIShader* shader = ModalUIShader::instance()) {
         shader->hide();
-    }
-    if (Tutorial* tutorial = Tutorial::instance()) {
-        tutorial->prepareLessons({1028, 1029});
     }
 }
 

@@ -347,11 +347,7 @@ void StartLevelUI::show() {
         }
     }
     refreshBoosterPanel();
-    // A level that does not load must not show the goals of the level shown
-    // before it: its lines are dropped.
-    if (!loadGoals()) {
-        mGoalLines.clear();
-    }
+    loadGoals();
     fillGoalsPanel();
     hideBoosterPopup(true);
 }
