@@ -62,4 +62,45 @@ TEST_F(LevelOpening, ALevelOpensWithNoPointsOnItsScore) {
     }
 }
 
+// The first level's welcome names what the player will find on the left: the
+// score, since its goal is points; the panel then shows the score there and
+// no goals heading over an empty column.
+TEST_F(LevelOpening, TheWelcomeNamesWhatThePanelShows) {
+    playInPlaceOfTheStartupLevel("level_1_1_lvl");
+    M3::Tutorial* tutorial = M3::Tutorial::checkInstance();
+    ASSERT_TRUE(waitUntil([&] {
+        return tutorial->getCurrentLesson() && tutorial->getCurrentLesson()->mId == 1101 &&
+               tutorial->getCurrentLesson()->mShown;
+    }));
+    KX::UIWidget* window = tutorial->getCurrentLesson()->mWindow;
+    ASSERT_NE(window, nullptr);
+    AE::ISceneNode* scene = M3::sceneOfWidget(window);
+    auto* text = dynamic_cast<AE::TextSceneNode*>(scene ? scene->findChild("text") : nullptr);
+    ASSERT_NE(text, nullptr);
+    const std::string words = GameTest::narrow(text->mDisplayText);
+    EXPECT_NE(words.find("score"), std::string::npos) << words;
+    EXPECT_EQ(words.find("goals"), std::string::npos) << words;
+
+    KX::UIWidget* ok = window->findChild("btn_ok");
+    ASSERT_NE(ok, nullptr);
+    const KX::Vector2<float> corner = ok->getAbsolutePosition();
+    click(int(corner.x + ok->getSize().x / 2.0f), int(corner.y + ok->getSize().y / 2.0f));
+    ASSERT_TRUE(waitUntil([&] {
+        return tutorial->getCurrentLesson() && tutorial->getCurrentLesson()->mId == 1102 &&
+               tutorial->getCurrentLesson()->mShown;
+    }));
+    passes(30);
+    const float boardLeft = cellOnScreen(0, 0, 0.0f, 0.0f).x;
+    bool scoreShown = false;
+    for (const GameTest::ShownText& text : panelTexts()) {
+        EXPECT_NE(text.node, "goals_caption") << "a goals heading over no goal";
+        if (text.node == "score_value") {
+            scoreShown = true;
+            EXPECT_EQ(GameTest::narrow(text.text), "0");
+            EXPECT_LT(text.glyphs.right, boardLeft) << "left of the board";
+        }
+    }
+    EXPECT_TRUE(scoreShown);
+}
+
 } // namespace
