@@ -62,6 +62,63 @@ TEST_F(LevelOpening, ALevelOpensWithNoPointsOnItsScore) {
     }
 }
 
+// Each gem is drawn in the middle of its cell: as much of the cell shows on
+// its left as on its right, above as below.
+TEST_F(LevelOpening, GemsAreDrawnInTheMiddleOfTheirCells) {
+    finishLessons();
+    playInPlaceOfTheStartupLevel("level_1_1_lvl");
+    ASSERT_TRUE(waitUntil([&] { return settled(); })) << "the board never came to rest";
+    passes(30);
+    const std::vector<uint32_t> pixels = frame();
+    ASSERT_FALSE(pixels.empty());
+    auto lit = [&](int x, int y) {
+        const uint32_t c = pixels[size_t(y * 1024 + x)];
+        return ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) > 150;
+    };
+    // A crystal riding on a gem sparkles over its corner, into the next
+    // cells: only cells with plain gems all around are measured.
+    const M3::GameField* field = level()->mField;
+    auto plainAround = [&](int cx, int cy) {
+        for (int y = cy - 1; y <= cy + 1; ++y) {
+            for (int x = cx - 1; x <= cx + 1; ++x) {
+                const M3::GameFieldCell* cell = field->getCell(x, y);
+                if (cell && cell->mToken && cell->mToken->mComponentCount != 1) {
+                    return false;
+                }
+            }
+        }
+        return field->getCell(cx, cy) && field->getCell(cx, cy)->mToken;
+    };
+    int measured = 0;
+    for (int cy = 0; cy < field->getHeight(); ++cy) {
+        for (int cx = 0; cx < field->getWidth(); ++cx) {
+            if (!plainAround(cx, cy)) {
+                continue;
+            }
+            ++measured;
+            SCOPED_TRACE(std::to_string(cx) + ", " + std::to_string(cy));
+            const KX::Vector2<float> a = cellOnScreen(cx, cy, 0.0f, 0.0f);
+            const KX::Vector2<float> b = cellOnScreen(cx + 1, cy + 1, 0.0f, 0.0f);
+            const int x0 = int(a.x) + 2, y0 = int(a.y) + 2, x1 = int(b.x) - 2, y1 = int(b.y) - 2;
+            int left = x1, right = x0, top = y1, bottom = y0;
+            for (int y = y0; y < y1; ++y) {
+                for (int x = x0; x < x1; ++x) {
+                    if (lit(x, y)) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    }
+                }
+            }
+            ASSERT_LT(left, right) << "no gem drawn in the cell";
+            EXPECT_NEAR(left - x0, x1 - right, 5) << "left and right of the gem";
+            EXPECT_NEAR(top - y0, y1 - bottom, 5) << "above and below the gem";
+        }
+    }
+    EXPECT_GE(measured, 10);
+}
+
 // The first level's welcome names what the player will find on the left: the
 // score, since its goal is points; the panel then shows the score there and
 // no goals heading over an empty column.
