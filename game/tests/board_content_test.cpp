@@ -4,11 +4,11 @@
 #include "game/core/camera.h"
 #include "game/core/game_elements_manager.h"
 #include "game/core/game_field.h"
+#include "game/core/game_field_controller_swap.h"
+#include "game/core/game_field_level_loader.h"
 #include "game/core/game_field_token_component.h"
 #include "game/core/game_field_token_component_def.h"
 #include "game/core/game_field_token_manager.h"
-#include "game/core/game_field_level_loader.h"
-#include "game/core/game_field_controller_swap.h"
 #include "game/core/game_field_token_spawner.h"
 #include "game/core/level_goal.h"
 #include "game/core/level_goals_controller.h"
@@ -50,7 +50,8 @@ TEST(BoardContent, ShippedConfigurationBuildsTheBoard) {
     M3::GameFieldTokenManager& tokens = *game.mTokenManager;
     ASSERT_EQ(tokens.getPrototypes().size(), 14u);
     for (int i = 0; i < 7; ++i) {
-        for (const std::string& name : {"token_" + std::string(colours[i]), "token_bottle_" + std::string(colours[i])}) {
+        for (const std::string& name :
+             {"token_" + std::string(colours[i]), "token_bottle_" + std::string(colours[i])}) {
             const M3::TokenPrototype* prototype = tokens.findPrototype(name.c_str());
             ASSERT_NE(prototype, nullptr) << name;
             ASSERT_EQ(prototype->mLayerCount, 1);
@@ -174,6 +175,34 @@ TEST_F(ShippedLevels, EveryDemoLevelLoadsWithItsGoals) {
     moves = static_cast<const M3::LevelGoalFinishInNMoves*>(game.mGoals->getGoals()[1]);
     EXPECT_EQ(moves->mTarget, 15);
     EXPECT_EQ(game.mGoals->getStatus(), M3::GoalRunning);
+}
+
+// The map shows a key on every campaign level from the third on: each of them
+// whose mode ends on its goals offers one, for points the simple player of the
+// level check reached in each of its wins. Endless modes award no key.
+TEST_F(ShippedLevels, EveryCampaignLevelWithAKeyOnTheMapOffersOne) {
+    int levels = 0;
+    for (int number = 3; number <= 70; ++number) {
+        const std::string name = "level_1_" + std::to_string(number) + "_lvl";
+        SCOPED_TRACE(name);
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(game.mLevelLoader->loadLevel(name.c_str()), 0);
+        testing::internal::GetCapturedStdout();
+        const M3::LevelInfo& info = game.mLevelLoader->mLevelInfo;
+        const bool endless = info.mLevelType == "LinesLevelMode" || info.mLevelType == "QueueLevelMode" ||
+                             info.mLevelType == "TolvaroClassicLevelMode";
+        if (endless) {
+            continue;
+        }
+        ++levels;
+        EXPECT_GT(info.mAdditionalGoalPoints, 0) << info.mLevelType;
+        for (const M3::ILevelGoal* goal : game.mGoals->getGoals()) {
+            if (const auto* score = dynamic_cast<const M3::LevelGoalScoreNPoints*>(goal)) {
+                EXPECT_GE(info.mAdditionalGoalPoints, score->mTarget) << "a key below the points that win";
+            }
+        }
+    }
+    EXPECT_GE(levels, 50);
 }
 
 TEST_F(ShippedLevels, HolesFillAndRefillUnderEveryGravity) {

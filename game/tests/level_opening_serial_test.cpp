@@ -2,7 +2,9 @@
 // sees them, up to their first move and through a won level's end: the score
 // the panel shows, the goals it lists and the key a won level gives. The game
 // must be the active window to run its frames, so these tests run alone.
+#include "game/core/game_field_level_loader.h"
 #include "game/core/level_stats.h"
+#include "game/level/finish_level_ui.h"
 #include "game/level/in_game_ui.h"
 #include "game/level/ingame_interface.h"
 #include "game/shell/profile.h"
@@ -117,6 +119,51 @@ TEST_F(LevelOpening, GemsAreDrawnInTheMiddleOfTheirCells) {
         }
     }
     EXPECT_GE(measured, 10);
+}
+
+// Level 6 shows a key on the map: its extra goal is on the panel while it is
+// played, and winning it past those points puts the key in the profile and
+// shows it in the won window.
+TEST_F(LevelOpening, WinningAKeyLevelPastItsPointsEarnsTheKey) {
+    finishLessons();
+    playInPlaceOfTheStartupLevel("level_1_6_lvl");
+    const int points = level()->mLevelLoader->mLevelInfo.mAdditionalGoalPoints;
+    ASSERT_GT(points, 0);
+    passes(10);
+    EXPECT_EQ(shownPanelText("agoal_text"), std::to_string(points / 1000) + "K");
+
+    M3::Profile* profile = M3::TolvaroProfileSystem::checkInstance()->getCurrentProfile();
+    ASSERT_NE(profile, nullptr);
+    const int keys = profile->mGamePlayParams.mKeyCount;
+    playBiggestMoves(40);
+    ASSERT_TRUE(waitUntil([&] { return level()->getFlowState() == Flow::Finished; }));
+    ASSERT_TRUE(level()->mLevelWon);
+    const int score = level()->mLevelStats->mTotalScore;
+    ASSERT_GE(score, points) << "the level's points are what wins it";
+    EXPECT_EQ(profile->mGamePlayParams.mKeyCount, keys + 1);
+    const auto& done = profile->mGamePlayParams.mCompletedKeyLevelsList;
+    EXPECT_NE(std::find(done.begin(), done.end(), "level_1_6_lvl"), done.end());
+
+    // The won window says so: the extra goal's points ticked and the key in
+    // the row.
+    M3::FinishLevelUI* window = level()->mIngameInterface->mFinishLevel;
+    ASSERT_TRUE(waitUntil([&] { return window->mWidget && window->mWidget->mShown; }));
+    passes(30);
+    AE::ISceneNode* panel = window->mScene->findChild("additional_goal_panel");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(GameTest::visibleInScene(panel->findChild("check_icon")));
+    EXPECT_FALSE(panel->findChild("failed_icon")->mVisible);
+    std::vector<GameTest::ShownText> texts;
+    GameTest::collectTexts("FinishLevelWnd", panel, texts);
+    std::string shownPoints = "(not shown)";
+    for (const GameTest::ShownText& text : texts) {
+        shownPoints = text.node == "text" ? GameTest::narrow(text.text) : shownPoints;
+    }
+    EXPECT_EQ(shownPoints, std::to_string(points));
+    AE::ISceneNode* slots = window->mScene->findChild("kies");
+    ASSERT_NE(slots, nullptr);
+    ASSERT_GT(slots->getChildren().size(), size_t(keys));
+    EXPECT_TRUE(GameTest::visibleInScene(slots->getChildren()[size_t(keys)])) << "the new key's slot";
 }
 
 // The first level's welcome names what the player will find on the left: the
