@@ -2,6 +2,7 @@
 // sees them, up to their first move and through a won level's end: the score
 // the panel shows, the goals it lists and the key a won level gives. The game
 // must be the active window to run its frames, so these tests run alone.
+#include "game/core/available_moves_visualizer.h"
 #include "game/core/game_field_level_loader.h"
 #include "game/core/level_stats.h"
 #include "game/level/finish_level_ui.h"
@@ -164,6 +165,35 @@ TEST_F(LevelOpening, WinningAKeyLevelPastItsPointsEarnsTheKey) {
     ASSERT_NE(slots, nullptr);
     ASSERT_GT(slots->getChildren().size(), size_t(keys));
     EXPECT_TRUE(GameTest::visibleInScene(slots->getChildren()[size_t(keys)])) << "the new key's slot";
+}
+
+// A player who waits is shown a move: a ring around its two gems, centred
+// between them, that leaves the gems themselves clear.
+TEST_F(LevelOpening, AMoveHintRingsItsTwoGemsWithoutVeilingThem) {
+    finishLessons();
+    playInPlaceOfTheStartupLevel("level_1_25_lvl");
+    ASSERT_TRUE(waitUntil([&] { return settled(); })) << "the board never came to rest";
+    const std::vector<uint32_t> before = frame();
+    M3::AvailableMovesVisualizer* hints = level()->mMoveHints;
+    ASSERT_TRUE(waitUntil([&] { return !hints->mActive.empty(); })) << "no hint after the idle time";
+    passes(12);
+    const M3::HintEntry* hint = hints->mActive.front();
+    const KX::Vector2<float> a = cellOnScreen(hint->mFirst.x, hint->mFirst.y, 52.5f, 52.5f);
+    const KX::Vector2<float> b = cellOnScreen(hint->mSecond.x, hint->mSecond.y, 52.5f, 52.5f);
+    ASSERT_NE(hint->mScene, nullptr);
+    AE::ISceneNode* ring = hint->mScene->findChild("pulse");
+    ASSERT_NE(ring, nullptr);
+    const KX::Vector2<float> centre = ring->mWorldMatrix.transformPoint(KX::Vector2<float>(32.0f, 32.0f));
+    EXPECT_NEAR(centre.x, (a.x + b.x) / 2.0f, 1.5f);
+    EXPECT_NEAR(centre.y, (a.y + b.y) / 2.0f, 1.5f);
+    const std::vector<uint32_t> during = frame();
+    for (const KX::Vector2<float>& gem : {a, b}) {
+        const size_t at = size_t(int(gem.y) * 1024 + int(gem.x));
+        for (int shift : {0, 8, 16}) {
+            EXPECT_NEAR(int((before[at] >> shift) & 0xFF), int((during[at] >> shift) & 0xFF), 24)
+                << std::hex << before[at] << " became " << during[at];
+        }
+    }
 }
 
 // The first level's welcome names what the player will find on the left: the
