@@ -8,12 +8,15 @@
 #include "game/level/finish_level_ui.h"
 #include "game/level/in_game_ui.h"
 #include "game/level/ingame_interface.h"
+#include "game/screens/start_level_ui.h"
 #include "game/shell/profile.h"
 #include "game/widgets/widget_component_helpers.h"
 #include "played_game_fixture.h"
+#include "scene/sprite_scene_node.h"
 #include "shown_texts.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -193,6 +196,50 @@ TEST_F(LevelOpening, AMoveHintRingsItsTwoGemsWithoutVeilingThem) {
             EXPECT_NEAR(int((before[at] >> shift) & 0xFF), int((during[at] >> shift) & 0xFF), 24)
                 << std::hex << before[at] << " became " << during[at];
         }
+    }
+}
+
+// The start window of a level with an extra goal names it beside the level's
+// goal, clear of the booster buttons below.
+TEST_F(LevelOpening, TheStartWindowKeepsTheExtraGoalClearOfTheBoosters) {
+    finishLessons();
+    playInPlaceOfTheStartupLevel("level_1_4_lvl");
+    level()->mIngameInterface->showStartLevelWindow();
+    auto* window = dynamic_cast<M3::StartLevelUI*>(level()->mIngameInterface->mStartLevel);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return window->getWidget() && window->getWidget()->mShown; }));
+    passes(40);
+    AE::ISceneNode* scene = M3::sceneOfWidget(window->getWidget());
+    ASSERT_NE(scene, nullptr);
+    std::vector<GameTest::ShownText> texts;
+    GameTest::collectTexts("StartLevelWnd", scene, texts);
+    std::vector<KX::Rect> buttons;
+    std::function<void(AE::ISceneNode*)> collect = [&](AE::ISceneNode* node) {
+        if (!node->mVisible) {
+            return;
+        }
+        auto* sprite = dynamic_cast<AE::SpriteSceneNode*>(node);
+        if (sprite && (node->mName == "btn_select_booster" || node->mName == "lock_icon")) {
+            const KX::Vector2<float> size = sprite->getSize();
+            const KX::Matrix3& m = sprite->mWorldMatrix;
+            buttons.emplace_back(m.m[2][0], m.m[2][1], m.m[2][0] + size.x * m.m[0][0], m.m[2][1] + size.y * m.m[1][1]);
+        }
+        for (AE::ISceneNode* child : node->getChildren()) {
+            collect(child);
+        }
+    };
+    collect(scene);
+    ASSERT_GE(buttons.size(), 7u) << "a button or a lock for each of the seven boosters";
+    bool extraGoalShown = false;
+    for (const GameTest::ShownText& text : texts) {
+        extraGoalShown = extraGoalShown || GameTest::narrow(text.text) == "4600";
+        for (const KX::Rect& button : buttons) {
+            EXPECT_FALSE(GameTest::overlaps(text.glyphs, button)) << GameTest::describe(text);
+        }
+    }
+    EXPECT_TRUE(extraGoalShown);
+    for (const std::string& fault : GameTest::readabilityFaults(texts)) {
+        ADD_FAILURE() << fault;
     }
 }
 
