@@ -14,6 +14,7 @@
 #include "game/core/level_goals_controller.h"
 #include "game/core/match3_game_base.h"
 #include "game/shell/game_message_dispatcher.h"
+#include "game/shell/unlock_elements_manager.h"
 #include "kx_crt_rand.h"
 #include "test_support.h"
 
@@ -203,6 +204,22 @@ TEST_F(ShippedLevels, EveryCampaignLevelWithAKeyOnTheMapOffersOne) {
         }
     }
     EXPECT_GE(levels, 50);
+}
+
+// The dynamite booster puts the dynamite bonus on gems, which a profile has
+// only once level 10 has raised it: the booster opens no earlier, or the
+// player could buy one that changes nothing on the board.
+TEST_F(ShippedLevels, TheDynamiteBoosterOpensWithTheDynamiteItPlaces) {
+    M3::UnlockElementsManager unlocks;
+    unlocks.loadConfig();
+    ASSERT_FALSE(unlocks.mUnlocks.empty());
+    int boosterLevel = 0;
+    for (const auto& [levelName, unlock] : unlocks.mUnlocks) {
+        if (unlock == "BombBooster") {
+            boosterLevel = std::stoi(levelName.substr(std::string("level_1_").size()));
+        }
+    }
+    EXPECT_GE(boosterLevel, 10) << "dynamite comes with level 10";
 }
 
 TEST_F(ShippedLevels, HolesFillAndRefillUnderEveryGravity) {
