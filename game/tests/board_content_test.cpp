@@ -4,17 +4,18 @@
 #include "game/core/camera.h"
 #include "game/core/game_elements_manager.h"
 #include "game/core/game_field.h"
+#include "game/core/game_field_controller_swap.h"
+#include "game/core/game_field_level_loader.h"
 #include "game/core/game_field_token_component.h"
 #include "game/core/game_field_token_component_def.h"
 #include "game/core/game_field_token_manager.h"
-#include "game/core/game_field_level_loader.h"
-#include "game/core/game_field_controller_swap.h"
 #include "game/core/game_field_token_spawner.h"
 #include "game/core/level_goal.h"
 #include "game/core/level_goals_controller.h"
 #include "game/core/level_stats.h"
 #include "game/core/match3_game_base.h"
 #include "game/shell/game_message_dispatcher.h"
+#include "game/shell/unlock_elements_manager.h"
 #include "kx_crt_rand.h"
 #include "test_support.h"
 
@@ -51,7 +52,8 @@ TEST(BoardContent, ShippedConfigurationBuildsTheBoard) {
     M3::GameFieldTokenManager& tokens = *game.mTokenManager;
     ASSERT_EQ(tokens.getPrototypes().size(), 14u);
     for (int i = 0; i < 7; ++i) {
-        for (const std::string& name : {"token_" + std::string(colours[i]), "token_bottle_" + std::string(colours[i])}) {
+        for (const std::string& name :
+             {"token_" + std::string(colours[i]), "token_bottle_" + std::string(colours[i])}) {
             const M3::TokenPrototype* prototype = tokens.findPrototype(name.c_str());
             ASSERT_NE(prototype, nullptr) << name;
             ASSERT_EQ(prototype->mLayerCount, 1);
@@ -232,6 +234,50 @@ TEST_F(ShippedLevels, EveryDemoLevelLoadsWithItsGoals) {
     moves = static_cast<const M3::LevelGoalFinishInNMoves*>(game.mGoals->getGoals()[1]);
     EXPECT_EQ(moves->mTarget, 15);
     EXPECT_EQ(game.mGoals->getStatus(), M3::GoalRunning);
+}
+
+// The map shows a key on every campaign level from the third on: each of them
+// whose mode ends on its goals offers one, for points the simple player of the
+// level check reached in each of its wins. Endless modes award no key.
+TEST_F(ShippedLevels, EveryCampaignLevelWithAKeyOnTheMapOffersOne) {
+    int levels = 0;
+    for (int number = 3; number <= 70; ++number) {
+        const std::string name = "level_1_" + std::to_string(number) + "_lvl";
+        SCOPED_TRACE(name);
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(game.mLevelLoader->loadLevel(name.c_str()), 0);
+        testing::internal::GetCapturedStdout();
+        const M3::LevelInfo& info = game.mLevelLoader->mLevelInfo;
+        const bool endless = info.mLevelType == "LinesLevelMode" || info.mLevelType == "QueueLevelMode" ||
+                             info.mLevelType == "TolvaroClassicLevelMode";
+        if (endless) {
+            continue;
+        }
+        ++levels;
+        EXPECT_GT(info.mAdditionalGoalPoints, 0) << info.mLevelType;
+        for (const M3::ILevelGoal* goal : game.mGoals->getGoals()) {
+            if (const auto* score = dynamic_cast<const M3::LevelGoalScoreNPoints*>(goal)) {
+                EXPECT_GE(info.mAdditionalGoalPoints, score->mTarget) << "a key below the points that win";
+            }
+        }
+    }
+    EXPECT_GE(levels, 50);
+}
+
+// The dynamite booster puts the dynamite bonus on gems, which a profile has
+// only once level 10 has raised it: the booster opens no earlier, or the
+// player could buy one that changes nothing on the board.
+TEST_F(ShippedLevels, TheDynamiteBoosterOpensWithTheDynamiteItPlaces) {
+    M3::UnlockElementsManager unlocks;
+    unlocks.loadConfig();
+    ASSERT_FALSE(unlocks.mUnlocks.empty());
+    int boosterLevel = 0;
+    for (const auto& [levelName, unlock] : unlocks.mUnlocks) {
+        if (unlock == "BombBooster") {
+            boosterLevel = std::stoi(levelName.substr(std::string("level_1_").size()));
+        }
+    }
+    EXPECT_GE(boosterLevel, 10) << "dynamite comes with level 10";
 }
 
 TEST_F(ShippedLevels, HolesFillAndRefillUnderEveryGravity) {

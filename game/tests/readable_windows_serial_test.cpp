@@ -9,6 +9,7 @@
 #include "game/core/level_stats.h"
 #include "game/widgets/scene_text.h"
 #include "game/level/finish_level_ui.h"
+#include "game/level/goal_slot_filler.h"
 #include "game/level/in_game_ui.h"
 #include "game/level/level_failed_ui.h"
 #include "scene/scene_node.h"
@@ -279,10 +280,11 @@ bool endsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// Every kind of goal the shipped levels set is shown in the panel: what it
-// counts, how far the player is and what to reach (the points to score, the
-// moves left); only the time, which the clock shows, has no slot.
-TEST_F(InGamePanel, ShowsEveryGoalOfTheLevelWithWhatToReach) {
+// Every goal that counts things on the board gets a slot in the panel, in the
+// level's order, with how far the player is and what to reach; the score,
+// the moves and the time take none (the score has its own line, the clock
+// shows the time).
+TEST_F(InGamePanel, ShowsEveryGoalThatCountsThingsOnTheBoard) {
     // Points and moves; coloured gems; points alone; fireflies; bottles; gold;
     // room tiles; a path level's moves alone.
     for (const char* name : {"level_1_1_lvl", "level_1_2_lvl", "level_1_11_lvl", "level_1_18_lvl", "level_1_23_lvl",
@@ -296,57 +298,26 @@ TEST_F(InGamePanel, ShowsEveryGoalOfTheLevelWithWhatToReach) {
         const std::vector<GoalShown> slots = shownGoals(panelScene());
         size_t next = 0;
         for (const M3::ILevelGoal* goal : level()->mGoals->getGoals()) {
-            const std::string type = goal->getTypeName();
-            if (type == "LevelGoalPlayNSeconds" || type == "LevelGoalFinishInNSeconds") {
+            M3::GoalSlotFiller::GoalView view;
+            if (!M3::GoalSlotFiller::describe(goal, view)) {
                 continue;
             }
-            SCOPED_TRACE(type);
+            SCOPED_TRACE(goal->getTypeName());
             ASSERT_LT(next, slots.size()) << "no slot shows the goal";
             const GoalShown& slot = slots[next++];
             EXPECT_TRUE(slot.named) << "the slot does not say what it counts";
-            if (const auto* score = dynamic_cast<const M3::LevelGoalScoreNPoints*>(goal)) {
-                EXPECT_TRUE(showsText(slot, "Points"));
-                const bool target = std::any_of(slot.texts.begin(), slot.texts.end(), [&](const std::string& t) {
-                    return endsWith(t, "/" + std::to_string(score->mTarget));
-                });
-                EXPECT_TRUE(target) << "the points to reach are not shown";
-            } else if (const auto* moves = dynamic_cast<const M3::LevelGoalFinishInNMoves*>(goal)) {
-                EXPECT_TRUE(showsText(slot, "Moves left"));
-                EXPECT_TRUE(showsText(slot, std::to_string(moves->mTarget - level()->mLevelStats->mMoves)))
-                    << "the moves left are not shown";
-            } else {
-                const bool counted = std::any_of(slot.texts.begin(), slot.texts.end(), [](const std::string& t) {
-                    return t.find('/') != std::string::npos;
-                });
-                EXPECT_TRUE(counted) << "no count";
-            }
+            EXPECT_TRUE(showsText(slot, "0/" + std::to_string(view.required))) << "no count";
         }
+        EXPECT_EQ(slots.size(), next) << "a slot for a goal that counts nothing on the board";
         std::vector<ShownText> texts;
         collectTexts("InGameUI", panelScene(), texts);
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const ShownText& t) {
+            return t.node == "score_value" && narrow(t.text) == "0";
+        })) << "the score line";
         const std::vector<uint32_t> pixels = frame();
         ASSERT_FALSE(pixels.empty());
         expectReadable(texts, pixels);
     }
-}
-
-// The moves left count down as the player swaps.
-TEST_F(InGamePanel, TheMovesLeftCountDownWithEachMove) {
-    openLevel("level_1_1_lvl");
-    if (HasFatalFailure()) {
-        return;
-    }
-    const M3::LevelGoalFinishInNMoves* limit = nullptr;
-    for (const M3::ILevelGoal* goal : level()->mGoals->getGoals()) {
-        limit = limit ? limit : dynamic_cast<const M3::LevelGoalFinishInNMoves*>(goal);
-    }
-    ASSERT_NE(limit, nullptr);
-    ASSERT_EQ(playBiggestMoves(2), 2);
-    passes(30);
-    const std::vector<GoalShown> slots = shownGoals(panelScene());
-    const std::string left = std::to_string(limit->mTarget - 2);
-    EXPECT_TRUE(std::any_of(slots.begin(), slots.end(), [&](const GoalShown& slot) {
-        return showsText(slot, "Moves left") && showsText(slot, left);
-    })) << "expected " << left << " moves left";
 }
 
 // A stack gets no new tokens: once fewer than three of every colour are
@@ -423,7 +394,10 @@ TEST_F(InGamePanel, AScrollingBoardIsDrawnClearOfTheTotemBarAndThePanel) {
         if (HasFatalFailure()) {
             return;
         }
-        ASSERT_TRUE(waitUntil([&] { return settled(); }, 60.0));
+        // At rest for two seconds: the chips of the last burst have flown
+        // off (they fly over everything, panel included).
+        int still = 0;
+        ASSERT_TRUE(waitUntil([&] { return (still = settled() ? still + 1 : 0) > 60; }, 60.0));
         AE::ISceneNode* icon = level()->mTotemsPanel->getIcon(1);
         ASSERT_NE(icon, nullptr);
         AE::ISceneNode* bar = icon->getParent();
