@@ -442,6 +442,27 @@ TEST_F(MapShopWindows, TheReelsWindowIsOpaqueAndItsReelsFillTheDrum) {
     }
 }
 
+TEST_F(MapShopWindows, TheLeverTakesTheNextSpinSoonAfterAPayout) {
+    M3::SlotMachineUI* machine = bars()->getSlotMachine();
+    ASSERT_NE(machine, nullptr);
+    params().mSlotMachineChipsCount = 2;
+    openFromMap("btn_slot_machine", machine->mWindow);
+    passes(40);
+    const M3::SlotMachineUI::Box& box = machine->mLeverBox;
+    const int x = int((box.x0 + box.x1) / 2.0f);
+    const int y = int((box.y0 + box.y1) / 2.0f);
+    click(x, y);
+    ASSERT_TRUE(machine->mSpinning) << "the first spin did not start";
+    ASSERT_TRUE(waitUntil([&] { return !machine->mSpinning && !machine->mJackpotPlaying; }, 60.0));
+    // The payout is shown; a player who pulls again a second later gets a spin.
+    passes(30);
+    const int chips = params().mSlotMachineChipsCount;
+    ASSERT_GT(chips, 0);
+    click(x, y);
+    EXPECT_TRUE(machine->mSpinning) << "the lever ignored a pull one second after the payout";
+    EXPECT_EQ(params().mSlotMachineChipsCount, chips - 1);
+}
+
 TEST_F(MapShopWindows, TheStartWindowLabelsPlayAndNamesEveryBooster) {
     M3::ProfileGameplayParams::Unlocks& unlocks = params().mUnlocks;
     unlocks.mRushModeBooster = unlocks.mCrystalsCountBooster = unlocks.mCrystalPointsBooster = true;
