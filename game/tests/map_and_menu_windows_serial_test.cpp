@@ -343,7 +343,7 @@ TEST_F(MapAndMenuWindows, HowToPlayDimsTheArrowThatCannotTurnAndCountsPagesInThe
     EXPECT_GT(arrowBrightness("open_prev_page_btn"), firstPrev * 1.2) << "the arrow back stays dim";
 }
 
-TEST_F(MapAndMenuWindows, TheDeleteQuestionOffersCancelAndKeepsItsTextOffTheFrame) {
+TEST_F(MapAndMenuWindows, ThePlayersListHasAScrollKnobAndItsDeleteQuestionOffersCancelWithTextOffTheFrame) {
     toMainMenu();
     if (HasFatalFailure()) {
         return;
@@ -351,6 +351,15 @@ TEST_F(MapAndMenuWindows, TheDeleteQuestionOffersCancelAndKeepsItsTextOffTheFram
     M3::TolvaroProfileSystem::checkInstance()->createProfile(L"Bob", false);
     press("MainMenu", "btn_profiles");
     open("UserDialog");
+    // The list's scroll mark is a knob along its edge, inside the list's
+    // height, not a gem standing beside it.
+    AE::ISceneNode* dialog = M3::sceneOfWidget(window("UserDialog"));
+    ASSERT_NE(dialog, nullptr);
+    const KX::Rect knob = drawnRect(dialog->findChild("scroll"));
+    const KX::Rect list = drawnRect(dialog->findChild("scroll_area"));
+    EXPECT_GT(knob.height(), 1.5f * knob.width()) << "the scroll mark is no knob";
+    EXPECT_GE(knob.top, list.top - kSlack);
+    EXPECT_LE(knob.bottom, list.bottom + kSlack);
     press("UserDialog", "btn_delete");
     open("ConfirnWnd");
     const std::vector<ShownText> texts = textsOf("ConfirnWnd");
