@@ -2,10 +2,13 @@
 // game's own window, opened by real SDL clicks and read back from what is
 // shown: an achievement's take button beside its reward, the filters'
 // labels beside their boxes, the achievement popup over no text of an open
-// window, the map's bar labels at their full size, the leave button only
-// where there is somewhere to leave to, the credits rolling inside the
-// area under their title, and the first level's icon seen on the map and
-// through its lesson's hole.
+// window, the map's bar labels at their full size, the options offering the
+// main menu and never the map outside a level, the credits rolling inside the
+// area under their title, the key sign only on levels, how to play's arrows
+// dimmed where they cannot turn, the delete question's Cancel, the
+// achievements' scroll knob, the unlock window's names in the game's font,
+// and the first level's icon seen on the map and through its lesson's hole.
+#include "game/screens/entity_unlock_wnd.h"
 #include "game/screens/level_selection_menu.h"
 #include "game/screens/map_interface.h"
 #include "game/screens/map_level.h"
@@ -14,17 +17,20 @@
 #include "game/shell/achivments_system.h"
 #include "game/shell/common_achivment.h"
 #include "game/shell/tolvaro_profile_system.h"
+#include "game/shell/unlock_elements_manager.h"
 #include "game/widgets/widget_component_helpers.h"
 #include "played_game_fixture.h"
 #include "scene/scene_node.h"
 #include "scene/sprite_scene_node.h"
 #include "scene/text_scene_node.h"
 #include "shown_texts.h"
+#include "sprite.h"
 #include "ui/text_manager.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -208,7 +214,7 @@ TEST_F(MapAndMenuWindows, TheMapsBarLabelsAreDrawnAtTheirFullSize) {
     }
 }
 
-TEST_F(MapAndMenuWindows, TheOptionsOfferTheMainMenuFromTheMapButNoLeaveButtonInTheMainMenu) {
+TEST_F(MapAndMenuWindows, TheOptionsOfferTheMainMenuButNeverTheMapOutsideALevel) {
     press("MapInterface", "btn_menu");
     open("MapMenu");
     press("MapMenu", "btn_options");
@@ -228,12 +234,225 @@ TEST_F(MapAndMenuWindows, TheOptionsOfferTheMainMenuFromTheMapButNoLeaveButtonIn
     open("OptionsWnd");
     const std::vector<ShownText> texts = textsOf("OptionsWnd");
     ASSERT_TRUE(shows(texts, "OPT_TITLE"));
-    EXPECT_FALSE(shows(texts, "OPT_TO_MAIN_MENU")) << "the main menu offers to go to the main menu";
+    EXPECT_TRUE(shows(texts, "OPT_TO_MAIN_MENU")) << "the main menu's options offer no way to the main menu";
     EXPECT_FALSE(shows(texts, "OPT_TO_MAP"));
-    for (const char* button : {"btn_to_main_menu", "btn_to_map"}) {
-        const KX::UIWidget* b = window("OptionsWnd")->findChild(button);
-        EXPECT_TRUE(!b || !b->mVisible) << button << " takes clicks";
+    const KX::UIWidget* toMap = window("OptionsWnd")->findChild("btn_to_map");
+    EXPECT_TRUE(!toMap || !toMap->mVisible) << "btn_to_map takes clicks";
+    const KX::UIWidget* toMenu = window("OptionsWnd")->findChild("btn_to_main_menu");
+    ASSERT_NE(toMenu, nullptr);
+    EXPECT_TRUE(toMenu->mVisible && ui()->isWidgetReachable(toMenu)) << "btn_to_main_menu takes no clicks";
+}
+
+TEST_F(MapAndMenuWindows, TheKeySignIsSeenOnlyOnALevel) {
+    auto* map = static_cast<M3::MapState*>(M3::AppStateManager::checkInstance()->findState("MapState"));
+    M3::LevelSelectionMenu* menu = map->getLevelSelectionMenu();
+    // The key sign's picture, as the level icons carry it.
+    std::vector<std::pair<const KX::Texture*, KX::Rect>> keyPictures;
+    std::vector<const AE::ISceneNode*> icons;
+    for (M3::MapLevel* level : menu->getLevels()) {
+        icons.push_back(level->mIcon);
+        std::vector<AE::ISceneNode*> keys;
+        findAll(level->mIcon, "key", keys);
+        for (AE::ISceneNode* key : keys) {
+            std::vector<AE::ISceneNode*> stack{key};
+            while (!stack.empty()) {
+                AE::ISceneNode* node = stack.back();
+                stack.pop_back();
+                if (auto* sprite = dynamic_cast<AE::SpriteSceneNode*>(node); sprite && sprite->getSprite()) {
+                    keyPictures.emplace_back(sprite->getSprite()->getTexture(), sprite->getSprite()->getSrcRect(0));
+                }
+                for (AE::ISceneNode* child : node->getChildren()) {
+                    stack.push_back(child);
+                }
+            }
+        }
     }
+    ASSERT_FALSE(keyPictures.empty()) << "the level icons carry no key sign";
+    auto onALevel = [&](const AE::ISceneNode* node) {
+        for (const AE::ISceneNode* n = node; n; n = n->getParent()) {
+            if (std::find(icons.begin(), icons.end(), n) != icons.end()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::vector<AE::ISceneNode*> stack{menu->getMapScene()};
+    while (!stack.empty()) {
+        AE::ISceneNode* node = stack.back();
+        stack.pop_back();
+        auto* sprite = dynamic_cast<AE::SpriteSceneNode*>(node);
+        if (sprite && sprite->getSprite() && visibleInScene(sprite) && !onALevel(sprite)) {
+            const std::pair<const KX::Texture*, KX::Rect> picture(sprite->getSprite()->getTexture(),
+                                                                  sprite->getSprite()->getSrcRect(0));
+            EXPECT_EQ(std::find(keyPictures.begin(), keyPictures.end(), picture), keyPictures.end())
+                << sprite->mName << " shows the key sign with no level under it";
+        }
+        for (AE::ISceneNode* child : node->getChildren()) {
+            stack.push_back(child);
+        }
+    }
+}
+
+TEST_F(MapAndMenuWindows, HowToPlayDimsTheArrowThatCannotTurnAndCountsPagesInTheTextsOwnSize) {
+    toMainMenu();
+    if (HasFatalFailure()) {
+        return;
+    }
+    press("MainMenu", "btn_how_to_play");
+    open("HowToPlayWnd");
+    // How bright an arrow is drawn: the mean over its button's area.
+    auto arrowBrightness = [&](const char* holder) {
+        const KX::UIWidget* button = window("HowToPlayWnd")->findChild(holder)->findChild("btn");
+        const KX::Vector2<float> corner = button->getAbsolutePosition();
+        const std::vector<uint32_t> pixels = frame();
+        double sum = 0.0;
+        int count = 0;
+        for (int y = int(corner.y); y < int(corner.y) + 48; ++y) {
+            for (int x = int(corner.x); x < int(corner.x) + 48; ++x) {
+                sum += luminance(pixels[size_t(y) * 1024u + size_t(x)]);
+                ++count;
+            }
+        }
+        return sum / count;
+    };
+    const double firstPrev = arrowBrightness("open_prev_page_btn");
+    const double firstNext = arrowBrightness("open_next_page_btn");
+    EXPECT_LT(firstPrev, firstNext * 0.8) << "the arrow back looks usable on the first page";
+    // The counter reads at the size of the page's text, clear of the frame.
+    std::vector<ShownText> texts = textsOf("HowToPlayWnd");
+    const ShownText* counter = nullptr;
+    const ShownText* body = nullptr;
+    for (const ShownText& t : texts) {
+        counter = t.node == "page_counter" ? &t : counter;
+        body = t.node == "page0_text" ? &t : body;
+    }
+    ASSERT_NE(counter, nullptr);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(counter->text, L"1/11");
+    EXPECT_GE(counter->lineHeight, body->lineHeight * 0.9f) << describe(*counter);
+    EXPECT_LE(counter->glyphs.bottom, 600.0f) << "the counter sits on the window's frame: " << describe(*counter);
+    for (int page = 1; page < 11; ++page) {
+        press("HowToPlayWnd", "open_next_page_btn");
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+    passes(10);
+    EXPECT_LT(arrowBrightness("open_next_page_btn"), arrowBrightness("open_prev_page_btn") * 0.8)
+        << "the arrow on looks usable on the last page";
+    EXPECT_GT(arrowBrightness("open_prev_page_btn"), firstPrev * 1.2) << "the arrow back stays dim";
+}
+
+TEST_F(MapAndMenuWindows, ThePlayersListHasAScrollKnobAndItsDeleteQuestionOffersCancelWithTextOffTheFrame) {
+    toMainMenu();
+    if (HasFatalFailure()) {
+        return;
+    }
+    M3::TolvaroProfileSystem::checkInstance()->createProfile(L"Bob", false);
+    press("MainMenu", "btn_profiles");
+    open("UserDialog");
+    // The list's scroll mark is a knob along its edge, inside the list's
+    // height, not a gem standing beside it.
+    AE::ISceneNode* dialog = M3::sceneOfWidget(window("UserDialog"));
+    ASSERT_NE(dialog, nullptr);
+    const KX::Rect knob = drawnRect(dialog->findChild("scroll"));
+    const KX::Rect list = drawnRect(dialog->findChild("scroll_area"));
+    EXPECT_GT(knob.height(), 1.5f * knob.width()) << "the scroll mark is no knob";
+    EXPECT_GE(knob.top, list.top - kSlack);
+    EXPECT_LE(knob.bottom, list.bottom + kSlack);
+    press("UserDialog", "btn_delete");
+    open("ConfirnWnd");
+    const std::vector<ShownText> texts = textsOf("ConfirnWnd");
+    for (const std::string& fault : readabilityFaults(texts)) {
+        ADD_FAILURE() << fault;
+    }
+    const std::wstring cancel = KX::TextManager::checkInstance()->getText("CONFIRM_CANCEL");
+    const ShownText* ok = nullptr;
+    const ShownText* no = nullptr;
+    for (const ShownText& t : texts) {
+        ok = t.node == "ok_text" ? &t : ok;
+        no = t.text == cancel ? &t : no;
+        // The panel runs from 212 to 812: its text keeps a margin inside it,
+        // wrapped into lines at full size rather than squeezed into one.
+        if (t.node == "text_node") {
+            EXPECT_GE(t.glyphs.left, 212.0f + 40.0f) << describe(t);
+            EXPECT_LE(t.glyphs.right, 812.0f - 40.0f) << describe(t);
+        }
+    }
+    ASSERT_NE(ok, nullptr);
+    ASSERT_NE(no, nullptr) << "the question offers no Cancel";
+    for (const ShownText& t : texts) {
+        if (t.node == "text_node") {
+            EXPECT_GE(t.lineHeight, ok->lineHeight * 0.95f) << "squeezed: " << describe(t);
+        }
+    }
+    // The player clicks where Cancel is drawn, and the question goes.
+    KX::UIWidget* question = window("ConfirnWnd");
+    const KX::Vector2<float> where((no->glyphs.left + no->glyphs.right) / 2.0f,
+                                   (no->glyphs.top + no->glyphs.bottom) / 2.0f);
+    EXPECT_TRUE(question->findChild("btn_close")->hitTest(where)) << "Cancel is drawn off its button";
+    click(int(where.x), int(where.y));
+    ASSERT_TRUE(waitUntil([&] { return !question->mShown; }, 30.0)) << "a click on Cancel does nothing";
+    EXPECT_EQ(M3::TolvaroProfileSystem::checkInstance()->mProfilesList.size(), 2u) << "Cancel deleted a player";
+}
+
+TEST_F(MapAndMenuWindows, TheAchievementsScrollBarsKnobFollowsTheListAndShortTextsKeepToOneLine) {
+    press("MapInterface", "btn_achievements");
+    open("AchivWnd");
+    AE::ISceneNode* scene = M3::sceneOfWidget(window("AchivWnd"));
+    ASSERT_NE(scene, nullptr);
+    AE::ISceneNode* bar = scene->findChild("scrollbar");
+    ASSERT_NE(bar, nullptr);
+    AE::ISceneNode* knob = bar->findChild("thumb");
+    ASSERT_NE(knob, nullptr) << "the scroll bar has no knob to show where the list is";
+    const float top = knob->mWorldPosition.y;
+    // A press at the foot of the bar scrolls the list to its end.
+    const KX::Vector2<float> size = AE::getNodeBoundsSize(bar);
+    click(int(bar->mWorldPosition.x + size.x / 2.0f), int(bar->mWorldPosition.y + size.y - 4.0f));
+    passes(20);
+    EXPECT_GT(knob->mWorldPosition.y, top + size.y / 2.0f) << "the knob stays put at the list's end";
+    EXPECT_LE(knob->mWorldPosition.y + AE::getNodeBoundsSize(knob).y, bar->mWorldPosition.y + size.y + kSlack);
+    // The top item's description is a short line: it keeps to one.
+    std::vector<ShownText> all;
+    collectTexts("AchivWnd", scene, all);
+    const ShownText* first = nullptr;
+    for (const ShownText& t : all) {
+        if (t.node == "description" && (!first || t.glyphs.top < first->glyphs.top)) {
+            first = &t;
+        }
+    }
+    ASSERT_NE(first, nullptr) << "no description is shown";
+    EXPECT_LT(first->glyphs.bottom - first->glyphs.top, 1.5f * first->lineHeight) << "a lone word wraps: "
+                                                                                  << describe(*first);
+}
+
+TEST_F(MapAndMenuWindows, TheUnlockWindowNamesWhatItUnlocksInTheGamesFontCentredInTheirPlaces) {
+    auto* map = static_cast<M3::MapState*>(M3::AppStateManager::checkInstance()->findState("MapState"));
+    M3::LevelSelectionMenu* menu = map->getLevelSelectionMenu();
+    M3::EntityUnlockWnd* unlock = menu->getEntityUnlockWnd();
+    ASSERT_NE(unlock, nullptr);
+    unsigned char flags[M3::UnlockElementsManager::kFlagCount] = {};
+    flags[2] = 1; // the blue totem
+    unlock->show(menu, flags, &M3::LevelSelectionMenu::applyUnlocks);
+    open(unlock->mWindow->mName);
+    std::vector<ShownText> texts;
+    collectWindows(unlock->mWindow, texts);
+    const ShownText* title = nullptr;
+    for (const ShownText& t : texts) {
+        title = t.node == "title" ? &t : title;
+    }
+    ASSERT_NE(title, nullptr);
+    int labels = 0;
+    for (const ShownText& t : texts) {
+        if (t.node == "title" || !t.hasBox) {
+            continue;
+        }
+        ++labels;
+        EXPECT_GE(t.lineHeight, title->lineHeight * 0.8f) << "drawn in the small overlay font: " << describe(t);
+        const float shift = (t.glyphs.left + t.glyphs.right) / 2.0f - (t.box.left + t.box.right) / 2.0f;
+        EXPECT_LE(std::fabs(shift), 3.0f) << "off the middle of its place: " << describe(t);
+    }
+    EXPECT_GE(labels, 2) << "the name of what was unlocked and OK";
 }
 
 TEST_F(MapAndMenuWindows, TheCreditsRollInsideTheAreaUnderTheirTitle) {

@@ -2,7 +2,8 @@
 // player near the end of the first room wins its last level, takes the room
 // button into the second room and opens its first level; a player at the
 // campaign's last level wins it and the game-complete window comes up on the
-// map. The profile is set up as a saved game of that player would be. The
+// map; a player who left a level of an earlier room comes back to that room.
+// The profile is set up as a saved game of that player would be. The
 // game must be the active window to run its frames, so this test runs alone.
 #include "game/core/game_element.h"
 #include "game/core/game_field_cell.h"
@@ -20,6 +21,7 @@
 #include "game/screens/entity_unlock_wnd.h"
 #include "game/screens/level_selection_menu.h"
 #include "game/screens/map_level.h"
+#include "game/screens/map_scroll_button.h"
 #include "game/screens/map_state.h"
 #include "game/screens/message_wnd.h"
 #include "game/screens/start_level_ui.h"
@@ -114,6 +116,32 @@ protected:
             }
             mouse(SDL_MOUSEBUTTONUP, at, 250);
             passes(3);
+        }
+        // An icon under an edge's scroll arrow is brought in by holding
+        // the arrow, as a player does: a click there scrolls the map.
+        for (bool right : {true, false}) {
+            M3::MapScrollButton* arrow = menu()->getScrollButton(right);
+            const M3::MapScrollButton::Box& hover = arrow->getHoverBox();
+            auto underArrow = [&] {
+                AE::ISceneNode* icon = level->getClickNode();
+                const float x = icon->mWorldPosition.x + AE::getNodeBoundsSize(icon).x / 2.0f;
+                return x >= hover.left - 40.0f && x <= hover.right + 40.0f;
+            };
+            if (!underArrow()) {
+                continue;
+            }
+            const M3::MapScrollButton::Box& box = arrow->getArrowBox();
+            const int ax = int((box.left + box.right) / 2.0f);
+            const int ay = int((box.top + box.bottom) / 2.0f);
+            mouse(SDL_MOUSEMOTION, ax, ay);
+            passes(10);
+            mouse(SDL_MOUSEBUTTONDOWN, ax, ay);
+            for (int held = 0; held < 300 && underArrow(); ++held) {
+                pass();
+            }
+            mouse(SDL_MOUSEBUTTONUP, ax, ay);
+            mouse(SDL_MOUSEMOTION, 500, 250);
+            passes(10);
         }
         clickNode(level->getClickNode());
         M3::StartLevelUI* window = menu()->getStartLevelUI();
@@ -314,6 +342,26 @@ TEST_F(MapRooms, TheLastLevelOfTheFirstRoomLeadsThroughTheRoomButtonIntoTheSecon
     clickNode(first->getClickNode());
     EXPECT_TRUE(menu()->getStartLevelUI()->isVisible());
     EXPECT_EQ(map()->getSelectedLevel(), "level_1_25_lvl");
+}
+
+TEST_F(MapRooms, LeavingALevelOfAnEarlierRoomComesBackToThatRoomWithTheLevelInView) {
+    savedPlayerAt(71);
+    ASSERT_EQ(menu()->getRoom(), 2) << "the map opens in the room of the furthest open level";
+    walkToRoom("map_background_scene_xml", 1);
+    M3::MapLevel* played = menu()->findLevel("level_1_4_lvl");
+    ASSERT_NE(played, nullptr);
+    ASSERT_TRUE(openFromMap(played));
+    M3::AppStateManager::checkInstance()->requestState("MapState");
+    passes(2);
+    ASSERT_TRUE(waitForState("MapState"));
+    EXPECT_EQ(menu()->getRoom(), 1) << "the player left a level of the first room";
+    M3::MapLevel* back = menu()->findLevel("level_1_4_lvl");
+    ASSERT_NE(back, nullptr);
+    AE::ISceneNode* icon = back->getClickNode();
+    ASSERT_NE(icon, nullptr);
+    const KX::Vector2<float> size = AE::getNodeBoundsSize(icon);
+    EXPECT_GE(icon->mWorldPosition.x, 0.0f);
+    EXPECT_LE(icon->mWorldPosition.x + size.x, 1024.0f) << "the level the player left is off the screen";
 }
 
 TEST_F(MapRooms, WinningTheLastLevelShowsTheGameCompleteWindow) {

@@ -26,6 +26,7 @@
 #include "ui/ui_widget.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -378,6 +379,88 @@ TEST_F(MapShopWindows, TheSlotMachineTellsAJackpotOnlyWhenOneIsWonAndIsNamedAsIt
     passes(20);
     openFromMap("btn_slot_machine", machine->mWindow);
     EXPECT_FALSE(shows(textsOf(machine->mWindow), jackpot));
+}
+
+// The drawn box of a sprite node.
+KX::Rect spriteBox(AE::ISceneNode* node) {
+    auto* sprite = dynamic_cast<AE::SpriteSceneNode*>(node);
+    if (!sprite || !sprite->getSprite()) {
+        return KX::Rect(0, 0, 0, 0);
+    }
+    const KX::Vector2<float> size = sprite->getSize();
+    const KX::Matrix3& m = sprite->mWorldMatrix;
+    return KX::Rect(m.m[2][0], m.m[2][1], m.m[2][0] + size.x * m.m[0][0], m.m[2][1] + size.y * m.m[1][1]);
+}
+
+TEST_F(MapShopWindows, EveryBuyButtonOfTheShopSaysBuy) {
+    M3::ProfileGameplayParams::EntitiesUpgrades& up = params().mEntitiesUpgrades;
+    up = M3::ProfileGameplayParams::EntitiesUpgrades();
+    up.mTotemRed = 1;
+    up.mTotemBlue = 2;
+    up.mBonusTime = 3;
+    M3::ShopWnd* shop = bars()->getShopWnd();
+    ASSERT_NE(shop, nullptr);
+    openFromMap("btn_shop", shop->getWidget());
+    const std::vector<ShownText> texts = textsOf(shop->getWidget());
+    const std::wstring buy = localised("SHOP_BUY");
+    int buttons = 0;
+    for (const M3::ShopWnd::SlotRecord& slot : shop->getSlots()) {
+        AE::ISceneNode* button = slot.mNode ? slot.mNode->findChild("upgrade_btn") : nullptr;
+        if (!button || !GameTest::visibleInScene(button)) {
+            continue;
+        }
+        ++buttons;
+        KX::Rect face = spriteBox(button->findChild("picture"));
+        face = KX::Rect(face.left - 2.0f, face.top - 2.0f, face.right + 2.0f, face.bottom + 2.0f);
+        EXPECT_TRUE(contains(textsWithin(texts, face), buy)) << slot.mName << "'s buy button is blank";
+    }
+    EXPECT_GE(buttons, 3) << "a button for each upgrade that can be bought";
+}
+
+TEST_F(MapShopWindows, TheReelsWindowIsOpaqueAndItsReelsFillTheDrum) {
+    M3::SlotMachineUI* machine = bars()->getSlotMachine();
+    ASSERT_NE(machine, nullptr);
+    params().mSlotMachineChipsCount = 3;
+    openFromMap("btn_slot_machine", machine->mWindow);
+    passes(20);
+    // Nothing of the map shows through the window's panel.
+    AE::ISceneNode* panel = machine->mScene ? machine->mScene->findChild("panel") : nullptr;
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->getWorldColor().a(), 255) << "the map shows through the window";
+    const M3::SlotMachineUI::Box& drum = machine->mDrumBox;
+    const float drumHeight = drum.y1 - drum.y0;
+    ASSERT_GT(drumHeight, 0.0f);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(machine->mReels[i], nullptr);
+        const KX::Rect reel = spriteBox(machine->mReels[i]->findChild("face"));
+        EXPECT_GE(reel.height(), drumHeight * 0.5f) << "the reel is a small mark in its drum";
+        EXPECT_GE(reel.top, drum.y0);
+        EXPECT_LE(reel.bottom, drum.y1);
+        EXPECT_LE(std::fabs((reel.top + reel.bottom) / 2.0f - (drum.y0 + drum.y1) / 2.0f), drumHeight * 0.1f)
+            << "the reel sits off the middle of the drum";
+    }
+}
+
+TEST_F(MapShopWindows, TheLeverTakesTheNextSpinSoonAfterAPayout) {
+    M3::SlotMachineUI* machine = bars()->getSlotMachine();
+    ASSERT_NE(machine, nullptr);
+    params().mSlotMachineChipsCount = 2;
+    openFromMap("btn_slot_machine", machine->mWindow);
+    passes(40);
+    const M3::SlotMachineUI::Box& box = machine->mLeverBox;
+    const int x = int((box.x0 + box.x1) / 2.0f);
+    const int y = int((box.y0 + box.y1) / 2.0f);
+    click(x, y);
+    ASSERT_TRUE(machine->mSpinning) << "the first spin did not start";
+    ASSERT_TRUE(waitUntil([&] { return !machine->mSpinning && !machine->mJackpotPlaying; }, 60.0));
+    // The payout is shown; a player who pulls again a second later gets a spin.
+    passes(30);
+    const int chips = params().mSlotMachineChipsCount;
+    ASSERT_GT(chips, 0);
+    click(x, y);
+    EXPECT_TRUE(machine->mSpinning) << "the lever ignored a pull one second after the payout";
+    EXPECT_EQ(params().mSlotMachineChipsCount, chips - 1);
 }
 
 TEST_F(MapShopWindows, TheStartWindowLabelsPlayAndNamesEveryBooster) {

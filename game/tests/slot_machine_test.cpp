@@ -20,6 +20,7 @@
 #include "scene/text_scene_node.h"
 #include "test_support.h"
 #include "ui/lex_binded_function_manager.h"
+#include "ui/text_manager.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
 
@@ -541,6 +542,26 @@ TEST(SlotMachineContent, TheShippedWindowHasEveryPart) {
     for (const std::string& line : logs.lines()) {
         EXPECT_EQ(line.find("Can't find marker"), std::string::npos) << line;
     }
+}
+
+// The lesson that opens with the machine tells its rules as the machine pays
+// them: every reel pays on its own, whatever the other two show.
+TEST(SlotMachineContent, TheLessonTellsWhatEachReelPays) {
+    BoardTest::ShippedContentFiles shipped;
+    KX::TextManager texts;
+    texts.reload();
+    const std::wstring rules = texts.getText("TUTORIAL_SLOTS");
+    ASSERT_NE(rules, L"!ERROR!");
+    M3::SlotMachineDraw draw;
+    for (int value : draw.mSymbolValues) {
+        EXPECT_NE(rules.find(std::to_wstring(value)), std::wstring::npos) << "a gem's " << value << " crystals";
+    }
+    EXPECT_NE(rules.find(std::to_wstring(M3::SlotMachineDraw::kJackpotCrystals)), std::wstring::npos)
+        << "the jackpot";
+    for (const wchar_t* word : {L"chip", L"mask"}) {
+        EXPECT_NE(rules.find(word), std::wstring::npos) << "what a reel of that symbol gives";
+    }
+    EXPECT_EQ(rules.find(L"alike"), std::wstring::npos) << "the machine pays no matched symbols";
 }
 
 } // namespace

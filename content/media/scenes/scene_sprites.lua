@@ -36,6 +36,8 @@ MapBackdrop = { Image0 = "map_moor_png", Size = { 2048, 768 } }
 LevelIconOpen = { Image0 = "map_objects_png", SrcRect0 = { 0, 192, 96, 288 }, Size = { 64, 64 } }
 LevelIconLocked = { Image0 = "map_objects_png", SrcRect0 = { 96, 192, 192, 288 }, Size = { 64, 64 } }
 LevelKey = { Image0 = "map_objects_png", SrcRect0 = { 576, 96, 672, 192 }, Size = { 28, 28 } }
+-- A firefly resting on the moor; a click makes it hop.
+MapFirefly = { Image0 = "firefly_png", Size = { 48, 48 } }
 -- The map's far sky, its temples, the player's figure and the edge arrows.
 MapSky = { Image0 = "map_sky_png", Size = { 1536, 420 } }
 TempleRed = { Image0 = "map_objects_png", SrcRect0 = { 0, 0, 96, 96 }, Size = { 72, 72 } }
@@ -101,6 +103,9 @@ ListArea = { Image0 = "ui_list_area_png", Size = { 400, 320 } }
 CreditsArea = { Image0 = "ui_list_area_png", Size = { 1024, 660 } }
 ListSelection = { Image0 = "ui_list_selection_png", Size = { 400, 32 } }
 ScrollThumb = { Image0 = "token_white_png", Size = { 24, 24 } }
+-- A list's scroll bar: a slim track and the knob that slides along it.
+ScrollTrack = { Image0 = "ui_slot_lever_png", Size = { 24, 160 } }
+ScrollKnob = { Image0 = "ui_slot_lever_png", Size = { 16, 48 } }
 -- The shop: its panel, the sixteen upgrade icons (the seven totems, frenzy time,
 -- crystals on the field, points per crystal, the six bonuses), level pips and
 -- the upgrade button. Icons are 64 x 64 cells of one atlas: boosters in row 0,
@@ -108,7 +113,8 @@ ScrollThumb = { Image0 = "token_white_png", Size = { 24, 24 } }
 ShopPanel = { Image0 = "ui_shop_panel_png", Size = { 800, 600 } }
 ShopPip = { Image0 = "token_yellow_png", Size = { 14, 14 } }
 ShopUpgrade = { Image0 = "ui_button_small_png", Size = { 48, 28 } }
-ShopLock = { Image0 = "token_white_png", Size = { 24, 24 } }
+-- A locked upgrade wears the map's padlock.
+ShopLock = { Image0 = "map_objects_png", SrcRect0 = { 96, 192, 192, 288 }, Size = { 24, 24 } }
 ShopIcon0 = { Image0 = "icons_png", SrcRect0 = { 256, 64, 320, 128 }, Size = { 64, 64 } }
 ShopIcon1 = { Image0 = "icons_png", SrcRect0 = { 64, 64, 128, 128 }, Size = { 64, 64 } }
 ShopIcon2 = { Image0 = "icons_png", SrcRect0 = { 0, 64, 64, 128 }, Size = { 64, 64 } }

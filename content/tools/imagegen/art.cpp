@@ -326,9 +326,11 @@ void drawPanel(Canvas& canvas, PanelStyle style, Rgb face, Rgb trim, uint32_t bo
         const float vt = py / h;
         if (style == PanelStyle::Field) {
             // Sunk into what holds it: a shadow under its top edge and a
-            // light lip along the bottom.
+            // light lip along the bottom. The rim turns from dark to light
+            // down the sides without a step, which would read as two pieces.
             if (in < 2.5f) {
-                return vt > 0.5f ? scale(trim, 0.85f) : Palette::Ink;
+                const float t = clamp01((vt - 0.25f) / 0.5f);
+                return mix(Palette::Ink, scale(trim, 0.85f), t * t * (3.0f - 2.0f * t));
             }
             const float shadow = std::exp(-(py - 1.5f) / 5.0f);
             return scale(face, (0.85f + 0.15f * vt) * (1.0f - 0.55f * shadow));

@@ -83,6 +83,19 @@ TEST(PanelArt, TheFrameStandsOutFromTheInsideAndTheCornersAreRound) {
     }
 }
 
+// A sunk field's rim darkens toward its top and lightens toward its bottom
+// without a step: a step half way down reads as two pieces badly joined.
+TEST(PanelArt, AFieldsRimTurnsFromDarkToLightWithoutAStep) {
+    Canvas canvas(200, 160);
+    Art::drawPanel(canvas, Art::PanelStyle::Field, {0.12f, 0.14f, 0.26f}, Art::Palette::PaleGold, 0);
+    float worst = 0.0f;
+    for (uint32_t y = 20; y < 140; ++y) {
+        worst = std::fmax(worst, std::fabs(brightness(canvas.colour(1, y)) - brightness(canvas.colour(1, y - 1))));
+    }
+    EXPECT_LT(worst, 0.2f);
+    EXPECT_GT(brightness(canvas.colour(1, 140)) - brightness(canvas.colour(1, 20)), 1.0f) << "dark above, light below";
+}
+
 TEST(ButtonArt, TheFaceIsLitFromAboveOverADarkerLip) {
     for (const Art::Rgb face : {Art::Palette::Moss, Art::Palette::Sky}) {
         Canvas canvas(120, 60);

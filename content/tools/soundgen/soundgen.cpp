@@ -253,8 +253,12 @@ int main(int argc, char** argv) {
     addNoiseBurst(stop, 0.0f, 0.08f, 0.3f, 50.0f);
     ok = writeSound(folder, "slot_machine_stop.ogg", stop, 1) && ok;
 
-    // Four eight-bar tunes over a bass line, one per music state (two for the
-    // level); each loops seamlessly because every note has died away first.
+    // Four tunes over a bass line, one per music state (two for the level).
+    // Each is a sixteen-note theme played in phrases that vary it (moved up
+    // the scale, backwards, upside down, with leaps of an octave) over a bass
+    // that moves with them, until the track lasts over a minute: a theme
+    // looped on its own comes round every few seconds and soon wears. The
+    // track loops seamlessly because every note has died away first.
     const struct {
         const char* name;
         float beat;
@@ -267,18 +271,42 @@ int main(int argc, char** argv) {
         {"music_game1.ogg", 0.22f, 1, {0, 4, 7, 4, 2, 5, 9, 5, 0, 4, 7, 9, 7, 5, 4, 2}, {0, 0, 1, 1, 4, 4, 0, 0}},
         {"music_game2.ogg", 0.24f, 2, {7, 5, 4, 2, 4, 5, 7, 9, 7, 5, 4, 5, 4, 2, 1, 0}, {0, 3, 4, 0, 0, 3, 4, 0}},
     };
-    for (const auto& tune : tunes) {
-        std::vector<float> left = silence(tune.beat * 16 + 0.2f);
-        std::vector<float> right = left;
-        for (int i = 0; i < 16; ++i) {
-            float frequency = note(tune.melody[i] + tune.transpose);
-            addNote(left, tune.beat * float(i), tune.beat * 1.5f, frequency, 0.25f, 4.0f);
-            addNote(right, tune.beat * float(i), tune.beat * 1.5f, frequency, 0.18f, 4.0f);
+    constexpr float kLeastMusicSeconds = 62.0f;
+    constexpr int kVariations = 6;
+    // The bass's step under each variation of the theme.
+    const int bassShift[kVariations] = {0, 3, 0, 4, 5, 0};
+    // The theme's note i in variation v, a step of the scale (never below 0).
+    auto varied = [](const int* melody, int v, int i) {
+        switch (v) {
+        case 1: return melody[i] + 2;
+        case 2: return melody[15 - i];
+        case 3: return 9 - melody[i];
+        case 4: return melody[i] + (i % 2 ? 7 : 0);
+        case 5: return melody[15 - i] + 2;
+        default: return melody[i];
         }
-        for (int i = 0; i < 8; ++i) {
-            float frequency = note(tune.bass[i] + tune.transpose) / 4.0f;
-            addNote(left, tune.beat * 2.0f * float(i), tune.beat * 2.0f, frequency, 0.2f, 2.0f);
-            addNote(right, tune.beat * 2.0f * float(i), tune.beat * 2.0f, frequency, 0.28f, 2.0f);
+    };
+    for (const auto& tune : tunes) {
+        const float phrase = tune.beat * 16.0f;
+        // Whole rounds of the variations: the loop comes back to the theme
+        // as written after the last of them, as each round does.
+        int phrases = int(std::ceil(kLeastMusicSeconds / phrase));
+        phrases += (kVariations - phrases % kVariations) % kVariations;
+        std::vector<float> left = silence(phrase * float(phrases) + 0.2f);
+        std::vector<float> right = left;
+        for (int p = 0; p < phrases; ++p) {
+            const int v = p % kVariations;
+            const float at = phrase * float(p);
+            for (int i = 0; i < 16; ++i) {
+                float frequency = note(varied(tune.melody, v, i) + tune.transpose);
+                addNote(left, at + tune.beat * float(i), tune.beat * 1.5f, frequency, 0.25f, 4.0f);
+                addNote(right, at + tune.beat * float(i), tune.beat * 1.5f, frequency, 0.18f, 4.0f);
+            }
+            for (int i = 0; i < 8; ++i) {
+                float frequency = note(tune.bass[i] + bassShift[v] + tune.transpose) / 4.0f;
+                addNote(left, at + tune.beat * 2.0f * float(i), tune.beat * 2.0f, frequency, 0.2f, 2.0f);
+                addNote(right, at + tune.beat * 2.0f * float(i), tune.beat * 2.0f, frequency, 0.28f, 2.0f);
+            }
         }
         std::vector<float> music(left.size() * 2);
         for (size_t i = 0; i < left.size(); ++i) {

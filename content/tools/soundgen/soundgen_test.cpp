@@ -83,4 +83,15 @@ TEST_F(GeneratedSounds, StartAndEndInSilenceWithoutClicks) {
     EXPECT_GT(files, 20);
 }
 
+// The music loops: a track of a few seconds is heard coming round again and
+// again, so each lasts over a minute.
+TEST_F(GeneratedSounds, MusicTracksLastOverAMinute) {
+    for (const char* name : {"music_main.ogg", "music_map.ogg", "music_game1.ogg", "music_game2.ogg"}) {
+        OggVorbis_File vf;
+        ASSERT_EQ(ov_fopen((mFolder / name).c_str(), &vf), 0) << name;
+        EXPECT_GE(ov_time_total(&vf, -1), 60.0) << name;
+        ov_clear(&vf);
+    }
+}
+
 } // namespace

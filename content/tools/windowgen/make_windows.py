@@ -36,6 +36,11 @@ def text(name, key, x, y, w, h, preset="body", locale=1):
             f'HAlign="1" VAlign="1" AutoScale="1" PixelPrec="1" MaxChar="-1"/>{text_frames(x, y, w, h)}</Object>')
 
 
+def scaled(obj, factor):
+    # An object drawn smaller: its area is given at full size.
+    return obj.replace('scaleX="1" scaleY="1"', f'scaleX="{factor}" scaleY="{factor}"')
+
+
 def group(name, children=(), x=0, y=0):
     return (f'<Object type="Group" name="{name}"><Parameters {attrs(x, y, 0)} angle="0" Enable="1"/>{frames(x, y, 0)}'
             f'<Childs>{"".join(children)}</Childs></Object>')
@@ -105,9 +110,9 @@ def entity_unlock():
     for i, (name, icon, key) in enumerate(UNLOCKS):
         x = 262 + (i % 5) * 104
         y = 250 + (i // 5) * 74
-        items.append(group(name, [sprite(name + "_icon", icon, x + 20, y, 2), text(name + "_text", key, x, y + 50, 104, 22, "caption")]))
+        items.append(group(name, [sprite(name + "_icon", icon, x + 20, y, 2), text(name + "_text", key, x, y + 50, 104, 22, "default")]))
     return [panel(), text("title", "UNLOCK_TITLE", 232, 170, 560, 50, "title")] + items + [
-        button("ok", 452, 560), text("ok_text", "CONFIRM_OK", 452, 560, 120, 60, "caption")]
+        button("ok", 452, 560), text("ok_text", "CONFIRM_OK", 452, 560, 120, 60, "default")]
 
 
 def kies():
@@ -133,8 +138,8 @@ def achiv_window():
                                      ("uncompleted_checkbox", "ACHIV_FILTER_OPEN")]):
         # Each label starts just right of its box.
         x = 252 + i * 180
-        boxes.append(group(name, [sprite("box", "BoosterLock", x, 232, 2, 0.6, 0.6, 0.6, 1),
-                                  group("thumb", [sprite("tick", "PriceGem", x + 2, 234, 1)]),
+        boxes.append(group(name, [sprite("box", "CheckFrame", x, 232, 2, 1, 1, 1, 1, 0.75, 0.75),
+                                  group("thumb", [sprite("tick", "CheckMark", x + 4, 236, 1, 1, 1, 1, 1, 0.6667, 0.6667)]),
                                   label(name + "_text", key, x + 30, 228, 146, 28, 1, 0)]))
     # The list clips to "stencil"; its first child is the container the list
     # moves, without key frames that would pull it back.
@@ -148,8 +153,17 @@ def achiv_window():
             group("achiv_progress", [label("progress_text", "", 612, 196, 180, 28, 0, 2)]),
             group("checkboxes", boxes),
             stencil,
-            sprite("scrollbar", "ScrollThumb", 650, 270, 2, 0.5, 0.5, 0.5, 1, 13.3),
+            scroll_bar(650, 270, 320),
             close_button(772, 158)]
+
+
+def scroll_bar(x, y, height):
+    # A track the list's height and a knob that its "progress" marker moves
+    # from the track's top (scrolled to the first item) to its bottom.
+    knob = 48
+    track = sprite("track", "ScrollTrack", 2, 0, 3, 0.3, 0.32, 0.45, 1, height / 160, 0.5)
+    thumb = animated("thumb", "ScrollKnob", [(0, 0, 0, 1, 1), (100, 0, height - knob, 1, 1)], 2, (0.85, 0.85, 0.95, 1))
+    return with_markers(group("scrollbar", [track, thumb], x, y), [("progress", "thumb", 0, 100)])
 
 
 def masked(objects):
@@ -172,7 +186,7 @@ def achiv_item():
     take = sprite("button", "PlayButton", 68, 76, 2, *BUTTON_TINT, 1, 0.45)
     return masked([sprite("bg", "ListSelection", 0, 0, 9, 0.3, 0.35, 0.5, 0.9, 3.25),
             label("title", "", 10, 2, 236, 24, 1),
-            text("description", "", 10, 26, 236, 50, "body"),
+            scaled(text("description", "", 10, 26, 295, 62, "body"), 0.8),
             group("parts", marks),
             group("progress_bar", [sprite("track", "ListSelection", 10, 80, 3, 0.2, 0.2, 0.2, 1, 0.6875, 0.59),
                                    label("label", "", 10, 80, 236, 22)]),

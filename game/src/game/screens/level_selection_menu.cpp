@@ -249,8 +249,6 @@ MapLevel* LevelSelectionMenu::findLevelByIndex(int index) const {
 }
 
 std::string LevelSelectionMenu::roomSceneFor(int lastUnlockedLevel) const {
-    // A win is only taken from the room that holds the furthest open level,
-    // so the map opens there.
     const int wanted = lastUnlockedLevel / MapLevel::kLevelsPerRoom + 1;
     if (wanted > 1) {
         for (const Room& room : mRooms) {
@@ -262,10 +260,18 @@ std::string LevelSelectionMenu::roomSceneFor(int lastUnlockedLevel) const {
     return mMapSceneName;
 }
 
+int LevelSelectionMenu::openingRoom() const {
+    const ProfileGameplayParams* p = params();
+    const int furthest = p ? std::max(0, p->mLastUnlockedLevel) / MapLevel::kLevelsPerRoom + 1 : 1;
+    const int chosen = mOwner ? mOwner->getSelectedRoom() : 0;
+    // A player who leaves a level comes back to the room it lies in, not to
+    // the room of the furthest level.
+    return chosen >= 1 && chosen <= furthest ? chosen : furthest;
+}
+
 void LevelSelectionMenu::load() {
     if (!mMapScene) {
-        const ProfileGameplayParams* p = params();
-        mMapScene = AE::loadScene(p ? roomSceneFor(p->mLastUnlockedLevel) : mMapSceneName);
+        mMapScene = AE::loadScene(roomSceneFor((openingRoom() - 1) * MapLevel::kLevelsPerRoom));
     }
     if (mMapScene) {
         mRoom = std::max(1, MapLevel::roomNumber(mMapScene->mName));
@@ -300,6 +306,10 @@ void LevelSelectionMenu::load() {
     if (ProfileGameplayParams* p = params()) {
         if (MapLevel* level = findLevelByIndex(p->mLastUnlockedLevel)) {
             mScroller->jumpToLevel(level->mName);
+        } else if (MapLevel* chosen = mOwner ? findLevel(mOwner->getSelectedLevel()) : nullptr) {
+            // The furthest level lies in another room: the map shows the
+            // level the player came back from.
+            mScroller->jumpToLevel(chosen->mName);
         }
     }
     mScroller->checkRange();
@@ -668,6 +678,7 @@ void LevelSelectionMenu::onLevelClicked(const std::string& name) {
     if (mStartLevelUI && std::string(level->getClassName()) == "MapLevel") {
         if (mOwner) {
             mOwner->setSelectedLevel(name);
+            mOwner->setSelectedRoom(mRoom);
         }
         mStartLevelUI->getStartInfo().reset(name);
         mStartLevelUI->show();

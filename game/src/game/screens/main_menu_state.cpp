@@ -105,7 +105,7 @@ void MainMenuState::load() {
         music->playState(getName());
     }
     loadMenu();
-    mOptionsWnd = new OptionsWnd(new MainMenuOptionsController);
+    mOptionsWnd = new OptionsWnd(new MapOptionsController);
     mOptionsWnd->init();
     mMessageWnd = new MessageWnd;
     mMessageWnd->build();

@@ -21,13 +21,4 @@ void MapOptionsController::showWindow() {
     mWindow->show();
 }
 
-void MainMenuOptionsController::showWindow() {
-    if (mWindow) {
-        if (KX::UIWidget* toMenu = mWindow->findChild("btn_to_main_menu")) {
-            toMenu->setVisible(false);
-        }
-    }
-    MapOptionsController::showWindow();
-}
-
 } // namespace M3
