@@ -557,6 +557,12 @@ BOOL placeWindow(HWND window, HWND insertAfter, int x, int y, int width, int hei
     if (wantFullscreen != window->fullscreen && (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST)) {
         SDL_SetWindowFullscreen(window->sdl, wantFullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
         window->fullscreen = wantFullscreen;
+        if (!wantFullscreen) {
+            // The caption the style asked for while the window still covered
+            // the screen: SDL leaves a full-screen window's border alone, so
+            // it is given now, or the window would stay without a title bar.
+            SDL_SetWindowBordered(window->sdl, (window->style & WS_CAPTION) ? SDL_TRUE : SDL_FALSE);
+        }
     }
     if (window->fullscreen) {
         return TRUE;
@@ -669,7 +675,11 @@ LONG SetWindowLongW(HWND window, int index, LONG value) {
     }
     LONG previous = LONG(window->style);
     window->style = DWORD(value);
-    SDL_SetWindowBordered(window->sdl, (window->style & WS_CAPTION) ? SDL_TRUE : SDL_FALSE);
+    // A full-screen window takes its border when it leaves full screen
+    // (placeWindow); SDL would drop the change now.
+    if (!window->fullscreen) {
+        SDL_SetWindowBordered(window->sdl, (window->style & WS_CAPTION) ? SDL_TRUE : SDL_FALSE);
+    }
     return previous;
 }
 
