@@ -179,34 +179,6 @@ protected:
         writeFrame(folder + "/" + number + name + ".png");
     }
 
-    // Runs until the window manager has put the window in the mode asked
-    // for and the game draws at its new size. On a desktop without a window
-    // manager full screen stays a window of the configured size.
-    bool waitForMode(bool fullScreen) {
-        const bool managed = desktopHasWindowManager();
-        const bool done = waitUntil(
-            [&] {
-                const auto [w, h] = shownWindowSize();
-                const AppWindow* record = mGame->getWindow();
-                const D3DPRESENT_PARAMETERS& device = KX::RenderSystem::checkInstance()->getDevice()->presentParameters;
-                if (mainWindowState().fullscreenFlag != fullScreen || record->clientWidth != w ||
-                    record->clientHeight != h || int(device.BackBufferWidth) != w || int(device.BackBufferHeight) != h) {
-                    return false;
-                }
-                if (!managed) {
-                    return true;
-                }
-                if (fullScreen) {
-                    return shownFullScreen() && std::make_pair(w, h) == desktopSize();
-                }
-                int top = 0;
-                SDL_GetWindowBordersSize(shownWindow(), &top, nullptr, nullptr, nullptr);
-                return !shownFullScreen() && w == 1024 && h == 768 && top > 0;
-            },
-            30.0);
-        passes(10);
-        return done;
-    }
     // After a switch of modes: the picture fills the screen or the window as
     // the fit puts it, and a click lands on a menu button where it is drawn.
     void expectShownAndClickable(const std::string& where) {
@@ -220,18 +192,6 @@ protected:
         ASSERT_TRUE(waitShown("HowToPlayWnd")) << "a click on How to play did not land on it";
         click("HowToPlayWnd", "btn_close");
         ASSERT_TRUE(waitHidden("HowToPlayWnd"));
-    }
-    void pushAltEnter() {
-        SDL_Event event = {};
-        event.type = SDL_KEYDOWN;
-        event.key.windowID = windowId();
-        event.key.state = SDL_PRESSED;
-        event.key.keysym.scancode = SDL_SCANCODE_RETURN;
-        event.key.keysym.mod = KMOD_LALT;
-        SDL_PushEvent(&event);
-        event.type = SDL_KEYUP;
-        event.key.state = SDL_RELEASED;
-        SDL_PushEvent(&event);
     }
     // Options, its full-screen box ticked or cleared, OK.
     void chooseFullScreenInOptions(bool fullScreen) {
