@@ -1,7 +1,9 @@
-// A level played in a window and then full screen: the board's frame stays
-// around its cells, and the shown picture is the virtual screen fitted into
-// the screen. On a desktop without a window manager full screen is a window
-// of the configured size, and both pictures agree trivially.
+// Full screen and back on a desktop with a window manager. A level played in
+// a window and then full screen: the board's frame stays around its cells,
+// and the shown picture is the virtual screen fitted into the screen (on a
+// desktop without a window manager full screen is a window of the configured
+// size, and both pictures agree trivially). A window left from full screen
+// has its title bar, by which the window manager moves it.
 #include "played_game_fixture.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +84,47 @@ TEST_F(FullScreenBoard, TheFrameStaysAroundTheCellsWhenTheLevelGoesFullScreen) {
             }
         }
     }
+}
+
+class LeftFullScreen : public PlayedGame {
+protected:
+    const char* commandLine() const override { return ""; }
+    bool startsFullScreen() const override { return true; }
+};
+
+TEST_F(LeftFullScreen, TheWindowHasItsTitleBarAndTheWindowManagerMovesItByIt) {
+    if (!desktopHasWindowManager()) {
+        GTEST_SKIP() << "a desktop without a window manager draws no title bars";
+    }
+    if (std::system("command -v xdotool >/dev/null") != 0) {
+        GTEST_SKIP() << "xdotool is needed to drag the title bar";
+    }
+    ASSERT_TRUE(waitForMode(true)) << "no full screen for a new profile";
+    pushAltEnter();
+    ASSERT_TRUE(waitForMode(false)) << "Alt+Enter gave no window with a title bar";
+    EXPECT_FALSE(SDL_GetWindowFlags(shownWindow()) & SDL_WINDOW_BORDERLESS);
+
+    // A drag of the title bar with the X server's own pointer, as a hand on
+    // the mouse makes it.
+    int top = 0;
+    SDL_GetWindowBordersSize(shownWindow(), &top, nullptr, nullptr, nullptr);
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(shownWindow(), &x, &y);
+    const int grabX = x + 200;
+    const int grabY = y - top / 2;
+    const std::string drag = "xdotool mousemove " + std::to_string(grabX) + " " + std::to_string(grabY) +
+                             " mousedown 1 sleep 0.3 mousemove " + std::to_string(grabX + 30) + " " +
+                             std::to_string(grabY + 20) + " sleep 0.3 mousemove " + std::to_string(grabX + 60) + " " +
+                             std::to_string(grabY + 40) + " sleep 0.3 mouseup 1";
+    ASSERT_EQ(std::system(drag.c_str()), 0) << drag;
+    int movedX = x, movedY = y;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            SDL_GetWindowPosition(shownWindow(), &movedX, &movedY);
+            return movedX == x + 60 && movedY == y + 40;
+        },
+        30.0))
+        << "the window stayed at (" << movedX << ", " << movedY << ") from (" << x << ", " << y << ")";
 }
 
 } // namespace
