@@ -1,6 +1,7 @@
 #include "render_system_dx8.h"
 
 #include "application.h"
+#include "config_manager.h"
 #include "engine_notification_dispatcher.h"
 #include "fatal_error.h"
 #include "log_system.h"
@@ -298,12 +299,31 @@ void RenderSystem::setVirtualResolution(int width, int height) {
     mVirtualHeight = height;
 }
 
+// The frame is drawn at the configured resolution whatever the window's size:
+// layouts, the pointer's mapping and the screen fit all count in it. Only
+// without a configured resolution does the window's client size stand in.
 int RenderSystem::getVirtualWidth() const {
-    return mVirtualWidth > 0 ? mVirtualWidth : mApplication->getWindow()->clientWidth;
+    if (mVirtualWidth > 0) {
+        return mVirtualWidth;
+    }
+    const ConfigManager* config = ConfigManager::instance();
+    if (config && config->mCurrentPlatform && config->mCurrentPlatform->width > 0 &&
+        config->mCurrentPlatform->height > 0) {
+        return config->mCurrentPlatform->width;
+    }
+    return mApplication->getWindow()->clientWidth;
 }
 
 int RenderSystem::getVirtualHeight() const {
-    return mVirtualHeight > 0 ? mVirtualHeight : mApplication->getWindow()->clientHeight;
+    if (mVirtualHeight > 0) {
+        return mVirtualHeight;
+    }
+    const ConfigManager* config = ConfigManager::instance();
+    if (config && config->mCurrentPlatform && config->mCurrentPlatform->width > 0 &&
+        config->mCurrentPlatform->height > 0) {
+        return config->mCurrentPlatform->height;
+    }
+    return mApplication->getWindow()->clientHeight;
 }
 
 ScreenFit RenderSystem::getScreenFit(float windowWidth, float windowHeight) const {

@@ -150,7 +150,8 @@ public:
     void setTransforms(int width, int height);
 
     // The virtual resolution the frame is drawn in; until set it is the
-    // window's client size at reset.
+    // current platform's configured resolution (the window's client size
+    // where none is configured).
     void setVirtualResolution(int width, int height);
     int getVirtualWidth() const;
     int getVirtualHeight() const;

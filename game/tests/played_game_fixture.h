@@ -28,11 +28,15 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +51,9 @@ protected:
 
     // The whole command line the game starts with.
     virtual const char* commandLine() const = 0;
+    // A new profile plays full screen, as the tour does; most tests play in
+    // a window of the configured size, where window and virtual pixels agree.
+    virtual bool startsFullScreen() const { return false; }
 
     void SetUp() override {
         if (!KXP::ensureVideo()) {
@@ -61,7 +68,7 @@ protected:
         createMainWindow();
         mGame->startDevice();
         mGame->init();
-        M3::TolvaroProfileSystem::checkInstance()->mCurrentSettings.mFullscreen = false;
+        M3::TolvaroProfileSystem::checkInstance()->mCurrentSettings.mFullscreen = startsFullScreen();
         M3::TolvaroProfileSystem::checkInstance()->applySettings();
         mGame->setInitialised(true);
     }
@@ -398,6 +405,166 @@ protected:
         return playMoves(most, [&] { return biggestMove(); });
     }
 
+    // Full screen as the player sees it. The window manager decides the
+    // shown window's size; the picture is the configured screen fitted into
+    // it with bars where the aspects differ (fit type 0 of config.lua), and
+    // the test maps its points the same way rather than through the game's
+    // own mapping, so that a game that draws one place and reads the pointer
+    // at another fails.
+    static bool desktopHasWindowManager() {
+        FILE* out = popen("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null", "r");
+        if (!out) {
+            return false;
+        }
+        char line[256] = {};
+        const bool found = fgets(line, sizeof(line), out) && std::string(line).find("window id") != std::string::npos;
+        pclose(out);
+        return found;
+    }
+    SDL_Window* shownWindow() const { return KXP::sdlWindow(mGame->getWindow()->window); }
+    std::pair<int, int> shownWindowSize() const {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(shownWindow(), &w, &h);
+        return {w, h};
+    }
+    static std::pair<int, int> desktopSize() {
+        SDL_DisplayMode mode = {};
+        SDL_GetDesktopDisplayMode(0, &mode);
+        return {mode.w, mode.h};
+    }
+    bool shownFullScreen() const {
+        return (SDL_GetWindowFlags(shownWindow()) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    // The configured 1024x768 screen letterboxed into the shown window.
+    struct ShownFit {
+        float scale, x, y;
+    };
+    ShownFit shownFit() const {
+        const auto [w, h] = shownWindowSize();
+        const float scale = std::min(float(w) / 1024.0f, float(h) / 768.0f);
+        return ShownFit{scale, (float(w) - 1024.0f * scale) / 2.0f, (float(h) - 768.0f * scale) / 2.0f};
+    }
+    std::pair<int, int> shownPoint(float virtualX, float virtualY) const {
+        const ShownFit fit = shownFit();
+        return {int(std::lround(fit.x + virtualX * fit.scale)), int(std::lround(fit.y + virtualY * fit.scale))};
+    }
+    // What the window shows: the device's back buffer, which Present copies
+    // into the window pixel for pixel when the two have one size.
+    std::vector<uint32_t> shownPicture(int& width, int& height) const {
+        std::vector<uint32_t> pixels;
+        IDirect3DSurface8* surface = nullptr;
+        KX::RenderSystem::checkInstance()->getDevice()->device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &surface);
+        D3DSURFACE_DESC desc = {};
+        if (surface && SUCCEEDED(surface->GetDesc(&desc))) {
+            width = int(desc.Width);
+            height = int(desc.Height);
+            pixels.resize(size_t(width) * size_t(height));
+            if (!KXP::readSurfacePixels(surface, 0, 0, width, height, pixels.data())) {
+                pixels.clear();
+            }
+        }
+        if (surface) {
+            surface->Release();
+        }
+        return pixels;
+    }
+    // Why the shown picture is not the game's screen fitted into the window,
+    // or empty: the window holds the picture at its own size, the fitted area
+    // shows the virtual screen as the game drew it (a grid of points compared
+    // with the virtual screen) and the bars beside it are black.
+    std::string shownPictureFault() const {
+        const auto [w, h] = shownWindowSize();
+        int drawableW = 0, drawableH = 0;
+        SDL_GL_GetDrawableSize(shownWindow(), &drawableW, &drawableH);
+        int bw = 0, bh = 0;
+        const std::vector<uint32_t> shown = shownPicture(bw, bh);
+        const std::vector<uint32_t> drawn = frame();
+        std::ostringstream fault;
+        if (shown.empty() || drawn.empty()) {
+            return "no picture to read";
+        }
+        if (bw != w || bh != h || drawableW != w || drawableH != h) {
+            fault << "window " << w << "x" << h << ", drawable " << drawableW << "x" << drawableH << ", picture " << bw
+                  << "x" << bh << "; ";
+        }
+        auto near = [](uint32_t a, uint32_t b) {
+            for (int shift : {0, 8, 16}) {
+                if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 48) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        auto at = [&](int x, int y) { return shown[size_t(std::clamp(y, 0, bh - 1)) * size_t(bw) + size_t(std::clamp(x, 0, bw - 1))]; };
+        int mismatches = 0;
+        int points = 0;
+        for (int gy = 0; gy <= 8; ++gy) {
+            for (int gx = 0; gx <= 8; ++gx) {
+                const int vx = 8 + gx * (1024 - 16) / 8;
+                const int vy = 8 + gy * (768 - 16) / 8;
+                const auto [sx, sy] = shownPoint(float(vx) + 0.5f, float(vy) + 0.5f);
+                ++points;
+                if (!near(at(sx, sy), drawn[size_t(vy) * 1024 + size_t(vx)])) {
+                    ++mismatches;
+                }
+            }
+        }
+        // The pointer and the odd animated pixel may differ; a shifted or
+        // unscaled picture differs nearly everywhere.
+        if (mismatches * 10 > points) {
+            fault << mismatches << " of " << points << " points of the virtual screen are not shown where the fit puts them; ";
+        }
+        const ShownFit fit = shownFit();
+        const int left = int(fit.x), top = int(fit.y);
+        if (left >= 2 && (at(left / 2, h / 2) & 0xFFFFFF) != 0) {
+            fault << "the bar on the left is not black; ";
+        }
+        if (top >= 2 && (at(w / 2, top / 2) & 0xFFFFFF) != 0) {
+            fault << "the bar at the top is not black; ";
+        }
+        return fault.str();
+    }
+
+    // Runs until the window manager has put the window in the mode asked
+    // for and the game draws at its new size. On a desktop without a window
+    // manager full screen stays a window of the configured size.
+    bool waitForMode(bool fullScreen) {
+        const bool managed = desktopHasWindowManager();
+        const bool done = waitUntil(
+            [&] {
+                const auto [w, h] = shownWindowSize();
+                const AppWindow* record = mGame->getWindow();
+                const D3DPRESENT_PARAMETERS& device = KX::RenderSystem::checkInstance()->getDevice()->presentParameters;
+                if (mainWindowState().fullscreenFlag != fullScreen || record->clientWidth != w ||
+                    record->clientHeight != h || int(device.BackBufferWidth) != w || int(device.BackBufferHeight) != h) {
+                    return false;
+                }
+                if (!managed) {
+                    return true;
+                }
+                if (fullScreen) {
+                    return shownFullScreen() && std::make_pair(w, h) == desktopSize();
+                }
+                int top = 0;
+                SDL_GetWindowBordersSize(shownWindow(), &top, nullptr, nullptr, nullptr);
+                return !shownFullScreen() && w == 1024 && h == 768 && top > 0;
+            },
+            30.0);
+        passes(10);
+        return done;
+    }
+    void pushAltEnter() {
+        SDL_Event event = {};
+        event.type = SDL_KEYDOWN;
+        event.key.windowID = windowId();
+        event.key.state = SDL_PRESSED;
+        event.key.keysym.scancode = SDL_SCANCODE_RETURN;
+        event.key.keysym.mod = KMOD_LALT;
+        SDL_PushEvent(&event);
+        event.type = SDL_KEYUP;
+        event.key.state = SDL_RELEASED;
+        SDL_PushEvent(&event);
+    }
     // The last drawn frame of the virtual screen, row by row (0xAARRGGBB).
     std::vector<uint32_t> frame() const {
         std::vector<uint32_t> pixels(1024 * 768);

@@ -40,6 +40,7 @@ namespace {
 class Tour : public PlayedGame {
 protected:
     const char* commandLine() const override { return ""; }
+    bool startsFullScreen() const override { return true; }
 
     void SetUp() override {
         KX::LogSystem::attachOnCreate(new KXTest::CaptureLogSink(mLog));
@@ -69,16 +70,10 @@ protected:
         return waitUntil([&] { return !isShown(name); }, 30.0) && (passes(10), true);
     }
 
-    // A new profile plays full screen, where the virtual screen is fitted
-    // into the window: the inverse of the game's own window-to-virtual map.
+    // A click where the player sees the virtual point: full screen fits the
+    // virtual screen into the window, a window shows it as it is.
     void clickAt(int virtualX, int virtualY) {
-        int ax = 0, ay = 0, bx = 0, by = 0;
-        KX::windowToVirtual(0, 0, ax, ay);
-        KX::windowToVirtual(4096, 4096, bx, by);
-        const float kx = float(bx - ax) / 4096.0f;
-        const float ky = float(by - ay) / 4096.0f;
-        const int x = int(std::lround((float(virtualX) - float(ax)) / kx));
-        const int y = int(std::lround((float(virtualY) - float(ay)) / ky));
+        const auto [x, y] = shownPoint(float(virtualX) + 0.5f, float(virtualY) + 0.5f);
         mouse(SDL_MOUSEMOTION, x, y);
         passes(6);
         mouse(SDL_MOUSEBUTTONDOWN, x, y);
@@ -182,6 +177,53 @@ protected:
         char number[8];
         std::snprintf(number, sizeof(number), "%02d_", mStops);
         writeFrame(folder + "/" + number + name + ".png");
+    }
+
+    // After a switch of modes: the picture fills the screen or the window as
+    // the fit puts it, and a click lands on a menu button where it is drawn.
+    void expectShownAndClickable(const std::string& where) {
+        SCOPED_TRACE(where);
+        if (mainWindowState().fullscreenFlag && desktopHasWindowManager()) {
+            EXPECT_EQ(shownWindowSize(), desktopSize()) << "full screen does not cover the desktop";
+        }
+        EXPECT_EQ(shownPictureFault(), "");
+        stop(where, "MainMenu");
+        click("MainMenu", "btn_how_to_play");
+        ASSERT_TRUE(waitShown("HowToPlayWnd")) << "a click on How to play did not land on it";
+        click("HowToPlayWnd", "btn_close");
+        ASSERT_TRUE(waitHidden("HowToPlayWnd"));
+    }
+    // Options, its full-screen box ticked or cleared, OK.
+    void chooseFullScreenInOptions(bool fullScreen) {
+        click("MainMenu", "btn_options");
+        ASSERT_TRUE(waitShown("OptionsWnd"));
+        KX::UIWidget* holder = window("OptionsWnd")->findChild("full_screen_checkbox");
+        ASSERT_NE(holder, nullptr);
+        KX::UIWidget* box = holder->findChild("btn");
+        ASSERT_NE(box, nullptr);
+        const KX::Vector2<float> c = widgetCentre(box);
+        clickAt(int(c.x), int(c.y));
+        click("OptionsWnd", "btn_ok");
+        ASSERT_TRUE(waitHidden("OptionsWnd"));
+        EXPECT_EQ(M3::TolvaroProfileSystem::checkInstance()->mCurrentSettings.mFullscreen, fullScreen);
+    }
+    // A new player starts full screen, goes to a window and back by
+    // Alt+Enter, then by the options.
+    void switchWindowModes() {
+        ASSERT_TRUE(waitForMode(true)) << "no full screen for a new profile";
+        expectShownAndClickable("menu_full_screen");
+        pushAltEnter();
+        ASSERT_TRUE(waitForMode(false)) << "Alt+Enter gave no window";
+        expectShownAndClickable("menu_window_by_alt_enter");
+        pushAltEnter();
+        ASSERT_TRUE(waitForMode(true)) << "Alt+Enter gave no full screen";
+        expectShownAndClickable("menu_full_screen_by_alt_enter");
+        chooseFullScreenInOptions(false);
+        ASSERT_TRUE(waitForMode(false)) << "the options gave no window";
+        expectShownAndClickable("menu_window_by_options");
+        chooseFullScreenInOptions(true);
+        ASSERT_TRUE(waitForMode(true)) << "the options gave no full screen";
+        expectShownAndClickable("menu_full_screen_by_options");
     }
 
     M3::MapState* map() const {
@@ -289,8 +331,9 @@ protected:
     }
 
     // From the logo through the name entry, every main-menu window and the
-    // story to the map.
-    void walkToTheMap() {
+    // story to the map; with switchModes also from full screen to a window
+    // and back at the main menu.
+    void walkToTheMap(bool switchModes) {
         // The logo, then a new player's name.
         ASSERT_TRUE(waitUntil([&] {
             return current() && std::string(current()->getName()) == "LogoState" && current()->isLoaded();
@@ -306,6 +349,12 @@ protected:
         ASSERT_TRUE(waitHidden("FirstProfileNameEditWindow"));
         ASSERT_TRUE(waitShown("MainMenu"));
         stop("main_menu", "MainMenu");
+        if (switchModes) {
+            switchWindowModes();
+            if (HasFatalFailure()) {
+                return;
+            }
+        }
 
         // Every main-menu window and back.
         struct MenuWindow {
@@ -360,7 +409,7 @@ protected:
 // left through the finished window's own button, every map window, and out
 // through the main menu's confirmation.
 TEST_F(Tour, EveryScreenFromTheLogoToTheExitIsReachableReadableAndEscapable) {
-    walkToTheMap();
+    walkToTheMap(true);
     if (HasFatalFailure()) {
         return;
     }
@@ -408,7 +457,7 @@ TEST_F(Tour, EveryScreenFromTheLogoToTheExitIsReachableReadableAndEscapable) {
 // A level lost and left through the failed window's Map button, lost again
 // and restarted from the window, lost once more and left with Escape.
 TEST_F(Tour, ALostLevelLeadsBackToTheMapRestartsAndAnswersEscape) {
-    walkToTheMap();
+    walkToTheMap(false);
     if (HasFatalFailure()) {
         return;
     }

@@ -6,6 +6,7 @@
 #include "win32.h"
 
 #include <SDL.h>
+#include <png.h>
 
 #include <cerrno>
 #include <climits>
@@ -16,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -44,6 +46,11 @@ struct Win32DeviceContext {
 
 struct Win32Instance {
     int unused = 0;
+};
+
+// What LoadIconW hands out: the picture the window shows as its icon.
+struct ProgramIcon {
+    SDL_Surface* surface = nullptr;
 };
 
 namespace {
@@ -297,6 +304,9 @@ HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR windowName, DWORD style, 
     window->style = style;
     window->className = cls->first;
     gWindowsBySdlId[SDL_GetWindowID(sdl)] = window;
+    if (const auto* icon = static_cast<const ProgramIcon*>(cls->second.hIcon)) {
+        SDL_SetWindowIcon(sdl, icon->surface);
+    }
 
     // A second start of the program finds us by class through this socket.
     const std::string folder = KXP::runtimeFolder();
@@ -557,6 +567,12 @@ BOOL placeWindow(HWND window, HWND insertAfter, int x, int y, int width, int hei
     if (wantFullscreen != window->fullscreen && (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST)) {
         SDL_SetWindowFullscreen(window->sdl, wantFullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
         window->fullscreen = wantFullscreen;
+        if (!wantFullscreen) {
+            // The caption the style asked for while the window still covered
+            // the screen: SDL leaves a full-screen window's border alone, so
+            // it is given now, or the window would stay without a title bar.
+            SDL_SetWindowBordered(window->sdl, (window->style & WS_CAPTION) ? SDL_TRUE : SDL_FALSE);
+        }
     }
     if (window->fullscreen) {
         return TRUE;
@@ -669,7 +685,11 @@ LONG SetWindowLongW(HWND window, int index, LONG value) {
     }
     LONG previous = LONG(window->style);
     window->style = DWORD(value);
-    SDL_SetWindowBordered(window->sdl, (window->style & WS_CAPTION) ? SDL_TRUE : SDL_FALSE);
+    // A full-screen window takes its border when it leaves full screen
+    // (placeWindow); SDL would drop the change now.
+    if (!window->fullscreen) {
+        SDL_SetWindowBordered(window->sdl, (window->style & WS_CAPTION) ? SDL_TRUE : SDL_FALSE);
+    }
     return previous;
 }
 
@@ -790,7 +810,94 @@ HCURSOR SetCursor(HCURSOR cursor) {
     return previous;
 }
 
-HICON LoadIconW(HINSTANCE, LPCWSTR) { return nullptr; }
+// ---- The program's icon: the desktop icon installed with it ----
+
+namespace {
+
+SDL_Surface* readIconPicture(const std::string& path) {
+    png_image image;
+    memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        return nullptr;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, int(image.width), int(image.height), 32,
+                                                          SDL_PIXELFORMAT_RGBA32);
+    if (!surface || !png_image_finish_read(&image, nullptr, surface->pixels, surface->pitch, nullptr)) {
+        png_image_free(&image);
+        if (surface) {
+            SDL_FreeSurface(surface);
+        }
+        return nullptr;
+    }
+    return surface;
+}
+
+// Where the icon theme folders of the program's desktop icon are: beside the
+// program in a build, under the share folder of an installed program
+// (<prefix>/lib/glintmoor/glintmoor beside <prefix>/share/icons), then the
+// desktop's data folders.
+std::vector<std::string> iconThemeFolders(const std::string& programFolder) {
+    std::vector<std::string> folders = {programFolder + "/icons", programFolder + "/../../share/icons"};
+    const char* home = getenv("XDG_DATA_HOME");
+    const char* user = getenv("HOME");
+    if (home && home[0] == '/') {
+        folders.push_back(std::string(home) + "/icons");
+    } else if (user && user[0] == '/') {
+        folders.push_back(std::string(user) + "/.local/share/icons");
+    }
+    const char* dirs = getenv("XDG_DATA_DIRS");
+    std::string list = dirs && dirs[0] ? dirs : "/usr/local/share:/usr/share";
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(':', start);
+        if (end == std::string::npos) {
+            end = list.size();
+        }
+        if (end > start && list[start] == '/') {
+            folders.push_back(list.substr(start, end - start) + "/icons");
+        }
+        start = end + 1;
+    }
+    return folders;
+}
+
+} // namespace
+
+// A program's icon resource is its desktop icon: the icon theme's picture
+// named as the program, which its desktop entry names too. Null when none is
+// installed; the window then shows the desktop's default.
+HICON LoadIconW(HINSTANCE, LPCWSTR) {
+    static ProgramIcon icon;
+    static bool looked = false;
+    if (looked) {
+        return icon.surface ? &icon : nullptr;
+    }
+    looked = true;
+    char buffer[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    if (length <= 0) {
+        return nullptr;
+    }
+    buffer[length] = '\0';
+    const std::string program = buffer;
+    const size_t slash = program.rfind('/');
+    const std::string folder = program.substr(0, slash);
+    const std::string name = program.substr(slash + 1);
+    // The window manager scales one picture for its title bar and task list;
+    // the middle sizes scale best.
+    for (const std::string& theme : iconThemeFolders(folder)) {
+        for (int size : {64, 48, 128, 32, 256}) {
+            const std::string path = theme + "/hicolor/" + std::to_string(size) + "x" + std::to_string(size) +
+                                     "/apps/" + name + ".png";
+            if (access(path.c_str(), R_OK) == 0 && (icon.surface = readIconPicture(path)) != nullptr) {
+                return &icon;
+            }
+        }
+    }
+    return nullptr;
+}
 
 void* GetStockObject(int) { return nullptr; }
 
