@@ -31,7 +31,8 @@ test-asan: deps
 	JOBS=$(JOBS) scripts/run-tests.sh $(ASAN_DIR)
 
 # Each fuzz target for FUZZ_SECONDS (60) in a clang build of its own.
-fuzz: deps
+fuzz:
+	scripts/install-deps.sh fuzz
 	JOBS=$(JOBS) scripts/run-fuzzers.sh $(FUZZ_DIR)
 
 deps:

@@ -33,4 +33,4 @@ install(CODE "
 add_test(NAME Install.TheInstalledGameStartsFromAnotherFolderAndWritesNothingBesideItself
          COMMAND ${CMAKE_SOURCE_DIR}/scripts/test-install.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(Install.TheInstalledGameStartsFromAnotherFolderAndWritesNothingBesideItself
-                     PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+                     PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 COST 1000)

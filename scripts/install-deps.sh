@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the content tools and the tests need.
+# Installs the Debian packages the build, the content tools and the tests
+# need (`make run`, `make test`, `make test-asan`); with "fuzz", also what
+# only the libFuzzer build needs (`make fuzz`).
 # Safe to run twice: packages already present are left alone and apt is only
 # asked when something is missing.
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config python3
   libsdl2-dev libgl-dev libgl1-mesa-dri libegl-dev
   liblua5.1-0-dev lua5.1
   libpugixml-dev
@@ -14,12 +16,22 @@ packages=(
   libutfcpp-dev
   libopenal-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-apps x11-utils imagemagick desktop-file-utils
+  # The tests' X displays and their window manager, and the install test's
+  # look at the started game.
+  xvfb xauth openbox x11-utils xdotool x11-apps imagemagick desktop-file-utils
   # The X fonts SDL draws its message boxes with on a bare X server.
   xfonts-base
   fonts-dejavu-core libfreetype-dev
-  clang libclang-rt-14-dev
 )
+for group in "$@"; do
+  case "$group" in
+  fuzz) packages+=(clang libclang-rt-14-dev) ;;
+  *)
+    echo "$0: unknown group $group (known: fuzz)" >&2
+    exit 2
+    ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -105,8 +105,10 @@ TEST_F(FatalErrorDeathTest, AFolderWithoutRoomForTheDumpStillEndsWith255) {
 // A store through null, the fault a player's crash would be. The sanitizer
 // build's null check would report it before the processor faults; it is told
 // to let this one store through so the crash handler meets a real fault.
+// The pointer itself is volatile: a compiler that knew it null could drop
+// the store or turn it into a trap of another kind.
 __attribute__((no_sanitize("null"))) void storeThroughNull() {
-    volatile int* nowhere = nullptr;
+    volatile int* volatile nowhere = nullptr;
     *nowhere = 1;
 }
 

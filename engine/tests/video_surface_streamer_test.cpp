@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -162,9 +160,7 @@ TEST(StreamerThread, DecodesOnItsOwnAndStopsAtShutDown) {
     KX::VideoSurface* surface = streamer->createSurface("clip");
     ASSERT_NE(surface, nullptr);
     // The real clock runs here: wait (without measuring) for the first frame.
-    for (int i = 0; i < 500 && surface->getFrameCount() == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    KXTest::pollUntil([&] { return surface->getFrameCount() != 0; });
     EXPECT_EQ(surface->getFrameCount(), 1u);
     // The surface is still open at shut-down: the streamer joins its thread
     // and leaves the surface to its owner, who deletes it once (the sanitizer

@@ -33,7 +33,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -149,8 +148,9 @@ protected:
         EXPECT_EQ(map()->getSelectedLevel(), name);
         passes(30);
         clickWidget(window->getWidget()->findChild("btn_play"));
-        if (!waitForState("GameState") || !this->level()) {
-            ADD_FAILURE() << "no level state for " << name;
+        const ::testing::AssertionResult opened = waitForState("GameState");
+        if (!opened || !this->level()) {
+            ADD_FAILURE() << "no level state for " << name << ": " << opened.message();
             return false;
         }
         EXPECT_EQ(this->level()->getLevelName(), name);
@@ -166,13 +166,11 @@ protected:
         AE::ISceneNode* button = buttons->findChild(scene);
         ASSERT_NE(button, nullptr) << scene;
         clickNode(button->findChild("plate"));
-        // The room loads on a job: its time is the machine's, bounded by a
-        // minute of wall time.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while ((menu()->isLoadingRoom() || menu()->getRoom() != room) && std::chrono::steady_clock::now() < deadline) {
-            pass();
-        }
-        ASSERT_EQ(menu()->getRoom(), room);
+        // The room loads on a job, which holds the test clock: its time is
+        // the machine's.
+        ASSERT_TRUE(this->waitOn([&] { return !menu()->isLoadingRoom() && menu()->getRoom() == room; }, 20.0,
+                                 [this] { this->pass(); }, false))
+            << "room " << room;
         passes(5);
     }
     // How many pixels of two frames differ clearly.

@@ -24,6 +24,7 @@
 #include "ui/ui_pc_controller.h"
 #include "ui/ui_widget.h"
 #include "image_fixtures.h"
+#include "shown_texts.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -145,49 +146,126 @@ protected:
         passes(3);
     }
     // Runs frames until the named state is current, loaded and the loading
-    // screen has gone.
-    // Passes made while a loading job runs are not counted: a pass that draws
-    // the same loading screen again costs next to nothing, so only the job's
-    // own time (bounded by a minute of wall time) decides how many it takes.
-    bool waitForState(const char* name) {
+    // screen has gone, for at most 20 s of the test clock (which stands
+    // still while a loading job runs; see waitUntil).
+    ::testing::AssertionResult waitForState(const char* name) {
         M3::AppStateManager* states = M3::AppStateManager::checkInstance();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        for (int i = 0; i < 600 && std::chrono::steady_clock::now() < deadline; i += jobRunning() ? 0 : 1) {
-            M3::IAppState* current = states->getCurrentState();
-            if (current && std::string(current->getName()) == name && current->isLoaded() &&
-                !states->isLoadingScreenMoving() && !states->getPendingState()) {
-                // The finished loading job leaves the main loop in its
-                // loading pass until the job manager lets it go; then the
-                // loading screen hides (1.0 s), and input waits for it.
-                KX::JobManager::checkInstance()->stopAll();
-                passes(90);
-                return !states->isLoadingScreenMoving();
-            }
-            pass();
+        ::testing::AssertionResult reached = waitOn(
+            [&] {
+                M3::IAppState* current = states->getCurrentState();
+                return current && std::string(current->getName()) == name && current->isLoaded() &&
+                       !states->isLoadingScreenMoving() && !states->getPendingState();
+            },
+            20.0, [this] { pass(); }, false);
+        if (!reached) {
+            return reached << " (waiting for " << name << ")";
         }
-        return false;
+        // The finished loading job leaves the main loop in its loading pass
+        // until the job manager lets it go; then the loading screen hides
+        // (1.0 s), and input waits for it.
+        KX::JobManager::checkInstance()->stopAll();
+        passes(90);
+        if (states->isLoadingScreenMoving()) {
+            return ::testing::AssertionFailure() << "the loading screen of " << name << " still moves: " << shownNow();
+        }
+        return ::testing::AssertionSuccess();
     }
 
     // The step reachState and waitUntil run: one pass of the main loop, or a
     // slower frame where a test plays at a lower frame rate.
     virtual void step() { pass(); }
-    // Runs steps until done() holds, for at most `seconds` of wall time: a
-    // loaded machine draws slowly, and what the player waits for is a shown
-    // window or a reached state, not a number of frames. A loading job that
-    // has finished is let go, as the main loop waits for that.
-    bool waitUntil(const std::function<bool()>& done, double seconds = 60.0) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+
+    // What a wait may take on the wall clock. A wait is measured on the test
+    // clock, in the game's own time: a busy machine draws its frames slowly
+    // but draws the same frames, so it never fails a wait that an idle one
+    // passes. The test clock stands still while a loading job runs (the job's
+    // time is the machine's), and a job that never ends would hold a wait
+    // for ever: ten minutes of wall time, far more than a machine ten times
+    // slower than ours takes to load anything, end it.
+    static constexpr double kWallTimeLimit = 600.0;
+
+    // Runs steps until done() holds, for at most `seconds` of the test clock:
+    // what the player waits for is a shown window or a reached state, which
+    // the game reaches in its own time. A loading job that has finished is
+    // let go, as the main loop waits for that. When done() never holds, the
+    // failure says what the player saw at the end.
+    ::testing::AssertionResult waitUntil(const std::function<bool()>& done, double seconds = 60.0) {
+        return waitOn(done, seconds, [this] { step(); }, true);
+    }
+    ::testing::AssertionResult waitOn(const std::function<bool()>& done, double seconds,
+                                      const std::function<void()>& oneStep, bool releaseFinishedJobs) {
+        const double start = mClock.elapsed();
+        const auto wallStart = std::chrono::steady_clock::now();
+        int steps = 0;
         while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return done();
+            const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+            const double game = mClock.elapsed() - start;
+            if (game >= seconds || wall >= kWallTimeLimit) {
+                if (done()) {
+                    break;
+                }
+                return ::testing::AssertionFailure()
+                       << "not reached in " << steps << " steps, " << game << " s of the game's time (of " << seconds
+                       << ") and " << wall << " s of wall time; on screen: " << shownNow();
             }
             KX::JobManager* jobs = KX::JobManager::checkInstance();
-            if (!jobs->jobs().empty() && !jobRunning()) {
+            if (releaseFinishedJobs && !jobs->jobs().empty() && !jobRunning()) {
                 jobs->stopAll();
             }
-            step();
+            oneStep();
+            ++steps;
         }
-        return true;
+        return ::testing::AssertionSuccess();
+    }
+
+    // What the player sees, in words: the state and its loading screen, the
+    // shown windows and the texts in them, the running lesson.
+    std::string shownNow() const {
+        std::ostringstream out;
+        M3::AppStateManager* states = M3::AppStateManager::checkInstance();
+        const M3::IAppState* current = states->getCurrentState();
+        out << "state " << (current ? current->getName() : "none");
+        if (current && !current->isLoaded()) {
+            out << " (loading)";
+        }
+        if (const M3::IAppState* pending = states->getPendingState()) {
+            out << ", going to " << pending->getName();
+        }
+        if (states->isLoadingScreenMoving()) {
+            out << ", the loading screen moving";
+        }
+        if (jobRunning()) {
+            out << ", a loading job running";
+        }
+        KX::UIManager* ui = KX::UIManager::checkInstance();
+        if (ui->getPCController() && ui->getPCController()->mLocked) {
+            out << ", input locked";
+        }
+        if (M3::Tutorial::Lesson* lesson = M3::Tutorial::checkInstance()->getCurrentLesson()) {
+            out << ", lesson " << lesson->mId << (lesson->mShown ? " shown" : "");
+        }
+        const std::vector<GameTest::ShownText> texts = GameTest::shownTexts(*ui);
+        out << "; windows:";
+        bool any = false;
+        for (KX::UIWidget* w : ui->getShownWidgets()) {
+            if (!w->mShown || !w->mVisible) {
+                continue;
+            }
+            any = true;
+            out << "\n  " << w->mName;
+            if (w->mTransparency < 1.0f) {
+                out << " (" << int(w->mTransparency * 100.0f) << "% opaque)";
+            }
+            for (const GameTest::ShownText& t : texts) {
+                if (t.window == w->mName && !t.text.empty()) {
+                    out << " \"" << GameTest::narrow(t.text) << "\"";
+                }
+            }
+        }
+        if (!any) {
+            out << " none";
+        }
+        return out.str();
     }
     // The map open for a player who has seen its lessons: none holds the
     // pointer on the first level or dims the bars.
@@ -206,11 +284,11 @@ protected:
     // Runs until the named state is current and loaded, its loading screen
     // gone, nothing pending, and the windows have taken input for
     // settleFrames steps in a row; the logo gives way to a click.
-    bool reachState(const char* name, int settleFrames = 10, double seconds = 90.0) {
+    ::testing::AssertionResult reachState(const char* name, int settleFrames = 10, double seconds = 90.0) {
         M3::AppStateManager* states = M3::AppStateManager::checkInstance();
         int settled = 0;
         int steps = 0;
-        return waitUntil(
+        ::testing::AssertionResult reached = waitUntil(
             [&] {
                 M3::IAppState* current = states->getCurrentState();
                 const bool there = current && std::string(current->getName()) == name && current->isLoaded() &&
@@ -224,6 +302,10 @@ protected:
                 return settled > settleFrames;
             },
             seconds);
+        if (!reached) {
+            reached << " (waiting for " << name << ")";
+        }
+        return reached;
     }
 
     // The named window: the one shown and visible on top first, since a

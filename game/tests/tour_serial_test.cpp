@@ -55,7 +55,7 @@ protected:
     M3::IAppState* current() const { return M3::AppStateManager::checkInstance()->getCurrentState(); }
     // The named state reached, its loading screen gone and its windows
     // taking input.
-    bool waitForState(const char* name) { return reachState(name, 20); }
+    ::testing::AssertionResult waitForState(const char* name) { return reachState(name, 20); }
 
     static KX::UIWidget* window(const std::string& name) { return findWindow(name); }
     bool isShown(const std::string& name) const {
@@ -63,11 +63,15 @@ protected:
         return w && w->mShown && w->mVisible;
     }
     // Shown, and its show animation run: the window drawn fully opaque.
-    bool waitShown(const std::string& name) {
+    ::testing::AssertionResult waitShown(const std::string& name) {
         return waitUntil([&] { return isShown(name) && window(name)->mTransparency >= 1.0f; }, 30.0);
     }
-    bool waitHidden(const std::string& name) {
-        return waitUntil([&] { return !isShown(name); }, 30.0) && (passes(10), true);
+    ::testing::AssertionResult waitHidden(const std::string& name) {
+        ::testing::AssertionResult hidden = waitUntil([&] { return !isShown(name); }, 30.0);
+        if (hidden) {
+            passes(10);
+        }
+        return hidden;
     }
 
     // A click where the player sees the virtual point: full screen fits the

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -16,7 +15,6 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -159,14 +157,18 @@ TEST(MessageBox, TheBoxGoesAwayWhenTheGameIsKilled) {
     // The box is up once its window is on the display; the child drawing it
     // is then the game's one live child (SDL may have tried a helper first).
     bool shown = false;
+    bool ended = false;
     int status = 0;
-    for (int i = 0; i < 200 && !shown; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (waitpid(game, &status, WNOHANG) == game) {
-            // SDL could not draw a box here and the game carried on as OK.
-            GTEST_SKIP() << "no box could be shown on this display";
-        }
-        shown = windowShown(caption);
+    KXTest::pollUntil(
+        [&] {
+            ended = waitpid(game, &status, WNOHANG) == game;
+            shown = !ended && windowShown(caption);
+            return ended || shown;
+        },
+        120.0, 0.05);
+    if (ended) {
+        // SDL could not draw a box here and the game carried on as OK.
+        GTEST_SKIP() << "no box could be shown on this display";
     }
     const std::vector<pid_t> box = liveChildrenOf(game);
     kill(game, SIGTERM);
@@ -174,19 +176,13 @@ TEST(MessageBox, TheBoxGoesAwayWhenTheGameIsKilled) {
     ASSERT_TRUE(shown) << "no box came up on the display";
     EXPECT_TRUE(WIFSIGNALED(status)) << "the box was answered by itself";
     ASSERT_EQ(box.size(), 1u) << "the box is drawn by a child process";
-    bool gone = false;
-    for (int i = 0; i < 500 && !gone; ++i) {
-        gone = isGone(box[0]);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const bool gone = KXTest::pollUntil([&] { return isGone(box[0]); });
     EXPECT_TRUE(gone) << "the box outlived the game";
     if (!gone) {
         kill(box[0], SIGKILL);
     }
-    for (int i = 0; i < 100 && windowShown(caption); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_FALSE(windowShown(caption)) << "the box is still on the display";
+    EXPECT_TRUE(KXTest::pollUntil([&] { return !windowShown(caption); }, 120.0, 0.05))
+        << "the box is still on the display";
 }
 
 } // namespace

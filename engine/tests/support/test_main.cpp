@@ -48,6 +48,11 @@ int main(int argc, char** argv) {
     // is the process's own; TempDir removes it with the root.
     static KXTest::TempDir dataHome;
     setenv("XDG_DATA_HOME", dataHome.path().c_str(), 1);
+    // Nor do their single-instance locks and wake-up sockets reach the
+    // user's runtime folder, or, where there is none, a folder of the
+    // temporary folder that would outlive the run.
+    static KXTest::TempDir runtimeHome;
+    setenv("XDG_RUNTIME_DIR", runtimeHome.path().c_str(), 1);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

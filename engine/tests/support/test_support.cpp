@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <cerrno>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 namespace KXTest {
@@ -77,7 +79,21 @@ TestClockScope::TestClockScope() {
 
 TestClockScope::~TestClockScope() { KXP::setTestClock(false); }
 
-void TestClockScope::advance(double seconds) { KXP::advanceTestClock(seconds); }
+bool pollUntil(const std::function<bool()>& done, double seconds, double interval) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return done();
+        }
+        std::this_thread::sleep_for(std::chrono::duration<double>(interval));
+    }
+    return true;
+}
+
+void TestClockScope::advance(double seconds) {
+    KXP::advanceTestClock(seconds);
+    mElapsed += seconds;
+}
 
 ContentFolderScope::ContentFolderScope(const std::string& folder)
     : mSavedFolder(KX::contentDirectory), mSavedZip(KX::zipArchivePath) {

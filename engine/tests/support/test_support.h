@@ -4,6 +4,7 @@
 #include "log_system.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -59,6 +60,12 @@ public:
     TestClockScope();
     ~TestClockScope();
     void advance(double seconds);
+    // The time advanced through this scope: the game's time a test has let
+    // pass, whatever the wall clock did meanwhile.
+    double elapsed() const { return mElapsed; }
+
+private:
+    double mElapsed = 0.0;
 };
 
 // The environment variable naming the folder every test process of a run
@@ -109,6 +116,13 @@ private:
     std::string mSaved;
     bool mHadSaved = false;
 };
+
+// Checks done() every `interval` seconds until it holds or `seconds` of wall
+// time have passed; whether it held. For what runs on the real clock (another
+// process, a thread of the engine): the limit is far beyond what a machine
+// ten times slower than ours takes, so a busy machine slows such a test
+// without failing it.
+bool pollUntil(const std::function<bool()>& done, double seconds = 120.0, double interval = 0.01);
 
 // Reads a whole file; empty when it cannot be read.
 std::string readFile(const std::filesystem::path& path);
