@@ -23,7 +23,11 @@ pid_t startGame(const std::string& executable, const std::string& runtimeFolder,
                 bool withDisplay = true) {
     pid_t pid = fork();
     if (pid == 0) {
-        setenv("XDG_RUNTIME_DIR", runtimeFolder.c_str(), 1);
+        if (runtimeFolder.empty()) {
+            unsetenv("XDG_RUNTIME_DIR");
+        } else {
+            setenv("XDG_RUNTIME_DIR", runtimeFolder.c_str(), 1);
+        }
         if (!errorFile.empty() && !freopen(errorFile.c_str(), "w", stderr)) {
             _exit(126);
         }
@@ -95,6 +99,15 @@ TEST(SingleInstance, ASecondStartExitsWithCodeOneWhileTheFirstRuns) {
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(KXTest::readFile(runtime.file("second.txt")),
               "Glintmoor is already running; its window has been brought to the front.\n");
+    EXPECT_EQ(waitpid(first, &status, WNOHANG), 0) << "the first instance keeps running";
+
+    // Started without the runtime folder, a copy still finds the first by
+    // the lock beside the saves they share.
+    pid_t third = startGame(executable, "", runtime.file("third.txt").string());
+    ASSERT_GT(third, 0);
+    ASSERT_EQ(waitpid(third, &status, 0), third);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << KXTest::readFile(runtime.file("third.txt"));
     EXPECT_EQ(waitpid(first, &status, WNOHANG), 0) << "the first instance keeps running";
 
     // Asking the first to close ends it normally and frees the guard.
