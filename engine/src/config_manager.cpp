@@ -1,5 +1,7 @@
 #include "config_manager.h"
 
+#include "file_system.h"
+
 #include "log_system.h"
 #include "lua_script_2.h"
 
@@ -9,7 +11,7 @@ std::string currentPlatformName;
 
 namespace {
 
-[[noreturn]] void fail(const char* description, int line) {
+[[noreturn]] void fail(const std::string& description, int line) {
     assertFailed("KX", description, "src\\config_manager", line);
     breakpointTrap();
 }
@@ -26,17 +28,17 @@ ConfigManager::~ConfigManager() {
 void ConfigManager::load() {
     LuaScript script;
     if (!script.load("config", "default")) {
-        fail("Failed to load config file", 45);
+        fail("Failed to load config file config.lua from the content folder " + contentDirectory, 45);
     }
     if (!script.openTable("config")) {
-        fail("Failed to open table", 46);
+        fail("Failed to open table \"config\" of config.lua", 46);
     }
     if (!script.openTable("platforms")) {
-        fail("", 48);
+        fail("config.lua has no table \"platforms\"", 48);
     }
     for (LuaScript::TableIteration walk = script.beginTableIteration(); walk.hasElement(); walk.next()) {
         if (!script.openElementTable()) {
-            fail("", 51);
+            fail("config.lua: an entry of \"platforms\" is not a table", 51);
         }
         readPlatform(script);
         script.closeTable();
@@ -45,7 +47,7 @@ void ConfigManager::load() {
 
     if (currentPlatformName.empty()) {
         if (!script.getString("currentPlatform", &currentPlatformName)) {
-            fail("", 58);
+            fail("config.lua has no \"currentPlatform\"", 58);
         }
     }
     selectCurrentPlatform();
@@ -64,11 +66,11 @@ void ConfigManager::load() {
 void ConfigManager::readPlatform(LuaScript& script) {
     Platform platform;
     if (!script.getString("name", &platform.name)) {
-        fail("", 78);
+        fail("config.lua: a platform has no \"name\"", 78);
     }
 
     if (!script.openTable("directories")) {
-        fail("", 80);
+        fail("config.lua: the platform \"" + platform.name + "\" has no table \"directories\"", 80);
     }
     for (LuaScript::TableIteration walk = script.beginTableIteration(); walk.hasElement(); walk.next()) {
         std::string directory;
@@ -85,7 +87,7 @@ void ConfigManager::readPlatform(LuaScript& script) {
     if (!hasWidth || !hasHeight) {
         platform.width = 0;
         platform.height = 0;
-        fail("", 88);
+        fail("config.lua: the platform \"" + platform.name + "\" has no \"resolution\" of two numbers", 88);
     }
 
     script.pushField("fullscreenFitType");
@@ -127,7 +129,7 @@ void ConfigManager::selectCurrentPlatform() {
             return;
         }
     }
-    fail("Failed to find platform with specified name", 111);
+    fail("Failed to find platform with specified name \"" + currentPlatformName + "\" in config.lua", 111);
 }
 
 } // namespace KX

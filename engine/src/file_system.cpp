@@ -22,7 +22,7 @@ namespace {
 
 constexpr DWORD kPathBufferSize = 4096;
 
-[[noreturn]] void fail(const char* description, int line) {
+[[noreturn]] void fail(const std::string& description, int line) {
     assertFailed("KX", description, "src\\file_system", line);
     breakpointTrap();
 }
@@ -201,19 +201,20 @@ void FileSystem::loadDirectoryFileList(const std::string& directory) {
     if (!script.load("filelist.lua", "default")) {
         fail("Failed to load filelist.lua", 115);
     }
+    // Every failure names the file, so that the one who broke it knows where.
     if (!script.openTable("directories")) {
-        fail("", 116);
+        fail("filelist.lua has no table \"directories\"", 116);
     }
     if (!script.openTable(directory.c_str())) {
-        fail("", 117);
+        fail("filelist.lua has no list for the content folder \"" + directory + "\"", 117);
     }
     for (LuaScript::TableIteration walk = script.beginTableIteration(); walk.hasElement(); walk.next()) {
         if (!script.openElementTable()) {
-            fail("", 121);
+            fail("filelist.lua: an entry of \"" + directory + "\" is not a table", 121);
         }
         std::string name;
         if (!script.getArrayString(1, name)) {
-            fail("", 123);
+            fail("filelist.lua: an entry of \"" + directory + "\" names no package script", 123);
         }
         script.closeTable();
         // The package script is found like any other file, by its own name.
@@ -228,26 +229,30 @@ void FileSystem::loadPackageScript(const std::string& scriptName) {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     LuaScript script;
     if (!script.load(scriptName.c_str(), "default")) {
+        // Skipped, as a package that is not there; but never in silence:
+        // what it lists will be missing.
+        writeLog("ERROR: The package script '%s' could not be loaded; the files it lists are missing",
+                 scriptName.c_str());
         return;
     }
     std::string package;
     if (!script.getString("name", &package)) {
-        fail("", 145);
+        fail("The package script " + scriptName + " has no package \"name\"", 145);
     }
     if (!script.openTable("filelist")) {
-        fail("", 146);
+        fail("The package script " + scriptName + " has no table \"filelist\"", 146);
     }
     for (LuaScript::TableIteration walk = script.beginTableIteration(); walk.hasElement(); walk.next()) {
         if (!script.openElementTable()) {
-            fail("", 152);
+            fail("The package script " + scriptName + ": an entry of \"filelist\" is not a table", 152);
         }
         std::string name;
         std::string fileName;
         if (!script.getString("name", &name)) {
-            fail("", 153);
+            fail("The package script " + scriptName + ": an entry of \"filelist\" has no \"name\"", 153);
         }
         if (!script.getString("filename", &fileName)) {
-            fail("", 154);
+            fail("The package script " + scriptName + ": the entry \"" + name + "\" has no \"filename\"", 154);
         }
         script.closeTable();
         mIndex[package][name] = fileName;

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
 #include <memory>
 
 namespace {
@@ -239,6 +242,70 @@ TEST_F(ConfigTest, MalformedFileListsAreFatal) {
                 exit(0);
             },
             testing::ExitedWithCode(255), c.message);
+    }
+}
+
+// The scripts the shipped index is built from, each missing, empty, cut in
+// half and garbage: whatever the damage, the file is named, either in the
+// fatal report that ends the game or, for a package script (which the index
+// skips when it cannot be loaded), in the log.
+TEST_F(ConfigTest, EveryDamagedIndexScriptIsNamed) {
+    const std::filesystem::path shipped = KXTest::sourceDir() / "content" / "media";
+    std::vector<std::string> scripts = {"config.lua", "filelist.lua"};
+    for (const auto& entry : std::filesystem::directory_iterator(shipped / "packages")) {
+        scripts.push_back("packages/" + entry.path().filename().string());
+    }
+    ASSERT_GT(scripts.size(), 10u);
+    const struct {
+        const char* name;
+        std::string (*damage)(const std::string& good);  // null: the file is gone
+    } damages[] = {
+        {"missing", nullptr},
+        {"empty", [](const std::string&) { return std::string(); }},
+        {"truncated", [](const std::string& good) { return good.substr(0, good.size() / 2); }},
+        {"garbage", [](const std::string&) { return std::string("\x01\x7fGLN\xff\xfe garbage {{ ]]", 20); }},
+    };
+    for (const std::string& damaged : scripts) {
+        for (const auto& damage : damages) {
+            SCOPED_TRACE(damaged + " " + damage.name);
+            std::filesystem::remove_all(content.path());
+            std::filesystem::create_directories(content.path() / "packages");
+            for (const std::string& script : scripts) {
+                const std::string good = KXTest::readFile(shipped / script);
+                if (script != damaged) {
+                    content.write(script, good);
+                } else if (damage.damage) {
+                    content.write(script, damage.damage(good));
+                }
+            }
+            const bool package = damaged.rfind("packages/", 0) == 0;
+            const bool empty = std::string(damage.name) == "empty";
+            if (package && !empty) {
+                // The Part's path: skipped, and said.
+                log.clear();
+                KX::currentPlatformName.clear();
+                KX::FileSystem fs;
+                KX::ConfigManager config(21);
+                config.load();
+                fs.loadFilesLocationInfo();
+                EXPECT_TRUE(log.contains("ERROR: The package script '/" + damaged +
+                                         "' could not be loaded; the files it lists are missing"));
+                continue;
+            }
+            // An empty package script loads but names no package.
+            const std::string named = package ? "/" + damaged : damaged;
+            EXPECT_EXIT(
+                {
+                    setenv("GLINTMOOR_FATAL", "cancel", 1);
+                    KX::currentPlatformName.clear();
+                    KX::FileSystem fs;
+                    KX::ConfigManager config(21);
+                    config.load();
+                    fs.loadFilesLocationInfo();
+                    exit(0);
+                },
+                testing::ExitedWithCode(255), "Description:\n  [^\n]*" + named);
+        }
     }
 }
 

@@ -120,9 +120,31 @@ TEST_F(TextPackagesTest, ReloadForgetsEarlierTexts) {
 TEST_F(TextPackagesTest, NumberedFilesLoadWithoutTheFirstFile) {
     texts.loadPackage("fr");
     EXPECT_EQ(L"francais E", texts.getText("E"));
-    EXPECT_TRUE(log.contains("Failed to load locale: strings_xml"));
+    EXPECT_TRUE(log.contains("Failed to load locale: strings_xml (package 'fr')"));
     EXPECT_EQ(1, texts.loadFile("strings9_xml", "fr"));
     EXPECT_EQ(0, texts.loadFile("strings0_xml", "fr"));
+}
+
+// Keys of a text file that is gone read "!ERROR!"; the log says once which
+// file of which language is why, and a broken file's fatal report names it.
+TEST_F(TextPackagesTest, AMissingOrBrokenTextFileIsNamed) {
+    fs.registerFile("de", "strings_xml", "/de/gone.xml");
+    texts.reload();
+    EXPECT_EQ(L"english B", texts.getText("B")) << "the default language fills in";
+    EXPECT_EQ(L"deutsch C", texts.getText("C"));
+    int told = 0;
+    for (const std::string& line : log.lines()) {
+        told += line == "Failed to load locale: strings_xml (package 'de')" ? 1 : 0;
+    }
+    EXPECT_EQ(told, 1);
+
+    content.write("de/strings0_xml.xml", "<root><s><text>C</text>");
+    EXPECT_EXIT(
+        {
+            setenv("GLINTMOOR_FATAL", "cancel", 1);
+            texts.reload();
+        },
+        ::testing::ExitedWithCode(255), "Failed to parse XML strings0_xml: ");
 }
 
 TEST(TextManagerStartUp, TheEngineLoadsTheCurrentLanguage) {

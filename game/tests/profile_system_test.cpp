@@ -320,9 +320,7 @@ TEST_F(ProfileSystemTest, ReadsNeitherTooManySlotsNorStaleMembers) {
 }
 
 TEST_F(ProfileSystemTest, TheLastPossibleIdDoesNotOverflow) {
-    writeRaw("profiles_list.dat",
-             SaveFileCodec::encode(listWith("<mID v=\"2147483647\"/>", 2147483647, 2147483647), 11));
-    writeRaw("profile0_settings.dat", "kept");
+    writeRaw("profiles_list.dat", SaveFileCodec::encode(listWith("<mID v=\"0\"/>", 0, 2147483647), 11));
     TolvaroProfileSystem* system = start();
     ASSERT_EQ(system->mProfilesList.size(), 1u);
     CaptureStdout();
@@ -330,7 +328,7 @@ TEST_F(ProfileSystemTest, TheLastPossibleIdDoesNotOverflow) {
     GetCapturedStdout();
     ASSERT_EQ(system->mProfilesList.size(), 2u);
     EXPECT_EQ(system->mProfilesList[1].mID, 1) << "the lowest id without a profile or files";
-    EXPECT_EQ(read("profile0_settings.dat"), "kept");
+    EXPECT_TRUE(exists("profile1_settings.dat"));
     delete system;
 }
 
@@ -473,12 +471,19 @@ TEST_F(SaveFaultTest, ADamagedFileGivesWayToItsBackupAndThePlayerIsTold) {
 
 TEST_F(SaveFaultTest, WithoutAGoodBackupThePlayerStartsFreshAndIsTold) {
     saveAnn();
+    // Ann's own files are gone too: nothing is left to find her by.
+    for (const char* kind : {"settings", "achivments", "tutorials"}) {
+        std::filesystem::remove(folder + "profile1_" + kind + ".dat");
+        std::filesystem::remove(folder + "profile1_" + kind + ".dat.bak");
+    }
+    writeRaw("profile1_settings.dat", "half of Ann");
     writeRaw("profiles_list.dat", "damaged");
     writeRaw("profiles_list.dat.bak", "damaged too");
     TolvaroProfileSystem* system = restart();
     ASSERT_EQ(system->mProfilesList.size(), 1u);
     EXPECT_EQ(system->mProfilesList[0].mName, L"Player");
     EXPECT_EQ(system->mCurrentProfileID, 2) << "Ann's files keep her id";
+    EXPECT_EQ(read("profile1_settings.dat"), "half of Ann");
     EXPECT_EQ(notices(*system), std::vector<std::string>{"SAVE_DAMAGED_INFO_TEXT"});
     EXPECT_EQ(read("profiles_list.dat.broken"), "damaged");
     EXPECT_EQ(read("profiles_list.dat.bak"), "damaged too") << "left for the player, never replaced by a bad one";
@@ -571,6 +576,145 @@ TEST_F(SaveFaultTest, StaleTemporaryFilesAreRemovedAtStart) {
     EXPECT_FALSE(exists("profile1_settings.dat.bak.tmp"));
     EXPECT_EQ(system->getCurrentProfile()->mGamePlayParams.mCrystalsCount, 111);
     delete system;
+}
+
+
+// Ann and Bo saved twice; then the list and its backup are lost. Their
+// files are whole, so both come back under new names, with what only the
+// list held (names, map progress) reset, and the player is told.
+TEST_F(SaveFaultTest, PlayersWhoseListAndBackupAreLostComeBackFromTheirFiles) {
+    const struct {
+        const char* name;
+        bool remove;
+    } losses[] = {{"both removed", true}, {"both damaged", false}};
+    for (const auto& loss : losses) {
+        SCOPED_TRACE(loss.name);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        saveAnn();
+        {
+            TolvaroProfileSystem* system = restart();
+            CaptureStdout();
+            system->createProfile(L"Bo", false);
+            system->mCurrentSettings.mSoundVolume = 0.5f;
+            system->saveAll();
+            system->saveAll();
+            GetCapturedStdout();
+            delete system;
+        }
+        for (const char* name : {"profiles_list.dat", "profiles_list.dat.bak"}) {
+            if (loss.remove) {
+                std::filesystem::remove(folder + name);
+            } else {
+                writeRaw(name, "not a list");
+            }
+        }
+        // A profile whose files are not whole stays out of the list.
+        writeRaw("profile7_settings.dat", "half a profile");
+
+        TolvaroProfileSystem* system = restart();
+        ASSERT_EQ(system->mProfilesList.size(), 2u) << "the old players are lost and a new name is asked";
+        EXPECT_EQ(system->mProfilesList[0].mID, 1);
+        EXPECT_EQ(system->mProfilesList[1].mID, 2);
+        EXPECT_EQ(system->mProfilesList[0].mName, L"Player 1");
+        EXPECT_EQ(system->mProfilesList[1].mName, L"Player 2");
+        EXPECT_FALSE(system->mProfilesList[0].mDefault);
+        EXPECT_EQ(system->mCurrentProfileID, 1);
+        EXPECT_EQ(system->mCurrentSettings.mMusicVolume, 0.25f) << "Ann's own files are read";
+        EXPECT_EQ(system->getCurrentProfile()->mGamePlayParams.mCrystalsCount, 0) << "the list alone held these";
+        // A damaged list is also kept aside, which the player hears of first.
+        const std::vector<std::string> told =
+            loss.remove ? std::vector<std::string>{"SAVE_LIST_RECOVERED_INFO_TEXT"}
+                        : std::vector<std::string>{"SAVE_DAMAGED_INFO_TEXT", "SAVE_LIST_RECOVERED_INFO_TEXT"};
+        EXPECT_EQ(notices(*system), told);
+        EXPECT_EQ(read("profile7_settings.dat"), "half a profile");
+        EXPECT_TRUE(log.contains("ERROR: Profile 2 was found again from its files, which no list named"));
+        delete system;
+
+        // The new list names them: the next start finds them without a word.
+        system = restart();
+        ASSERT_EQ(system->mProfilesList.size(), 2u);
+        EXPECT_EQ(system->mProfilesList[1].mName, L"Player 2");
+        EXPECT_TRUE(notices(*system).empty());
+        CaptureStdout();
+        system->selectProfile(2);
+        GetCapturedStdout();
+        EXPECT_EQ(system->mCurrentSettings.mSoundVolume, 0.5f);
+        delete system;
+    }
+}
+
+// A profile's files are written before the list that names it; a kill in
+// between leaves files no list will name. With the list whole, they go at
+// the next start; with the list read from its backup, they may be the
+// newest player's, and come back.
+TEST_F(SaveFaultTest, FilesOfACreationCutShortGoAtTheNextStart) {
+    saveAnn();
+    const std::string list = read("profiles_list.dat");
+    for (const char* kind : {"settings", "achivments", "tutorials"}) {
+        const std::string ann = std::string("profile1_") + kind + ".dat";
+        const std::string cut = std::string("profile2_") + kind + ".dat";
+        writeRaw(cut, read(ann));
+        writeRaw(cut + ".bak", read(ann));
+    }
+    TolvaroProfileSystem* system = restart();
+    ASSERT_EQ(system->mProfilesList.size(), 1u);
+    for (const char* kind : {"settings", "achivments", "tutorials"}) {
+        EXPECT_FALSE(exists(std::string("profile2_") + kind + ".dat")) << kind;
+        EXPECT_FALSE(exists(std::string("profile2_") + kind + ".dat.bak")) << kind;
+        EXPECT_TRUE(exists(std::string("profile1_") + kind + ".dat")) << kind;
+    }
+    EXPECT_TRUE(notices(*system).empty());
+    EXPECT_EQ(system->getCurrentProfile()->mGamePlayParams.mCrystalsCount, 111);
+    CaptureStdout();
+    system->createProfile(L"Cy", false);
+    GetCapturedStdout();
+    EXPECT_EQ(system->getCurrentProfile()->mID, 3) << "the cut profile's id is not given again";
+    delete system;
+
+    // The same files beside a list that had to be read from its backup.
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    saveAnn();
+    for (const char* kind : {"settings", "achivments", "tutorials"}) {
+        writeRaw(std::string("profile2_") + kind + ".dat", read(std::string("profile1_") + kind + ".dat"));
+    }
+    writeRaw("profiles_list.dat", "damaged");
+    system = restart();
+    ASSERT_EQ(system->mProfilesList.size(), 2u);
+    EXPECT_EQ(system->mProfilesList[0].mName, L"Ann");
+    EXPECT_EQ(system->mProfilesList[1].mID, 2);
+    EXPECT_EQ(system->mProfilesList[1].mName, L"Player 1");
+    EXPECT_TRUE(exists("profile2_settings.dat"));
+    EXPECT_EQ(notices(*system),
+              (std::vector<std::string>{"SAVE_RESTORED_PROFILES_INFO_TEXT", "SAVE_LIST_RECOVERED_INFO_TEXT"}));
+    delete system;
+    (void)list;
+}
+
+TEST_F(ProfileSystemTest, OnlyTheNewestDamagedCopiesOfAFileAreKept) {
+    // A pile from before: ten copies of a list that kept breaking.
+    writeRaw("profiles_list.dat.broken", "old 0");
+    for (int n = 1; n < 10; ++n) {
+        writeRaw("profiles_list.dat.broken" + std::to_string(n), "old " + std::to_string(n));
+    }
+    for (int round = 0; round < 5; ++round) {
+        writeRaw("profiles_list.dat", "damaged " + std::to_string(round));
+        delete start();
+        std::set<std::string> copies;
+        for (const std::string& name : files()) {
+            if (name.rfind("profiles_list.dat.broken", 0) == 0) {
+                copies.insert(read(name));
+            }
+        }
+        ASSERT_EQ(copies.size(), size_t(TolvaroProfileSystem::kKeptBrokenCopies)) << "round " << round;
+        EXPECT_TRUE(copies.count("damaged " + std::to_string(round))) << "the newest is kept";
+        if (round >= 2) {
+            EXPECT_EQ(copies, (std::set<std::string>{"damaged " + std::to_string(round - 2),
+                                                     "damaged " + std::to_string(round - 1),
+                                                     "damaged " + std::to_string(round)}));
+        }
+    }
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 #include "played_game_fixture.h"
 
 #include "file_system.h"
+#include "kx_files.h"
+#include "shown_texts.h"
+#include "ui/text_manager.h"
 #include "game/screens/map_state.h"
 #include "game/screens/message_wnd.h"
 #include "game/screens/tutorial.h"
@@ -11,8 +14,10 @@
 #include "ui/ui_pc_controller.h"
 #include "ui/ui_widget.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -106,6 +111,118 @@ TEST_F(SaveNoticeOnMap, TheMapTellsTheRestoredListAndItsOkClosesIt) {
     click(int(corner.x + ok->getSize().x / 2.0f), int(corner.y + ok->getSize().y / 2.0f));
     passes(30);
     EXPECT_FALSE(window->mShown) << "OK closed the message";
+}
+
+
+// A save that fails while the player is at the main menu (the save folder
+// became read-only): she is told there and then, and the exit question says
+// her latest changes are not saved and tries again before she leaves.
+class SaveFailureAtMainMenu : public PlayedGame {
+protected:
+    const char* commandLine() const override { return ""; }
+
+    void SetUp() override {
+        {
+            KXTest::LogCapture log;
+            KX::FileSystem files;
+            testing::internal::CaptureStdout();
+            auto* profiles = new M3::TolvaroProfileSystem;
+            profiles->createProfile(L"Ann", false);
+            delete profiles;
+            testing::internal::GetCapturedStdout();
+        }
+        PlayedGame::SetUp();
+    }
+    void TearDown() override {
+        KXP::clearFileFaults();
+        PlayedGame::TearDown();
+    }
+
+    void press(const std::string& windowName, const char* button) {
+        KX::UIWidget* w = findWindow(windowName);
+        ASSERT_NE(w, nullptr) << windowName;
+        KX::UIWidget* b = w->findChild(button);
+        ASSERT_NE(b, nullptr) << windowName << "/" << button;
+        ASSERT_TRUE(KX::UIManager::checkInstance()->isWidgetReachable(b)) << windowName << "/" << button;
+        const KX::Vector2<float> c = widgetCentre(b);
+        click(int(c.x), int(c.y));
+    }
+    bool shown(const std::string& name) {
+        KX::UIWidget* w = findWindow(name);
+        return w && w->mShown && w->mVisible && w->mTransparency >= 1.0f;
+    }
+    void open(const std::string& name) {
+        ASSERT_TRUE(waitUntil([&] { return shown(name); }, 30.0)) << name << " is not shown";
+        passes(10);
+    }
+    // Whether the window shows the text of the key, as the player reads it.
+    static bool shows(const std::string& window, const char* key) {
+        std::vector<GameTest::ShownText> texts;
+        GameTest::collectWindows(findWindow(window), texts);
+        const std::wstring& text = KX::TextManager::checkInstance()->getText(key);
+        for (const GameTest::ShownText& t : texts) {
+            if (t.text == text) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+TEST_F(SaveFailureAtMainMenu, ThePlayerIsToldAtOnceAndTheExitQuestionTriesAgain) {
+    ASSERT_TRUE(reachState("MainMenuState", 30));
+    M3::TolvaroProfileSystem* profiles = M3::TolvaroProfileSystem::checkInstance();
+    KXP::injectFileFault(KXP::FileCall::Open, EACCES, ".tmp");
+
+    // The options are closed, which saves them: the save fails.
+    press("MainMenu", "btn_options");
+    open("OptionsWnd");
+    press("OptionsWnd", "btn_close");
+    ASSERT_TRUE(waitUntil([&] { return shown("MessageWnd"); }, 30.0)) << "nothing was said at the main menu";
+    EXPECT_TRUE(shows("MessageWnd", "SAVE_FAILED_INFO_TEXT"));
+    EXPECT_EQ(KX::UIManager::checkInstance()->getTopVisibleWidget(), findWindow("MessageWnd"));
+    press("MessageWnd", "btn_ok");
+    ASSERT_TRUE(waitUntil([&] { return !findWindow("MessageWnd")->mShown; }, 30.0));
+    passes(10);
+
+    // Leaving: the question does not claim the progress is saved.
+    press("MainMenu", "btn_exit");
+    open("ConfirnWnd");
+    EXPECT_TRUE(shows("ConfirnWnd", "WEXT_UNSAVED_INFO_TEXT"));
+    EXPECT_FALSE(shows("ConfirnWnd", "WEXT_INFO_TEXT")) << "the question says the progress is saved";
+    // OK tries again; it fails again, so the game stays and says what leaving costs.
+    press("ConfirnWnd", "btn_ok");
+    passes(20);
+    EXPECT_FALSE(mGame->shouldQuit()) << "the game left with the changes unsaved, unasked";
+    EXPECT_TRUE(shown("ConfirnWnd"));
+    EXPECT_TRUE(shows("ConfirnWnd", "WEXT_STILL_UNSAVED_INFO_TEXT"));
+    EXPECT_FALSE(shown("MessageWnd")) << "the question itself tells";
+
+    // The player keeps playing; saving works again, and the next exit saves.
+    press("ConfirnWnd", "btn_close");
+    ASSERT_TRUE(waitUntil([&] { return !findWindow("ConfirnWnd")->mShown; }, 30.0));
+    passes(10);
+    KXP::clearFileFaults();
+    press("MainMenu", "btn_exit");
+    open("ConfirnWnd");
+    EXPECT_TRUE(shows("ConfirnWnd", "WEXT_UNSAVED_INFO_TEXT"));
+    press("ConfirnWnd", "btn_ok");
+    EXPECT_TRUE(mGame->shouldQuit());
+    EXPECT_FALSE(profiles->hasUnsavedChanges());
+}
+
+TEST_F(SaveFailureAtMainMenu, ASecondOkLeavesWithoutTheChangesAfterBeingTold) {
+    ASSERT_TRUE(reachState("MainMenuState", 30));
+    KXP::injectFileFault(KXP::FileCall::Write, ENOSPC, ".tmp");
+    press("MainMenu", "btn_exit");
+    open("ConfirnWnd");
+    EXPECT_TRUE(shows("ConfirnWnd", "WEXT_INFO_TEXT")) << "nothing has failed yet";
+    press("ConfirnWnd", "btn_ok");
+    passes(20);
+    ASSERT_FALSE(mGame->shouldQuit()) << "the disk was full and the game left without a word";
+    EXPECT_TRUE(shows("ConfirnWnd", "WEXT_STILL_UNSAVED_INFO_TEXT"));
+    press("ConfirnWnd", "btn_ok");
+    EXPECT_TRUE(mGame->shouldQuit());
 }
 
 } // namespace

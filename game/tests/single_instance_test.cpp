@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
+#include <string>
+#include <utility>
+#include <vector>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -23,7 +28,11 @@ pid_t startGame(const std::string& executable, const std::string& runtimeFolder,
                 bool withDisplay = true) {
     pid_t pid = fork();
     if (pid == 0) {
-        setenv("XDG_RUNTIME_DIR", runtimeFolder.c_str(), 1);
+        if (runtimeFolder.empty()) {
+            unsetenv("XDG_RUNTIME_DIR");
+        } else {
+            setenv("XDG_RUNTIME_DIR", runtimeFolder.c_str(), 1);
+        }
         if (!errorFile.empty() && !freopen(errorFile.c_str(), "w", stderr)) {
             _exit(126);
         }
@@ -97,7 +106,120 @@ TEST(SingleInstance, ASecondStartExitsWithCodeOneWhileTheFirstRuns) {
               "Glintmoor is already running; its window has been brought to the front.\n");
     EXPECT_EQ(waitpid(first, &status, WNOHANG), 0) << "the first instance keeps running";
 
+    // Started without the runtime folder, a copy still finds the first by
+    // the lock beside the saves they share.
+    pid_t third = startGame(executable, "", runtime.file("third.txt").string());
+    ASSERT_GT(third, 0);
+    ASSERT_EQ(waitpid(third, &status, 0), third);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << KXTest::readFile(runtime.file("third.txt"));
+    EXPECT_EQ(waitpid(first, &status, WNOHANG), 0) << "the first instance keeps running";
+
     // Asking the first to close ends it normally and frees the guard.
+    kill(first, SIGTERM);
+    ASSERT_EQ(waitpid(first, &status, 0), first);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(lockIsHeld(lock));
+}
+
+// A plain user's game, started with the environment given (a null value
+// unsets the variable); its standard error goes to errorFile.
+pid_t startPlainGame(const std::string& executable, uid_t user,
+                     const std::vector<std::pair<const char*, const char*>>& environment,
+                     const std::string& errorFile) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0) {
+            _exit(125);
+        }
+        for (const auto& [name, value] : environment) {
+            if (value) {
+                setenv(name, value, 1);
+            } else {
+                unsetenv(name);
+            }
+        }
+        if (!freopen(errorFile.c_str(), "w", stderr)) {
+            _exit(126);
+        }
+        execl(executable.c_str(), executable.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+// As a plain user, with no runtime folder, and with the old lock folder in
+// the temporary folder made first by another user and open to all: the
+// second start still finds the first, and the other user's folder is left
+// alone.
+TEST(SingleInstance, APlainUserRunsOneCopyWithoutARuntimeFolder) {
+    if (!KXP::ensureVideo()) {
+        GTEST_SKIP() << "no display";
+    }
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to become a plain user";
+    }
+    const std::string executable = (KXTest::buildDir() / "glintmoor").string();
+    ASSERT_EQ(access(executable.c_str(), X_OK), 0) << executable;
+    const uid_t plain = 65534;
+    std::string pattern = "/tmp/glintmoor-plain-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::string home = pattern;
+    const std::string squatted = home + "-squatted";
+    struct Remove {
+        std::vector<std::string> paths;
+        ~Remove() {
+            for (const std::string& path : paths) {
+                std::filesystem::remove_all(path);
+            }
+        }
+    } remove{{home, squatted}};
+    ASSERT_EQ(chown(home.c_str(), plain, plain), 0);
+    ASSERT_EQ(mkdir(squatted.c_str(), 0777), 0);
+    chmod(squatted.c_str(), 0777);
+    const std::string lock = home + "/.local/share/PextonEntertainment/Dunmark/Glintmoor/"
+                                    "GlintmoorApplicationInterprocessMutex.lock";
+    const std::vector<std::pair<const char*, const char*>> firstEnvironment = {
+        {"HOME", home.c_str()}, {"XDG_DATA_HOME", nullptr}, {"XDG_RUNTIME_DIR", nullptr}};
+    const pid_t first = startPlainGame(executable, plain, firstEnvironment, home + "-first.txt");
+    remove.paths.push_back(home + "-first.txt");
+    ASSERT_GT(first, 0);
+    int status = 0;
+    // A safety time-out only, for a machine many times slower than needed.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (!lockIsHeld(lock)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(first, SIGKILL);
+            waitpid(first, &status, 0);
+            FAIL() << "the first instance holds no lock beside its saves: "
+                   << KXTest::readFile(home + "-first.txt");
+        }
+        if (waitpid(first, &status, WNOHANG) == first) {
+            const std::string error = KXTest::readFile(home + "-first.txt");
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 255) {
+                GTEST_SKIP() << "the plain user cannot open the display: " << error;
+            }
+            FAIL() << "the first instance ended early: " << error;
+        }
+        std::this_thread::yield();
+    }
+
+    const std::vector<std::pair<const char*, const char*>> secondEnvironment = {
+        {"HOME", home.c_str()}, {"XDG_DATA_HOME", nullptr}, {"XDG_RUNTIME_DIR", squatted.c_str()},
+        {"TMPDIR", nullptr}};
+    const pid_t second = startPlainGame(executable, plain, secondEnvironment, home + "-second.txt");
+    remove.paths.push_back(home + "-second.txt");
+    ASSERT_GT(second, 0);
+    ASSERT_EQ(waitpid(second, &status, 0), second);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "two copies ran on one user's saves";
+    const std::string said = KXTest::readFile(home + "-second.txt");
+    EXPECT_NE(said.find("Glintmoor is already running"), std::string::npos) << said;
+    EXPECT_NE(said.find("XDG_RUNTIME_DIR " + squatted + " is not a folder of this user's own"), std::string::npos)
+        << said;
+    EXPECT_TRUE(std::filesystem::is_empty(squatted)) << "another user's folder was used";
+
     kill(first, SIGTERM);
     ASSERT_EQ(waitpid(first, &status, 0), first);
     ASSERT_TRUE(WIFEXITED(status));

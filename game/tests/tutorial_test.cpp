@@ -380,29 +380,35 @@ TEST_F(TutorialTest, TheProfileFileKeepsSeenLessonsAcrossARestart) {
     KXTest::UserDataScope user;
     content.add("tutorial_xml", lessonsXml(R"(<Lesson id="1001"/><Lesson id="1002"/>)"));
     tutorial.loadLessons();
+    // The current profile's: files of an id the list does not name are
+    // cleared away at the next start.
+    int32_t id = -1;
     {
         M3::TolvaroProfileSystem profiles;
+        id = profiles.mCurrentProfileID;
         lesson(1001).mFinished = true;
-        profiles.saveTutorials(3);
+        profiles.saveTutorials(id);
     }
     lesson(1001).mFinished = false;
     {
         M3::TolvaroProfileSystem profiles;
-        EXPECT_TRUE(profiles.loadTutorials(3));
+        EXPECT_TRUE(profiles.loadTutorials(id));
         EXPECT_TRUE(lesson(1001).mFinished);
         EXPECT_FALSE(lesson(1002).mFinished);
 
         // A damaged file: nothing crashes, every lesson is unseen again.
         std::string folder;
         KX::FileSystem::checkInstance()->getUserDataFolder(folder);
-        const std::filesystem::path file = folder + "profile3_tutorials.dat";
+        const std::filesystem::path file = folder + "profile" + std::to_string(id) + "_tutorials.dat";
         ASSERT_TRUE(std::filesystem::exists(file)) << file;
+        // No good copy either.
+        std::filesystem::remove(file.string() + ".bak");
         {
             std::fstream bytes(file, std::ios::in | std::ios::out | std::ios::binary);
             bytes.seekp(20);
             bytes.write("garbage!", 8);
         }
-        EXPECT_FALSE(profiles.loadTutorials(3));
+        EXPECT_FALSE(profiles.loadTutorials(id));
         EXPECT_FALSE(lesson(1001).mFinished);
     }
 }

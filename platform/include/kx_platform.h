@@ -5,6 +5,8 @@
 #include "win32.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct SDL_Window;
 
@@ -52,10 +54,17 @@ struct InputEvent {
 // The oldest event not yet taken; false when there is none.
 bool takeInputEvent(InputEvent& event);
 
-// The folder for the single-instance lock and the window's wake-up socket:
-// $XDG_RUNTIME_DIR, else "glintmoor-<uid>" in the temporary folder; only a
-// folder this user alone can write to. Empty when there is none.
+// The folder for the window's wake-up socket: $XDG_RUNTIME_DIR when it is
+// this user's own and closed to others, else the folder of the saves when
+// that is the user's own. Empty when there is none.
 const char* runtimeFolder();
+// The game's folder in the roaming data folder, where the saves are (made
+// when missing); empty when there is no roaming data folder.
+std::string saveFolder();
+// The folders the single-instance mutex takes its lock files in: the
+// runtime folder above when it is the session's own, and the folder of the
+// saves when it is the user's own.
+std::vector<std::string> singleInstanceLockFolders();
 
 // Makes sure SDL's video subsystem is up (idempotent); false when no display
 // is available (SDL's drivers that show nothing count as none).

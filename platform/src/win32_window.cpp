@@ -20,7 +20,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -274,6 +273,22 @@ WORD RegisterClassExW(const WNDCLASSEXW* windowClass) {
     return WORD(gClasses.size());
 }
 
+namespace {
+
+// The sockets of the windows still open when the process ends normally.
+void removeWakeSockets() {
+    for (auto& entry : gWindowsBySdlId) {
+        HWND window = entry.second;
+        if (window->wakeSocket >= 0) {
+            close(window->wakeSocket);
+            unlink(window->wakePath.c_str());
+            window->wakeSocket = -1;
+        }
+    }
+}
+
+} // namespace
+
 HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
                      int height, HWND, void*, HINSTANCE, void*) {
     auto cls = gClasses.find(className ? className : L"");
@@ -322,6 +337,10 @@ HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR windowName, DWORD style, 
             window->wakeSocket = fd;
             window->wakePath = path;
             fd = -1;
+            // A game that ends by its quit flag never destroys its window:
+            // its socket must not outlive it.
+            static const bool removedAtExit = (atexit(removeWakeSockets), true);
+            (void)removedAtExit;
         }
     }
     if (fd >= 0) {
@@ -589,40 +608,7 @@ BOOL placeWindow(HWND window, HWND insertAfter, int x, int y, int width, int hei
     return TRUE;
 }
 
-std::string gRuntimeFolder;
-
-// A folder only this user can write to, so that no other user's game, lock or
-// socket is ever taken for ours.
-bool isPrivateFolder(const std::string& path) {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
-           (info.st_mode & 022) == 0;
-}
-
-std::string privateRuntimeFolder() {
-    const char* runtime = getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/' && isPrivateFolder(runtime)) {
-        return runtime;
-    }
-    const char* temporary = getenv("TMPDIR");
-    std::string folder = std::string(temporary && temporary[0] == '/' ? temporary : "/tmp") + "/glintmoor-" +
-                         std::to_string(unsigned(geteuid()));
-    mkdir(folder.c_str(), 0700);
-    // Empty when even that is not ours: the lock then cannot be opened, which
-    // is not "another instance".
-    return isPrivateFolder(folder) ? folder : std::string();
-}
-
 } // namespace
-
-namespace KXP {
-
-const char* runtimeFolder() {
-    gRuntimeFolder = privateRuntimeFolder();
-    return gRuntimeFolder.c_str();
-}
-
-} // namespace KXP
 
 int GetDeviceCaps(HDC, int index) {
     SDL_Rect bounds = displayBounds();
@@ -900,52 +886,6 @@ HICON LoadIconW(HINSTANCE, LPCWSTR) {
 }
 
 void* GetStockObject(int) { return nullptr; }
-
-// ---- The single-instance mutex: a lock file held for the life of the handle ----
-
-namespace {
-
-struct NamedMutex {
-    int fd = -1;
-};
-
-} // namespace
-
-HANDLE CreateMutexW(void*, BOOL, LPCWSTR name) {
-    SetLastError(0);
-    if (!name) {
-        return new NamedMutex;
-    }
-    const std::string folder = KXP::runtimeFolder();
-    const std::string path = folder + "/" + toUtf8(name) + ".lock";
-    // A lock we cannot open or take says nothing about another instance: the
-    // folder is this user's own, so only a holder of the lock is one.
-    int fd = folder.empty() ? -1 : open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        SetLastError(ERROR_OPEN_FAILED);
-        return nullptr;
-    }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        // Another holder has it: the mutex already exists. Our handle stays
-        // open as Windows' would.
-        SetLastError(errno == EWOULDBLOCK ? ERROR_ALREADY_EXISTS : ERROR_OPEN_FAILED);
-    }
-    NamedMutex* mutex = new NamedMutex;
-    mutex->fd = fd;
-    return mutex;
-}
-
-BOOL CloseHandle(HANDLE handle) {
-    NamedMutex* mutex = static_cast<NamedMutex*>(handle);
-    if (!mutex) {
-        return FALSE;
-    }
-    if (mutex->fd >= 0) {
-        close(mutex->fd);
-    }
-    delete mutex;
-    return TRUE;
-}
 
 BOOL pthread_win32_process_attach_np() { return TRUE; }
 

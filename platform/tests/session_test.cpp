@@ -12,9 +12,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -47,46 +50,247 @@ private:
     bool mHad = false;
 };
 
-TEST(SingleInstanceLock, LivesInAFolderOfTheUsersOwn) {
-    KXTest::TempDir temporary;
-    EnvScope tmp("TMPDIR", temporary.path().c_str());
-    const std::string own = temporary.path().string() + "/glintmoor-" + std::to_string(geteuid());
-    {
-        EnvScope runtime("XDG_RUNTIME_DIR", nullptr);
-        EXPECT_EQ(std::string(KXP::runtimeFolder()), own);
-        struct stat info;
-        ASSERT_EQ(stat(own.c_str(), &info), 0);
-        EXPECT_EQ(info.st_uid, geteuid());
-        EXPECT_EQ(info.st_mode & 0777, 0700u);
-    }
-    // A runtime folder anyone may write to is nobody's own.
-    KXTest::TempDir shared;
-    chmod(shared.path().c_str(), 0777);
-    {
-        EnvScope runtime("XDG_RUNTIME_DIR", shared.path().c_str());
-        EXPECT_EQ(std::string(KXP::runtimeFolder()), own);
-    }
-    KXTest::TempDir mine;
-    EnvScope runtime("XDG_RUNTIME_DIR", mine.path().c_str());
-    EXPECT_EQ(std::string(KXP::runtimeFolder()), mine.path().string());
+// The folders the lock may live in for one environment: the runtime folder
+// (null: unset) under a fresh save folder.
+struct LockEnvironment {
+    const char* runtime;
+};
+
+std::vector<std::string> lockFoldersWith(const char* runtime) {
+    EnvScope scope("XDG_RUNTIME_DIR", runtime);
+    return KXP::singleInstanceLockFolders();
 }
 
-TEST(SingleInstanceLock, OnlyAHeldLockIsAnotherInstance) {
+// A folder that belongs to another user; empty where this process cannot
+// give one away (it is not root).
+std::string foreignFolder(const KXTest::TempDir& parent, const char* name, mode_t mode) {
+    const std::string path = parent.file(name).string();
+    if (mkdir(path.c_str(), mode) != 0 || chmod(path.c_str(), mode) != 0) {
+        return std::string();
+    }
+    const uid_t other = geteuid() == 0 ? 65534 : geteuid();
+    if (other == geteuid() || chown(path.c_str(), other, other) != 0) {
+        return std::string();
+    }
+    return path;
+}
+
+TEST(SingleInstanceLock, LivesOnlyInFoldersOfTheUsersOwn) {
+    KXTest::UserDataScope data;
+    const std::string saves = KXP::saveFolder();
+    ASSERT_EQ(saves, data.path().string() + "/PextonEntertainment/Dunmark/Glintmoor");
+
+    KXTest::TempDir folders;
+    const std::string closed = folders.file("closed").string();
+    ASSERT_EQ(mkdir(closed.c_str(), 0700), 0);
+    const std::string open = folders.file("open").string();
+    ASSERT_EQ(mkdir(open.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+    const std::string readable = folders.file("readable").string();
+    ASSERT_EQ(mkdir(readable.c_str(), 0755), 0);
+    const std::string link = folders.file("link").string();
+    ASSERT_EQ(symlink(closed.c_str(), link.c_str()), 0);
+    const std::string foreign = foreignFolder(folders, "foreign", 0700);
+
+    struct Case {
+        const char* what;
+        const char* runtime;
+        std::vector<std::string> expected;
+    };
+    std::vector<Case> cases = {
+        {"no runtime folder", nullptr, {saves}},
+        {"a runtime folder open to all", open.c_str(), {saves}},
+        {"a runtime folder others may read", readable.c_str(), {saves}},
+        {"a link to the user's own folder", link.c_str(), {saves}},
+        {"a relative runtime folder", "run", {saves}},
+        {"the session's own runtime folder", closed.c_str(), {closed, saves}},
+    };
+    if (!foreign.empty()) {
+        cases.push_back({"another user's closed folder", foreign.c_str(), {saves}});
+    }
+    testing::internal::CaptureStderr();
+    for (const Case& c : cases) {
+        EXPECT_EQ(lockFoldersWith(c.runtime), c.expected) << c.what;
+        EnvScope scope("XDG_RUNTIME_DIR", c.runtime);
+        EXPECT_EQ(std::string(KXP::runtimeFolder()), c.expected.front()) << c.what << ": the window's socket";
+    }
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find("XDG_RUNTIME_DIR " + open + " is not a folder of this user's own"), std::string::npos)
+        << "a refused folder is named: " << told;
+}
+
+// Two copies of the game, each taking the mutex in its own environment: the
+// second must find the first, however the two environments differ.
+TEST(SingleInstanceLock, OneCopyWhateverTheRuntimeFolder) {
+    KXTest::UserDataScope data;
+    KXTest::TempDir first;
+    KXTest::TempDir second;
+    KXTest::TempDir temporary;
+    // Another user's doing: the folder the lock used to take in the
+    // temporary folder, made first and open to all.
+    const std::string squatted = temporary.file("glintmoor-" + std::to_string(geteuid())).string();
+    ASSERT_EQ(mkdir(squatted.c_str(), 0777), 0);
+    chmod(squatted.c_str(), 0777);
+    EnvScope tmp("TMPDIR", temporary.path().c_str());
+
+    const struct {
+        const char* what;
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {"both in one runtime folder", first.path().c_str(), first.path().c_str()},
+        {"the second without a runtime folder", first.path().c_str(), nullptr},
+        {"the first without a runtime folder", nullptr, first.path().c_str()},
+        {"neither with a runtime folder", nullptr, nullptr},
+        {"two runtime folders", first.path().c_str(), second.path().c_str()},
+        {"the second in a squatted folder", nullptr, squatted.c_str()},
+    };
+    testing::internal::CaptureStderr();
+    for (const auto& c : cases) {
+        HANDLE one = nullptr;
+        {
+            EnvScope runtime("XDG_RUNTIME_DIR", c.first);
+            one = CreateMutexW(nullptr, FALSE, L"TestMutex");
+            EXPECT_EQ(GetLastError(), 0u) << c.what;
+        }
+        ASSERT_NE(one, nullptr) << c.what;
+        {
+            EnvScope runtime("XDG_RUNTIME_DIR", c.second);
+            HANDLE two = CreateMutexW(nullptr, FALSE, L"TestMutex");
+            EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS)) << c.what;
+            CloseHandle(two);
+        }
+        CloseHandle(one);
+        // Once the first has gone, a new copy runs.
+        EnvScope runtime("XDG_RUNTIME_DIR", c.second);
+        HANDLE again = CreateMutexW(nullptr, FALSE, L"TestMutex");
+        EXPECT_EQ(GetLastError(), 0u) << c.what << ": the lock was let go";
+        CloseHandle(again);
+    }
+    testing::internal::GetCapturedStderr();
+}
+
+TEST(SingleInstanceLock, ALockThatCannotBeHeldIsNotAnotherInstanceButIsSaid) {
+    KXTest::UserDataScope data;
     KXTest::TempDir runtimeFolder;
     EnvScope runtime("XDG_RUNTIME_DIR", runtimeFolder.path().c_str());
-    HANDLE first = CreateMutexW(nullptr, FALSE, L"TestMutex");
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(GetLastError(), 0u);
-    HANDLE second = CreateMutexW(nullptr, FALSE, L"TestMutex");
-    EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
-    CloseHandle(second);
-    CloseHandle(first);
-
-    // A lock that cannot be opened (here a folder in its place).
-    std::filesystem::create_directory(runtimeFolder.file("Unopenable.lock"));
+    // Folders in the locks' places.
+    for (const std::string& folder : KXP::singleInstanceLockFolders()) {
+        std::filesystem::create_directory(folder + "/Unopenable.lock");
+    }
+    testing::internal::CaptureStderr();
     EXPECT_EQ(CreateMutexW(nullptr, FALSE, L"Unopenable"), nullptr);
     EXPECT_NE(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
     EXPECT_NE(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find("the single-instance lock cannot be held"), std::string::npos) << told;
+    EXPECT_NE(told.find(runtimeFolder.file("Unopenable.lock").string()), std::string::npos) << told;
+}
+
+// The same two copies as a plain user, for whom other users' folders are
+// really out of reach: a runtime folder of root's and the one squatted in
+// the temporary folder are refused, and the lock beside the saves holds.
+TEST(SingleInstanceLock, APlainUserRunsOneCopyWhatAnotherUserMade) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to become a plain user";
+    }
+    const uid_t plain = 65534;
+    // In the system's temporary folder, which every user may enter: the
+    // test root is closed to all but its owner.
+    std::string homePattern = "/tmp/glintmoor-plain-XXXXXX";
+    ASSERT_NE(mkdtemp(homePattern.data()), nullptr);
+    const std::filesystem::path homePath = homePattern;
+    struct Remove {
+        std::vector<std::string> paths;
+        ~Remove() {
+            for (const std::string& path : paths) {
+                std::filesystem::remove_all(path);
+            }
+        }
+    } remove;
+    remove.paths.push_back(homePath.string());
+    ASSERT_EQ(chown(homePath.c_str(), plain, plain), 0);
+    // Root's own folder, which the plain user may look into but not write.
+    const std::string foreignPath = homePath.string() + "-foreign";
+    ASSERT_EQ(mkdir(foreignPath.c_str(), 0755), 0);
+    remove.paths.push_back(foreignPath);
+    const std::string squatted = homePath.string() + "-squatted";
+    ASSERT_EQ(mkdir(squatted.c_str(), 0777), 0);
+    chmod(squatted.c_str(), 0777);
+    remove.paths.push_back(squatted);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(plain) != 0 || setuid(plain) != 0) {
+            _exit(90);
+        }
+        setenv("HOME", homePath.c_str(), 1);
+        unsetenv("XDG_DATA_HOME");
+        const char* pairs[][2] = {{nullptr, nullptr}, {foreignPath.c_str(), nullptr},
+                                  {squatted.c_str(), nullptr}, {nullptr, squatted.c_str()}};
+        int failures = 0;
+        for (const auto& pair : pairs) {
+            HANDLE one = nullptr;
+            HANDLE two = nullptr;
+            pair[0] ? setenv("XDG_RUNTIME_DIR", pair[0], 1) : unsetenv("XDG_RUNTIME_DIR");
+            one = CreateMutexW(nullptr, FALSE, L"PlainMutex");
+            failures += (one == nullptr || GetLastError() != 0) ? 1 : 0;
+            pair[1] ? setenv("XDG_RUNTIME_DIR", pair[1], 1) : unsetenv("XDG_RUNTIME_DIR");
+            two = CreateMutexW(nullptr, FALSE, L"PlainMutex");
+            failures += GetLastError() != ERROR_ALREADY_EXISTS ? 1 : 0;
+            CloseHandle(two);
+            CloseHandle(one);
+        }
+        for (const char* refused : {foreignPath.c_str(), squatted.c_str()}) {
+            setenv("XDG_RUNTIME_DIR", refused, 1);
+            failures += std::string(KXP::runtimeFolder()).rfind(homePath.string(), 0) == 0 ? 0 : 1;
+        }
+        _exit(failures);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 90) << "could not become a plain user";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "cases where a second copy was not found, or a foreign folder was used";
+    EXPECT_FALSE(std::filesystem::exists(foreignPath + "/PlainMutex.lock")) << "another user's folder was used";
+}
+
+LRESULT plainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// A game that ends by its own quit flag returns from its entry without
+// destroying its window: the socket by which a second start finds it goes too.
+TEST(WindowSocket, IsRemovedWhenTheProcessEndsNormally) {
+    if (!getenv("DISPLAY")) {
+        GTEST_SKIP() << "no display";
+    }
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+        GTEST_SKIP() << "the display is already open in this process";
+    }
+    KXTest::TempDir runtime;
+    const std::string socketPath = runtime.file("SocketTest.window").string();
+    const pid_t game = fork();
+    ASSERT_GE(game, 0);
+    if (game == 0) {
+        setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+        WNDCLASSEXW cls = {};
+        cls.cbSize = sizeof(cls);
+        cls.lpfnWndProc = plainWindowProc;
+        cls.lpszClassName = L"SocketTest";
+        RegisterClassExW(&cls);
+        HWND window = CreateWindowExW(0, L"SocketTest", L"socket", WS_CAPTION, 0, 0, 64, 48, nullptr, nullptr,
+                                      nullptr, nullptr);
+        struct stat info;
+        const bool made = window && stat(socketPath.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+        exit(made ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(game, &status, 0), game);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "the window or its socket was not made";
+    EXPECT_FALSE(std::filesystem::exists(socketPath)) << "the socket outlived the game";
 }
 
 // The children of a process, from /proc.

@@ -63,7 +63,10 @@ void TextManager::loadPackage(const std::string& package) {
 int TextManager::loadFile(const std::string& logicalName, const std::string& package) {
     File* file = FileSystem::checkInstance()->openFile(package, logicalName);
     if (!file) {
-        writeLog("Failed to load locale: %s", logicalName.c_str());
+        // Its keys will read "!ERROR!": the log says which file is why.
+        const std::string& searched =
+            package == "localization" ? ConfigManager::checkInstance()->mCurrentLanguage : package;
+        writeLog("Failed to load locale: %s (package '%s')", logicalName.c_str(), searched.c_str());
         return 1;
     }
     int size = file->size();
@@ -77,14 +80,14 @@ int TextManager::loadFile(const std::string& logicalName, const std::string& pac
         filled += size_t(got);
     }
     delete file;
-    loadFromMemory(buffer.data(), filled);
+    loadFromMemory(buffer.data(), filled, logicalName);
     return 0;
 }
 
-void TextManager::loadFromMemory(const char* bytes, size_t size) {
+void TextManager::loadFromMemory(const char* bytes, size_t size, const std::string& name) {
     pugi::xml_document document;
-    if (!document.load_buffer(bytes, size)) {
-        assertFailed("KX", "Failed to parse XML", "ui/text_manager", 45);
+    if (pugi::xml_parse_result parsed = document.load_buffer(bytes, size); !parsed) {
+        assertFailed("KX", "Failed to parse XML " + name + ": " + parsed.description(), "ui/text_manager", 45);
         breakpointTrap();
     }
     for (pugi::xml_node entry = document.child("root").first_child(); entry; entry = entry.next_sibling()) {
@@ -94,7 +97,7 @@ void TextManager::loadFromMemory(const char* bytes, size_t size) {
         std::string key = elementText(entry.child("text"));
         std::string translate = elementText(entry.child("translate"));
         if (!utf8::is_valid(translate.begin(), translate.end())) {
-            assertFailed("KX", "", "ui/text_manager", 55);
+            assertFailed("KX", "The text of \"" + key + "\" in " + name + " is not valid UTF-8", "ui/text_manager", 55);
             breakpointTrap();
         }
         std::wstring text;

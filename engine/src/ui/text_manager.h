@@ -27,7 +27,7 @@ public:
     // A file that is not XML, or a text that is not UTF-8, is fatal.
     int loadFile(const std::string& logicalName, const std::string& package);
     // Enters the texts of one file already in memory; name labels errors.
-    void loadFromMemory(const char* bytes, size_t size);
+    void loadFromMemory(const char* bytes, size_t size, const std::string& name = "texts");
 
     size_t size() const { return mTexts.size(); }
 

@@ -150,17 +150,29 @@ void MainMenuState::onActivate() {
     if (!profiles || !mFirstProfileNameWnd) {
         return;
     }
-    // What happened to the player's saves (a file restored from its backup,
-    // saves that failed) is told when the menu comes up.
-    const std::string notice = profiles->takeNotice();
-    if (!notice.empty() && mMessageWnd && mMessageWnd->mWindow) {
-        mMessageWnd->setText(notice);
-        mMessageWnd->mWindow->show();
-    }
+    // What happened to the player's saves on the way here (a file restored
+    // from its backup, saves that failed) is told when the menu comes up.
+    showNotice();
     const std::vector<Profile>& list = profiles->mProfilesList;
     if (list.empty() || (list.size() == 1 && list.front().mDefault)) {
         mFirstProfileNameWnd->show();
     }
+}
+
+void MainMenuState::showNotice() {
+    // One at a time: the next waits until the player has closed this one.
+    // The exit question says itself what a failed save means for leaving.
+    if (!mMessageWnd || !mMessageWnd->mWindow || mMessageWnd->mWindow->mShown ||
+        (mExitConfirmation && mExitConfirmation->mWindow && mExitConfirmation->mWindow->mShown)) {
+        return;
+    }
+    TolvaroProfileSystem* profiles = TolvaroProfileSystem::instance();
+    const std::string notice = profiles ? profiles->takeNotice() : std::string();
+    if (notice.empty()) {
+        return;
+    }
+    mMessageWnd->setText(notice);
+    mMessageWnd->mWindow->show();
 }
 
 void MainMenuState::findPlayerName() {
@@ -196,6 +208,8 @@ void MainMenuState::followOrientation() {
 }
 
 void MainMenuState::update(float dt) {
+    // A save that failed here (the options, a new player) is told here.
+    showNotice();
     showPlayerName();
     followOrientation();
     if (ModalUIShader* shader = ModalUIShader::instance()) {
@@ -262,9 +276,16 @@ void MainMenuState::playPushed() {
 }
 
 void MainMenuState::exitPushed() {
-    if (mExitConfirmation && mExitConfirmation->mWindow) {
-        mExitConfirmation->mWindow->show();
+    if (!mExitConfirmation || !mExitConfirmation->mWindow) {
+        return;
     }
+    // While the last save failed, "your progress is saved" would be untrue:
+    // the question says what is not saved, and OK tries again first.
+    TolvaroProfileSystem* profiles = TolvaroProfileSystem::instance();
+    mExitLosesChanges = false;
+    mExitConfirmation->setText(profiles && profiles->hasUnsavedChanges() ? "WEXT_UNSAVED_INFO_TEXT"
+                                                                         : "WEXT_INFO_TEXT");
+    mExitConfirmation->mWindow->show();
 }
 
 void MainMenuState::optionsPushed() {
@@ -295,6 +316,16 @@ void MainMenuState::howToPlayPushed() {
 void MainMenuState::exitConfirmed() {
     if (TolvaroProfileSystem* profiles = TolvaroProfileSystem::instance()) {
         profiles->saveAll();
+        if (profiles->hasUnsavedChanges() && !mExitLosesChanges) {
+            // Saving failed again: the player leaves only knowing the latest
+            // changes are lost, with the next OK, or stays to try later.
+            mExitLosesChanges = true;
+            if (mExitConfirmation) {
+                mExitConfirmation->setText("WEXT_STILL_UNSAVED_INFO_TEXT");
+                mExitConfirmation->keepOpen();
+            }
+            return;
+        }
     }
     if (Application* application = Application::current()) {
         application->setQuit(true);

@@ -46,7 +46,9 @@ public:
     void profilesPushed();
     void authorsPushed();
     void howToPlayPushed();
-    // The exit question's OK: saves the profiles and ends the main loop.
+    // The exit question's OK: saves the profiles and ends the main loop. When
+    // the save fails, the question stays and says so, and a second OK leaves
+    // without the changes.
     void exitConfirmed();
 
     KX::UIWidget* mLandscapeWidget = nullptr;
@@ -61,9 +63,14 @@ public:
     ConfirmWnd* mExitConfirmation = nullptr;
     AE::ISceneNode* mPlayerName = nullptr;
     HowToPlayWnd* mHowToPlay = nullptr;
+    // The exit question has told the player that leaving loses changes.
+    bool mExitLosesChanges = false;
 
 private:
     void loadMenu();
+    // Tells the oldest notice of the saves (a failed save, a file restored
+    // from its backup) in the message window, one at a time.
+    void showNotice();
     void findPlayerName();
     void showPlayerName();
     void followOrientation();

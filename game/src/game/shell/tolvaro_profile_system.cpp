@@ -15,12 +15,15 @@
 
 #include "kx_files.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <system_error>
+#include <vector>
+
 
 namespace M3 {
 
@@ -97,7 +100,17 @@ TolvaroProfileSystem::TolvaroProfileSystem() {
     std::string folder;
     KX::FileSystem::checkInstance()->getUserDataFolder(folder);
     KXP::removeTemporaryFiles(folder);
-    if (loadProfilesList()) {
+    bool listRead = loadProfilesList();
+    if (listRead && !mListRestored) {
+        removeUnlistedFiles();
+    } else if (recoverUnlistedProfiles()) {
+        // The list lost its latest generation, or both: the profiles whose
+        // files are whole come back, and the list naming them is written.
+        listRead = true;
+        addNotice("SAVE_LIST_RECOVERED_INFO_TEXT");
+        saveProfilesList();
+    }
+    if (listRead) {
         if (mProfilesList.empty()) {
             // A list without profiles would leave the game without a current
             // profile to read and change.
@@ -224,33 +237,131 @@ std::string TolvaroProfileSystem::profileFileName(int32_t id, const char* kind) 
     return name;
 }
 
-bool TolvaroProfileSystem::keepBrokenFile(const char* fileName) {
-    const std::string path = SaveFileCodec::fullPath(fileName);
-    for (int n = 0; n < 1000; ++n) {
-        std::string aside = path + ".broken";
-        if (n > 0) {
-            aside += std::to_string(n);
-        }
-        if (KXP::fileExists(aside)) {
+namespace {
+
+// The damaged copies of a save file, oldest first: "<name>.broken" is number
+// 0 and "<name>.broken<n>" number n, each one numbered past all before it.
+std::vector<std::pair<long, std::string>> brokenCopies(const std::string& path) {
+    std::vector<std::pair<long, std::string>> copies;
+    const std::filesystem::path file(path);
+    const std::string prefix = file.filename().string() + ".broken";
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(file.parent_path(), error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0 || name.size() > prefix.size() + 9 ||
+            name.find_first_not_of("0123456789", prefix.size()) != std::string::npos) {
             continue;
         }
-        if (KXP::renameFile(path, aside) != 0) {
-            break;
-        }
+        const long number = name.size() == prefix.size() ? 0 : std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+        copies.emplace_back(number, it->path().string());
+    }
+    std::sort(copies.begin(), copies.end());
+    return copies;
+}
+
+} // namespace
+
+bool TolvaroProfileSystem::keepBrokenFile(const char* fileName) {
+    const std::string path = SaveFileCodec::fullPath(fileName);
+    std::vector<std::pair<long, std::string>> copies = brokenCopies(path);
+    const long number = copies.empty() ? 0 : copies.back().first + 1;
+    const std::string aside = number == 0 ? path + ".broken" : path + ".broken" + std::to_string(number);
+    if (number <= 999999999 && KXP::renameFile(path, aside) == 0) {
         KX::writeLog("ERROR: The save file %s is damaged and was kept as %s", path.c_str(), aside.c_str());
+        // They must not pile up without end: the oldest beyond the newest
+        // few go.
+        copies.emplace_back(number, aside);
+        for (size_t i = 0; i + kKeptBrokenCopies < copies.size(); ++i) {
+            if (KXP::removeFile(copies[i].second) == 0) {
+                KX::writeLog("The damaged copy %s was removed: the newest %i are kept", copies[i].second.c_str(),
+                             kKeptBrokenCopies);
+            }
+        }
         return true;
     }
     KX::writeLog("ERROR: The save file %s is damaged and could not be kept aside", path.c_str());
     return false;
 }
 
+std::vector<int32_t> TolvaroProfileSystem::unlistedProfileIds() const {
+    std::set<int32_t> listed;
+    for (const Profile& profile : mProfilesList) {
+        listed.insert(profile.mID);
+    }
+    std::set<int32_t> found;
+    std::string folder;
+    KX::FileSystem::checkInstance()->getUserDataFolder(folder);
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const int32_t id = profileIdOfFile(it->path().filename().string());
+        if (id >= 0 && !listed.count(id)) {
+            found.insert(id);
+        }
+    }
+    return std::vector<int32_t>(found.begin(), found.end());
+}
+
+void TolvaroProfileSystem::removeUnlistedFiles() {
+    // The list was read whole, so files it does not name are what a
+    // creation or a deletion cut short left: no list will ever name them.
+    for (int32_t id : unlistedProfileIds()) {
+        KX::writeLog("The files of profile %i, which the list does not name, were removed", int(id));
+        deleteProfileFiles(id);
+    }
+}
+
+bool TolvaroProfileSystem::recoverUnlistedProfiles() {
+    int recovered = 0;
+    for (int32_t id : unlistedProfileIds()) {
+        // Whole: each of the three files, or its backup, passes every check.
+        bool whole = true;
+        for (const char* kind : {"settings", "achivments", "tutorials"}) {
+            const std::string name = profileFileName(id, kind);
+            SaveGameInputSerializer in;
+            whole = whole && (in.loadFile(name.c_str(), kSaveVersion) == 0 ||
+                              in.loadFile((name + ".bak").c_str(), kSaveVersion) == 0);
+        }
+        if (!whole) {
+            continue;
+        }
+        // The name lived in the list alone: the player gets one that no
+        // profile has.
+        std::wstring name;
+        for (int n = 1; name.empty(); ++n) {
+            name = L"Player " + std::to_wstring(n);
+            for (const Profile& profile : mProfilesList) {
+                if (profile.mName == name) {
+                    name.clear();
+                }
+            }
+        }
+        Profile profile;
+        profile.mName = name;
+        profile.mDefault = false;
+        profile.mID = id;
+        mProfilesList.push_back(profile);
+        if (id > mLastCreatedProfileId) {
+            mLastCreatedProfileId = id;
+        }
+        KX::writeLog("ERROR: Profile %i was found again from its files, which no list named", int(id));
+        ++recovered;
+    }
+    if (recovered > 0 && !getCurrentProfile()) {
+        mCurrentProfileID = mProfilesList.front().mID;
+    }
+    return recovered > 0;
+}
+
 int TolvaroProfileSystem::loadSaveFile(SaveGameInputSerializer& in, const std::string& name, const char* restoredKey,
                                        const std::function<bool(SaveGameInputSerializer&)>& accept) {
+    mListRestored = false;
     const int result = in.loadFile(name.c_str(), kSaveVersion);
     if (result == 0 && (!accept || accept(in))) {
         mProtectedFiles.erase(name);
         return 0;
     }
+    mListRestored = true;
     const bool damaged = result != 2;
     if (damaged && !keepBrokenFile(name.c_str())) {
         mProtectedFiles.insert(name);
@@ -280,11 +391,15 @@ bool TolvaroProfileSystem::writeSaveFile(SaveGameOutputSerializer& out, const st
     }
     if (!mProtectedFiles.count(name) && out.saveFile(name.c_str(), kSaveVersion) == 0) {
         if (mUnsavedChanges && !mRewriting) {
-            // Earlier saves were lost: what the player has now goes to disk whole.
+            // Earlier saves were lost: what the player has now goes to disk
+            // whole, and a later failure is news again.
             mUnsavedChanges = false;
             mRewriting = true;
             saveAll();
             mRewriting = false;
+            if (!mUnsavedChanges) {
+                mSaveFailureTold = false;
+            }
         }
         return true;
     }

@@ -4,11 +4,15 @@
 // "profile%i_achivments.dat", "profile%i_tutorials.dat").
 //
 // The player's progress is what this game keeps, so a file that fails its
-// checks is never overwritten: it is renamed aside (".broken", ".broken1", ...)
-// and the log says so, and the previous good generation kept beside every
-// file ("<name>.bak") is read in its place; profile ids never reuse the files
-// of a profile that still has them on disk. What the player must hear of (a
-// restored file, saves that fail) waits as a text key for the screens to show.
+// checks is never overwritten: it is renamed aside (".broken", ".broken1", ...,
+// the newest few kept) and the log says so, and the previous good generation
+// kept beside every file ("<name>.bak") is read in its place; profile ids
+// never reuse the files of a profile that still has them on disk. Profile
+// files that a whole list does not name were left by a creation or deletion
+// cut short and go at the next start; when the list itself is lost, the
+// profiles whose files are whole come back into a new one. What the player
+// must hear of (a restored file, saves that fail) waits as a text key for the
+// screens to show.
 #pragma once
 
 #include "game/shell/profile.h"
@@ -102,6 +106,9 @@ public:
     // The text key of the oldest notice the player has not seen yet, removed
     // from the queue; empty when there is none.
     std::string takeNotice();
+    // True while the last save of some file failed: what the player changed
+    // since is not on disk.
+    bool hasUnsavedChanges() const { return mUnsavedChanges; }
 
     // Hands the current settings to the window, the cursor and the sound.
     void applySettings();
@@ -110,10 +117,13 @@ public:
 
     // "profile%i_<kind>.dat".
     static std::string profileFileName(int32_t id, const char* kind);
-    // Renames a save file that failed its checks to the first free
-    // "<name>.broken", "<name>.broken1", ... and logs it. False when it could
+    // Renames a save file that failed its checks to "<name>.broken", or
+    // "<name>.broken<n>" numbered past the copies already there, logs it and
+    // removes the oldest copies beyond the newest few. False when it could
     // not be moved.
     static bool keepBrokenFile(const char* fileName);
+    // How many damaged copies of one file stay on disk, the newest.
+    static constexpr int kKeptBrokenCopies = 3;
 
     std::vector<Profile> mProfilesList;
     ProfileSettings mCurrentSettings;
@@ -140,10 +150,18 @@ private:
     // and the first success after a failure writes everything again.
     bool writeSaveFile(SaveGameOutputSerializer& out, const std::string& name);
     void addNotice(const char* key);
+    // The ids that have data files on disk but no profile in the list.
+    std::vector<int32_t> unlistedProfileIds() const;
+    void removeUnlistedFiles();
+    // Adds a profile for every unlisted id whose three files are whole;
+    // true when any came back.
+    bool recoverUnlistedProfiles();
 
     std::vector<std::string> mNotices;
     // Files found unreadable that could not be moved aside: never overwritten.
     std::set<std::string> mProtectedFiles;
+    // The last file read was not the file itself (its backup, or nothing).
+    bool mListRestored = false;
     bool mSaveFailureTold = false;
     bool mUnsavedChanges = false;
     bool mRewriting = false;

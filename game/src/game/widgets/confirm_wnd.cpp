@@ -68,10 +68,11 @@ void ConfirmWnd::setOkAction(KX::IFunction* action) {
 }
 
 void ConfirmWnd::onOk() {
+    mKeepOpen = false;
     if (mOkAction) {
         mOkAction->call();
     }
-    if (mWindow) {
+    if (mWindow && !mKeepOpen) {
         mWindow->hide();
     }
 }

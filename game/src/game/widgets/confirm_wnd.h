@@ -30,11 +30,17 @@ public:
     void setOkAction(KX::IFunction* action);
     void onOk();
     void onClose();
+    // Called by the OK action: the window stays shown this time, with what
+    // the action has set in it.
+    void keepOpen() { mKeepOpen = true; }
 
     KX::UIWidget* mWindow = nullptr;
     KX::IFunction* mOkAction = nullptr;
     AE::ISceneNode* mTextNode = nullptr;
     AE::ISceneNode* mTitleNode = nullptr;
+
+private:
+    bool mKeepOpen = false;
 };
 
 } // namespace M3
