@@ -13,7 +13,13 @@
 //   fragments_per_pixel fragments shaded per drawn frame / the window's pixels
 //   presents_per_s      frames drawn and shown per second
 //   frames_per_s        frames the game ran per second (shown or not)
+//   main_cores          of cores, the main thread's
+//   raster_cores        of cores, the GL driver's rasterizer threads'
+//   other_cores         of cores, every other thread's (jobs, streamer, sound)
+//   start_cpu_s         CPU of all threads from start to 10 s
 //   rss_mb              resident memory at the end
+//   anon_mb, file_mb    of it, anonymous memory (heap, driver buffers,
+//                       textures kept in memory) and mapped files
 //   first_frame_s       from start to the first frame shown
 //   input_s             from start to the first frame shown once the state's
 //                       loading is over (the screen then takes input)
@@ -43,6 +49,7 @@ namespace {
 
 constexpr double kLoadSeconds = 8.0;     // the map shows and takes input well before this
 constexpr double kMeasureSeconds = 6.0;  // a few hundred frames at 60 a second
+constexpr double kStartSeconds = 10.0;   // within the measured time: the CPU spent from start to here
 
 double monotonicSeconds() {
     timespec ts;
@@ -87,15 +94,52 @@ double statCpuSeconds(const std::string& file) {
     return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
-double residentMegabytes(pid_t pid) {
+// A field of /proc/<pid>/status in megabytes ("VmRSS", "RssAnon", "RssFile").
+double statusMegabytes(pid_t pid, const char* field) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    const std::string key = std::string(field) + ":";
     std::string line;
     while (std::getline(in, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::stod(line.substr(6)) / 1024.0;
+        if (line.rfind(key, 0) == 0) {
+            return std::stod(line.substr(key.size())) / 1024.0;
         }
     }
     return 0.0;
+}
+
+// CPU seconds of the process's threads by kind: the main thread, the GL
+// driver's rasterizer threads (llvmpipe names them "llvmpipe-N") and the rest
+// (jobs, the video streamer, the sound mixer, SDL's own).
+struct ThreadCpu {
+    double main = 0, raster = 0, other = 0;
+};
+
+ThreadCpu threadCpu(pid_t pid) {
+    ThreadCpu cpu;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = opendir(tasks.c_str());
+    if (!dir) {
+        return cpu;
+    }
+    while (dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') {
+            continue;
+        }
+        const std::string task = tasks + "/" + entry->d_name;
+        std::ifstream commFile(task + "/comm");
+        std::string comm;
+        std::getline(commFile, comm);
+        const double seconds = statCpuSeconds(task + "/stat");
+        if (std::to_string(pid) == entry->d_name) {
+            cpu.main += seconds;
+        } else if (comm.rfind("llvmpipe", 0) == 0) {
+            cpu.raster += seconds;
+        } else {
+            cpu.other += seconds;
+        }
+    }
+    closedir(dir);
+    return cpu;
 }
 
 struct GlFigures {
@@ -127,6 +171,7 @@ GlFigures readFigures(const std::string& file) {
 struct Sample {
     double wall, processCpu, mainCpu;
     GlFigures gl;
+    ThreadCpu threads;
 };
 
 class GameProcess {
@@ -176,7 +221,8 @@ public:
     Sample sample() const {
         std::string proc = "/proc/" + std::to_string(mPid);
         return {monotonicSeconds(), statCpuSeconds(proc + "/stat"),
-                statCpuSeconds(proc + "/task/" + std::to_string(mPid) + "/stat"), readFigures(mFigures)};
+                statCpuSeconds(proc + "/task/" + std::to_string(mPid) + "/stat"), readFigures(mFigures),
+                threadCpu(mPid)};
     }
     struct Start {
         double firstFrame = -1.0;  // seconds from start, or negative when none came
@@ -253,14 +299,22 @@ void BM_GameFrame(benchmark::State& state, const char* startState, bool baseline
             return;
         }
         Sample a = process.sample();
-        sleepSeconds(kMeasureSeconds);
+        // What the first seconds cost, as a player starting the game pays it.
+        sleepSeconds(std::max(0.0, kStartSeconds - (a.wall - process.started())));
+        const double startCpu = process.sample().processCpu;
+        sleepSeconds(std::max(0.0, kMeasureSeconds - (monotonicSeconds() - a.wall)));
         Sample b = process.sample();
-        double rss = residentMegabytes(process.pid());
         double wall = b.wall - a.wall;
         double cpu = b.processCpu - a.processCpu;
         double frames = b.gl.frames - a.gl.frames;
         state.counters["cores"] = cpu / wall;
-        state.counters["rss_mb"] = rss;
+        state.counters["main_cores"] = (b.threads.main - a.threads.main) / wall;
+        state.counters["raster_cores"] = (b.threads.raster - a.threads.raster) / wall;
+        state.counters["other_cores"] = (b.threads.other - a.threads.other) / wall;
+        state.counters["start_cpu_s"] = startCpu;
+        state.counters["rss_mb"] = statusMegabytes(process.pid(), "VmRSS");
+        state.counters["anon_mb"] = statusMegabytes(process.pid(), "RssAnon");
+        state.counters["file_mb"] = statusMegabytes(process.pid(), "RssFile");
         if (b.gl.read && a.gl.read && frames > 0) {
             double drawn = b.gl.countedFrames - a.gl.countedFrames;
             double pixels = double(b.gl.width) * double(b.gl.height);

@@ -2293,6 +2293,48 @@ bool sameAsPreviousFrame(const KXGLDeviceState* gl) {
             memcmp(now.commands.data(), before.commands.data(), now.commands.size() * sizeof(Command)) == 0);
 }
 
+// Whether a draw of triangles lies wholly outside its target: all its vertices
+// beyond one edge of the clip volume. Such a draw changes no pixel, so it is
+// not recorded; a scene that animates out of sight (a bar placed beyond the
+// screen) then leaves the frame as it was, and no new frame is presented for
+// it. Only fixed-pipeline positions under an affine transform are read;
+// anything else is kept.
+bool whollyOutsideTarget(const KXGLDeviceState* gl, GLenum mode, UINT firstVertex, UINT vertexEnd) {
+    const DWORD fvf = gl->vertexShader;
+    if (mode != GL_TRIANGLES && mode != GL_TRIANGLE_STRIP && mode != GL_TRIANGLE_FAN) {
+        return false;
+    }
+    if (!gl->stream || gl->stream->locked || fvf >= kFirstVertexShaderHandle || (fvf & 0x00E) != D3DFVF_XYZ ||
+        gl->stride < 12 || firstVertex >= vertexEnd || size_t(vertexEnd) * gl->stride > gl->stream->length) {
+        return false;
+    }
+    float m[16];
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k) {
+                sum += gl->view.m[r][k] * gl->projection.m[k][c];
+            }
+            m[r * 4 + c] = sum;
+        }
+    }
+    if (m[3] != 0.0f || m[7] != 0.0f || m[11] != 0.0f || m[15] != 1.0f) {
+        return false;
+    }
+    // Bits 0 to 3: left of, right of, above, below the clip volume; a bit
+    // stays set only while every vertex lies beyond that edge.
+    unsigned outside = 0xF;
+    const BYTE* bytes = gl->stream->bytes;
+    for (UINT v = firstVertex; v < vertexEnd && outside; ++v) {
+        float p[3];
+        memcpy(p, bytes + size_t(v) * gl->stride, sizeof(p));
+        const float x = p[0] * m[0] + p[1] * m[4] + p[2] * m[8] + m[12];
+        const float y = p[0] * m[1] + p[1] * m[5] + p[2] * m[9] + m[13];
+        outside &= (x < -1.0f ? 1u : 0u) | (x > 1.0f ? 2u : 0u) | (y > 1.0f ? 4u : 0u) | (y < -1.0f ? 8u : 0u);
+    }
+    return outside != 0;
+}
+
 // Fills in a draw's state; false when nothing can be drawn.
 bool recordDraw(KXGLDeviceState* gl, Command::Kind kind, UINT vertexEnd, Command*& out) {
     if (!gl->stream || gl->stream->locked || !gl->stride || !gl->target) {
@@ -2378,6 +2420,9 @@ HRESULT IDirect3DDevice8::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex,
     if (primitiveCount == 0 || !primitiveShape(type, primitiveCount, mode, count)) {
         return D3DERR_INVALIDCALL;
     }
+    if (whollyOutsideTarget(gl, mode, startVertex, startVertex + UINT(count))) {
+        return D3D_OK;
+    }
     Command* command = nullptr;
     if (!recordDraw(gl, Command::kDraw, startVertex + UINT(count), command)) {
         return D3DERR_INVALIDCALL;
@@ -2399,8 +2444,12 @@ HRESULT IDirect3DDevice8::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIn
     if ((size_t(startIndex) + size_t(count)) * 2 > gl->indices->length) {
         return D3DERR_INVALIDCALL;
     }
+    const UINT vertexEnd = gl->baseVertex + minIndex + numVertices;
+    if (whollyOutsideTarget(gl, mode, gl->baseVertex + minIndex, vertexEnd)) {
+        return D3D_OK;
+    }
     Command* command = nullptr;
-    if (!recordDraw(gl, Command::kDrawIndexed, gl->baseVertex + minIndex + numVertices, command)) {
+    if (!recordDraw(gl, Command::kDrawIndexed, vertexEnd, command)) {
         return D3DERR_INVALIDCALL;
     }
     command->mode = mode;

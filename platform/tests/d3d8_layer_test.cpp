@@ -407,6 +407,37 @@ TEST_F(LayerDevice, AFrameLikeThePreviousIsNeitherDrawnNorPresentedAgain) {
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
+TEST_F(LayerDevice, AQuadMovingOutsideTheTargetPresentsNoNewFrameAndOneEnteringItDoes) {
+    // A green square stays; a second square moves beyond one edge or another,
+    // then comes into the target by a pixel.
+    struct Step {
+        float x, y;
+        bool presented;
+        const char* why;
+    };
+    const Step steps[] = {
+        {40, 0, true, "the first frame"},
+        {48, 0, false, "right of the target"},
+        {-20, 4, false, "left of it"},
+        {4, -30, false, "above it"},
+        {4, 17, false, "below it"},
+        {-7, 4, true, "a pixel inside the left edge"},
+        {-7, 4, false, "still"},
+    };
+    for (const Step& step : steps) {
+        KXP::FrameStatistics before = KXP::frameStatistics();
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        quad(8, 8, 12, 12, 0xFF00FF00);
+        quad(step.x, step.y, step.x + 8, step.y + 8, 0xFFFF0000);
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        KXP::FrameStatistics after = KXP::frameStatistics();
+        EXPECT_EQ(after.presents - before.presents, step.presented ? 1u : 0u) << step.why;
+        EXPECT_EQ(pixel(9, 9), 0x00FF00u) << step.why;
+    }
+    EXPECT_EQ(pixel(0, 5), 0xFF0000u) << "the square that came in is drawn";
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
 TEST_F(LayerDevice, AClearedDepthHoldsForTheFirstDrawThatTestsIt) {
     IDirect3DSurface8* depth = nullptr;
     ASSERT_EQ(device->CreateDepthStencilSurface(16, 16, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, &depth), D3D_OK);

@@ -1,0 +1,174 @@
+// Screens and windows left alone show no new frame: the window keeps its
+// picture until something on it changes. Each screen is reached and each
+// window opened as a player does, with real clicks in the game's window; once
+// it has come fully in and its opening animation has run, the frames the game
+// presents over two seconds are counted. The name window's caret blinks, and
+// its window is presented only when it does. (The finished window leaves the
+// board's top rows in sight, whose tokens play their idle animations.)
+#include "played_game_fixture.h"
+
+#include "game/core/level_goal.h"
+#include "game/core/level_goals_controller.h"
+#include "game/level/finish_level_ui.h"
+#include "game/level/ingame_interface.h"
+#include "game/level/level_failed_ui.h"
+#include "game/screens/map_interface.h"
+#include "game/screens/map_state.h"
+#include "game/screens/tutorial.h"
+#include "kx_d3d8.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_widget.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Two seconds of the test clock: a window at rest shows nothing new in them;
+// a blinking caret changes four times.
+constexpr int kWatchedPasses = 60;
+
+class StillScreens : public PlayedGame {
+protected:
+    // The presents made while the game runs `count` passes.
+    uint64_t presentsOver(int count) {
+        const uint64_t before = KXP::frameStatistics().presents;
+        passes(count);
+        return KXP::frameStatistics().presents - before;
+    }
+    // A click in the middle of the named button of the named window.
+    void press(const std::string& windowName, const char* button) {
+        KX::UIWidget* w = findWindow(windowName);
+        ASSERT_NE(w, nullptr) << windowName;
+        KX::UIWidget* b = w->findChild(button);
+        ASSERT_NE(b, nullptr) << windowName << "/" << button;
+        ASSERT_TRUE(KX::UIManager::checkInstance()->isWidgetReachable(b)) << windowName << "/" << button;
+        const KX::Vector2<float> c = widgetCentre(b);
+        click(int(c.x), int(c.y));
+    }
+    // The window shown, fully in, its opening animation over.
+    void open(const std::string& name) {
+        ASSERT_TRUE(waitUntil([&] {
+            KX::UIWidget* w = findWindow(name);
+            return w && w->mShown && w->mVisible && w->mTransparency >= 1.0f;
+        }, 30.0)) << name << " is not shown";
+        passes(45);
+    }
+    void close(const std::string& name) {
+        press(name, "btn_close");
+        ASSERT_TRUE(waitUntil([&] {
+            KX::UIWidget* w = findWindow(name);
+            return !w || !w->mShown;
+        }, 30.0)) << name << " stays open";
+        passes(30);
+    }
+    // Opens a window from a button of another, watches it at rest and closes it.
+    void expectStillWindow(const std::string& from, const char* button, const std::string& name) {
+        SCOPED_TRACE(name);
+        press(from, button);
+        open(name);
+        if (HasFatalFailure()) {
+            return;
+        }
+        EXPECT_EQ(presentsOver(kWatchedPasses), 0u) << name << " at rest presented new frames";
+        close(name);
+    }
+};
+
+class StillMainMenu : public StillScreens {
+protected:
+    const char* commandLine() const override { return ""; }
+};
+
+TEST_F(StillMainMenu, TheNameWindowPresentsOnlyForItsCaretAndTheMenuAndItsWindowsPresentNothingAtRest) {
+    ASSERT_TRUE(reachState("MainMenuState", 30));
+    // A new player is asked for a name; only the caret moves.
+    open("FirstProfileNameEditWindow");
+    const uint64_t blinking = presentsOver(kWatchedPasses);
+    EXPECT_GE(blinking, 3u) << "the caret does not blink";
+    EXPECT_LE(blinking, 5u) << "the name window presents more than its caret's blinks";
+    close("FirstProfileNameEditWindow");
+    if (HasFatalFailure()) {
+        return;
+    }
+    EXPECT_EQ(presentsOver(kWatchedPasses), 0u) << "the main menu at rest presented new frames";
+    expectStillWindow("MainMenu", "btn_options", "OptionsWnd");
+    expectStillWindow("MainMenu", "btn_how_to_play", "HowToPlayWnd");
+    expectStillWindow("MainMenu", "btn_profiles", "UserDialog");
+    expectStillWindow("MainMenu", "btn_exit", "ConfirnWnd");
+}
+
+class StillMap : public StillScreens {
+protected:
+    const char* commandLine() const override { return "StartMapState"; }
+};
+
+TEST_F(StillMap, TheMapAndItsWindowsPresentNothingAtRest) {
+    reachMapWithLessonsSeen();
+    if (HasFatalFailure()) {
+        return;
+    }
+    passes(60);
+    EXPECT_EQ(presentsOver(kWatchedPasses), 0u) << "the map at rest presented new frames";
+    expectStillWindow("MapInterface", "btn_menu", "MapMenu");
+    expectStillWindow("MapInterface", "btn_shop", "ShopWnd");
+    expectStillWindow("MapInterface", "btn_slot_machine", "SlotMachine");
+    expectStillWindow("MapInterface", "btn_achievements", "AchivWnd");
+}
+
+class StillLevelEnd : public StillScreens {
+protected:
+    const char* commandLine() const override { return "StartGameState"; }
+
+    // Plays the first level with its score goal at `points`, so that one move
+    // wins it (1) or no move can (a score beyond reach with no moves left).
+    KX::UIWidget* endWindow(bool won) {
+        for (M3::Tutorial::Lesson* lesson : M3::Tutorial::checkInstance()->getLessons()) {
+            lesson->mFinished = true;
+        }
+        playInPlaceOfTheStartupLevel("level_1_1_lvl");
+        if (HasFatalFailure()) {
+            return nullptr;
+        }
+        for (M3::ILevelGoal* goal : level()->mGoals->getGoals()) {
+            if (auto* score = dynamic_cast<M3::LevelGoalScoreNPoints*>(goal)) {
+                score->mTarget = won ? 1 : 1000000;
+            } else if (auto* limit = dynamic_cast<M3::LevelGoalFinishInNMoves*>(goal)) {
+                limit->mTarget = won ? 1 : 0;
+            }
+        }
+        for (int i = 0; i < 300 && !settled(); ++i) {
+            pass();
+        }
+        const std::optional<Move> move = findMove();
+        if (!move) {
+            ADD_FAILURE() << "no move on the board";
+            return nullptr;
+        }
+        clickCell(move->ax, move->ay);
+        clickCell(move->bx, move->by);
+        M3::IngameInterface* windows = level()->mIngameInterface;
+        KX::UIWidget* shown = nullptr;
+        waitUntil([&] {
+            KX::UIWidget* w = won ? windows->mFinishLevel->mWidget : windows->mLevelFailed->mWidget;
+            shown = w && w->mShown && w->mVisible && w->mTransparency >= 1.0f ? w : nullptr;
+            return shown != nullptr;
+        });
+        return shown;
+    }
+
+    void expectStillEndWindow(bool won) {
+        KX::UIWidget* window = endWindow(won);
+        ASSERT_NE(window, nullptr) << "the window never showed";
+        // Its show animation and the counters' roll come to an end.
+        for (int second = 0; second < 20 && presentsOver(30) != 0; ++second) {
+        }
+        EXPECT_EQ(presentsOver(kWatchedPasses), 0u) << window->mName << " at rest presented new frames";
+    }
+};
+
+TEST_F(StillLevelEnd, TheFailedWindowPresentsNothingAtRest) { expectStillEndWindow(false); }
+
+} // namespace
