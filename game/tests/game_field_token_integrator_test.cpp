@@ -66,6 +66,23 @@ TEST(GameFieldTokenIntegrator, AFallStartsAfterItsColumnDelayAndAccelerates) {
     EXPECT_EQ(other->mState, M3::TokenMoving);
 }
 
+TEST(GameFieldTokenIntegrator, ABoardRebuiltAtTheSameSizeStillMovesItsTokens) {
+    // A level played again (or another of the same size) rebuilds the board;
+    // its new clusters may well take the old ones' memory.
+    Board board(gravity(0));
+    for (int load = 0; load < 3; ++load) {
+        SCOPED_TRACE(load);
+        board.field().resize(8, 8);
+        GameFieldToken* token = board.place(3, 7);
+        token->mState = M3::TokenMoving;
+        token->mPosition = Vector2<float>(315, -315);
+        token->mVelocity = Vector2<float>(0, 1000);
+        step(board, 30, 1.0f / 30.0f);
+        EXPECT_EQ(token->mPosition, Vector2<float>(315, 735));
+        EXPECT_EQ(token->mState, M3::TokenResting);
+    }
+}
+
 TEST(GameFieldTokenIntegrator, ArrivalIsSeenNextFrameAndAFallGoesOnWithItsSpeed) {
     Board board(gravity(0));
     board.field().resize(3, 4);

@@ -257,12 +257,15 @@ TEST(GoalSlotFiller, GoalKindsAndTheirIcons) {
     EXPECT_EQ(view.current, 0) << "no mode attached";
 }
 
-// The panel names every goal in list order, the score goal too (its points
-// to reach under a worded caption); a time goal, which the clock shows, gets
-// no slot; counts roll up to their target and no further.
-TEST_F(IngameWindowsTest, GoalSlotsShowTheScoreTargetSkipTheTimeAndCountUpToTheirTarget) {
-    const std::string goals = LevelTest::goalXml("LevelGoalScoreNPoints", "mTargetPoints", 1000000);
-    ASSERT_EQ(loadLevel(goals), 0);
+// The panel names the goals that count things on the board, in list order:
+// a score goal and a move limit before them take no slot (the score has its
+// own line), nor does a time goal (the clock shows it); counts roll up to
+// their target and no further.
+TEST_F(IngameWindowsTest, GoalSlotsSkipScoreMovesAndTimeAndCountUpToTheirTarget) {
+    ASSERT_EQ(loadLevel(LevelTest::goalXml("LevelGoalScoreNPoints", "mTargetPoints", 1000000)), 0);
+    M3::LevelGoalFinishInNMoves* moves = new M3::LevelGoalFinishInNMoves(level->mGame->mLevelStats);
+    moves->mTarget = 20;
+    level->mGame->mGoals->mGoals.push_back(moves);
     M3::LevelGoalPlayNSeconds* time = new M3::LevelGoalPlayNSeconds(level->mGame->mLevelStats);
     time->mTarget = 90;
     level->mGame->mGoals->mGoals.push_back(time);
@@ -270,45 +273,30 @@ TEST_F(IngameWindowsTest, GoalSlotsShowTheScoreTargetSkipTheTimeAndCountUpToThei
     tokens->mTokenName = "token_red";
     tokens->mTarget = 5;
     level->mGame->mGoals->mGoals.push_back(tokens);
+    ASSERT_EQ(level->mGame->mGoals->mGoals.size(), 4u);
     panel()->onLevelLoaded();
     AE::ISceneNode* slot0 = panelScene()->findChild("goals")->getChildren()[0];
-    AE::ISceneNode* slot1 = panelScene()->findChild("goals")->getChildren()[1];
-    EXPECT_TRUE(slot0->findChild("LevelGoalScoreNPoints")->mVisible);
-    EXPECT_FALSE(slot0->findChild("token_red")->mVisible);
-    EXPECT_TRUE(slot0->findChild("value")->mVisible);
-    EXPECT_FALSE(slot0->findChild("text")->mVisible);
-    EXPECT_EQ(wText(slot0->findChild("value")), "0/1000000");
-    EXPECT_TRUE(slot1->findChild("fon")->mVisible);
-    EXPECT_TRUE(slot1->findChild("token_red")->mVisible);
-    EXPECT_FALSE(slot1->findChild("Bottle")->mVisible);
-    EXPECT_FALSE(slot1->findChild("value")->mVisible);
-    EXPECT_EQ(wText(slot1->findChild("text")), "0/5");
-    EXPECT_FALSE(panelScene()->findChild("goals")->getChildren()[2]->findChild("fon")->mVisible) << "the time has no slot";
+    EXPECT_TRUE(slot0->findChild("fon")->mVisible);
+    EXPECT_TRUE(slot0->findChild("token_red")->mVisible);
+    EXPECT_FALSE(slot0->findChild("Bottle")->mVisible);
+    EXPECT_FALSE(slot0->findChild("LevelGoalScoreNPoints")->mVisible);
+    EXPECT_FALSE(slot0->findChild("LevelGoalFinishInNMoves")->mVisible);
+    EXPECT_FALSE(slot0->findChild("value")->mVisible);
+    EXPECT_EQ(wText(slot0->findChild("text")), "0/5");
+    for (size_t i = 1; i < panelScene()->findChild("goals")->getChildren().size(); ++i) {
+        EXPECT_FALSE(panelScene()->findChild("goals")->getChildren()[i]->findChild("fon")->mVisible) << "slot " << i;
+    }
 
     tokens->mCounter = 7;
     level->mGame->mLevelStats->mTotalScore = 1000;
+    level->mGame->mLevelStats->mMoves = 3;
     for (int i = 0; i < 120; ++i) {
         panel()->update(1.0f / 60.0f);
     }
-    EXPECT_EQ(wText(slot1->findChild("text")), "5/5") << "capped at the target";
-    EXPECT_TRUE(slot1->findChild("checkbox")->mVisible);
-    EXPECT_EQ(wText(slot0->findChild("value")), "1000/1000000");
-    EXPECT_FALSE(slot0->findChild("checkbox")->mVisible);
-}
-
-// A move limit shows the moves left, counting down at once, and never ticks.
-TEST_F(IngameWindowsTest, TheMovesLeftCountDownWithoutATick) {
-    ASSERT_EQ(loadLevel(LevelTest::goalXml("LevelGoalFinishInNMoves", "mMovesNum", 20)), 0);
-    panel()->onLevelLoaded();
-    AE::ISceneNode* slot0 = panelScene()->findChild("goals")->getChildren()[0];
-    EXPECT_TRUE(slot0->findChild("LevelGoalFinishInNMoves")->mVisible);
-    EXPECT_EQ(wText(slot0->findChild("value")), "20");
-    for (int moves : {0, 1, 20, 21}) {
-        level->mGame->mLevelStats->mMoves = moves;
-        panel()->update(1.0f / 60.0f);
-        EXPECT_EQ(wText(slot0->findChild("value")), std::to_string(std::max(0, 20 - moves))) << moves;
-        EXPECT_FALSE(slot0->findChild("checkbox")->mVisible) << moves;
-    }
+    EXPECT_EQ(wText(slot0->findChild("text")), "5/5") << "capped at the target";
+    EXPECT_TRUE(slot0->findChild("checkbox")->mVisible);
+    EXPECT_FALSE(panelScene()->findChild("goals")->getChildren()[1]->findChild("fon")->mVisible);
+    EXPECT_EQ(wText(panelScene()->findChild("score_value")), "1000");
 }
 
 TEST_F(IngameWindowsTest, TheTimerCountsDownWarnsThreeTimesAndEndsAsAFullBar) {

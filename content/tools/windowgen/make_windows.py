@@ -203,11 +203,10 @@ GOAL_ICONS = ["token_red", "token_blue", "token_green", "token_yellow", "LevelGo
 GOAL_ICON_TABLES = {"token_red": "GoalRed", "token_blue": "GoalBlue", "token_green": "GoalGreen",
                     "token_yellow": "GoalYellow", "LevelGoalGatherCrystals": "GoalCrystal", "Bottle": "GoalBlue"}
 # Goals that no picture shows are named by a caption in the icon's place, with
-# their count on the wide line under it; the moves left count down there too.
-GOAL_CAPTIONS = [("LevelGoalScoreNPoints", "INGAME_GOAL_POINTS"), ("LevelGoalFinishInNMoves", "INGAME_GOAL_MOVES_LEFT"),
-                 ("LevelGoalDestroyFireflys", "INGAME_GOAL_FIREFLIES"), ("GoldGameElement", "INGAME_GOAL_GOLD"),
-                 ("room_tile", "INGAME_GOAL_TILES"), ("LevelGoalDestroyTokenComponents", "INGAME_GOAL_COMPONENTS"),
-                 ("PathGoal", "INGAME_GOAL_PATH")]
+# their count on the wide line under it. The score, the moves and the time
+# take no slot: the score has its own line below the goals.
+GOAL_CAPTIONS = [("LevelGoalDestroyFireflys", "INGAME_GOAL_FIREFLIES"), ("GoldGameElement", "INGAME_GOAL_GOLD"),
+                 ("room_tile", "INGAME_GOAL_TILES"), ("LevelGoalDestroyTokenComponents", "INGAME_GOAL_COMPONENTS")]
 
 
 def label(name, shown, x, y, w, h, locale=0, halign=1):

@@ -151,8 +151,12 @@ void GameFieldTokenIntegrator::orderCells(GameField* field) {
 
 void GameFieldTokenIntegrator::stepField(const StepContext& context) {
     GameField* field = context.field;
+    // A rebuilt board empties the field's order; its new clusters can take
+    // the old ones' memory, so the same address does not prove the order.
+    const size_t cells = static_cast<size_t>(field->getWidth()) * static_cast<size_t>(field->getHeight());
     if (mOrderedLayout != field->getClusters() || mOrderedWidth != field->getWidth() ||
-        mOrderedHeight != field->getHeight() || mOrderedGravity != field->mGravityDirection) {
+        mOrderedHeight != field->getHeight() || mOrderedGravity != field->mGravityDirection ||
+        field->getCellOrder().size() != cells) {
         orderCells(field);
     }
     for (GameFieldCell* cell : field->getCellOrder()) {

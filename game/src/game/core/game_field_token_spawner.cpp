@@ -303,6 +303,45 @@ const TokenPrototype* GameFieldTokenSpawner::chooseUnlimitedPrototype(bool initi
     return fallbackUnlimitedPrototype();
 }
 
+const TokenPrototype* GameFieldTokenSpawner::drawUnlimitedPrototype(bool initial) {
+    if (mSpawnInfos.empty()) {
+        return drawAnyPrototype();
+    }
+    const TokenPrototype* prototype = nullptr;
+    mDrawsExhausted = false;
+    for (int draw = 0; draw < kMaxDraws && !canSpawn(prototype) && !mDrawsExhausted; ++draw) {
+        prototype = chooseUnlimitedPrototype(initial);
+    }
+    return canSpawn(prototype) ? prototype : fallbackUnlimitedPrototype();
+}
+
+bool GameFieldTokenSpawner::linesUpAt(const GameFieldCell* cell, const TokenPrototype* prototype) const {
+    GameField* field = mOwner ? mOwner->mField : nullptr;
+    const int group = GameFieldToken::getGroup(prototype->mLayers, prototype->mLayerCount);
+    if (!field || group == -1) {
+        return false;
+    }
+    // Tokens still entering count at the cells they fall into: that is
+    // where the line would stand once they land.
+    auto sameGroup = [&](int x, int y) {
+        const GameFieldCell* next = field->getCell(x, y);
+        const GameFieldToken* token = next ? next->mToken : nullptr;
+        return token && token->mState != TokenDestroying &&
+               GameFieldToken::getGroup(token->mComponents, token->mComponentCount) == group;
+    };
+    auto run = [&](int dx, int dy) {
+        int count = 1;
+        for (int step = 1; sameGroup(cell->x + dx * step, cell->y + dy * step); ++step) {
+            ++count;
+        }
+        for (int step = 1; sameGroup(cell->x - dx * step, cell->y - dy * step); ++step) {
+            ++count;
+        }
+        return count;
+    };
+    return run(1, 0) >= 3 || run(0, 1) >= 3;
+}
+
 const TokenPrototype* GameFieldTokenSpawner::fallbackUnlimitedPrototype() {
     // The draws kept missing: choose directly among the unlimited infos
     // that name a prototype that can spawn, if there are any.
@@ -335,15 +374,13 @@ void GameFieldTokenSpawner::spawnToken(GameFieldCell* cell, bool allowReserved, 
         if (manager->getPrototypes().empty()) {
             return;
         }
-        if (mSpawnInfos.empty()) {
-            prototype = drawAnyPrototype();
-        } else {
-            mDrawsExhausted = false;
-            for (int draw = 0; draw < kMaxDraws && !canSpawn(prototype) && !mDrawsExhausted; ++draw) {
-                prototype = chooseUnlimitedPrototype(initial);
-            }
-            if (!canSpawn(prototype)) {
-                prototype = fallbackUnlimitedPrototype();
+        // A level's first tokens are drawn again while they would line up
+        // three with their neighbours: the level opens on a board without
+        // lines, so no cascade scores before the player's first move.
+        for (int draw = 0; draw < kMaxFreeDraws; ++draw) {
+            prototype = drawUnlimitedPrototype(initial);
+            if (!initial || !prototype || !linesUpAt(cell, prototype)) {
+                break;
             }
         }
         if (!prototype) {

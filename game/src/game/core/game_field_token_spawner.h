@@ -46,6 +46,9 @@ public:
     // Draws of a prototype give up after this many misses and choose among
     // the qualifying ones directly (or none, when nothing can spawn).
     static constexpr int kMaxDraws = 256;
+    // Draws of a level's first token before one that lines up three is
+    // taken all the same (a spawn list of one colour cannot avoid it).
+    static constexpr int kMaxFreeDraws = 32;
     // Shuffles in a row that brought no move before the spawner gives the
     // board up: the level is then lost for want of a move.
     static constexpr int kMaxShufflesWithoutMove = 16;
@@ -111,6 +114,11 @@ private:
     const TokenPrototype* chooseLimitedPrototype();
     const TokenPrototype* drawAnyPrototype();
     const TokenPrototype* fallbackUnlimitedPrototype();
+    // One draw among the unlimited infos (or any prototype without a list).
+    const TokenPrototype* drawUnlimitedPrototype(bool initial);
+    // Whether a token of the prototype in the cell would stand in a line of
+    // three or more of its group.
+    bool linesUpAt(const GameFieldCell* cell, const TokenPrototype* prototype) const;
     void countLimitedTokens();
     void noteSpawned(const GameFieldToken* token);
     void warnOnce(const char* line);

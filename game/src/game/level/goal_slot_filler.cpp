@@ -2,7 +2,6 @@
 
 #include "game/core/level_goal.h"
 #include "game/core/level_stats.h"
-#include "game/level/path_goal.h"
 #include "game/widgets/scene_text.h"
 #include "scene/scene_node.h"
 #include "scene/text_scene_node.h"
@@ -29,7 +28,7 @@ bool isBottle(const std::string& name) {
 
 } // namespace
 
-bool GoalSlotFiller::describe(const ILevelGoal* goal, GoalView& view, bool scoreAndMoves) {
+bool GoalSlotFiller::describe(const ILevelGoal* goal, GoalView& view) {
     if (!goal) {
         return false;
     }
@@ -59,23 +58,6 @@ bool GoalSlotFiller::describe(const ILevelGoal* goal, GoalView& view, bool score
     } else if (std::strcmp(type, "LevelGoalGatherCrystals") == 0 && counting) {
         view.kind = 6;
         view.icon = type;
-    } else if (const auto* score = dynamic_cast<const LevelGoalScoreNPoints*>(goal); score && scoreAndMoves) {
-        view.kind = 7;
-        view.icon = type;
-        view.required = score->mTarget;
-        view.current = score->mStats ? score->mStats->mTotalScore : 0;
-    } else if (const auto* moves = dynamic_cast<const LevelGoalFinishInNMoves*>(goal); moves && scoreAndMoves) {
-        view.kind = 8;
-        view.icon = type;
-        view.limit = true;
-        view.required = moves->mTarget;
-        view.current = std::max(0, moves->mTarget - (moves->mStats ? moves->mStats->mMoves : 0));
-    } else if (dynamic_cast<const PathGoal*>(goal) && scoreAndMoves) {
-        // The creature's walk to the end of its path: done or not.
-        view.kind = 9;
-        view.icon = type;
-        view.required = 1;
-        view.current = goal->getStatus() == GoalReached ? 1 : 0;
     } else {
         return false;
     }
@@ -95,11 +77,7 @@ void GoalSlotFiller::resetSlots(AE::ISceneNode* goals) const {
 
 std::string GoalSlotFiller::countText(const GoalView& view, int shown) {
     char line[64];
-    if (view.limit) {
-        std::snprintf(line, sizeof(line), "%i", shown);
-    } else {
-        std::snprintf(line, sizeof(line), "%i/%i", std::min(shown, view.required), view.required);
-    }
+    std::snprintf(line, sizeof(line), "%i/%i", std::min(shown, view.required), view.required);
     return line;
 }
 
@@ -110,7 +88,7 @@ AE::ISceneNode* GoalSlotFiller::countNode(AE::ISceneNode* slot) {
 
 bool GoalSlotFiller::fillSlot(AE::ISceneNode* slot, const ILevelGoal* goal) const {
     GoalView view;
-    if (!describe(goal, view, mShowsScoreAndMoves)) {
+    if (!describe(goal, view)) {
         return false;
     }
     setNodeVisible(childOf(slot, "fon"), true);

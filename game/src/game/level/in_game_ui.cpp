@@ -99,9 +99,6 @@ void InGameUI::init() {
         names->unregisterFunction("boosterBtnClick");
     }
     mFiller = new GoalSlotFiller();
-    // A level asks for points or limits the moves more often than not: the
-    // panel names those too, so the player always sees what to reach.
-    mFiller->mShowsScoreAndMoves = true;
     setOrientation(isPortraitTarget());
     mMenu = new IngameMenu(mOwner);
     mMenu->init();
@@ -202,6 +199,9 @@ void InGameUI::onLevelLoaded() {
                     }
                 }
             }
+            // A level that only asks for points or limits the moves fills no
+            // slot: no caption over an empty column.
+            setNodeVisible(childOf(panelScene(), "goals_caption"), index > 0);
         }
         setupAdditionalGoal();
         for (RollingCounter*& counter : mGoalCounters) {
@@ -244,7 +244,7 @@ void InGameUI::updateGoals(float dt) {
             break;
         }
         GoalSlotFiller::GoalView view;
-        if (!GoalSlotFiller::describe(goal, view, true)) {
+        if (!GoalSlotFiller::describe(goal, view)) {
             continue;
         }
         RollingCounter* counter = index < kGoalCounters ? mGoalCounters[index] : nullptr;
@@ -255,10 +255,9 @@ void InGameUI::updateGoals(float dt) {
         }
         counter->setTarget(static_cast<float>(view.current), 0.0f);
         counter->update(dt);
-        // The moves left are a count the player acts on at once: not rolled.
-        const int shown = view.limit ? view.current : std::min(static_cast<int>(counter->mShown), view.required);
+        const int shown = std::min(static_cast<int>(counter->mShown), view.required);
         setSceneText(GoalSlotFiller::countNode(slot), GoalSlotFiller::countText(view, shown));
-        if (shown == view.required && !view.limit) {
+        if (shown == view.required) {
             setNodeVisible(slot->findChild("checkbox"), true);
         }
     }

@@ -1,0 +1,163 @@
+// End to end: campaign levels opened in the game's own window as the player
+// sees them, up to their first move and through a won level's end: the score
+// the panel shows, the goals it lists and the key a won level gives. The game
+// must be the active window to run its frames, so these tests run alone.
+#include "game/core/level_stats.h"
+#include "game/level/in_game_ui.h"
+#include "game/level/ingame_interface.h"
+#include "game/shell/profile.h"
+#include "game/widgets/widget_component_helpers.h"
+#include "played_game_fixture.h"
+#include "shown_texts.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+class LevelOpening : public PlayedGame {
+protected:
+    const char* commandLine() const override { return "StartGameState"; }
+
+    // The texts the in-game panel shows, by node name.
+    std::vector<GameTest::ShownText> panelTexts() const {
+        std::vector<GameTest::ShownText> texts;
+        M3::InGameUI* panel = level()->mIngameInterface->mPanel;
+        GameTest::collectTexts("InGameUI", M3::sceneOfWidget(panel ? panel->mPanel : nullptr), texts);
+        return texts;
+    }
+    void finishLessons() {
+        M3::Tutorial* tutorial = M3::Tutorial::checkInstance();
+        for (M3::Tutorial::Lesson* lesson : tutorial->getLessons()) {
+            lesson->mFinished = true;
+        }
+        if (M3::Tutorial::Lesson* running = tutorial->getCurrentLesson()) {
+            running->finish();
+        }
+    }
+    std::string shownPanelText(const std::string& node) const {
+        for (const GameTest::ShownText& text : panelTexts()) {
+            if (text.node == node) {
+                return GameTest::narrow(text.text);
+            }
+        }
+        return "(not shown)";
+    }
+};
+
+TEST_F(LevelOpening, ALevelOpensWithNoPointsOnItsScore) {
+    for (const char* name : {"level_1_1_lvl", "level_1_4_lvl", "level_1_6_lvl", "level_1_25_lvl"}) {
+        SCOPED_TRACE(name);
+        // A player who has seen the lessons: none holds the board still.
+        finishLessons();
+        playInPlaceOfTheStartupLevel(name);
+        // The tokens drop in and land; any line they formed would go as a
+        // cascade and score before the player touched the board.
+        ASSERT_TRUE(waitUntil([&] { return settled(); })) << "the board never came to rest";
+        passes(60);
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(shownPanelText("score_value"), "0");
+        EXPECT_EQ(level()->mLevelStats->mTotalScore, 0);
+    }
+}
+
+// Each gem is drawn in the middle of its cell: as much of the cell shows on
+// its left as on its right, above as below.
+TEST_F(LevelOpening, GemsAreDrawnInTheMiddleOfTheirCells) {
+    finishLessons();
+    playInPlaceOfTheStartupLevel("level_1_1_lvl");
+    ASSERT_TRUE(waitUntil([&] { return settled(); })) << "the board never came to rest";
+    passes(30);
+    const std::vector<uint32_t> pixels = frame();
+    ASSERT_FALSE(pixels.empty());
+    auto lit = [&](int x, int y) {
+        const uint32_t c = pixels[size_t(y * 1024 + x)];
+        return ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) > 150;
+    };
+    // A crystal riding on a gem sparkles over its corner, into the next
+    // cells: only cells with plain gems all around are measured.
+    const M3::GameField* field = level()->mField;
+    auto plainAround = [&](int cx, int cy) {
+        for (int y = cy - 1; y <= cy + 1; ++y) {
+            for (int x = cx - 1; x <= cx + 1; ++x) {
+                const M3::GameFieldCell* cell = field->getCell(x, y);
+                if (cell && cell->mToken && cell->mToken->mComponentCount != 1) {
+                    return false;
+                }
+            }
+        }
+        return field->getCell(cx, cy) && field->getCell(cx, cy)->mToken;
+    };
+    int measured = 0;
+    for (int cy = 0; cy < field->getHeight(); ++cy) {
+        for (int cx = 0; cx < field->getWidth(); ++cx) {
+            if (!plainAround(cx, cy)) {
+                continue;
+            }
+            ++measured;
+            SCOPED_TRACE(std::to_string(cx) + ", " + std::to_string(cy));
+            const KX::Vector2<float> a = cellOnScreen(cx, cy, 0.0f, 0.0f);
+            const KX::Vector2<float> b = cellOnScreen(cx + 1, cy + 1, 0.0f, 0.0f);
+            const int x0 = int(a.x) + 2, y0 = int(a.y) + 2, x1 = int(b.x) - 2, y1 = int(b.y) - 2;
+            int left = x1, right = x0, top = y1, bottom = y0;
+            for (int y = y0; y < y1; ++y) {
+                for (int x = x0; x < x1; ++x) {
+                    if (lit(x, y)) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    }
+                }
+            }
+            ASSERT_LT(left, right) << "no gem drawn in the cell";
+            EXPECT_NEAR(left - x0, x1 - right, 5) << "left and right of the gem";
+            EXPECT_NEAR(top - y0, y1 - bottom, 5) << "above and below the gem";
+        }
+    }
+    EXPECT_GE(measured, 10);
+}
+
+// The first level's welcome names what the player will find on the left: the
+// score, since its goal is points; the panel then shows the score there and
+// no goals heading over an empty column.
+TEST_F(LevelOpening, TheWelcomeNamesWhatThePanelShows) {
+    playInPlaceOfTheStartupLevel("level_1_1_lvl");
+    M3::Tutorial* tutorial = M3::Tutorial::checkInstance();
+    ASSERT_TRUE(waitUntil([&] {
+        return tutorial->getCurrentLesson() && tutorial->getCurrentLesson()->mId == 1101 &&
+               tutorial->getCurrentLesson()->mShown;
+    }));
+    KX::UIWidget* window = tutorial->getCurrentLesson()->mWindow;
+    ASSERT_NE(window, nullptr);
+    AE::ISceneNode* scene = M3::sceneOfWidget(window);
+    auto* text = dynamic_cast<AE::TextSceneNode*>(scene ? scene->findChild("text") : nullptr);
+    ASSERT_NE(text, nullptr);
+    const std::string words = GameTest::narrow(text->mDisplayText);
+    EXPECT_NE(words.find("score"), std::string::npos) << words;
+    EXPECT_EQ(words.find("goals"), std::string::npos) << words;
+
+    KX::UIWidget* ok = window->findChild("btn_ok");
+    ASSERT_NE(ok, nullptr);
+    const KX::Vector2<float> corner = ok->getAbsolutePosition();
+    click(int(corner.x + ok->getSize().x / 2.0f), int(corner.y + ok->getSize().y / 2.0f));
+    ASSERT_TRUE(waitUntil([&] {
+        return tutorial->getCurrentLesson() && tutorial->getCurrentLesson()->mId == 1102 &&
+               tutorial->getCurrentLesson()->mShown;
+    }));
+    passes(30);
+    const float boardLeft = cellOnScreen(0, 0, 0.0f, 0.0f).x;
+    bool scoreShown = false;
+    for (const GameTest::ShownText& text : panelTexts()) {
+        EXPECT_NE(text.node, "goals_caption") << "a goals heading over no goal";
+        if (text.node == "score_value") {
+            scoreShown = true;
+            EXPECT_EQ(GameTest::narrow(text.text), "0");
+            EXPECT_LT(text.glyphs.right, boardLeft) << "left of the board";
+        }
+    }
+    EXPECT_TRUE(scoreShown);
+}
+
+} // namespace
