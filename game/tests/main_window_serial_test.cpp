@@ -353,6 +353,37 @@ TEST_F(MainWindowTest, ClosingTheWindowEndsTheLoop) {
     EXPECT_FALSE(running);
     EXPECT_FALSE(mGame->isInitialised());
     mGame->getWindow()->window = nullptr;  // destroyed with the close
+    const std::vector<std::string> lines = mLines->lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "Closing: the system asked the game to end (a signal or the session)"),
+              lines.end())
+        << "the log does not say why the game closed";
+}
+
+// A close meant for another window (one gone since, or SDL's own) leaves the
+// game running; only its own window's close ends it, and the log says so.
+TEST_F(MainWindowTest, OnlyTheCloseOfItsOwnWindowEndsTheLoop) {
+    SDL_Event event = {};
+    event.type = SDL_WINDOWEVENT;
+    event.window.windowID = windowId() + 1000;
+    event.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_PushEvent(&event);
+    bool running = true;
+    for (int i = 0; i < 20 && running; ++i) {
+        running = runMainLoopPass();
+    }
+    EXPECT_TRUE(running) << "a close of another window ended the game";
+    ASSERT_NE(window(), nullptr);
+    EXPECT_TRUE(mGame->isInitialised());
+
+    pushWindowEvent(SDL_WINDOWEVENT_CLOSE);
+    for (int i = 0; i < 20 && running; ++i) {
+        running = runMainLoopPass();
+    }
+    EXPECT_FALSE(running);
+    mGame->getWindow()->window = nullptr;  // destroyed with the close
+    const std::vector<std::string> lines = mLines->lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Closing: the window was closed"), lines.end());
 }
 
 } // namespace

@@ -116,10 +116,13 @@ HWND windowForEvent(uint32_t sdlWindowId) {
 }
 
 void translateWindowEvent(const SDL_WindowEvent& event) {
-    HWND window = windowForEvent(event.windowID);
-    if (!window) {
+    // A window event names its window: one that is not ours (gone since,
+    // or SDL's own) is not passed on, or its close would end the game.
+    auto it = gWindowsBySdlId.find(event.windowID);
+    if (it == gWindowsBySdlId.end()) {
         return;
     }
+    HWND window = it->second;
     switch (event.event) {
     case SDL_WINDOWEVENT_MINIMIZED:
         enqueue(window, WM_SIZE, SIZE_MINIMIZED, 0);
@@ -217,8 +220,11 @@ void pumpSdlEvents() {
             }
             break;
         case SDL_QUIT:
+            // Without a window event before it, the system asked (a signal
+            // such as SIGTERM or Ctrl+C, or the session ending): the close
+            // says so, for the log.
             if (HWND window = windowForEvent(0)) {
-                enqueue(window, WM_CLOSE, 0, 0);
+                enqueue(window, WM_CLOSE, 0, KXP::kCloseAskedBySystem);
             }
             break;
         case SDL_WINDOWEVENT:

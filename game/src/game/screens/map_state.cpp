@@ -4,6 +4,7 @@
 
 #include "game/core/camera.h"
 #include "game/level/scene_aligment.h"
+#include "game/screens/entity_unlock_wnd.h"
 #include "game/screens/level_selection_menu.h"
 #include "game/screens/map_interface.h"
 #include "game/screens/message_wnd.h"
@@ -145,14 +146,24 @@ void MapState::render() {
     if (ModalUIShader* shader = ModalUIShader::instance()) {
         shader->render();
     }
+    // The level's start window and the unlock window are drawn here, under
+    // the lesson: a lesson they start (the boosters, the first bonus) shows
+    // its window over them and takes the pointer, so it must be seen there.
+    // Drawn now, the UI manager leaves them out of its pass this frame.
+    if (mLevelSelectionMenu) {
+        if (StartLevelUI* start = mLevelSelectionMenu->getStartLevelUI(); start && start->getWidget()) {
+            start->getWidget()->render(true);
+        }
+        if (EntityUnlockWnd* unlock = mLevelSelectionMenu->getEntityUnlockWnd(); unlock && unlock->mWindow) {
+            unlock->mWindow->render(true);
+        }
+    }
     if (mMapInterface) {
         mMapInterface->renderWindows();
     }
     if (Tutorial* tutorial = Tutorial::instance()) {
         tutorial->drawCurrentLesson();
     }
-    // The start-level window is one of the UI manager's windows: the game
-    // draws those over the state.
     for (MessageWnd* window : {mMessageWnd, mGameCompleteWnd}) {
         if (window && window->mWindow) {
             window->mWindow->render(true);

@@ -5,6 +5,7 @@
 
 #include "application.h"
 #include "job_manager.h"
+#include "kx_platform.h"
 #include "log_system.h"
 #include "render_system_dx8.h"
 #include "screen_fit.h"
@@ -272,6 +273,13 @@ void checkDisplayResolution() {
 LRESULT mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     const bool fullscreenAtEntry = gState.fullscreenFlag;
     switch (message) {
+    case WM_CLOSE:
+        // What closed the game is left in the log: a game that ends on its
+        // own otherwise shows only a normal shut-down there.
+        KX::writeLog(lParam == KXP::kCloseAskedBySystem
+                         ? "Closing: the system asked the game to end (a signal or the session)"
+                         : "Closing: the window was closed");
+        break;
     case WM_DESTROY:
         if (M3::TolvaroProfileSystem* profiles = M3::TolvaroProfileSystem::instance()) {
             profiles->saveAll();

@@ -1,0 +1,643 @@
+// A player walking the campaign: the map and its windows, the start
+// window, the lessons and the levels, each reached with real mouse clicks
+// where the player sees them, on the fixture's test clock; and where each
+// level of the campaign lies on the map.
+#pragma once
+
+#include "game/core/available_move.h"
+#include "game/core/game_field_controller.h"
+#include "game/core/level_goal.h"
+#include "game/core/level_goals_controller.h"
+#include "game/core/level_stats.h"
+#include "game/core/game_field_level_loader.h"
+#include "game/level/finish_level_ui.h"
+#include "game/level/in_game_ui.h"
+#include "game/level/ingame_interface.h"
+#include "game/level/level_failed_ui.h"
+#include "game/core/level_mode.h"
+#include "game/screens/level_selection_menu.h"
+#include "game/screens/map_level.h"
+#include "game/screens/map_state.h"
+#include "game/screens/start_level_ui.h"
+#include "game/screens/tutorial.h"
+#include "game/shell/achivments_system.h"
+#include "game/shell/profile.h"
+#include "game/shell/unlock_elements_manager.h"
+#include "played_game_fixture.h"
+#include "scene/scene_node.h"
+#include "scene/text_scene_node.h"
+#include "screen_fit.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_widget.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <optional>
+
+namespace GameTest {
+
+// Where a level of the campaign lies: rooms of 24, 24 and 22 levels, each
+// room's levels numbered on from 60 times the room before it.
+struct CampaignLevel {
+    int number;
+    std::string name() const { return "level_1_" + std::to_string(number) + "_lvl"; }
+    int room() const { return number <= 24 ? 1 : number <= 48 ? 2 : 3; }
+    int index() const { return (room() - 1) * 60 + number - (room() == 1 ? 1 : room() == 2 ? 25 : 49); }
+    static const char* roomScene(int room) {
+        return room == 1 ? "map_background_scene_xml" : room == 2 ? "map_2_scene_xml" : "map_3_scene_xml";
+    }
+};
+constexpr int kCampaignLevels = 70;
+
+// A player on the map and in the levels, clicking what they see.
+class WalkingPlayer : public PlayedGame {
+protected:
+    const char* commandLine() const override { return "StartMapState"; }
+
+    void SetUp() override {
+        PlayedGame::SetUp();
+        if (const char* dir = std::getenv("GLINTMOOR_WALK_DIR")) {
+            mPictures = dir;
+        }
+    }
+
+    // The clock moves 1/20 s a frame, the most the board's integrator takes
+    // in one frame: the walk plays as fast as the game lets it, frame by
+    // frame, whatever the machine.
+    void step() override {
+        if (!jobRunning()) {
+            mClock.advance(1.0 / 20.0);
+        }
+        runMainLoopPass();
+    }
+    void steps(int count) {
+        for (int i = 0; i < count; ++i) {
+            step();
+        }
+    }
+
+    KX::UIManager* ui() const { return KX::UIManager::checkInstance(); }
+    M3::MapState* map() const {
+        return static_cast<M3::MapState*>(M3::AppStateManager::checkInstance()->findState("MapState"));
+    }
+    M3::LevelSelectionMenu* menu() const { return map()->getLevelSelectionMenu(); }
+    M3::ProfileGameplayParams& params() const {
+        return M3::TolvaroProfileSystem::checkInstance()->getCurrentProfile()->mGamePlayParams;
+    }
+    std::string currentStateName() const {
+        M3::IAppState* current = M3::AppStateManager::checkInstance()->getCurrentState();
+        return current ? current->getName() : "no state";
+    }
+
+    // A point of the virtual screen in the window: a new profile plays full
+    // screen, where the virtual screen is fitted into the window.
+    void toWindow(int virtualX, int virtualY, int& x, int& y) const {
+        int ax = 0, ay = 0, bx = 0, by = 0;
+        KX::windowToVirtual(0, 0, ax, ay);
+        KX::windowToVirtual(4096, 4096, bx, by);
+        const float kx = float(bx - ax) / 4096.0f;
+        const float ky = float(by - ay) / 4096.0f;
+        x = int(std::lround((float(virtualX) - float(ax)) / kx));
+        y = int(std::lround((float(virtualY) - float(ay)) / ky));
+    }
+    void moveTo(int virtualX, int virtualY) {
+        int x = 0, y = 0;
+        toWindow(virtualX, virtualY, x, y);
+        mouse(SDL_MOUSEMOTION, x, y);
+        steps(2);
+    }
+    void clickAt(int virtualX, int virtualY) {
+        int x = 0, y = 0;
+        toWindow(virtualX, virtualY, x, y);
+        mouse(SDL_MOUSEMOTION, x, y);
+        steps(2);
+        mouse(SDL_MOUSEBUTTONDOWN, x, y);
+        steps(2);
+        mouse(SDL_MOUSEBUTTONUP, x, y);
+        steps(2);
+    }
+    void clickCell(int x, int y) override {
+        const KX::Vector2<float> screen = cellCentreOnScreen(x, y);
+        clickAt(int(screen.x), int(screen.y));
+    }
+    void clickNode(AE::ISceneNode* node) {
+        const KX::Vector2<float> size = AE::getNodeBoundsSize(node);
+        clickAt(int(node->mWorldPosition.x + size.x / 2.0f), int(node->mWorldPosition.y + size.y / 2.0f));
+    }
+
+    static bool isShown(const KX::UIWidget* w) { return w && w->mShown && w->mVisible; }
+    // The named window shown, its show animation run.
+    bool waitShown(const std::string& name, double seconds = 60.0) {
+        return waitUntil(
+            [&] {
+                const KX::UIWidget* w = findWindow(name);
+                return isShown(w) && w->mTransparency >= 1.0f;
+            },
+            seconds);
+    }
+    // A click on a window's button where the player sees it; false when the
+    // button is not there to be clicked.
+    bool clickButton(KX::UIWidget* window, const char* button) {
+        KX::UIWidget* b = window ? window->findChild(button) : nullptr;
+        if (!b || !isShown(window) || !ui()->isWidgetReachable(b)) {
+            return false;
+        }
+        const KX::Vector2<float> c = widgetCentre(b);
+        clickAt(int(c.x), int(c.y));
+        return true;
+    }
+
+    // How many pixels of the screen a window puts there: the frame with it,
+    // against the frame with it hidden for a moment. The frames are drawn
+    // with the clock standing still, so nothing else moves between.
+    int drawnBy(KX::UIWidget* window) {
+        runMainLoopPass();
+        runMainLoopPass();
+        const std::vector<uint32_t> with = frame();
+        window->mVisible = false;
+        runMainLoopPass();
+        runMainLoopPass();
+        const std::vector<uint32_t> without = frame();
+        window->mVisible = true;
+        runMainLoopPass();
+        int changed = 0;
+        for (size_t i = 0; i < with.size() && i < without.size(); ++i) {
+            for (int shift : {0, 8, 16}) {
+                if (std::abs(int((with[i] >> shift) & 0xFF) - int((without[i] >> shift) & 0xFF)) > 24) {
+                    ++changed;
+                    break;
+                }
+            }
+        }
+        return changed;
+    }
+
+    // The lesson on the screen, when it shows a window with its OK button.
+    M3::Tutorial::Lesson* lessonWaitingForOk() const {
+        M3::Tutorial::Lesson* lesson = M3::Tutorial::checkInstance()->getCurrentLesson();
+        const bool waiting = lesson && lesson->mShown && !lesson->mFinished && lesson->mWindow &&
+                             isShown(lesson->mWindow) && lesson->mWindow->findChild("btn_ok");
+        return waiting ? lesson : nullptr;
+    }
+    // Reads and closes, through its OK, each lesson that comes up within a
+    // moment, as a player does; a lesson shows a little after what starts it.
+    void answerLessons(int waitSteps = 20) {
+        M3::Tutorial* tutorial = M3::Tutorial::checkInstance();
+        for (int round = 0; round < 4; ++round) {
+            for (int i = 0; i < waitSteps && !lessonWaitingForOk(); ++i) {
+                step();
+            }
+            M3::Tutorial::Lesson* lesson = lessonWaitingForOk();
+            if (!lesson) {
+                return;
+            }
+            KX::UIWidget* box = lesson->mWindow;
+            ASSERT_TRUE(waitUntil([&] { return tutorial->getCurrentLesson() != lesson || box->mTransparency >= 1.0f; }));
+            if (tutorial->getCurrentLesson() != lesson) {
+                continue;
+            }
+            const int id = lesson->mId;
+            ASSERT_GT(drawnBy(box), 2000) << "lesson " << id << "'s window is not seen; on screen: " << describeScreen();
+            ASSERT_TRUE(clickButton(box, "btn_ok")) << "lesson " << id << "'s OK cannot be clicked";
+            // The OK may destroy the window: it is read only through a
+            // lesson that is still current.
+            ASSERT_TRUE(waitUntil(
+                [&] { return tutorial->getCurrentLesson() != lesson || !lesson->mWindow || !isShown(lesson->mWindow); },
+                30.0))
+                << "lesson " << id << " stays after its OK";
+        }
+    }
+
+    // The windows the map brings up after a level (an unlocked booster or
+    // totem, the keys, the game's end, their lessons), each closed by its
+    // own button as a player closes it.
+    void closeMapWindows() {
+        for (int round = 0; round < 8; ++round) {
+            steps(20);
+            answerLessons(10);
+            KX::UIWidget* top = nullptr;
+            const std::vector<KX::UIWidget*>& shown = ui()->getShownWidgets();
+            for (auto it = shown.rbegin(); it != shown.rend() && !top; ++it) {
+                if (isShown(*it) && (*it)->mModal && (*it)->mTransparency > 0.0f) {
+                    top = *it;
+                }
+            }
+            if (!top) {
+                return;
+            }
+            ASSERT_TRUE(waitUntil([&] { return top->mTransparency >= 1.0f || !isShown(top); }));
+            const std::string name = top->mName;
+            ASSERT_TRUE(clickButton(top, "btn_ok") || clickButton(top, "btn_close") ||
+                        clickButton(top, "btn_continue"))
+                << name << " is up on the map with no button to close it";
+            ASSERT_TRUE(waitUntil([&] { return !isShown(top) || top->mTransparency <= 0.0f; }, 30.0))
+                << name << " stays after its button";
+        }
+        FAIL() << "windows keep coming up on the map";
+    }
+
+    // Each letter as a keyboard gives it: the key goes down, the character
+    // is entered, the key comes up.
+    void type(const std::string& letters) {
+        for (char c : letters) {
+            for (Uint32 kind : {Uint32(SDL_KEYDOWN), Uint32(SDL_TEXTINPUT), Uint32(SDL_KEYUP)}) {
+                SDL_Event event = {};
+                event.type = kind;
+                if (kind == SDL_TEXTINPUT) {
+                    event.text.windowID = windowId();
+                    event.text.text[0] = c;
+                } else {
+                    event.key.windowID = windowId();
+                    event.key.state = kind == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+                    event.key.keysym.scancode = SDL_Scancode(SDL_SCANCODE_A + (c - 'a'));
+                    event.key.keysym.sym = SDL_Keycode(c);
+                }
+                SDL_PushEvent(&event);
+                steps(2);
+            }
+        }
+    }
+    // A new player's way to the map: a name, Play, the story.
+    void newPlayerToTheMap() {
+        ASSERT_TRUE(reachState("MainMenuState"));
+        ASSERT_TRUE(waitShown("FirstProfileNameEditWindow")) << "on screen: " << describeScreen();
+        type("walker");
+        ASSERT_TRUE(clickButton(findWindow("FirstProfileNameEditWindow"), "btn_ok"));
+        ASSERT_TRUE(waitShown("MainMenu")) << "on screen: " << describeScreen();
+        ASSERT_TRUE(clickButton(findWindow("MainMenu"), "btn_play"));
+        ASSERT_TRUE(reachState("IntroState"));
+        for (int i = 0; i < 20 && currentStateName() == "IntroState"; ++i) {
+            steps(100);
+            clickAt(512, 384);
+        }
+        ASSERT_TRUE(reachState("MapState")) << "on screen: " << describeScreen();
+    }
+
+    // The saved game of a player who has won every level before `first`
+    // and read their lessons, the map opened again on it.
+    void savedPlayerBefore(const CampaignLevel& first) {
+        ASSERT_TRUE(reachState("MapState"));
+        M3::Tutorial* tutorial = M3::Tutorial::checkInstance();
+        tutorial->finishCurrentLessonIf({1001});
+        M3::UnlockElementsManager* unlocks = M3::UnlockElementsManager::checkInstance();
+        std::vector<std::string> before;
+        for (int n = 1; n < first.number; ++n) {
+            before.push_back(CampaignLevel{n}.name());
+            uint8_t flags[M3::UnlockElementsManager::kFlagCount] = {};
+            unlocks->unlockUpgradesForLevel(flags, before.back());
+            unlocks->unlockElementsForLevel(before.back(), flags);
+        }
+        for (M3::Tutorial::Lesson* lesson : tutorial->getLessons()) {
+            // The map's and the first levels' lessons, and those of every
+            // level before.
+            if (lesson->mLevelName.empty() ||
+                std::find(before.begin(), before.end(), lesson->mLevelName) != before.end() ||
+                lesson->mId == 1001 || lesson->mId == 1007) {
+                lesson->mFinished = true;
+            }
+        }
+        params().mGameStarted = true;
+        params().mLastUnlockedLevel = first.index();
+        M3::TolvaroProfileSystem* profiles = M3::TolvaroProfileSystem::checkInstance();
+        profiles->saveProfilesList();
+        profiles->saveProfileData(profiles->mCurrentProfileID);
+        M3::AppStateManager::checkInstance()->requestState("MainMenuState");
+        ASSERT_TRUE(reachState("MainMenuState"));
+        M3::AppStateManager::checkInstance()->requestState("MapState");
+        ASSERT_TRUE(reachState("MapState"));
+    }
+
+    // Into the level's room by the room button, when the map shows another.
+    void walkToRoom(int room) {
+        if (menu()->getRoom() == room) {
+            return;
+        }
+        AE::ISceneNode* buttons = menu()->getMapScene()->findChild("buttons");
+        ASSERT_NE(buttons, nullptr);
+        AE::ISceneNode* button = buttons->findChild(CampaignLevel::roomScene(room));
+        ASSERT_NE(button, nullptr) << "room " << menu()->getRoom() << " has no button to room " << room;
+        dragUntilOnScreen(button->findChild("plate"));
+        clickNode(button->findChild("plate"));
+        ASSERT_TRUE(waitUntil([&] { return !menu()->isLoadingRoom() && menu()->getRoom() == room; }))
+            << "room " << room << " does not open";
+        ASSERT_TRUE(reachState("MapState"));
+    }
+    // Drags the map, in steps short enough not to fling it, until the node
+    // lies well on the screen.
+    void dragUntilOnScreen(AE::ISceneNode* node) {
+        ASSERT_NE(node, nullptr);
+        for (int drags = 0; drags < 20; ++drags) {
+            const float x = node->mWorldPosition.x + AE::getNodeBoundsSize(node).x / 2.0f;
+            if (x > 150.0f && x < 850.0f) {
+                return;
+            }
+            const int distance = std::max(-480, std::min(480, int(500.0f - x)));
+            const int stride = distance > 0 ? 8 : -8;
+            int at = distance > 0 ? 260 : 760;
+            int wx = 0, wy = 0;
+            toWindow(at, 250, wx, wy);
+            mouse(SDL_MOUSEMOTION, wx, wy);
+            steps(2);
+            mouse(SDL_MOUSEBUTTONDOWN, wx, wy);
+            steps(2);
+            for (int moved = 0; std::abs(moved) < std::abs(distance); moved += stride) {
+                at += stride;
+                toWindow(at, 250, wx, wy);
+                mouse(SDL_MOUSEMOTION, wx, wy);
+                step();
+            }
+            mouse(SDL_MOUSEBUTTONUP, wx, wy);
+            steps(3);
+        }
+    }
+
+    // What every achievement has reached, to see that none moves.
+    static std::vector<int> achievementProgress() {
+        std::vector<int> progress;
+        M3::AchivmentsSystem* achievements = M3::AchivmentsSystem::checkInstance();
+        for (const auto& entry : achievements->mAchivmentsList) {
+            progress.push_back(entry.mAchivment ? entry.mAchivment->mCurrentPartID : -1);
+        }
+        return progress;
+    }
+    static bool treeVisible(const AE::ISceneNode* node) {
+        for (const AE::ISceneNode* n = node; n; n = n->getParent()) {
+            if (!n->mVisible) {
+                return false;
+            }
+        }
+        return node != nullptr;
+    }
+    // The score the level's panel shows.
+    std::wstring shownScore() const {
+        M3::InGameUI* panel = level()->mIngameInterface ? level()->mIngameInterface->mPanel : nullptr;
+        auto* text = panel ? dynamic_cast<AE::TextSceneNode*>(panel->mScoreNode) : nullptr;
+        return text ? text->mDisplayText : L"(no score shown)";
+    }
+
+    // From the map through the level's icon, its start window and Play,
+    // until the level is played; true when it is.
+    bool openLevel(const CampaignLevel& walked) {
+        const std::string name = walked.name();
+        walkToRoom(walked.room());
+        if (HasFatalFailure()) {
+            return false;
+        }
+        M3::MapLevel* icon = menu()->findLevel(name);
+        EXPECT_NE(icon, nullptr) << name << " is not on the map of room " << walked.room();
+        if (!icon || !icon->getClickNode()) {
+            return false;
+        }
+        EXPECT_EQ(icon->getIndex(), walked.index()) << name;
+        EXPECT_TRUE(icon->mUnlocked) << name << " is locked";
+        dragUntilOnScreen(icon->getClickNode());
+        clickNode(icon->getClickNode());
+        M3::StartLevelUI* start = menu()->getStartLevelUI();
+        if (!waitShown("StartLevelWnd", 30.0)) {
+            ADD_FAILURE() << "the start window of " << name << " does not show; on screen: " << describeScreen();
+            return false;
+        }
+        EXPECT_EQ(map()->getSelectedLevel(), name);
+        // The goals the start window names (or the mode's own panel).
+        const std::string& mode = start->getStartInfo().mLevelModeName;
+        const bool modePanel = mode == "LinesLevelMode" || mode == "QueueLevelMode" || mode == "TolvaroClassicLevelMode";
+        EXPECT_TRUE(modePanel || !start->getGoalLines().empty()) << name << "'s start window names no goal";
+        answerLessons();
+        if (HasFatalFailure()) {
+            return false;
+        }
+        mAchievementsBefore = achievementProgress();
+        if (!clickButton(start->getWidget(), "btn_play")) {
+            ADD_FAILURE() << "Play of " << name << "'s start window cannot be clicked; on screen: " << describeScreen();
+            return false;
+        }
+        if (!reachState("GameState") || !level()) {
+            ADD_FAILURE() << "Play on " << name << "'s start window opens no level; on screen: " << describeScreen();
+            return false;
+        }
+        EXPECT_EQ(level()->getLevelName(), name);
+        if (!waitUntil([&] { return level()->getFlowState() >= Flow::Playing; })) {
+            ADD_FAILURE() << name << " does not start; flow state " << int(level()->getFlowState());
+            return false;
+        }
+        return true;
+    }
+
+    // The simple player of the level checker: the open move that lines up
+    // the most tokens, ties drawn at random, within the cells a lesson
+    // leaves open.
+    std::optional<Move> simpleMove(std::mt19937& random) const {
+        auto* swaps = static_cast<M3::GameFieldControllerSwap*>(level()->mSwapController);
+        M3::AvailableMoveList moves;
+        swaps->findAvailableMoves(level()->mField, moves, level()->mField->mGravityDirection);
+        const M3::IGameFieldController* controller = level()->mCurrentController;
+        auto open = [&](int x, int y) {
+            if (!controller || !controller->mRestricted) {
+                return true;
+            }
+            for (const M3::CellArea& area : controller->mAllowedAreas) {
+                if (x >= area.x0 && x <= area.x1 && y >= area.y0 && y <= area.y1) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        int best = 0;
+        std::vector<int> ties;
+        for (int i = 0; i < moves.mCount; ++i) {
+            const M3::AvailableMove& m = moves.mMoves[i];
+            if (!open(m.mCell.x, m.mCell.y) || !open(m.mCell.x + m.mDirection.x, m.mCell.y + m.mDirection.y)) {
+                continue;
+            }
+            if (m.mGroup.mCount > best) {
+                best = m.mGroup.mCount;
+                ties.clear();
+            }
+            if (m.mGroup.mCount == best) {
+                ties.push_back(i);
+            }
+        }
+        if (ties.empty()) {
+            return std::nullopt;
+        }
+        const M3::AvailableMove& m = moves.mMoves[ties[random() % ties.size()]];
+        return Move{m.mCell.x, m.mCell.y, m.mCell.x + m.mDirection.x, m.mCell.y + m.mDirection.y};
+    }
+    bool quiet() const {
+        Flow::TokenCensus census;
+        level()->countTokens(census);
+        auto* swaps = static_cast<M3::GameFieldControllerSwap*>(level()->mSwapController);
+        return census.tokens > 0 && census.canFall == 0 && census.byState[M3::TokenResting] == census.tokens &&
+               swaps->mPendingSwapCount == 0;
+    }
+    // Frames until the board has rested a moment or the level ends; a board
+    // that never rests (a creature walking, a queue rolling) is played on.
+    void waitQuiet() {
+        int still = 0;
+        for (int frame = 0; frame < 120 && still < 6 && level()->getFlowState() == Flow::Playing; ++frame) {
+            step();
+            still = quiet() ? still + 1 : 0;
+        }
+    }
+
+    // Plays the level with real clicks until it ends; the moves made.
+    int playToEnd(const CampaignLevel& walked, int attempt) {
+        std::mt19937 random(unsigned(walked.number * 7919 + attempt));
+        int moves = 0;
+        bool checkedStart = false;
+        double gameSeconds = 0.0;
+        while (level()->getFlowState() == Flow::Playing && moves < 400 && gameSeconds < 1200.0) {
+            answerLessons(2);
+            if (HasFatalFailure()) {
+                return moves;
+            }
+            waitQuiet();
+            gameSeconds += 1.0;
+            if (level()->getFlowState() != Flow::Playing) {
+                break;
+            }
+            if (!checkedStart) {
+                checkedStart = true;
+                checkLevelStart(walked);
+            }
+            const std::optional<Move> move = simpleMove(random);
+            if (!move || !level()->mIngameInterface->isFieldEnabled()) {
+                steps(20);
+                gameSeconds += 1.0;
+                continue;
+            }
+            clickCell(move->ax, move->ay);
+            clickCell(move->bx, move->by);
+            ++moves;
+        }
+        // Out of moves a timed level runs its clock down; then the ending.
+        EXPECT_TRUE(waitUntil([&] { return level()->getFlowState() == Flow::Finished; }, 600.0))
+            << walked.name() << " does not end after " << moves << " moves; flow state "
+            << int(level()->getFlowState()) << "; on screen: " << describeScreen();
+        return moves;
+    }
+
+    // What the player sees when the level is open to the first move.
+    void checkLevelStart(const CampaignLevel& walked) {
+        SCOPED_TRACE(walked.name() + " before its first move");
+        picture(walked, "start");
+        EXPECT_GT(level()->mField->getWidth() * level()->mField->getHeight(), 0);
+        Flow::TokenCensus census;
+        level()->countTokens(census);
+        EXPECT_GT(census.tokens, 0) << "no tokens on the board";
+        M3::InGameUI* panel = level()->mIngameInterface->mPanel;
+        ASSERT_NE(panel, nullptr);
+        if (!level()->mLevelMode->mUnlimited) {
+            EXPECT_TRUE(treeVisible(panel->mGoalsNode)) << "no goals shown";
+        }
+        EXPECT_EQ(level()->mLevelStats->mTotalScore, 0) << "points before the first move";
+        EXPECT_EQ(shownScore(), L"0") << "the panel's score before the first move";
+        EXPECT_EQ(achievementProgress(), mAchievementsBefore) << "an achievement before the first move";
+    }
+
+    // The level's end window, read and left to the map; whether it was won.
+    bool leaveThroughEndWindow(const CampaignLevel& walked) {
+        const bool won = level()->mLevelWon;
+        const bool unlimited = level()->mLevelMode->mUnlimited;
+        const char* expected = won && !unlimited ? "FinishLevelWnd"
+                               : unlimited       ? "UnlimitedLevelFailedWnd"
+                                                 : "LevelFailedWnd";
+        if (!waitShown(expected, 60.0)) {
+            ADD_FAILURE() << walked.name() << (won ? " won" : " lost") << " without " << expected
+                          << "; on screen: " << describeScreen();
+            return won;
+        }
+        picture(walked, won ? "won" : "lost");
+        if (won) {
+            const int points = level()->mLevelLoader->mLevelInfo.mAdditionalGoalPoints;
+            const int score = level()->mLevelStats->mTotalScore;
+            const auto& keys = params().mCompletedKeyLevelsList;
+            const bool keyed = std::find(keys.begin(), keys.end(), walked.name()) != keys.end();
+            if (points > 0 && score >= points && mKeysBefore < 5) {
+                EXPECT_TRUE(keyed) << walked.name() << " won with " << score << " of " << points
+                                   << " key points, and no key in the profile";
+            }
+        }
+        KX::UIWidget* window = findWindow(expected);
+        EXPECT_TRUE(clickButton(window, won && !unlimited ? "btn_continue" : "btn_to_map"))
+            << expected << " has no way to the map";
+        if (!reachState("MapState")) {
+            ADD_FAILURE() << expected << " does not lead to the map; on screen: " << describeScreen();
+        }
+        return won;
+    }
+
+    // Plays the level from the map until it is won, as a player tries a lost
+    // level again; back on the map after each try.
+    void walkLevel(const CampaignLevel& walked) {
+        SCOPED_TRACE(walked.name());
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            mKeysBefore = params().mKeyCount;
+            if (!openLevel(walked) || HasFatalFailure()) {
+                return;
+            }
+            if (level()->getFlowState() == Flow::Playing) {
+                playToEnd(walked, attempt);
+            }
+            if (HasFatalFailure() || level()->getFlowState() != Flow::Finished) {
+                return;
+            }
+            const bool won = leaveThroughEndWindow(walked);
+            closeMapWindows();
+            if (HasFatalFailure()) {
+                return;
+            }
+            if (won || params().mLastUnlockedLevel > walked.index()) {
+                return;
+            }
+        }
+        ADD_FAILURE() << walked.name() << " was not won in three tries";
+        // The walk goes on as a player who won it would.
+        CampaignLevel next{walked.number + 1};
+        if (next.number <= kCampaignLevels) {
+            savedPlayerBefore(next);
+        }
+    }
+
+    // What the player has on the screen, for a failure message.
+    std::string describeScreen() const {
+        std::string text = "state " + currentStateName();
+        for (KX::UIWidget* w : ui()->getShownWidgets()) {
+            if (isShown(w)) {
+                text += ", window " + w->mName;
+            }
+        }
+        if (const M3::Tutorial::Lesson* lesson = M3::Tutorial::checkInstance()->getCurrentLesson()) {
+            text += ", lesson " + std::to_string(lesson->mId) + (lesson->mShown ? " shown" : " waiting");
+        }
+        if (ui()->getPCController()->mUseInputRect) {
+            const int32_t* r = ui()->getPCController()->mInputRect;
+            text += ", input held to (" + std::to_string(r[0]) + ", " + std::to_string(r[1]) + ")-(" +
+                    std::to_string(r[2]) + ", " + std::to_string(r[3]) + ")";
+        }
+        return text;
+    }
+
+    void picture(const CampaignLevel& walked, const char* moment) const {
+        if (mPictures.empty()) {
+            return;
+        }
+        char number[8];
+        std::snprintf(number, sizeof(number), "%02d", walked.number);
+        writeFrame(mPictures + "/level_" + number + "_" + moment + ".png");
+    }
+
+    std::string mPictures;
+    std::vector<int> mAchievementsBefore;
+    int mKeysBefore = 0;
+};
+
+} // namespace GameTest
