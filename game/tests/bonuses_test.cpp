@@ -516,6 +516,9 @@ namespace {
 // The whole board loop around a bonus: the fall waits for the blast, the
 // destroyed tokens leave, the board refills and the bonus goes back.
 TEST(BonusInPlay, ADynamiteInARunningLevelClearsItsBlastAndTheBoardRefills) {
+    // The board's colours come from the shared generator: seeded here, the
+    // level plays the same whichever tests ran before it.
+    KX::crtSrand(2);
     Upgrades u;
     u.dynamite = 2;
     Fixture f(u);
