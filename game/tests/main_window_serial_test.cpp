@@ -206,8 +206,17 @@ TEST_F(MainWindowTest, OpensCentredAtTheConfiguredClientSize) {
     computeWindowGeometry(&position, nullptr, nullptr);
     RECT outer = {};
     GetWindowRect(window(), &outer);
-    EXPECT_EQ(outer.left, position.x);
-    EXPECT_EQ(outer.top, position.y);
+    // A window manager puts the frame it draws where the window was asked to
+    // go, so the window itself lands inside that frame's borders; without
+    // one the place is exact.
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+    const bool framed =
+        SDL_GetWindowBordersSize(KXP::sdlWindow(window()), &top, &left, &bottom, &right) == 0 && (top > 0 || left > 0);
+    EXPECT_NEAR(outer.left, position.x, framed ? left : 0);
+    EXPECT_NEAR(outer.top, position.y, framed ? top : 0);
     EXPECT_TRUE(mGame->isActive());
 }
 
