@@ -90,15 +90,20 @@ class LeftFullScreen : public PlayedGame {
 protected:
     const char* commandLine() const override { return ""; }
     bool startsFullScreen() const override { return true; }
+    // Skipped before the game starts: a game torn down before its first pass
+    // would still have its switch to full screen ahead of it.
+    void SetUp() override {
+        if (!desktopHasWindowManager()) {
+            GTEST_SKIP() << "a desktop without a window manager draws no title bars";
+        }
+        if (std::system("command -v xdotool >/dev/null") != 0) {
+            GTEST_SKIP() << "xdotool is needed to drag the title bar";
+        }
+        PlayedGame::SetUp();
+    }
 };
 
 TEST_F(LeftFullScreen, TheWindowHasItsTitleBarAndTheWindowManagerMovesItByIt) {
-    if (!desktopHasWindowManager()) {
-        GTEST_SKIP() << "a desktop without a window manager draws no title bars";
-    }
-    if (std::system("command -v xdotool >/dev/null") != 0) {
-        GTEST_SKIP() << "xdotool is needed to drag the title bar";
-    }
     ASSERT_TRUE(waitForMode(true)) << "no full screen for a new profile";
     pushAltEnter();
     ASSERT_TRUE(waitForMode(false)) << "Alt+Enter gave no window with a title bar";
