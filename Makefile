@@ -24,6 +24,14 @@ tour: build content
 	rm -rf $(BUILD_DIR)/tour && mkdir -p $(BUILD_DIR)/tour
 	GLINTMOOR_TOUR_DIR=$(abspath $(BUILD_DIR))/tour scripts/run-tests.sh $(BUILD_DIR) -R '^Tour\.'
 
+# The campaign walk alone: every level opened from the map and played to
+# its end, with a picture of every level's start and end in
+# $(BUILD_DIR)/campaign-walk.
+.PHONY: campaign-walk
+campaign-walk: build content
+	rm -rf $(BUILD_DIR)/campaign-walk && mkdir -p $(BUILD_DIR)/campaign-walk
+	GLINTMOOR_WALK_DIR=$(abspath $(BUILD_DIR))/campaign-walk JOBS=$(JOBS) scripts/run-tests.sh $(BUILD_DIR) -R 'CampaignWalk\.'
+
 test-asan: deps
 	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGLINTMOOR_SANITIZE=ON -DGLINTMOOR_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(ASAN_DIR) -j $(JOBS)

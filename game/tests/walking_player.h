@@ -7,10 +7,12 @@
 #include "game/core/available_move.h"
 #include "game/core/game_field_controller.h"
 #include "game/core/level_goal.h"
+#include "game/core/level_info.h"
 #include "game/core/level_goals_controller.h"
 #include "game/core/level_stats.h"
 #include "game/core/game_field_level_loader.h"
 #include "game/level/finish_level_ui.h"
+#include "game/level/goal_slot_filler.h"
 #include "game/level/in_game_ui.h"
 #include "game/level/ingame_interface.h"
 #include "game/level/level_failed_ui.h"
@@ -238,8 +240,14 @@ protected:
             ASSERT_TRUE(clickButton(top, "btn_ok") || clickButton(top, "btn_close") ||
                         clickButton(top, "btn_continue"))
                 << name << " is up on the map with no button to close it";
-            ASSERT_TRUE(waitUntil([&] { return !isShown(top) || top->mTransparency <= 0.0f; }, 30.0))
-                << name << " stays after its button";
+            // The button may destroy its window: it is read only while the
+            // UI manager still has it.
+            auto gone = [&] {
+                const std::vector<KX::UIWidget*>& now = ui()->getShownWidgets();
+                return std::find(now.begin(), now.end(), top) == now.end() || !isShown(top) ||
+                       top->mTransparency <= 0.0f;
+            };
+            ASSERT_TRUE(waitUntil(gone, 30.0)) << name << " stays after its button";
         }
         FAIL() << "windows keep coming up on the map";
     }
@@ -407,9 +415,20 @@ protected:
         }
         EXPECT_EQ(map()->getSelectedLevel(), name);
         // The goals the start window names (or the mode's own panel).
-        const std::string& mode = start->getStartInfo().mLevelModeName;
+        // A goal the window has a line for is named; a mode with a panel of
+        // its own shows that instead, and a goal of another class (the path's)
+        // has no line.
+        const M3::LevelStartInfo& info = start->getStartInfo();
+        const std::string& mode = info.mLevelModeName;
         const bool modePanel = mode == "LinesLevelMode" || mode == "QueueLevelMode" || mode == "TolvaroClassicLevelMode";
-        EXPECT_TRUE(modePanel || !start->getGoalLines().empty()) << name << "'s start window names no goal";
+        static const std::vector<std::string> kNamedGoals = {
+            "LevelGoalDestroyGameElementsByType", "LevelGoalDestroyGameElementsByName", "LevelGoalDestroyTokens",
+            "LevelGoalDestroyFireflys", "LevelGoalDestroyTokenComponents", "LevelGoalGatherCrystals",
+            "LevelGoalScoreNPoints"};
+        const bool named = std::any_of(info.mGoalDefs.begin(), info.mGoalDefs.end(), [](const M3::LevelGoalDef& def) {
+            return std::find(kNamedGoals.begin(), kNamedGoals.end(), def.mName) != kNamedGoals.end();
+        });
+        EXPECT_TRUE(modePanel || !named || !start->getGoalLines().empty()) << name << "'s start window names no goal";
         answerLessons();
         if (HasFatalFailure()) {
             return false;
@@ -535,8 +554,25 @@ protected:
         EXPECT_GT(census.tokens, 0) << "no tokens on the board";
         M3::InGameUI* panel = level()->mIngameInterface->mPanel;
         ASSERT_NE(panel, nullptr);
-        if (!level()->mLevelMode->mUnlimited) {
-            EXPECT_TRUE(treeVisible(panel->mGoalsNode)) << "no goals shown";
+        if (!level()->mLevelMode->mUnlimited && level()->mGoals) {
+            // Every goal that counts things on the board has a slot the
+            // player sees; the score has its own line.
+            size_t counted = 0;
+            for (const M3::ILevelGoal* goal : level()->mGoals->getGoals()) {
+                M3::GoalSlotFiller::GoalView view;
+                counted += M3::GoalSlotFiller::describe(goal, view) ? 1 : 0;
+            }
+            size_t shown = 0;
+            if (treeVisible(panel->mGoalsNode)) {
+                for (const AE::ISceneNode* slot : panel->mGoalsNode->getChildren()) {
+                    const auto& parts = slot->getChildren();
+                    shown += std::any_of(parts.begin(), parts.end(), [](const AE::ISceneNode* part) {
+                        return treeVisible(part);
+                    }) ? 1 : 0;
+                }
+            }
+            const size_t slots = panel->mGoalsNode ? panel->mGoalsNode->getChildren().size() : 0;
+            EXPECT_EQ(shown, std::min(counted, slots)) << "goals shown in the panel";
         }
         EXPECT_EQ(level()->mLevelStats->mTotalScore, 0) << "points before the first move";
         EXPECT_EQ(shownScore(), L"0") << "the panel's score before the first move";
