@@ -5,20 +5,16 @@
 
 namespace M3 {
 
-int FireballTotemParameters::save(SaveGameOutputSerializer& out) {
-    out.saveFloat("mPreparationStateDuration", mPreparationStateDuration);
-    out.saveFloat("mThrowFireballsStateDuration", mThrowFireballsStateDuration);
-    out.saveFloat("mDestroyTokensStateDuration", mDestroyTokensStateDuration);
-    out.saveVector2("mFireballFXStartPosition", mFireballFXStartPosition);
-    return out.saveFloat("mFireballFXWaveLength", mFireballFXWaveLength);
+template <class Io> int FireballTotemParameters::fields(Io& io) {
+    io.field("mPreparationStateDuration", mPreparationStateDuration);
+    io.field("mThrowFireballsStateDuration", mThrowFireballsStateDuration);
+    io.field("mDestroyTokensStateDuration", mDestroyTokensStateDuration);
+    io.field("mFireballFXStartPosition", mFireballFXStartPosition);
+    return io.field("mFireballFXWaveLength", mFireballFXWaveLength);
 }
 
-int FireballTotemParameters::load(SaveGameInputSerializer& in) {
-    in.loadFloat("mPreparationStateDuration", mPreparationStateDuration);
-    in.loadFloat("mThrowFireballsStateDuration", mThrowFireballsStateDuration);
-    in.loadFloat("mDestroyTokensStateDuration", mDestroyTokensStateDuration);
-    in.loadVector2("mFireballFXStartPosition", mFireballFXStartPosition);
-    return in.loadFloat("mFireballFXWaveLength", mFireballFXWaveLength);
-}
+int FireballTotemParameters::save(SaveGameOutputSerializer& out) { return fields(out); }
+
+int FireballTotemParameters::load(SaveGameInputSerializer& in) { return fields(in); }
 
 } // namespace M3

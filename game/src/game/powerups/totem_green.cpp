@@ -15,23 +15,18 @@
 
 namespace M3 {
 
-int TotemGreen::Parameters::save(SaveGameOutputSerializer& out) {
-    out.saveFloat("mPreparationStateDuration", mPreparationStateDuration);
-    out.saveFloat("mThrowThingStateDuration", mThrowThingStateDuration);
-    out.saveFloat("mGatheringCrystalsStateDuration", mGatheringCrystalsStateDuration);
-    out.saveFloat("mThrowCrystalsStateDuration", mThrowCrystalsStateDuration);
-    out.saveVector2("mFlyingThingStartPosition", mFlyingThingStartPosition);
-    return out.saveFloat("mFlyingThingWaveLength", mFlyingThingWaveLength);
+template <class Io> int TotemGreen::Parameters::fields(Io& io) {
+    io.field("mPreparationStateDuration", mPreparationStateDuration);
+    io.field("mThrowThingStateDuration", mThrowThingStateDuration);
+    io.field("mGatheringCrystalsStateDuration", mGatheringCrystalsStateDuration);
+    io.field("mThrowCrystalsStateDuration", mThrowCrystalsStateDuration);
+    io.field("mFlyingThingStartPosition", mFlyingThingStartPosition);
+    return io.field("mFlyingThingWaveLength", mFlyingThingWaveLength);
 }
 
-int TotemGreen::Parameters::load(SaveGameInputSerializer& in) {
-    in.loadFloat("mPreparationStateDuration", mPreparationStateDuration);
-    in.loadFloat("mThrowThingStateDuration", mThrowThingStateDuration);
-    in.loadFloat("mGatheringCrystalsStateDuration", mGatheringCrystalsStateDuration);
-    in.loadFloat("mThrowCrystalsStateDuration", mThrowCrystalsStateDuration);
-    in.loadVector2("mFlyingThingStartPosition", mFlyingThingStartPosition);
-    return in.loadFloat("mFlyingThingWaveLength", mFlyingThingWaveLength);
-}
+int TotemGreen::Parameters::save(SaveGameOutputSerializer& out) { return fields(out); }
+
+int TotemGreen::Parameters::load(SaveGameInputSerializer& in) { return fields(in); }
 
 TotemGreen::TotemGreen(Match3GameExtension* game) : ITotem(game, TotemsManager::Green) {
     loadParameters("totem_green_config_xml", "TotemGreenParameters", mParameters);

@@ -8,23 +8,18 @@
 
 namespace M3 {
 
-int TotemOrange::Parameters::save(SaveGameOutputSerializer& out) {
-    out.saveFloat("mPreparationStateDuration", mPreparationStateDuration);
-    out.saveFloat("mThrowThingStateDuration", mThrowThingStateDuration);
-    out.saveFloat("mAddTimeStateDuration", mAddTimeStateDuration);
-    out.saveVector2("mFlyingThingStartPosition", mFlyingThingStartPosition);
-    out.saveVector2("mFlyingThingEndPosition", mFlyingThingEndPosition);
-    return out.saveFloat("mFlyingThingWaveLength", mFlyingThingWaveLength);
+template <class Io> int TotemOrange::Parameters::fields(Io& io) {
+    io.field("mPreparationStateDuration", mPreparationStateDuration);
+    io.field("mThrowThingStateDuration", mThrowThingStateDuration);
+    io.field("mAddTimeStateDuration", mAddTimeStateDuration);
+    io.field("mFlyingThingStartPosition", mFlyingThingStartPosition);
+    io.field("mFlyingThingEndPosition", mFlyingThingEndPosition);
+    return io.field("mFlyingThingWaveLength", mFlyingThingWaveLength);
 }
 
-int TotemOrange::Parameters::load(SaveGameInputSerializer& in) {
-    in.loadFloat("mPreparationStateDuration", mPreparationStateDuration);
-    in.loadFloat("mThrowThingStateDuration", mThrowThingStateDuration);
-    in.loadFloat("mAddTimeStateDuration", mAddTimeStateDuration);
-    in.loadVector2("mFlyingThingStartPosition", mFlyingThingStartPosition);
-    in.loadVector2("mFlyingThingEndPosition", mFlyingThingEndPosition);
-    return in.loadFloat("mFlyingThingWaveLength", mFlyingThingWaveLength);
-}
+int TotemOrange::Parameters::save(SaveGameOutputSerializer& out) { return fields(out); }
+
+int TotemOrange::Parameters::load(SaveGameInputSerializer& in) { return fields(in); }
 
 TotemOrange::TotemOrange(Match3GameExtension* game) : ITotem(game, TotemsManager::Orange) {
     loadParameters("totem_orange_config_xml", "TotemOrangeParameters", mParameters);

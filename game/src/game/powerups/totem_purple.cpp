@@ -12,21 +12,17 @@
 
 namespace M3 {
 
-int TotemPurple::Parameters::save(SaveGameOutputSerializer& out) {
-    out.saveFloat("mPreparationStateDuration", mPreparationStateDuration);
-    out.saveFloat("mThrowBonusesStateDuration", mThrowBonusesStateDuration);
-    out.saveFloat("mAddBonusesStateDuration", mAddBonusesStateDuration);
-    out.saveVector2("mFlyingThingStartPosition", mFlyingThingStartPosition);
-    return out.saveFloat("mFlyingThingWaveLength", mFlyingThingWaveLength);
+template <class Io> int TotemPurple::Parameters::fields(Io& io) {
+    io.field("mPreparationStateDuration", mPreparationStateDuration);
+    io.field("mThrowBonusesStateDuration", mThrowBonusesStateDuration);
+    io.field("mAddBonusesStateDuration", mAddBonusesStateDuration);
+    io.field("mFlyingThingStartPosition", mFlyingThingStartPosition);
+    return io.field("mFlyingThingWaveLength", mFlyingThingWaveLength);
 }
 
-int TotemPurple::Parameters::load(SaveGameInputSerializer& in) {
-    in.loadFloat("mPreparationStateDuration", mPreparationStateDuration);
-    in.loadFloat("mThrowBonusesStateDuration", mThrowBonusesStateDuration);
-    in.loadFloat("mAddBonusesStateDuration", mAddBonusesStateDuration);
-    in.loadVector2("mFlyingThingStartPosition", mFlyingThingStartPosition);
-    return in.loadFloat("mFlyingThingWaveLength", mFlyingThingWaveLength);
-}
+int TotemPurple::Parameters::save(SaveGameOutputSerializer& out) { return fields(out); }
+
+int TotemPurple::Parameters::load(SaveGameInputSerializer& in) { return fields(in); }
 
 TotemPurple::TotemPurple(Match3GameExtension* game) : ITotem(game, TotemsManager::Purple) {
     loadParameters("totem_purple_config_xml", "TotemPurpleParameters", mParameters);

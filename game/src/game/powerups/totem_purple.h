@@ -19,6 +19,8 @@ public:
         virtual ~Parameters() = default;
         int save(SaveGameOutputSerializer& out) override;
         int load(SaveGameInputSerializer& in) override;
+        // The stored members in stored order, for save() and load() alike.
+        template <class Io> int fields(Io& io);
 
         float mPreparationStateDuration = 0.5f;
         // Also the flight time.

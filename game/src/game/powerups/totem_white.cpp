@@ -16,21 +16,17 @@
 
 namespace M3 {
 
-int TotemWhite::Parameters::save(SaveGameOutputSerializer& out) {
-    out.saveFloat("mPreparationStateDuration", mPreparationStateDuration);
-    out.saveFloat("mThrowThingStateDuration", mThrowThingStateDuration);
-    out.saveFloat("mRepaintTokensStateDuration", mRepaintTokensStateDuration);
-    out.saveVector2("mFlyingThingStartPosition", mFlyingThingStartPosition);
-    return out.saveFloat("mFlyingThingWaveLength", mFlyingThingWaveLength);
+template <class Io> int TotemWhite::Parameters::fields(Io& io) {
+    io.field("mPreparationStateDuration", mPreparationStateDuration);
+    io.field("mThrowThingStateDuration", mThrowThingStateDuration);
+    io.field("mRepaintTokensStateDuration", mRepaintTokensStateDuration);
+    io.field("mFlyingThingStartPosition", mFlyingThingStartPosition);
+    return io.field("mFlyingThingWaveLength", mFlyingThingWaveLength);
 }
 
-int TotemWhite::Parameters::load(SaveGameInputSerializer& in) {
-    in.loadFloat("mPreparationStateDuration", mPreparationStateDuration);
-    in.loadFloat("mThrowThingStateDuration", mThrowThingStateDuration);
-    in.loadFloat("mRepaintTokensStateDuration", mRepaintTokensStateDuration);
-    in.loadVector2("mFlyingThingStartPosition", mFlyingThingStartPosition);
-    return in.loadFloat("mFlyingThingWaveLength", mFlyingThingWaveLength);
-}
+int TotemWhite::Parameters::save(SaveGameOutputSerializer& out) { return fields(out); }
+
+int TotemWhite::Parameters::load(SaveGameInputSerializer& in) { return fields(in); }
 
 TotemWhite::TotemWhite(Match3GameExtension* game) : ITotem(game, TotemsManager::White) {
     loadParameters("totem_white_config_xml", "TotemWhiteParameters", mParameters);

@@ -9,23 +9,18 @@
 
 namespace M3 {
 
-int TotemYellow::Parameters::save(SaveGameOutputSerializer& out) {
-    out.saveFloat("mPreparationStateDuration", mPreparationStateDuration);
-    out.saveFloat("mThrowCoinsStateDuration", mThrowCoinsStateDuration);
-    out.saveFloat("mAddScoresStateDuration", mAddScoresStateDuration);
-    out.saveVector2("mFlyingThingStartPosition", mFlyingThingStartPosition);
-    out.saveVector2("mFlyingThingEndPosition", mFlyingThingEndPosition);
-    return out.saveFloat("mFlyingThingWaveLength", mFlyingThingWaveLength);
+template <class Io> int TotemYellow::Parameters::fields(Io& io) {
+    io.field("mPreparationStateDuration", mPreparationStateDuration);
+    io.field("mThrowCoinsStateDuration", mThrowCoinsStateDuration);
+    io.field("mAddScoresStateDuration", mAddScoresStateDuration);
+    io.field("mFlyingThingStartPosition", mFlyingThingStartPosition);
+    io.field("mFlyingThingEndPosition", mFlyingThingEndPosition);
+    return io.field("mFlyingThingWaveLength", mFlyingThingWaveLength);
 }
 
-int TotemYellow::Parameters::load(SaveGameInputSerializer& in) {
-    in.loadFloat("mPreparationStateDuration", mPreparationStateDuration);
-    in.loadFloat("mThrowCoinsStateDuration", mThrowCoinsStateDuration);
-    in.loadFloat("mAddScoresStateDuration", mAddScoresStateDuration);
-    in.loadVector2("mFlyingThingStartPosition", mFlyingThingStartPosition);
-    in.loadVector2("mFlyingThingEndPosition", mFlyingThingEndPosition);
-    return in.loadFloat("mFlyingThingWaveLength", mFlyingThingWaveLength);
-}
+int TotemYellow::Parameters::save(SaveGameOutputSerializer& out) { return fields(out); }
+
+int TotemYellow::Parameters::load(SaveGameInputSerializer& in) { return fields(in); }
 
 TotemYellow::TotemYellow(Match3GameExtension* game) : ITotem(game, TotemsManager::Yellow) {
     loadParameters("totem_yellow_config_xml", "TotemYellowParameters", mParameters);

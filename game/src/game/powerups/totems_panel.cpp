@@ -52,25 +52,19 @@ KX::Vector2<float> frameSize(KX::VideoSurface* surface) {
 
 } // namespace
 
-int TotemsPanel::Parameters::save(SaveGameOutputSerializer& out) {
-    out.saveVector2("mRedTotemSurfaceOffset", mRedTotemSurfaceOffset);
-    out.saveVector2("mGreenTotemSurfaceOffset", mGreenTotemSurfaceOffset);
-    out.saveVector2("mBlueTotemSurfaceOffset", mBlueTotemSurfaceOffset);
-    out.saveVector2("mPurpleTotemSurfaceOffset", mPurpleTotemSurfaceOffset);
-    out.saveVector2("mOrangeTotemSurfaceOffset", mOrangeTotemSurfaceOffset);
-    out.saveVector2("mYellowTotemSurfaceOffset", mYellowTotemSurfaceOffset);
-    return out.saveVector2("mWhiteTotemSurfaceOffset", mWhiteTotemSurfaceOffset);
+template <class Io> int TotemsPanel::Parameters::fields(Io& io) {
+    io.field("mRedTotemSurfaceOffset", mRedTotemSurfaceOffset);
+    io.field("mGreenTotemSurfaceOffset", mGreenTotemSurfaceOffset);
+    io.field("mBlueTotemSurfaceOffset", mBlueTotemSurfaceOffset);
+    io.field("mPurpleTotemSurfaceOffset", mPurpleTotemSurfaceOffset);
+    io.field("mOrangeTotemSurfaceOffset", mOrangeTotemSurfaceOffset);
+    io.field("mYellowTotemSurfaceOffset", mYellowTotemSurfaceOffset);
+    return io.field("mWhiteTotemSurfaceOffset", mWhiteTotemSurfaceOffset);
 }
 
-int TotemsPanel::Parameters::load(SaveGameInputSerializer& in) {
-    in.loadVector2("mRedTotemSurfaceOffset", mRedTotemSurfaceOffset);
-    in.loadVector2("mGreenTotemSurfaceOffset", mGreenTotemSurfaceOffset);
-    in.loadVector2("mBlueTotemSurfaceOffset", mBlueTotemSurfaceOffset);
-    in.loadVector2("mPurpleTotemSurfaceOffset", mPurpleTotemSurfaceOffset);
-    in.loadVector2("mOrangeTotemSurfaceOffset", mOrangeTotemSurfaceOffset);
-    in.loadVector2("mYellowTotemSurfaceOffset", mYellowTotemSurfaceOffset);
-    return in.loadVector2("mWhiteTotemSurfaceOffset", mWhiteTotemSurfaceOffset);
-}
+int TotemsPanel::Parameters::save(SaveGameOutputSerializer& out) { return fields(out); }
+
+int TotemsPanel::Parameters::load(SaveGameInputSerializer& in) { return fields(in); }
 
 TotemsPanel::TotemsPanel(Match3GameExtension* game) : mGame(game) {
     addState(Idle, 0, 0.0f);

@@ -49,6 +49,8 @@ public:
         virtual ~Parameters() = default;
         int save(SaveGameOutputSerializer& out) override;
         int load(SaveGameInputSerializer& in) override;
+        // The stored members in stored order, for save() and load() alike.
+        template <class Io> int fields(Io& io);
 
         KX::Vector2<float> mRedTotemSurfaceOffset;
         KX::Vector2<float> mGreenTotemSurfaceOffset;

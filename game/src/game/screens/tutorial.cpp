@@ -108,15 +108,14 @@ AE::ISceneNode* windowScene(KX::UIWidget* window) {
 
 } // namespace
 
-int Tutorial::LessonStateDef::save(SaveGameOutputSerializer& out) {
-    out.saveInt("mId", mId);
-    return out.saveBool("mFinished", mFinished);
+template <class Io> int Tutorial::LessonStateDef::fields(Io& io) {
+    io.field("mId", mId);
+    return io.field("mFinished", mFinished);
 }
 
-int Tutorial::LessonStateDef::load(SaveGameInputSerializer& in) {
-    in.loadInt("mId", mId);
-    return in.loadBool("mFinished", mFinished);
-}
+int Tutorial::LessonStateDef::save(SaveGameOutputSerializer& out) { return fields(out); }
+
+int Tutorial::LessonStateDef::load(SaveGameInputSerializer& in) { return fields(in); }
 
 // ---------------------------------------------------------------- Lesson
 

@@ -11,29 +11,25 @@
 
 namespace M3 {
 
-int TargetPart::save(SaveGameOutputSerializer& out) {
-    out.saveInt("mTargetCount", mTargetCount);
-    out.saveInt("mCrystals", mCrystals);
-    return out.saveInt("mSlotMachineChips", mSlotMachineChips);
+template <class Io> int TargetPart::fields(Io& io) {
+    io.field("mTargetCount", mTargetCount);
+    io.field("mCrystals", mCrystals);
+    return io.field("mSlotMachineChips", mSlotMachineChips);
 }
 
-int TargetPart::load(SaveGameInputSerializer& in) {
-    in.loadInt("mTargetCount", mTargetCount);
-    in.loadInt("mCrystals", mCrystals);
-    return in.loadInt("mSlotMachineChips", mSlotMachineChips);
+int TargetPart::save(SaveGameOutputSerializer& out) { return fields(out); }
+
+int TargetPart::load(SaveGameInputSerializer& in) { return fields(in); }
+
+template <class Io> int TargetDef::fields(Io& io) {
+    io.field("mType", mType);
+    io.field("mParamName", mParamName);
+    return io.field("mPartsList", mPartsList);
 }
 
-int TargetDef::save(SaveGameOutputSerializer& out) {
-    out.saveString("mType", mType);
-    out.saveString("mParamName", mParamName);
-    return out.saveList("mPartsList", mPartsList);
-}
+int TargetDef::save(SaveGameOutputSerializer& out) { return fields(out); }
 
-int TargetDef::load(SaveGameInputSerializer& in) {
-    in.loadString("mType", mType);
-    in.loadString("mParamName", mParamName);
-    return in.loadList("mPartsList", mPartsList);
-}
+int TargetDef::load(SaveGameInputSerializer& in) { return fields(in); }
 
 CommonAchivment::CommonAchivment() = default;
 

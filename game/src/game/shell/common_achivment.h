@@ -23,6 +23,8 @@ struct TargetPart : ISaveGameRecord {
     virtual ~TargetPart() = default;
     int save(SaveGameOutputSerializer& out) override;
     int load(SaveGameInputSerializer& in) override;
+    // The stored members in stored order, for save() and load() alike.
+    template <class Io> int fields(Io& io);
 };
 
 struct TargetDef : ISaveGameRecord {
@@ -33,6 +35,8 @@ struct TargetDef : ISaveGameRecord {
     virtual ~TargetDef() = default;
     int save(SaveGameOutputSerializer& out) override;
     int load(SaveGameInputSerializer& in) override;
+    // The stored members in stored order, for save() and load() alike.
+    template <class Io> int fields(Io& io);
 };
 
 class CommonAchivment final {

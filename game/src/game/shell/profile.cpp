@@ -5,18 +5,15 @@
 
 namespace M3 {
 
-int Profile::save(SaveGameOutputSerializer& out) {
-    out.saveWString("mName", mName);
-    out.saveInt("mID", mID);
-    out.saveBool("mDefault", mDefault);
-    return out.saveObject("mGamePlayParams", mGamePlayParams);
+template <class Io> int Profile::fields(Io& io) {
+    io.field("mName", mName);
+    io.field("mID", mID);
+    io.field("mDefault", mDefault);
+    return io.field("mGamePlayParams", mGamePlayParams);
 }
 
-int Profile::load(SaveGameInputSerializer& in) {
-    in.loadWString("mName", mName);
-    in.loadInt("mID", mID);
-    in.loadBool("mDefault", mDefault);
-    return in.loadObject("mGamePlayParams", mGamePlayParams);
-}
+int Profile::save(SaveGameOutputSerializer& out) { return fields(out); }
+
+int Profile::load(SaveGameInputSerializer& in) { return fields(in); }
 
 } // namespace M3

@@ -20,6 +20,8 @@ struct Profile : ISaveGameRecord {
     virtual ~Profile() = default;
     int save(SaveGameOutputSerializer& out) override;
     int load(SaveGameInputSerializer& in) override;
+    // The stored members in stored order, for save() and load() alike.
+    template <class Io> int fields(Io& io);
 };
 
 } // namespace M3

@@ -5,18 +5,15 @@
 
 namespace M3 {
 
-int ProfileSettings::save(SaveGameOutputSerializer& out) {
-    out.saveFloat("mMusicVolume", mMusicVolume);
-    out.saveFloat("mSoundVolume", mSoundVolume);
-    out.saveBool("mSystemCursor", mSystemCursor);
-    return out.saveBool("mFullscreen", mFullscreen);
+template <class Io> int ProfileSettings::fields(Io& io) {
+    io.field("mMusicVolume", mMusicVolume);
+    io.field("mSoundVolume", mSoundVolume);
+    io.field("mSystemCursor", mSystemCursor);
+    return io.field("mFullscreen", mFullscreen);
 }
 
-int ProfileSettings::load(SaveGameInputSerializer& in) {
-    in.loadFloat("mMusicVolume", mMusicVolume);
-    in.loadFloat("mSoundVolume", mSoundVolume);
-    in.loadBool("mSystemCursor", mSystemCursor);
-    return in.loadBool("mFullscreen", mFullscreen);
-}
+int ProfileSettings::save(SaveGameOutputSerializer& out) { return fields(out); }
+
+int ProfileSettings::load(SaveGameInputSerializer& in) { return fields(in); }
 
 } // namespace M3

@@ -15,6 +15,8 @@ struct ProfileSettings : ISaveGameRecord {
     virtual ~ProfileSettings() = default;
     int save(SaveGameOutputSerializer& out) override;
     int load(SaveGameInputSerializer& in) override;
+    // The stored members in stored order, for save() and load() alike.
+    template <class Io> int fields(Io& io);
 };
 
 } // namespace M3

@@ -111,6 +111,28 @@ public:
         return 0;
     }
 
+    // One reader name for every member type, picked by overload: the other
+    // half of the writer's field(), so one field list serves both directions.
+    int field(const char* name, int32_t& value) { return loadInt(name, value); }
+    int field(const char* name, uint32_t& value) { return loadUInt(name, value); }
+    int field(const char* name, bool& value) { return loadBool(name, value); }
+    int field(const char* name, float& value) { return loadFloat(name, value); }
+    int field(const char* name, std::string& value) { return loadString(name, value); }
+    int field(const char* name, uint16_t& value) { return loadCodeUnit(name, value); }
+    int field(const char* name, KX::Vector2<int32_t>& value) { return loadIntPair(name, value); }
+    int field(const char* name, KX::Vector2<float>& value) { return loadVector2(name, value); }
+    int field(const char* name, KX::Color& value) { return readColor(name, value); }
+    int field(const char* name, float (&values)[4]) { return loadFloat4(name, values); }
+    int field(const char* name, KX::Rect& value) { return loadFloat4(name, value); }
+    int field(const char* name, int8_t (&values)[4]) { return loadByteBox(name, values); }
+    int field(const char* name, std::wstring& value) { return loadWString(name, value); }
+    template <class Record>
+        requires requires(Record& record, SaveGameInputSerializer& in) { record.load(in); }
+    int field(const char* name, Record& record) {
+        return loadObject(name, record);
+    }
+    template <class Item> int field(const char* name, std::vector<Item>& list) { return loadList(name, list); }
+
     // The text conversions of the reader, shared with code that reads the
     // same model by hand.
     static int32_t toInt(const char* text);

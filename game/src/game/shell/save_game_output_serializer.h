@@ -84,6 +84,30 @@ public:
         return 0;
     }
 
+    // One writer name for every member type, picked by overload, so that a
+    // record lists its members once, in stored order, in a member template
+    //     template <class Io> int fields(Io& io) { io.field("mA", mA); return io.field("mB", mB); }
+    // that its save() runs with this serialiser and its load() with the reader.
+    int field(const char* name, int32_t& value) { return saveInt(name, value); }
+    int field(const char* name, uint32_t& value) { return saveUInt(name, value); }
+    int field(const char* name, bool& value) { return saveBool(name, value); }
+    int field(const char* name, float& value) { return saveFloat(name, value); }
+    int field(const char* name, std::string& value) { return saveString(name, value); }
+    int field(const char* name, uint16_t& value) { return saveCodeUnit(name, value); }
+    int field(const char* name, KX::Vector2<int32_t>& value) { return saveIntPair(name, value); }
+    int field(const char* name, KX::Vector2<float>& value) { return saveVector2(name, value); }
+    int field(const char* name, KX::Color& value) { return writeColor(name, value); }
+    int field(const char* name, float (&values)[4]) { return saveFloat4(name, values); }
+    int field(const char* name, KX::Rect& value) { return saveFloat4(name, value); }
+    int field(const char* name, int8_t (&values)[4]) { return saveByteBox(name, values); }
+    int field(const char* name, std::wstring& value) { return saveWString(name, value); }
+    template <class Record>
+        requires requires(Record& record, SaveGameOutputSerializer& out) { record.save(out); }
+    int field(const char* name, Record& record) {
+        return saveObject(name, record);
+    }
+    template <class Item> int field(const char* name, std::vector<Item>& list) { return saveList(name, list); }
+
 private:
     // Appends the member's element and makes it current; false when the
     // document could not take it.
