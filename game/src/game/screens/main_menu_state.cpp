@@ -166,13 +166,7 @@ void MainMenuState::showNotice() {
         (mExitConfirmation && mExitConfirmation->mWindow && mExitConfirmation->mWindow->mShown)) {
         return;
     }
-    TolvaroProfileSystem* profiles = TolvaroProfileSystem::instance();
-    const std::string notice = profiles ? profiles->takeNotice() : std::string();
-    if (notice.empty()) {
-        return;
-    }
-    mMessageWnd->setText(notice);
-    mMessageWnd->mWindow->show();
+    mMessageWnd->showNextNotice();
 }
 
 void MainMenuState::findPlayerName() {

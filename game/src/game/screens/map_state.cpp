@@ -105,14 +105,7 @@ void MapState::showNotice() {
     if (Tutorial* tutorial = Tutorial::instance(); tutorial && tutorial->isLessonActive()) {
         return;
     }
-    TolvaroProfileSystem* profiles = TolvaroProfileSystem::instance();
-    // Nothing waiting costs an empty string a frame.
-    const std::string notice = profiles ? profiles->takeNotice() : std::string();
-    if (notice.empty()) {
-        return;
-    }
-    mMessageWnd->setText(notice);
-    mMessageWnd->mWindow->show();
+    mMessageWnd->showNextNotice();
 }
 
 void MapState::update(float dt) {

@@ -1,6 +1,7 @@
 #include "game/screens/message_wnd.h"
 
 #include "function.h"
+#include "game/shell/tolvaro_profile_system.h"
 #include "game/widgets/widget_component_helpers.h"
 #include "scene/scene_node.h"
 #include "scene/text_scene_node.h"
@@ -49,6 +50,18 @@ void MessageWnd::setText(const std::string& text) {
     if (auto* label = dynamic_cast<AE::TextSceneNode*>(mTextNode)) {
         label->setText(text);
     }
+}
+
+bool MessageWnd::showNextNotice() {
+    TolvaroProfileSystem* profiles = TolvaroProfileSystem::instance();
+    // Nothing waiting costs an empty string a frame.
+    const std::string notice = profiles ? profiles->takeNotice() : std::string();
+    if (notice.empty() || !mWindow) {
+        return false;
+    }
+    setText(notice);
+    mWindow->show();
+    return true;
 }
 
 void MessageWnd::onOk() {

@@ -24,6 +24,9 @@ public:
 
     void build();
     void setText(const std::string& text);
+    // Shows the profile system's next notice (a save that failed, a profile
+    // restored from its backup) when one waits; whether it showed one.
+    bool showNextNotice();
     void onOk();
 
     KX::UIWidget* mWindow = nullptr;
