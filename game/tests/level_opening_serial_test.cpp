@@ -273,12 +273,12 @@ TEST_F(LevelOpening, TheWelcomeNamesWhatThePanelShows) {
     passes(30);
     const float boardLeft = cellOnScreen(0, 0, 0.0f, 0.0f).x;
     bool scoreShown = false;
-    for (const GameTest::ShownText& text : panelTexts()) {
-        EXPECT_NE(text.node, "goals_caption") << "a goals heading over no goal";
-        if (text.node == "score_value") {
+    for (const GameTest::ShownText& shown : panelTexts()) {
+        EXPECT_NE(shown.node, "goals_caption") << "a goals heading over no goal";
+        if (shown.node == "score_value") {
             scoreShown = true;
-            EXPECT_EQ(GameTest::narrow(text.text), "0");
-            EXPECT_LT(text.glyphs.right, boardLeft) << "left of the board";
+            EXPECT_EQ(GameTest::narrow(shown.text), "0");
+            EXPECT_LT(shown.glyphs.right, boardLeft) << "left of the board";
         }
     }
     EXPECT_TRUE(scoreShown);

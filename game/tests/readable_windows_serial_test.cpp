@@ -276,10 +276,6 @@ bool showsText(const GoalShown& slot, const std::string& text) {
     return std::find(slot.texts.begin(), slot.texts.end(), text) != slot.texts.end();
 }
 
-bool endsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 // Every goal that counts things on the board gets a slot in the panel, in the
 // level's order, with how far the player is and what to reach; the score,
 // the moves and the time take none (the score has its own line, the clock
