@@ -6,6 +6,7 @@
 #include "kx_platform.h"
 #include "screen_fit.h"
 #include "system/win32/main_window.h"
+#include "sdl_events.h"
 #include "test_support.h"
 
 #include <SDL.h>
@@ -173,18 +174,7 @@ protected:
         event.window.event = which;
         SDL_PushEvent(&event);
     }
-    void pushAltEnter() {
-        SDL_Event event = {};
-        event.type = SDL_KEYDOWN;
-        event.key.windowID = windowId();
-        event.key.state = SDL_PRESSED;
-        event.key.keysym.scancode = SDL_SCANCODE_RETURN;
-        event.key.keysym.mod = KMOD_LALT;
-        SDL_PushEvent(&event);
-        event.type = SDL_KEYUP;
-        event.key.state = SDL_RELEASED;
-        SDL_PushEvent(&event);
-    }
+    void pushAltEnter() { KXTest::pushAltEnter(windowId()); }
 
     KXTest::TempDir mRuntime;
     std::vector<std::string> mCreationLines;  // what making the window logged

@@ -18,6 +18,7 @@
 #include "kx_platform.h"
 #include "render_system_dx8.h"
 #include "system/win32/main_window.h"
+#include "sdl_events.h"
 #include "test_support.h"
 #include "texture_dx8.h"
 #include "ui/ui_manager.h"
@@ -635,18 +636,7 @@ protected:
         passes(10);
         return done;
     }
-    void pushAltEnter() {
-        SDL_Event event = {};
-        event.type = SDL_KEYDOWN;
-        event.key.windowID = windowId();
-        event.key.state = SDL_PRESSED;
-        event.key.keysym.scancode = SDL_SCANCODE_RETURN;
-        event.key.keysym.mod = KMOD_LALT;
-        SDL_PushEvent(&event);
-        event.type = SDL_KEYUP;
-        event.key.state = SDL_RELEASED;
-        SDL_PushEvent(&event);
-    }
+    void pushAltEnter() { KXTest::pushAltEnter(windowId()); }
     // The last drawn frame of the virtual screen, row by row (0xAARRGGBB).
     std::vector<uint32_t> frame() const {
         std::vector<uint32_t> pixels(1024 * 768);
