@@ -24,16 +24,11 @@
 
 namespace M3 {
 
-int GameFieldLevelLoader::loadLevel(const char* name) {
-    if (!name) {
-        return 1;
-    }
-    Match3GameBase* owner = mOwner;
-    GameField* field = owner ? owner->mField : nullptr;
-    GameFieldTokenManager* tokens = owner ? owner->mTokenManager : nullptr;
-    if (!field || !tokens) {
-        return 1;
-    }
+namespace {
+
+// Reads the level file over the previous level's record into `next`; 0 when
+// the level can be built from it.
+int readLevelInfo(const char* name, const LevelInfo& previous, LevelInfo& next) {
     SaveGameInputSerializer in;
     int code = in.loadConfig(name);
     if (code != 0) {
@@ -44,7 +39,7 @@ int GameFieldLevelLoader::loadLevel(const char* name) {
     // previous level's content under a new name.
     // Keys the file lacks keep the previous level's values; the record is
     // taken only when the level can be built.
-    LevelInfo next = mLevelInfo;
+    next = previous;
     next.clearContent();
     in.loadLevelInfo(next);
     const int width = next.mFieldSizeInCells.x;
@@ -58,36 +53,48 @@ int GameFieldLevelLoader::loadLevel(const char* name) {
         KX::writeLog("[ERROR] GameFieldLevelLoader::loadLevel level %s is too large (%i; %i)", name, width, height);
         return 1;
     }
+    return 0;
+}
 
-    mLevelInfo = std::move(next);
-    const LevelInfo& info = mLevelInfo;
-
-    field->resize(width, height);
-    GameFieldTokenSpawner* spawner = owner->mSpawner;
-    if (spawner) {
+// The field at the level's size, empty, and the spawner back to the seven
+// default colours.
+void resetField(Match3GameBase& owner, const LevelInfo& info) {
+    owner.mField->resize(info.mFieldSizeInCells.x, info.mFieldSizeInCells.y);
+    if (GameFieldTokenSpawner* spawner = owner.mSpawner) {
         spawner->cancelShuffle();
         spawner->resetSpawnInfos();
     }
+}
 
-    if (GameElementsManager* elements = owner->mElementsManager) {
-        for (const LevelInfo::GameElementInfo& entry : info.mGameElements) {
-            IGameElement* element = elements->getElementByName(entry.mName);
-            if (!element) {
-                KX::writeLog("[GameFieldLevelLoader] Failed to get game element with name '%s'", entry.mName.c_str());
-                continue;
-            }
-            if (entry.mUnique) {
-                element->mIsUnique = 1;
-                element->mReserveZone.clear();
-                element->mResponseZone.clear();
-                element->buildReserveZone(entry.mReserveZones);
-                element->buildResponseZone(entry.mResponseZones);
-            }
-            field->addElement(element, entry.mPosition);
-        }
+void addGameElements(Match3GameBase& owner, const LevelInfo& info) {
+    GameElementsManager* elements = owner.mElementsManager;
+    if (!elements) {
+        return;
     }
+    for (const LevelInfo::GameElementInfo& entry : info.mGameElements) {
+        IGameElement* element = elements->getElementByName(entry.mName);
+        if (!element) {
+            KX::writeLog("[GameFieldLevelLoader] Failed to get game element with name '%s'", entry.mName.c_str());
+            continue;
+        }
+        if (entry.mUnique) {
+            element->mIsUnique = 1;
+            element->mReserveZone.clear();
+            element->mResponseZone.clear();
+            element->buildReserveZone(entry.mReserveZones);
+            element->buildResponseZone(entry.mResponseZones);
+        }
+        owner.mField->addElement(element, entry.mPosition);
+    }
+}
 
-    const float fallSpeed = owner->mIntegrator ? owner->mIntegrator->mFallSpeed : 0.0f;
+// Sets each listed cell's type and puts its pre-placed token there, entering
+// the board from ten cells against the gravity.
+void placeCellTokens(GameFieldLevelLoader& loader, const LevelInfo& info) {
+    Match3GameBase& owner = *loader.mOwner;
+    GameField* field = owner.mField;
+    GameFieldTokenManager* tokens = owner.mTokenManager;
+    const float fallSpeed = owner.mIntegrator ? owner.mIntegrator->mFallSpeed : 0.0f;
     for (const LevelInfo::CellInfo& entry : info.mCells) {
         const int x = entry.mPosition.x;
         const int y = entry.mPosition.y;
@@ -101,7 +108,7 @@ int GameFieldLevelLoader::loadLevel(const char* name) {
             continue;
         }
         const TokenPrototype* prototype = entry.mTokenPrototype == "<RND>"
-                                              ? getRandomSpawnablePrototype()
+                                              ? loader.getRandomSpawnablePrototype()
                                               : tokens->findPrototype(entry.mTokenPrototype.c_str());
         if (!prototype) {
             KX::writeLog("[WARNING] GameFieldLevelLoader::loadLevel() Failed to find token prototype with name %s",
@@ -131,53 +138,101 @@ int GameFieldLevelLoader::loadLevel(const char* name) {
                                               (static_cast<float>(y) - 10.0f * g.y) * field->mCellSize.y);
         token->mVelocity = KX::Vector2<float>(fallSpeed, fallSpeed);
     }
+}
 
-    if (spawner) {
-        if (!info.mSpawnableTokensInfo.empty()) {
-            spawner->setSpawnInfos(info.mSpawnableTokensInfo);
-        }
-        if (!info.mPrimaryToken.empty()) {
-            spawner->setPrimaryToken(info.mPrimaryToken);
-            spawner->mPrimaryTokenChance = info.mPrimaryTokenSpawnChance;
-        } else {
-            spawner->choosePrimaryToken();
-        }
-        spawner->fill(GameFieldTokenSpawner::InitialFill);
+// The level's spawn rules, or the defaults where it has none, then the
+// initial random fill of the cells still empty.
+void applySpawnRulesAndFill(GameFieldTokenSpawner* spawner, const LevelInfo& info) {
+    if (!spawner) {
+        return;
     }
-    if (owner->mLevelStats) {
-        owner->mLevelStats->reset();
+    if (!info.mSpawnableTokensInfo.empty()) {
+        spawner->setSpawnInfos(info.mSpawnableTokensInfo);
     }
-    field->getCamera()->mCentre = info.mInitialCameraPosition;
-    if (spawner) {
-        spawner->buildEntryMasks();
+    if (!info.mPrimaryToken.empty()) {
+        spawner->setPrimaryToken(info.mPrimaryToken);
+        spawner->mPrimaryTokenChance = info.mPrimaryTokenSpawnChance;
+    } else {
+        spawner->choosePrimaryToken();
     }
+    spawner->fill(GameFieldTokenSpawner::InitialFill);
+}
 
-    if (owner->mLevelMode) {
-        owner->mLevelMode->onDeactivate();
+// Fresh statistics, the level's camera position and the spawner's entry
+// cells for the new field.
+void prepareForPlay(Match3GameBase& owner, const LevelInfo& info) {
+    if (owner.mLevelStats) {
+        owner.mLevelStats->reset();
     }
-    owner->mLevelMode = owner->findLevelMode(info.mLevelType.c_str());
-    if (owner->mLevelMode) {
-        owner->mLevelMode->onActivate();
+    owner.mField->getCamera()->mCentre = info.mInitialCameraPosition;
+    if (owner.mSpawner) {
+        owner.mSpawner->buildEntryMasks();
     }
-    if (owner->mBackground) {
-        owner->mBackground->mFileName = info.mBackgroundSceneFilename;
-        owner->mBackground->loadScene();
+}
+
+// Leaves the current level mode and enters the one the level names, if any.
+void switchLevelMode(Match3GameBase& owner, const LevelInfo& info) {
+    if (owner.mLevelMode) {
+        owner.mLevelMode->onDeactivate();
     }
-    if (LevelGoalsController* goals = owner->mGoals) {
+    owner.mLevelMode = owner.findLevelMode(info.mLevelType.c_str());
+    if (owner.mLevelMode) {
+        owner.mLevelMode->onActivate();
+    }
+}
+
+void loadBackground(Match3GameBase& owner, const LevelInfo& info) {
+    if (owner.mBackground) {
+        owner.mBackground->mFileName = info.mBackgroundSceneFilename;
+        owner.mBackground->loadScene();
+    }
+}
+
+void setGoals(Match3GameBase& owner, const LevelInfo& info) {
+    if (LevelGoalsController* goals = owner.mGoals) {
         goals->clear();
         for (const LevelGoalDef& def : info.mLevelGoals) {
             goals->addGoal(def);
         }
     }
-    if (owner->mLevelMode) {
-        owner->mLevelMode->start();
-    }
-    mLevelName = name;
+}
+
+void announceLevelStarted() {
     if (GameMessageDispatcher* bus = GameMessageDispatcher::instance()) {
         GameMessage message;
         message.mType = LevelStarted;
         bus->dispatch(message);
     }
+}
+
+} // namespace
+
+int GameFieldLevelLoader::loadLevel(const char* name) {
+    Match3GameBase* owner = mOwner;
+    if (!name || !owner || !owner->mField || !owner->mTokenManager) {
+        return 1;
+    }
+    LevelInfo next;
+    const int code = readLevelInfo(name, mLevelInfo, next);
+    if (code != 0) {
+        return code;
+    }
+    mLevelInfo = std::move(next);
+    const LevelInfo& info = mLevelInfo;
+
+    resetField(*owner, info);
+    addGameElements(*owner, info);
+    placeCellTokens(*this, info);
+    applySpawnRulesAndFill(owner->mSpawner, info);
+    prepareForPlay(*owner, info);
+    switchLevelMode(*owner, info);
+    loadBackground(*owner, info);
+    setGoals(*owner, info);
+    if (owner->mLevelMode) {
+        owner->mLevelMode->start();
+    }
+    mLevelName = name;
+    announceLevelStarted();
     return 0;
 }
 
