@@ -290,7 +290,20 @@ int VideoSurface::open(const std::string& fileName) {
     if (!mReader) {
         return 1;
     }
+    if (!findTheoraStream() || !readTheoraHeaders() || !checkPicture()) {
+        close();
+        return 1;
+    }
+    startDecoder();
+    startPlayback();
+    allocatePlanes();
+    return 0;
+}
 
+// Beginning-of-stream pages name every logical stream; the first one whose
+// first packet is a Theora identification header is ours, and that packet
+// is the first of its three headers.
+bool VideoSurface::findTheoraStream() {
     resetCodec();
     VideoCodec& c = *mCodec;
     ogg_sync_init(&c.sync);
@@ -299,11 +312,7 @@ int VideoSurface::open(const std::string& fileName) {
     theora_comment_init(&c.comment);
     c.haveInfo = true;
 
-    // Beginning-of-stream pages name every logical stream; the first one whose
-    // first packet is a Theora identification header is ours.
-    int headers = 0;
-    bool fed = false;
-    while (!fed) {
+    while (true) {
         if (ogg_sync_pageout(&c.sync, &c.page) <= 0) {
             if (!readChunk()) {
                 break;
@@ -314,7 +323,6 @@ int VideoSurface::open(const std::string& fileName) {
             if (c.haveStream) {
                 ogg_stream_pagein(&c.stream, &c.page);
             }
-            fed = true;
             break;
         }
         ogg_stream_state test;
@@ -325,24 +333,27 @@ int VideoSurface::open(const std::string& fileName) {
             theora_decode_header(&c.info, &c.comment, &packet) >= 0) {
             c.stream = test;
             c.haveStream = true;
-            headers = 1;
         } else {
             ogg_stream_clear(&test);
         }
     }
     if (!c.haveStream) {
         writeLog("ERROR: VideoSurface: no Theora stream in %s", mFileName.c_str());
-        close();
-        return 1;
+        return false;
     }
+    return true;
+}
 
+// The comment and setup headers that follow the identification header.
+bool VideoSurface::readTheoraHeaders() {
+    VideoCodec& c = *mCodec;
+    int headers = 1;
     while (headers < 3) {
         int result = ogg_stream_packetout(&c.stream, &c.packet);
         if (result > 0) {
             if (theora_decode_header(&c.info, &c.comment, &c.packet) < 0) {
                 writeLog("ERROR: VideoSurface: bad Theora header in %s", mFileName.c_str());
-                close();
-                return 1;
+                return false;
             }
             ++headers;
             continue;
@@ -354,30 +365,35 @@ int VideoSurface::open(const std::string& fileName) {
             ogg_stream_pagein(&c.stream, &c.page);
         } else if (!readChunk()) {
             writeLog("ERROR: VideoSurface: %s ends before its headers", mFileName.c_str());
-            close();
-            return 1;
+            return false;
         }
     }
+    return true;
+}
 
-    // Refused here rather than drawn wrongly: the planes below assume 4:2:0,
-    // and a frame rate needs a denominator.
-    if (c.info.pixelformat != OC_PF_420) {
+// Refused here rather than drawn wrongly: the planes assume 4:2:0, and a
+// frame rate needs a denominator.
+bool VideoSurface::checkPicture() const {
+    const theora_info& info = mCodec->info;
+    if (info.pixelformat != OC_PF_420) {
         writeLog("ERROR: VideoSurface: %s is not 4:2:0 Y'CbCr", mFileName.c_str());
-        close();
-        return 1;
+        return false;
     }
-    if (c.info.fps_denominator == 0) {
+    if (info.fps_denominator == 0) {
         writeLog("ERROR: VideoSurface: %s has no frame rate", mFileName.c_str());
-        close();
-        return 1;
+        return false;
     }
-    if (c.info.frame_width == 0 || c.info.frame_height == 0 ||
-        c.info.offset_x + c.info.frame_width > c.info.width || c.info.offset_y + c.info.frame_height > c.info.height) {
+    if (info.frame_width == 0 || info.frame_height == 0 || info.offset_x + info.frame_width > info.width ||
+        info.offset_y + info.frame_height > info.height) {
         writeLog("ERROR: VideoSurface: %s has a picture outside its frame", mFileName.c_str());
-        close();
-        return 1;
+        return false;
     }
+    return true;
+}
 
+// Starts the decoder and logs the stream's colour space and comments.
+void VideoSurface::startDecoder() {
+    VideoCodec& c = *mCodec;
     theora_decode_init(&c.state, &c.info);
     c.haveDecoder = true;
     switch (c.info.colorspace) {
@@ -401,25 +417,26 @@ int VideoSurface::open(const std::string& fileName) {
         writeLog("%.*s", c.comment.comment_lengths[i], c.comment.user_comments[i]);
     }
     writeLog("--END --");
+}
 
+// Open and playing from the first frame, timed by the stream's frame rate.
+void VideoSurface::startPlayback() {
+    const theora_info& info = mCodec->info;
     mOpen = true;
     mEnded = false;
     mPlaying = true;
     mCurrentTime = 0.0f;
     mTimeOffset = 0.0f;
     mFrameCount = 0;
-    mFps = float(c.info.fps_numerator) / float(c.info.fps_denominator);
+    mFps = float(info.fps_numerator) / float(info.fps_denominator);
     mFrameDuration = std::fabs(mFps) < FLT_EPSILON ? 0.0f : 1.0f / mFps;
     // Only the picture is shown: the coded frame around it holds padding
     // that the encoder filled as it liked.
-    mPictureX = c.info.offset_x;
-    mPictureY = c.info.offset_y;
-    mPictureWidth = c.info.frame_width;
-    mPictureHeight = c.info.frame_height;
+    mPictureX = info.offset_x;
+    mPictureY = info.offset_y;
+    mPictureWidth = info.frame_width;
+    mPictureHeight = info.frame_height;
     mClock.restart();
-
-    allocatePlanes();
-    return 0;
 }
 
 bool VideoSurface::allocatePlanes() {

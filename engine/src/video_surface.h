@@ -104,6 +104,12 @@ private:
     friend void drawVideoPlanes(VideoSurface&, VideoSurface*, ShaderProgram&, int);
 
     bool readChunk();
+    // The steps of open after the file is found; false (logged) when it cannot play.
+    bool findTheoraStream();
+    bool readTheoraHeaders();
+    bool checkPicture() const;
+    void startDecoder();
+    void startPlayback();
     int decodeFrame();
     void copyPlanes();
     void convertToRGBA();
