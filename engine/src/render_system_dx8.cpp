@@ -341,9 +341,8 @@ ScreenFit RenderSystem::getScreenFit(float windowWidth, float windowHeight) cons
 }
 
 void RenderSystem::reset() {
-    RenderDeviceDX8* d = mDevice;
     writeLog("Resetting DirectX device...");
-    if (!d->device) {
+    if (!mDevice->device) {
         return;
     }
     mFrameOpen = false;
@@ -351,14 +350,38 @@ void RenderSystem::reset() {
     TextureManager* textures = TextureManager::checkInstance();
     textures->destroyDeferredTextures();
     textures->onDeviceLost();
+    resetDeviceToWindow(*textures);
+    createRenderTextures(*textures);
+    if (!createGeometryBuffers()) {
+        return;
+    }
+    Sleep(100);
+    setFixedDeviceStates();
 
+    mTrianglesThisFrame = 0;
+    mDrawCallsThisFrame = 0;
+    mVerticesInBatch = 0;
+    mQuadsInBatch = 0;
+    resetBatchState();
+    mDevice->deviceLost = false;
+
+    recreateFadeSprite();
+    sendEngineEvent(kEngineEventDeviceRestored);
+    writeLog("Resetting done.");
+}
+
+// Resets the device with a back buffer of the window's client size and
+// recreates the render textures' device objects; a device that cannot be
+// reset is fatal.
+void RenderSystem::resetDeviceToWindow(TextureManager& textures) {
+    RenderDeviceDX8* d = mDevice;
     AppWindow* window = mApplication->getWindow();
     d->presentParameters.BackBufferWidth = static_cast<UINT>(window->clientWidth);
     d->presentParameters.BackBufferHeight = static_cast<UINT>(window->clientHeight);
     writeLog("RenderSystem::reset, mWndWidth %i, mWndHeight %i", window->clientWidth, window->clientHeight);
     HRESULT hr = d->device->Reset(&d->presentParameters);
     if (SUCCEEDED(hr)) {
-        textures->onDeviceReset();
+        textures.onDeviceReset();
     }
     if (FAILED(hr)) {
         writeLog("Failed to reset dx8 device");
@@ -373,15 +396,19 @@ void RenderSystem::reset() {
         }
         renderFatal("Failed to reset DX8 device.", 158);
     }
+}
 
-    // The render textures: the virtual screen, clamped to the window per axis
-    // (the texture manager sizes them from the viewport the reset left).
+// The render textures: the virtual screen, clamped to the window per axis
+// (the texture manager sizes them from the viewport the reset left), each
+// with its sprite, and the depth-stencil surface drawing into them uses.
+void RenderSystem::createRenderTextures(TextureManager& textures) {
+    RenderDeviceDX8* d = mDevice;
     int vw = getVirtualWidth();
     int vh = getVirtualHeight();
     Texture** targets[2] = {&d->mainTexture, &mDistortionTexture};
     RenderData** sprites[2] = {&d->mainSprite, &mDistortionSprite};
     for (int i = 0; i < 2; ++i) {
-        *targets[i] = textures->createRenderTexture();
+        *targets[i] = textures.createRenderTexture();
         RenderData* sprite = new RenderData;
         sprite->addTexture(*targets[i]);
         setQuad(*sprite, 0.0f, 0.0f, float((*targets[i])->getWidth()), float((*targets[i])->getHeight()),
@@ -396,7 +423,12 @@ void RenderSystem::reset() {
         d->renderTextureDepthSurface = nullptr;
         writeLog("ERROR: Failed to create depth-stencil surface (%u, %u)", depthWidth, depthHeight);
     }
+}
 
+// The batch's vertex buffer and the index buffer of its quads, bound to the
+// device; false when the index buffer cannot be filled.
+bool RenderSystem::createGeometryBuffers() {
+    RenderDeviceDX8* d = mDevice;
     int stride = updateVertexLayout();
     DWORD fvf = getVertexFVF();
     if (FAILED(d->device->CreateVertexBuffer(kVertexBufferVertices * static_cast<UINT>(stride), D3DUSAGE_DYNAMIC,
@@ -412,7 +444,7 @@ void RenderSystem::reset() {
     }
     BYTE* bytes = nullptr;
     if (FAILED(d->indexBuffer->Lock(0, 0, &bytes, 0))) {
-        return;
+        return false;
     }
     auto* indices = reinterpret_cast<uint16_t*>(bytes);
     for (uint32_t q = 0; q < kIndexBufferQuads; ++q) {
@@ -427,10 +459,13 @@ void RenderSystem::reset() {
     }
     d->indexBuffer->Unlock();
     d->device->SetIndices(d->indexBuffer, 0);
+    return true;
+}
 
-    Sleep(100);
-
-    IDirect3DDevice8* dev = d->device;
+// Textured, alpha-blended drawing without culling, lighting, depth or
+// stencil; pixels of alpha 0 are never written.
+void RenderSystem::setFixedDeviceStates() {
+    IDirect3DDevice8* dev = mDevice->device;
     dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     dev->SetRenderState(D3DRS_LIGHTING, FALSE);
     dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
@@ -451,21 +486,14 @@ void RenderSystem::reset() {
     dev->SetRenderState(D3DRS_ALPHAREF, 1);
     dev->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
     dev->SetRenderState(D3DRS_STENCILENABLE, FALSE);
+}
 
-    mTrianglesThisFrame = 0;
-    mDrawCallsThisFrame = 0;
-    mVerticesInBatch = 0;
-    mQuadsInBatch = 0;
-    resetBatchState();
-    d->deviceLost = false;
-
+// The fade sprite: untextured black over the whole virtual screen.
+void RenderSystem::recreateFadeSprite() {
     delete mFadeSprite;
     mFadeSprite = new RenderData;
     mFadeSprite->textures.push_back(nullptr);
-    setQuad(*mFadeSprite, 0.0f, 0.0f, float(vw), float(vh), 0xFF000000u);
-
-    sendEngineEvent(kEngineEventDeviceRestored);
-    writeLog("Resetting done.");
+    setQuad(*mFadeSprite, 0.0f, 0.0f, float(getVirtualWidth()), float(getVirtualHeight()), 0xFF000000u);
 }
 
 void RenderSystem::setRenderTargetTexture(Texture* texture, IDirect3DSurface8* depth) {

@@ -20,6 +20,7 @@ class Application;
 namespace KX {
 
 class Texture;
+class TextureManager;
 
 // The device record: the Direct3D objects the render system holds.
 struct RenderDeviceDX8 {
@@ -167,6 +168,12 @@ public:
 private:
     void setRenderTargetTexture(Texture* texture, IDirect3DSurface8* depth);
     void releaseDefaultPool();
+    // The steps of reset after the default pool is released.
+    void resetDeviceToWindow(TextureManager& textures);
+    void createRenderTextures(TextureManager& textures);
+    bool createGeometryBuffers();
+    void setFixedDeviceStates();
+    void recreateFadeSprite();
 
     D3DMATRIX mTransposedTransform{};
     ShaderProgram* mDistortionProgram;
