@@ -527,45 +527,59 @@ void Match3GameExtension::drawLevel() {
     if (mLevelMode) {
         mLevelMode->drawFirst();
     }
-    if (mBackground && mRenderer && mCurrentController) {
-        if (mBackgroundPicture) {
-            mBackgroundPicture->draw();
-        }
-        mBackground->drawLayers0To2();
-        // The board shows through the camera's viewport only: a board larger
-        // than it (a stack, a scrolling path) is cut off beside the panel
-        // and above the totem bar rather than drawn under them.
-        CameraViewport clip;
-        const bool clipped = boardClip(clip);
-        if (clipped) {
-            drawStencilRect(clip);
-            if (KX::RenderSystem* rs = KX::RenderSystem::instance()) {
-                rs->beginMaskTest();
-            }
-        }
-        mRenderer->drawCellBackgrounds(mRenderer->makeCellDrawContext());
-        if (mLevelMode) {
-            mLevelMode->drawUnderTokens();
-        }
-        if (mTokenDestroyFX) {
-            mTokenDestroyFX->drawLowerLayer();
-        }
-        mBackground->drawLayers3To5();
-        mRenderer->drawCellVisuals();
-        mRenderer->drawTokens();
-        if (mScorePopups) {
-            mScorePopups->render();
-        }
-        mCurrentController->draw();
-        if (clipped) {
-            if (KX::RenderSystem* rs = KX::RenderSystem::instance()) {
-                rs->endMask();
-            }
-        }
-        mBackground->drawLayers6To7();
-        mBackground->drawLayers8To9();
-        mRenderer->drawDebugInfo();
+    drawBoard();
+    drawEffectsAndPanel();
+    drawBarsBonusesAndPopups();
+    drawOverlays();
+}
+
+// The background's layers with the cells, tokens and cursor between them.
+void Match3GameExtension::drawBoard() {
+    if (!mBackground || !mRenderer || !mCurrentController) {
+        return;
     }
+    if (mBackgroundPicture) {
+        mBackgroundPicture->draw();
+    }
+    mBackground->drawLayers0To2();
+    // The board shows through the camera's viewport only: a board larger
+    // than it (a stack, a scrolling path) is cut off beside the panel
+    // and above the totem bar rather than drawn under them.
+    CameraViewport clip;
+    const bool clipped = boardClip(clip);
+    if (clipped) {
+        drawStencilRect(clip);
+        if (KX::RenderSystem* rs = KX::RenderSystem::instance()) {
+            rs->beginMaskTest();
+        }
+    }
+    mRenderer->drawCellBackgrounds(mRenderer->makeCellDrawContext());
+    if (mLevelMode) {
+        mLevelMode->drawUnderTokens();
+    }
+    if (mTokenDestroyFX) {
+        mTokenDestroyFX->drawLowerLayer();
+    }
+    mBackground->drawLayers3To5();
+    mRenderer->drawCellVisuals();
+    mRenderer->drawTokens();
+    if (mScorePopups) {
+        mScorePopups->render();
+    }
+    mCurrentController->draw();
+    if (clipped) {
+        if (KX::RenderSystem* rs = KX::RenderSystem::instance()) {
+            rs->endMask();
+        }
+    }
+    mBackground->drawLayers6To7();
+    mBackground->drawLayers8To9();
+    mRenderer->drawDebugInfo();
+}
+
+// Over the board: the token effects, the in-game panel, the totems panel,
+// each with the level mode's drawing that belongs above it.
+void Match3GameExtension::drawEffectsAndPanel() {
     if (mTokensFX) {
         mTokensFX->render();
     }
@@ -590,6 +604,9 @@ void Match3GameExtension::drawLevel() {
     if (mLevelMode) {
         mLevelMode->drawOverEffects();
     }
+}
+
+void Match3GameExtension::drawBarsBonusesAndPopups() {
     if (mCrystalsUI) {
         mCrystalsUI->render();
     }
@@ -619,6 +636,11 @@ void Match3GameExtension::drawLevel() {
     if (mComboController && mComboController->mPopup) {
         AE::renderScene(mComboController->mPopup);
     }
+}
+
+// What covers the whole level: the tutorial lesson, the modal shade, the
+// in-game windows and the start animation.
+void Match3GameExtension::drawOverlays() {
     if (TutorialHooks* tutorial = TutorialHooks::current()) {
         tutorial->drawCurrentLesson();
     }

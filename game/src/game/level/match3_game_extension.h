@@ -159,6 +159,11 @@ public:
     GameFieldBorders* mFieldBorders = nullptr;
 
 private:
+    // The steps of drawLevel, bottom to top.
+    void drawBoard();
+    void drawEffectsAndPanel();
+    void drawBarsBonusesAndPopups();
+    void drawOverlays();
     void setUILocked(bool locked);
     // Its listeners on the game bus, heard after the board's own, in the
     // order they hear a message; the bonuses subscribe themselves when made.
