@@ -19,6 +19,7 @@
 #include "game/core/level_mode.h"
 #include "game/screens/level_selection_menu.h"
 #include "game/screens/map_level.h"
+#include "game/screens/map_scroller.h"
 #include "game/screens/map_state.h"
 #include "game/screens/start_level_ui.h"
 #include "game/screens/tutorial.h"
@@ -332,22 +333,48 @@ protected:
         ASSERT_NE(buttons, nullptr);
         AE::ISceneNode* button = buttons->findChild(CampaignLevel::roomScene(room));
         ASSERT_NE(button, nullptr) << "room " << menu()->getRoom() << " has no button to room " << room;
-        dragUntilOnScreen(button->findChild("plate"));
+        ASSERT_TRUE(dragUntilClickable(button->findChild("plate")));
         clickNode(button->findChild("plate"));
         ASSERT_TRUE(waitUntil([&] { return !menu()->isLoadingRoom() && menu()->getRoom() == room; }))
             << "room " << room << " does not open";
         ASSERT_TRUE(reachState("MapState"));
     }
+    // The part of the virtual screen the window shows, less the edge arrows'
+    // columns, where a click reaches the map.
+    void clickableSpan(float& left, float& right) const {
+        const auto [width, height] = shownWindowSize();
+        int x0 = 0, x1 = 0, y = 0;
+        KX::windowToVirtual(0, height / 2, x0, y);
+        KX::windowToVirtual(width, height / 2, x1, y);
+        const KX::UIWidget* arrow = findWindow("RightScrollButton");
+        const float arrowWidth = arrow ? arrow->mSize.x : 0.0f;
+        left = float(x0) + arrowWidth;
+        right = float(x1) - arrowWidth;
+    }
     // Drags the map, in steps short enough not to fling it, until the node
-    // lies well on the screen.
-    void dragUntilOnScreen(AE::ISceneNode* node) {
-        ASSERT_NE(node, nullptr);
+    // lies whole on the screen, clear of the edge arrows; false, with a
+    // failure, when the map cannot bring it there.
+    bool dragUntilClickable(AE::ISceneNode* node) {
+        EXPECT_NE(node, nullptr);
+        if (!node) {
+            return false;
+        }
+        const M3::MapScroller* scroller = menu()->getScroller();
+        float left = 0.0f, right = 0.0f;
+        clickableSpan(left, right);
+        const float width = AE::getNodeBoundsSize(node).x;
         for (int drags = 0; drags < 20; ++drags) {
-            const float x = node->mWorldPosition.x + AE::getNodeBoundsSize(node).x / 2.0f;
-            if (x > 150.0f && x < 850.0f) {
-                return;
+            // A drag past either end springs back before the map rests.
+            waitUntil([&] {
+                return !scroller || (scroller->getVelocity() == 0.0f && scroller->getPosition() >= 0.0f &&
+                                     scroller->getPosition() <= 1.0f);
+            });
+            const float x = node->mWorldPosition.x;
+            if (x >= left && x + width <= right) {
+                return true;
             }
-            const int distance = std::max(-480, std::min(480, int(500.0f - x)));
+            const float centre = (left + right) / 2.0f;
+            const int distance = std::max(-480, std::min(480, int(centre - (x + width / 2.0f))));
             const int stride = distance > 0 ? 8 : -8;
             int at = distance > 0 ? 260 : 760;
             int wx = 0, wy = 0;
@@ -360,11 +387,17 @@ protected:
                 at += stride;
                 toWindow(at, 250, wx, wy);
                 mouse(SDL_MOUSEMOTION, wx, wy);
-                step();
+                // A pass for the motion, then a frame that sees the
+                // button held there.
+                steps(2);
             }
             mouse(SDL_MOUSEBUTTONUP, wx, wy);
             steps(3);
         }
+        ADD_FAILURE() << node->getParent()->mName << " cannot be dragged clear of the map's edges: it rests at x "
+                      << node->mWorldPosition.x << " to " << node->mWorldPosition.x + width
+                      << ", the map takes clicks from " << left << " to " << right;
+        return false;
     }
 
     // What every achievement has reached, to see that none moves.
@@ -406,7 +439,9 @@ protected:
         }
         EXPECT_EQ(icon->getIndex(), walked.index()) << name;
         EXPECT_TRUE(icon->mUnlocked) << name << " is locked";
-        dragUntilOnScreen(icon->getClickNode());
+        if (!dragUntilClickable(icon->getClickNode())) {
+            return false;
+        }
         clickNode(icon->getClickNode());
         M3::StartLevelUI* start = menu()->getStartLevelUI();
         if (!waitShown("StartLevelWnd", 30.0)) {
