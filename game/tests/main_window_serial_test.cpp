@@ -351,7 +351,11 @@ TEST_F(MainWindowTest, ClosingTheWindowEndsTheLoop) {
     }
     EXPECT_FALSE(running);
     EXPECT_FALSE(mGame->isInitialised());
-    mGame->getWindow()->window = nullptr;  // destroyed with the close
+    // The window is gone with the close: the game names it no longer, so a
+    // frame or input after it finds no window instead of freed memory.
+    ASSERT_EQ(mGame->getWindow()->window, nullptr);
+    EXPECT_EQ(mGame->getWindow()->deviceContext, nullptr);
+    EXPECT_EQ(windowId(), 0u);
     const std::vector<std::string> lines = mLines->lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(),
                         "Closing: the system asked the game to end (a signal or the session)"),

@@ -21,7 +21,7 @@ TEST_F(StartWindowLessons, TheBoosterLessonShowsOverTheStartWindowAndPlayOpensTh
     ASSERT_FALSE(HasFatalFailure());
     M3::MapLevel* icon = menu()->findLevel(third.name());
     ASSERT_NE(icon, nullptr);
-    dragUntilOnScreen(icon->getClickNode());
+    ASSERT_TRUE(dragUntilClickable(icon->getClickNode()));
     clickNode(icon->getClickNode());
     ASSERT_TRUE(waitShown("StartLevelWnd"));
     M3::Tutorial* tutorial = M3::Tutorial::checkInstance();

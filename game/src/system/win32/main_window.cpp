@@ -284,6 +284,13 @@ LRESULT mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         if (M3::TolvaroProfileSystem* profiles = M3::TolvaroProfileSystem::instance()) {
             profiles->saveAll();
         }
+        // The window and its device context are freed once this returns:
+        // whatever still runs before the loop ends (a frame, input, the
+        // shut-down) must find no window rather than a stale handle.
+        if (AppWindow* record = windowRecord(); record && record->window == window) {
+            record->window = nullptr;
+            record->deviceContext = nullptr;
+        }
         PostQuitMessage(0);
         break;
     case WM_SIZE:
