@@ -1,0 +1,245 @@
+// What the files of the GL device (d3d8_device_gl*.cpp) share: the state
+// behind an IDirect3DDevice8, the commands it records, and the functions one
+// aspect of the device calls in another.
+#pragma once
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
+
+#include "kx_d3d8.h"
+
+#include "d3d8_texture_formats.h"
+#include "kx_platform.h"
+#include "shader_image.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace KXGL {
+
+constexpr int kStages = 4;
+constexpr DWORD kFirstVertexShaderHandle = 0x10000;
+
+extern KXP::FrameStatistics gStatistics;
+extern bool gCountFragments;
+extern HRESULT gSimulatedCooperativeLevel;
+
+struct ShaderRecord {
+    bool pixel = false;
+    std::string glsl;
+    std::vector<DWORD> declaration;
+};
+
+// Programs are chosen by the shaders bound and, without a pixel shader, by the
+// texture-stage combiner states, which are compiled in as constants.
+struct ProgramKey {
+    DWORD vertexShader;
+    DWORD pixelShader;
+    uint64_t combiner[2];
+    DWORD textureBits; // per stage: bit 0 a texture is set, bit 1 its format has no alpha
+    bool operator<(const ProgramKey& o) const {
+        if (vertexShader != o.vertexShader) return vertexShader < o.vertexShader;
+        if (pixelShader != o.pixelShader) return pixelShader < o.pixelShader;
+        if (textureBits != o.textureBits) return textureBits < o.textureBits;
+        if (combiner[0] != o.combiner[0]) return combiner[0] < o.combiner[0];
+        return combiner[1] < o.combiner[1];
+    }
+};
+
+struct Program {
+    GLuint name = 0;
+    GLint transform = -1;
+    GLint target = -1;
+    GLint alphaTest = -1;
+    GLint textureFactor = -1;
+    GLint vsConst = -1;
+    GLint psConst = -1;
+};
+
+// One recorded clear or draw with everything it reads, so that it can be carried
+// out later and compared with the previous frame's. Compared byte for byte:
+// commands are zero-filled before they are written, padding included.
+struct Command {
+    enum Kind : uint32_t { kClear, kDraw, kDrawIndexed };
+    Kind kind;
+    uint64_t targetSerial;
+    uint64_t depthSerial;
+    DWORD clearFlags;
+    D3DCOLOR clearColor;
+    float clearZ;
+    DWORD clearStencil;
+    DWORD renderStates[256];
+    DWORD stageStates[kStages][32];
+    uint64_t textureSerial[kStages];
+    uint32_t textureVersion[kStages];
+    DWORD vertexShader;
+    DWORD pixelShader;
+    UINT stride;
+    float transform[16];
+    float vsConst[kShaderVertexConstants][4];
+    float psConst[8][4];
+    uint64_t vertexBytes;  // copied to the frame's vertex bytes from vertexOffset
+    uint64_t vertexOffset;
+    uint64_t indexSerial;
+    uint32_t indexVersion;
+    UINT baseVertex;
+    uint32_t mode;
+    int32_t first;
+    int32_t count;
+    UINT startIndex;
+};
+
+// The objects a command uses, held until it has been carried out.
+struct CommandObjects {
+    IDirect3DSurface8* target;
+    IDirect3DSurface8* depth;
+    IDirect3DTexture8* textures[kStages];
+    IDirect3DIndexBuffer8* indices;
+};
+
+// A rectangle of whole pixels, [x0, x1) × [y0, y1), rows counted from the top.
+struct PixelBox {
+    int x0, y0, x1, y1;
+};
+
+// What the overdraw pass found of a recorded draw.
+struct DrawVerdict {
+    bool hidden = false;  // every pixel it touches is overwritten later, or it changes none
+    bool opaque = false;  // it writes its own colour whatever lies below
+    bool copy = false;    // it copies texels of a render texture one to a pixel: blitted, not shaded
+    PixelBox copyFrom{}, copyTo{};
+    // Where only some quads of an indexed draw show: the runs of indices to
+    // draw, [firstRun, firstRun + runCount) of the device's run list.
+    size_t firstRun = 0;
+    size_t runCount = 0;
+};
+
+// Indices of a draw to carry out: `count` from `first` on, relative to its own first index.
+struct IndexRun {
+    int32_t first;
+    int32_t count;
+};
+
+struct RecordedFrame {
+    std::vector<Command> commands;
+    std::vector<CommandObjects> objects;
+    std::vector<unsigned char> vertices;
+    size_t executed = 0;     // commands carried out before Present
+    bool truncated = false;  // commands carried out early were dropped: never compared
+};
+
+// The GL state that replayed commands left behind, to skip redundant calls.
+struct AppliedState {
+    bool valid = false;
+    DWORD renderStates[256] = {};
+    DWORD stageStates[kStages][32] = {};
+    GLint minFilter[kStages] = {};
+    uint64_t targetSerial = 0;
+    uint64_t depthSerial = 0;
+};
+
+} // namespace KXGL
+
+// Only the device's own files include this header; they all read these names.
+using namespace KXGL;
+
+struct KXGLDeviceState {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    D3DPRESENT_PARAMETERS present{};
+    GLuint vao = 0;
+    GLuint drawFramebuffer = 0;
+    GLuint readFramebuffer = 0;
+    GLuint streamBuffer = 0;
+    GLuint samplers[kStages] = {};
+
+    IDirect3DSurface8* backBuffer = nullptr;
+    IDirect3DSurface8* autoDepth = nullptr;
+    IDirect3DSurface8* target = nullptr;
+    IDirect3DSurface8* depth = nullptr;
+
+    DWORD renderStates[256] = {};
+    DWORD stageStates[kStages][32] = {};
+    IDirect3DTexture8* textures[kStages] = {};
+    D3DMATRIX view{};
+    D3DMATRIX projection{};
+
+    IDirect3DVertexBuffer8* stream = nullptr;
+    UINT stride = 0;
+    IDirect3DIndexBuffer8* indices = nullptr;
+    UINT baseVertex = 0;
+    DWORD vertexShader = 0;
+    DWORD pixelShader = 0;
+    float vsConst[kShaderVertexConstants][4] = {};
+    float psConst[8][4] = {};
+
+    std::map<DWORD, ShaderRecord> shaders;
+    DWORD nextPixelShader = 1;
+    DWORD nextVertexShader = kFirstVertexShaderHandle;
+    std::map<ProgramKey, Program> programs;
+    bool inScene = false;
+
+    RecordedFrame frame;     // recorded since the last Present
+    RecordedFrame previous;  // the last presented frame, compared by value only
+    AppliedState applied;
+    std::vector<DrawVerdict> verdicts;  // of the commands being carried out
+    std::vector<IndexRun> runs;         // the visible index runs the verdicts name
+    uint64_t batch = 1;      // counts flushes; a texture's pendingUse names the batch that samples it
+    std::atomic<bool> damaged{true};  // the window needs drawing whatever was recorded; set by event watchers
+    int drawableWidth = 0;
+    int drawableHeight = 0;
+    int64_t nextPresentNs = 0;
+    GLuint statisticsQuery = 0;
+    bool statisticsAvailable = false;
+    std::string statisticsFile;  // GLINTMOOR_FRAME_STATS: where a benchmark reads the figures
+    int64_t statisticsWrittenNs = 0;
+    int64_t firstPresentNs = 0;  // when the first frame was shown (CLOCK_MONOTONIC)
+};
+
+namespace KXGL {
+
+// The device whose recorded commands may sample buffers being rewritten.
+extern KXGLDeviceState* gRecordingDevice;
+
+// d3d8_device_gl_resources.cpp
+IDirect3DSurface8* makeRenderbuffer(IDirect3DDevice8* device, D3DFORMAT format, UINT width, UINT height);
+void attachColour(GLenum framebuffer, IDirect3DSurface8* surface);
+void attachDepth(GLenum framebuffer, IDirect3DSurface8* surface);
+
+// d3d8_device_gl_state.cpp
+void setDefaultStates(KXGLDeviceState* gl);
+void applyRenderState(const DWORD* rs, DWORD state);
+void forgetAppliedStates(KXGLDeviceState* gl);
+void bindTarget(KXGLDeviceState* gl, const Command& command, const CommandObjects& objects);
+void applyStates(KXGLDeviceState* gl, const Command& command, const DWORD* rs, const CommandObjects& objects);
+
+// d3d8_device_gl_shaders.cpp
+DWORD textureBitsOf(IDirect3DTexture8* const* textures);
+Program* findProgram(KXGLDeviceState* gl, DWORD vertexShader, DWORD pixelShader, const DWORD (*stageStates)[32],
+                     DWORD textureBits);
+
+// d3d8_device_gl_draw.cpp
+void replayRecorded(KXGLDeviceState* gl);
+void finishRecordedFrame(KXGLDeviceState* gl);
+bool sameAsPreviousFrame(const KXGLDeviceState* gl);
+int64_t threadCpuNanoseconds();
+
+// d3d8_device_gl_overdraw.cpp
+void judgeCommands(const RecordedFrame& frame, size_t begin, std::vector<DrawVerdict>& verdicts,
+                   std::vector<IndexRun>& runs);
+
+// d3d8_device_gl_present.cpp
+int markDamage(void* data, SDL_Event* event);
+
+} // namespace KXGL
