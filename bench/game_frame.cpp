@@ -20,6 +20,14 @@
 //   rss_mb              resident memory at the end
 //   anon_mb, file_mb    of it, anonymous memory (heap, driver buffers,
 //                       textures kept in memory) and mapped files
+//   textures_mb         the anonymous memory's split, as the game's memory
+//   targets_mb          ledger tells it: texture levels; render textures,
+//   sound_mb            back buffer and depth-stencil surfaces; sound files
+//   heap_mb             and decoded chunks; the rest of the C allocator's heap
+//   unheaped_mb         (the program's and the drivers' other allocations);
+//                       and anonymous memory outside the heap (the GL
+//                       driver's code and relocations, thread stacks, freed
+//                       heap pages still resident)
 //   first_frame_s       from start to the first frame shown
 //   input_s             from start to the first frame shown once the state's
 //                       loading is over (the screen then takes input)
@@ -147,6 +155,8 @@ struct GlFigures {
     double frames = 0, presents = 0, fragments = 0, countedFrames = 0, glCpuSeconds = 0;
     double firstPresent = 0;  // CLOCK_MONOTONIC seconds; 0 when not told (an older build)
     int width = 0, height = 0;
+    bool memoryRead = false;  // an older build tells no memory figures
+    double textures = 0, targets = 0, sound = 0, heap = 0;  // bytes
 };
 
 GlFigures readFigures(const std::string& file) {
@@ -163,6 +173,14 @@ GlFigures readFigures(const std::string& file) {
         long long firstNs = 0;
         if (in >> firstNs) {
             f.firstPresent = double(firstNs) * 1e-9;
+        }
+        unsigned long long textures, targets, sound, heap;
+        if (in >> textures >> targets >> sound >> heap) {
+            f.memoryRead = true;
+            f.textures = double(textures);
+            f.targets = double(targets);
+            f.sound = double(sound);
+            f.heap = double(heap);
         }
     }
     return f;
@@ -315,6 +333,17 @@ void BM_GameFrame(benchmark::State& state, const char* startState, bool baseline
         state.counters["rss_mb"] = statusMegabytes(process.pid(), "VmRSS");
         state.counters["anon_mb"] = statusMegabytes(process.pid(), "RssAnon");
         state.counters["file_mb"] = statusMegabytes(process.pid(), "RssFile");
+        if (b.gl.memoryRead) {
+            constexpr double kMegabyte = 1024.0 * 1024.0;
+            const double anon = statusMegabytes(process.pid(), "RssAnon");
+            const double heap = b.gl.heap / kMegabyte;
+            state.counters["textures_mb"] = b.gl.textures / kMegabyte;
+            state.counters["targets_mb"] = b.gl.targets / kMegabyte;
+            state.counters["sound_mb"] = b.gl.sound / kMegabyte;
+            state.counters["heap_mb"] =
+                std::max(0.0, heap - (b.gl.textures + b.gl.targets + b.gl.sound) / kMegabyte);
+            state.counters["unheaped_mb"] = std::max(0.0, anon - heap);
+        }
         if (b.gl.read && a.gl.read && frames > 0) {
             double drawn = b.gl.countedFrames - a.gl.countedFrames;
             double pixels = double(b.gl.width) * double(b.gl.height);

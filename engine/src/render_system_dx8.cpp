@@ -12,6 +12,7 @@
 
 #include "kx_d3dx8.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -572,8 +573,17 @@ void RenderSystem::endFrame() {
         return;
     }
     d->device->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
-    if (mFadeSprite && mBrightness < 1.0f) {
-        uint32_t colour = colorFromFloats(0.0f, 0.0f, 0.0f, 1.0f - mBrightness);
+    bool distortion = mPixelShader14 && mDistortionDrawnThisFrame && mDistortionProgram->ready;
+    // The virtual screen has no alpha of its own, so darkening it with a black
+    // quad is the same as shading its copy to the window grey: the copy does
+    // it without a further pass over the whole screen. The distortion
+    // composite has a colour of its own and keeps the quad.
+    const float brightness = std::clamp(mBrightness, 0.0f, 1.0f);
+    uint32_t shade = 0xFFFFFFFFu;
+    if (mBrightness < 1.0f && !distortion) {
+        shade = colorFromFloats(brightness, brightness, brightness, 1.0f);
+    } else if (mFadeSprite && mBrightness < 1.0f) {
+        uint32_t colour = colorFromFloats(0.0f, 0.0f, 0.0f, 1.0f - brightness);
         for (uint32_t i = 0; i < 4; ++i) {
             mFadeSprite->setDiffuse(i, colour);
         }
@@ -594,11 +604,10 @@ void RenderSystem::endFrame() {
 
     mApplication->onEndFrame(static_cast<int>(fit.size.x), static_cast<int>(fit.offset.x));
 
-    bool distortion = mPixelShader14 && mDistortionDrawnThisFrame && mDistortionProgram->ready;
     if (distortion) {
         beginDistortionComposite();
     }
-    setQuad(*d->mainSprite, fit.offset.x, fit.offset.y, fit.size.x, fit.size.y, 0xFFFFFFFFu);
+    setQuad(*d->mainSprite, fit.offset.x, fit.offset.y, fit.size.x, fit.size.y, shade);
     draw(d->mainSprite);
     flush();
     if (distortion) {

@@ -6,6 +6,8 @@
 #include "test_support.h"
 #include "timer_manager.h"
 
+#include "kx_platform.h"
+
 #include <AL/al.h>
 #include <gtest/gtest.h>
 
@@ -87,6 +89,27 @@ TEST_F(SoundBufferTest, DecodesEachLayoutIntoChunks) {
             EXPECT_EQ(chunk.buffer, 0u);
         }
     }
+}
+
+// The memory ledger holds a sound's file while it is loaded and each decoded
+// chunk while a voice holds it, and has it all back once the sound goes.
+TEST_F(SoundBufferTest, TheMemoryLedgerCountsFilesAndDecodedChunks) {
+    const uint64_t before = KXP::memoryStatistics().sound;
+    std::vector<char> bytes = tone(20000, 2);
+    const uint64_t fileBytes = bytes.size();
+    KX::SoundDesc desc;
+    desc.name = "counted";
+    const int id = manager.loadSoundFromMemory(desc, std::move(bytes));
+    KX::SoundResource* resource = manager.getResource(id);
+    ASSERT_NE(resource, nullptr);
+    EXPECT_EQ(KXP::memoryStatistics().sound - before, fileBytes);
+    ASSERT_TRUE(resource->useChunk(0));
+    ASSERT_TRUE(resource->useChunk(2));
+    EXPECT_EQ(KXP::memoryStatistics().sound - before, fileBytes + (8192 + 3616) * 2 * 2);
+    resource->releaseChunk(0);
+    EXPECT_EQ(KXP::memoryStatistics().sound - before, fileBytes + 3616 * 2 * 2);
+    manager.releaseSound(id);
+    EXPECT_EQ(KXP::memoryStatistics().sound, before) << "a chunk still held when the sound went is given back";
 }
 
 TEST_F(SoundBufferTest, BrokenFilesGiveSilentResources) {

@@ -219,7 +219,7 @@ TEST_F(LogoPictureTest, AFourByThreePictureFillsTheHeightCentredWithDarkBands) {
     state.update(1.0f);
     frame([&] { state.render(); });
     EXPECT_NEAR(rs->getBrightness(), 0.5f, 1e-5f);
-    EXPECT_TRUE(KXTest::nearColor(pixel(160, 90), 0x800000, 20)) << std::hex << pixel(160, 90);
+    EXPECT_TRUE(KXTest::nearColor(shownPixel(160, 90), 0x800000, 20)) << std::hex << shownPixel(160, 90);
 
     state.onDeactivate();
     EXPECT_NEAR(rs->getBrightness(), 1.0f, 1e-5f);

@@ -319,6 +319,8 @@ public:
     uint64_t serial;           // names the storage: the texture's serial for a texture level
     bool depthClearPending = false;  // cleared depth not yet written: done when a draw first tests it
     float depthClearValue = 1.0f;
+    bool storageMade = false;  // a depth-stencil renderbuffer gets its storage when a draw or clear first needs it
+    int64_t countedBytes = 0;  // what the memory ledger holds for the renderbuffer
 };
 
 class IDirect3DTexture8 : public D3DUnknown {
@@ -349,6 +351,7 @@ public:
     uint64_t pendingUse = 0;  // the batch of recorded draws that last sampled it
     uint32_t opaqueLevels = 0;  // a bit per level whose last upload had full alpha in every texel
     std::vector<uint8_t> opaqueBlocks;  // level 0 in blocks of 16 × 16 texels: 1 where every alpha is full
+    int64_t countedBytes = 0;  // what the memory ledger holds for its levels
 };
 
 class IDirect3DVertexBuffer8 : public D3DUnknown {

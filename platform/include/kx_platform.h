@@ -77,4 +77,18 @@ bool ensureVideo();
 // Why ensureVideo failed.
 const char* videoError();
 
+// Where the process's memory goes, in bytes. The layers that hold pixels and
+// samples count what they hold as they take and give it back; the heap is
+// what the C allocator has handed out (the GL driver's own storage for
+// textures and targets included, when it lives in the process).
+enum class MemoryKind { Textures, RenderTargets, Sound, Count };
+void countMemory(MemoryKind kind, int64_t bytes);
+struct MemoryStatistics {
+    uint64_t textures = 0;       // texture levels as stored
+    uint64_t renderTargets = 0;  // render textures, back buffer and depth-stencil surfaces
+    uint64_t sound = 0;          // encoded files kept for streaming and decoded chunks
+    uint64_t heap = 0;           // handed out by the C allocator
+};
+MemoryStatistics memoryStatistics();
+
 } // namespace KXP

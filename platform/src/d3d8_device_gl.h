@@ -216,6 +216,8 @@ extern KXGLDeviceState* gRecordingDevice;
 IDirect3DSurface8* makeRenderbuffer(IDirect3DDevice8* device, D3DFORMAT format, UINT width, UINT height);
 void attachColour(GLenum framebuffer, IDirect3DSurface8* surface);
 void attachDepth(GLenum framebuffer, IDirect3DSurface8* surface);
+// Gives a depth-stencil surface its storage when it has none; true when it was made.
+bool makeDepthStorage(IDirect3DSurface8* surface);
 
 // d3d8_device_gl_state.cpp
 void setDefaultStates(KXGLDeviceState* gl);

@@ -41,6 +41,28 @@ Command& recordCommand(KXGLDeviceState* gl, Command::Kind kind) {
     return command;
 }
 
+// A depth-stencil surface that a draw or clear needs for the first time gets
+// its storage now, joined to the bound target and filled as a surface that
+// was cleared: depth at its last clear value, stencil 0.
+void needDepthStorage(IDirect3DSurface8* depth, const DWORD* rs) {
+    if (!makeDepthStorage(depth)) {
+        return;
+    }
+    attachDepth(GL_FRAMEBUFFER, depth);
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    glClearDepth(depth->depthClearValue);
+    glClearStencil(0);
+    glClear(GL_DEPTH_BUFFER_BIT | (depth->format == D3DFMT_D24S8 ? GL_STENCIL_BUFFER_BIT : 0));
+    if (scissor) {
+        glEnable(GL_SCISSOR_TEST);
+    }
+    applyRenderState(rs, D3DRS_ZWRITEENABLE);
+    applyRenderState(rs, D3DRS_STENCILWRITEMASK);
+}
+
 // Depth is cleared only once a draw tests it: the engine clears depth every
 // frame but never enables the test, and each clear costs a pass over the buffer.
 void replayClear(const Command& command, const CommandObjects& objects) {
@@ -55,6 +77,9 @@ void replayClear(const Command& command, const CommandObjects& objects) {
     if ((command.clearFlags & D3DCLEAR_ZBUFFER) && objects.depth) {
         objects.depth->depthClearPending = true;
         objects.depth->depthClearValue = command.clearZ;
+    }
+    if ((command.clearFlags & D3DCLEAR_STENCIL) && objects.depth) {
+        needDepthStorage(objects.depth, command.renderStates);
     }
     if (command.clearFlags & D3DCLEAR_STENCIL) {
         bits |= GL_STENCIL_BUFFER_BIT;
@@ -221,6 +246,9 @@ void replayRecorded(KXGLDeviceState* gl) {
         if (verdict.copy) {
             blitTexels(gl, objects.textures[0], verdict.copyFrom, verdict.copyTo);
             continue;
+        }
+        if (objects.depth && (rs[D3DRS_ZENABLE] || rs[D3DRS_STENCILENABLE])) {
+            needDepthStorage(objects.depth, rs);
         }
         if (rs[D3DRS_ZENABLE] && objects.depth && objects.depth->depthClearPending) {
             objects.depth->depthClearPending = false;

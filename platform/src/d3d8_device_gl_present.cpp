@@ -53,10 +53,13 @@ void writeStatistics(KXGLDeviceState* gl, bool immediately = false) {
     if (!out) {
         return;
     }
-    fprintf(out, "%llu %llu %llu %llu %llu %d %d %lld\n", (unsigned long long)gStatistics.frames,
+    const KXP::MemoryStatistics memory = KXP::memoryStatistics();
+    fprintf(out, "%llu %llu %llu %llu %llu %d %d %lld %llu %llu %llu %llu\n", (unsigned long long)gStatistics.frames,
             (unsigned long long)gStatistics.presents, (unsigned long long)gStatistics.fragments,
             (unsigned long long)gStatistics.countedFrames, (unsigned long long)gStatistics.glCpuNanoseconds,
-            gl->drawableWidth, gl->drawableHeight, (long long)gl->firstPresentNs);
+            gl->drawableWidth, gl->drawableHeight, (long long)gl->firstPresentNs,
+            (unsigned long long)memory.textures, (unsigned long long)memory.renderTargets,
+            (unsigned long long)memory.sound, (unsigned long long)memory.heap);
     fclose(out);
     rename(partial.c_str(), gl->statisticsFile.c_str());
 }

@@ -24,6 +24,7 @@ IDirect3DSurface8::~IDirect3DSurface8() {
     }
     if (renderbuffer) {
         glDeleteRenderbuffers(1, &renderbuffer);
+        KXP::countMemory(KXP::MemoryKind::RenderTargets, -countedBytes);
     }
 }
 
@@ -49,14 +50,19 @@ IDirect3DTexture8::IDirect3DTexture8(IDirect3DDevice8* owner, UINT w, UINT h, UI
         GLsizei lh = static_cast<GLsizei>(height >> level ? height >> level : 1);
         glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8, lw, lh, 0, GL_BGRA,
                      GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+        countedBytes += int64_t(lw) * lh * 4;  // every format is stored as BGRA
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
     glBindTexture(GL_TEXTURE_2D, 0);
+    KXP::countMemory(usage & D3DUSAGE_RENDERTARGET ? KXP::MemoryKind::RenderTargets : KXP::MemoryKind::Textures,
+                     countedBytes);
 }
 
 IDirect3DTexture8::~IDirect3DTexture8() {
     delete[] lockBits;
     glDeleteTextures(1, &name);
+    KXP::countMemory(usage & D3DUSAGE_RENDERTARGET ? KXP::MemoryKind::RenderTargets : KXP::MemoryKind::Textures,
+                     -countedBytes);
 }
 
 HRESULT IDirect3DTexture8::GetSurfaceLevel(UINT level, IDirect3DSurface8** surface) {
@@ -209,20 +215,39 @@ HRESULT IDirect3DIndexBuffer8::Unlock() {
 
 namespace KXGL {
 
+// A depth-stencil surface gets no storage here: the engine makes one for every
+// target but tests depth never and stencil only for masks, and the driver
+// holds the storage in the process's memory. makeDepthStorage makes it when a
+// draw or clear first needs it.
 IDirect3DSurface8* makeRenderbuffer(IDirect3DDevice8* device, D3DFORMAT format, UINT width, UINT height) {
     auto* surface = new IDirect3DSurface8(device, nullptr, format, width, height);
     glGenRenderbuffers(1, &surface->renderbuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, surface->renderbuffer);
-    GLenum storage = GL_RGBA8;
-    if (format == D3DFMT_D24S8) {
-        storage = GL_DEPTH24_STENCIL8;
-    } else if (format == D3DFMT_D16) {
-        storage = GL_DEPTH_COMPONENT16;
+    if (format != D3DFMT_D24S8 && format != D3DFMT_D16) {
+        glBindRenderbuffer(GL_RENDERBUFFER, surface->renderbuffer);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, static_cast<GLsizei>(width ? width : 1),
+                              static_cast<GLsizei>(height ? height : 1));
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        surface->storageMade = true;
+        surface->countedBytes = int64_t(width ? width : 1) * (height ? height : 1) * 4;
+        KXP::countMemory(KXP::MemoryKind::RenderTargets, surface->countedBytes);
     }
-    glRenderbufferStorage(GL_RENDERBUFFER, storage, static_cast<GLsizei>(width ? width : 1),
-                          static_cast<GLsizei>(height ? height : 1));
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
     return surface;
+}
+
+bool makeDepthStorage(IDirect3DSurface8* surface) {
+    if (!surface || surface->storageMade) {
+        return false;
+    }
+    const bool stencil = surface->format == D3DFMT_D24S8;
+    const GLsizei w = static_cast<GLsizei>(surface->width ? surface->width : 1);
+    const GLsizei h = static_cast<GLsizei>(surface->height ? surface->height : 1);
+    glBindRenderbuffer(GL_RENDERBUFFER, surface->renderbuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, stencil ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT16, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    surface->storageMade = true;
+    surface->countedBytes = int64_t(w) * h * (stencil ? 4 : 2);
+    KXP::countMemory(KXP::MemoryKind::RenderTargets, surface->countedBytes);
+    return true;
 }
 
 void attachColour(GLenum framebuffer, IDirect3DSurface8* surface) {
@@ -237,7 +262,7 @@ void attachColour(GLenum framebuffer, IDirect3DSurface8* surface) {
 void attachDepth(GLenum framebuffer, IDirect3DSurface8* surface) {
     glFramebufferRenderbuffer(framebuffer, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
     glFramebufferRenderbuffer(framebuffer, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
-    if (!surface) {
+    if (!surface || !surface->storageMade) {
         return;
     }
     GLenum point = surface->format == D3DFMT_D24S8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;

@@ -466,6 +466,58 @@ TEST_F(LayerDevice, AClearedDepthHoldsForTheFirstDrawThatTestsIt) {
     depth->Release();
 }
 
+// Textures and render textures are in the memory ledger while they live. A
+// depth-stencil surface takes no storage while nothing tests depth or stencil
+// (its depth clears wait for such a draw); a stencil mask then works on it.
+TEST_F(LayerDevice, TheMemoryLedgerHoldsTexturesAndADepthStencilSurfaceOnlyOnceUsed) {
+    const KXP::MemoryStatistics start = KXP::memoryStatistics();
+    IDirect3DTexture8* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(32, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+    IDirect3DTexture8* target = nullptr;
+    IDirect3DSurface8* targetSurface = renderTexture(16, 8, target);
+    ASSERT_NE(targetSurface, nullptr);
+    EXPECT_EQ(KXP::memoryStatistics().textures - start.textures, 32u * 16u * 4u);
+    EXPECT_EQ(KXP::memoryStatistics().renderTargets - start.renderTargets, 16u * 8u * 4u);
+    targetSurface->Release();
+    target->Release();
+    texture->Release();
+    EXPECT_EQ(KXP::memoryStatistics().textures, start.textures);
+    EXPECT_EQ(KXP::memoryStatistics().renderTargets, start.renderTargets);
+
+    IDirect3DSurface8* depth = nullptr;
+    ASSERT_EQ(device->CreateDepthStencilSurface(16, 16, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, &depth), D3D_OK);
+    IDirect3DSurface8* back = nullptr;
+    device->GetRenderTarget(&back);
+    device->SetRenderTarget(back, depth);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    quad(0, 0, 16, 16, 0xFF0000FF);
+    EXPECT_EQ(pixel(8, 8), 0x0000FFu);
+    EXPECT_EQ(KXP::memoryStatistics().renderTargets, start.renderTargets) << "nothing tested depth or stencil";
+
+    // A mask over the left half, then green where the mask is.
+    device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0);
+    device->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+    device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+    device->SetRenderState(D3DRS_STENCILREF, 1);
+    device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_REPLACE);
+    device->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+    quad(0, 0, 8, 16, 0xFFFFFFFF);
+    device->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+    device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+    device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+    quad(0, 0, 16, 16, 0xFF00FF00);
+    EXPECT_EQ(pixel(4, 8), 0x00FF00u);
+    EXPECT_EQ(pixel(12, 8), 0x0000FFu);
+    EXPECT_EQ(KXP::memoryStatistics().renderTargets - start.renderTargets, 16u * 16u * 4u);
+    device->SetRenderState(D3DRS_STENCILENABLE, FALSE);
+    device->SetRenderTarget(back, nullptr);
+    back->Release();
+    depth->Release();
+    // The recorded frame holds the surface until it is presented.
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(KXP::memoryStatistics().renderTargets, start.renderTargets);
+}
+
 TEST_F(LayerDevice, DrawsHiddenUnderAnOpaqueQuadAreLeftOutAndThePictureStays) {
     KXP::setFragmentCounting(true);
     IDirect3DTexture8* solid = solidTexture(D3DFMT_A8R8G8B8, 0xFF0000FF);

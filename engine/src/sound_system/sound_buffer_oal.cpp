@@ -5,6 +5,7 @@
 
 #include "file.h"
 #include "file_system.h"
+#include "kx_platform.h"
 
 #include <AL/al.h>
 #include <AL/alext.h>
@@ -119,6 +120,8 @@ void OggVorbisStream::clear() {
     mFile = {};
     mBytes.clear();
     mBytes.shrink_to_fit();
+    KXP::countMemory(KXP::MemoryKind::Sound, -mCountedBytes);
+    mCountedBytes = 0;
     mSource = {};
     mChannels = 0;
     mSampleRate = 0;
@@ -171,6 +174,8 @@ bool OggVorbisStream::openMemory(std::vector<char> bytes) {
         return false;
     }
     mOpen = true;
+    mCountedBytes = int64_t(mBytes.capacity());
+    KXP::countMemory(KXP::MemoryKind::Sound, mCountedBytes);
     vorbis_info* info = ov_info(&mFile, -1);
     if (info) {
         mChannels = info->channels;
@@ -240,6 +245,7 @@ SoundResource::~SoundResource() {
         if (chunk.loaded) {
             alDeleteBuffers(1, &chunk.buffer);
             checkAlError(kSourceName, __LINE__);
+            KXP::countMemory(KXP::MemoryKind::Sound, -int64_t(chunk.byteSize));
         }
     }
 }
@@ -290,6 +296,7 @@ bool SoundResource::decodeChunk(SoundChunk& chunk) {
     checkAlError(kSourceName, __LINE__);
     chunk.byteSize = bytes;
     chunk.loaded = true;
+    KXP::countMemory(KXP::MemoryKind::Sound, int64_t(bytes));
     return true;
 }
 
@@ -316,6 +323,7 @@ void SoundResource::releaseChunk(int index) {
         if (chunk.loaded) {
             alDeleteBuffers(1, &chunk.buffer);
             checkAlError(kSourceName, __LINE__);
+            KXP::countMemory(KXP::MemoryKind::Sound, -int64_t(chunk.byteSize));
             chunk.buffer = 0;
             chunk.byteSize = 0;
             chunk.loaded = false;

@@ -58,6 +58,7 @@ private:
     OggVorbis_File mFile = {};
     bool mOpen = false;
     std::vector<char> mBytes;
+    int64_t mCountedBytes = 0;  // of mBytes, what the memory ledger holds
     OggMemorySource mSource;
     int mChannels = 0;
     int mSampleRate = 0;

@@ -95,6 +95,12 @@ uint32_t EngineFixture::pixel(int x, int y) {
     return value & 0xFFFFFF;
 }
 
+uint32_t EngineFixture::shownPixel(int x, int y) {
+    uint32_t value = 0;
+    EXPECT_TRUE(KXP::readSurfacePixels(rs->getDevice()->backBufferSurface, x, y, 1, 1, &value));
+    return value & 0xFFFFFF;
+}
+
 bool nearColor(uint32_t got, uint32_t want, int tolerance) {
     for (int shift = 0; shift < 24; shift += 8) {
         if (std::abs(int((got >> shift) & 0xFF) - int((want >> shift) & 0xFF)) > tolerance) {

@@ -46,6 +46,9 @@ protected:
 
     // A pixel of the virtual screen after the last frame, as 0xRRGGBB.
     uint32_t pixel(int x, int y);
+    // A pixel of the window's picture after the last frame (the virtual screen
+    // as shown, faded by the screen-fade level), as 0xRRGGBB.
+    uint32_t shownPixel(int x, int y);
 
     TempDir content;
     std::shared_ptr<CapturedLines> log = std::make_shared<CapturedLines>();

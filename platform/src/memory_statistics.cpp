@@ -1,0 +1,40 @@
+// The memory ledger behind KXP::memoryStatistics: counters the texture,
+// target and sound code move as they allocate and free, and the C
+// allocator's own figure for the heap.
+#include "kx_platform.h"
+
+#include <atomic>
+
+#include <malloc.h>
+
+namespace KXP {
+
+namespace {
+
+std::atomic<int64_t> gCounted[size_t(MemoryKind::Count)];
+
+uint64_t counted(MemoryKind kind) {
+    const int64_t bytes = gCounted[size_t(kind)].load(std::memory_order_relaxed);
+    return bytes > 0 ? uint64_t(bytes) : 0;
+}
+
+} // namespace
+
+void countMemory(MemoryKind kind, int64_t bytes) {
+    if (kind < MemoryKind::Count) {
+        gCounted[size_t(kind)].fetch_add(bytes, std::memory_order_relaxed);
+    }
+}
+
+MemoryStatistics memoryStatistics() {
+    MemoryStatistics figures;
+    figures.textures = counted(MemoryKind::Textures);
+    figures.renderTargets = counted(MemoryKind::RenderTargets);
+    figures.sound = counted(MemoryKind::Sound);
+    // Chunks in use in the heap and in blocks mapped on their own.
+    const struct mallinfo2 info = mallinfo2();
+    figures.heap = uint64_t(info.uordblks) + uint64_t(info.hblkhd);
+    return figures;
+}
+
+} // namespace KXP
