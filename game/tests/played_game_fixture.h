@@ -146,6 +146,23 @@ protected:
         mouse(SDL_MOUSEBUTTONUP, x, y);
         passes(3);
     }
+    // Each letter, a to z, as a keyboard gives it: the key goes down, the
+    // character is entered, the key comes up, two steps after each.
+    void type(const std::string& letters) {
+        auto twoSteps = [this] {
+            step();
+            step();
+        };
+        for (char c : letters) {
+            const SDL_Scancode scancode = SDL_Scancode(SDL_SCANCODE_A + (c - 'a'));
+            KXTest::pushKey(windowId(), scancode, true);
+            twoSteps();
+            KXTest::pushText(windowId(), std::string(1, c).c_str());
+            twoSteps();
+            KXTest::pushKey(windowId(), scancode, false);
+            twoSteps();
+        }
+    }
     // Runs frames until the named state is current, loaded and the loading
     // screen has gone, for at most 20 s of the test clock (which stands
     // still while a loading job runs; see waitUntil).
