@@ -231,8 +231,9 @@ TEST_F(GameApplicationTest, TheLogosShowInTurnThenTheMainMenu) {
     ASSERT_NE(menu, nullptr);
     ASSERT_NE(menu->mCurrentWidget, nullptr);
     EXPECT_TRUE(menu->mCurrentWidget->mShown);
-    ASSERT_NE(menu->mFirstProfileNameWnd->mWindow, nullptr);
-    EXPECT_TRUE(menu->mFirstProfileNameWnd->mWindow->mShown);
+    const KX::UIWidget* nameWindow = menu->mFirstProfileNameWnd->mWindow;
+    ASSERT_NE(nameWindow, nullptr);
+    EXPECT_TRUE(nameWindow->mShown);
     frame(0.1);
     auto* name = dynamic_cast<AE::TextSceneNode*>(menu->mPlayerName);
     ASSERT_NE(name, nullptr);
