@@ -11,9 +11,7 @@
 #include "config_manager.h"
 #include "file_system.h"
 #include "game/app/game_level_add_ons.h"
-#include "game/core/camera.h"
 #include "game/core/game_field.h"
-#include "game/core/game_field_controller_swap.h"
 #include "game/core/game_field_token_component.h"
 #include "game/level/game_state.h"
 #include "game/level/match3_game_extension.h"
@@ -25,6 +23,7 @@
 #include "job_manager.h"
 #include "kx_platform.h"
 #include "log_system.h"
+#include "scrolling_board_play.h"
 #include "test_support.h"
 #include "timer_manager.h"
 #include "ui/ui_manager.h"
@@ -150,7 +149,6 @@ void BM_ScrollingLevelMemory(benchmark::State& state) {
             return;
         }
         M3::GameField& field = *level.game.mField;
-        auto* swaps = static_cast<M3::GameFieldControllerSwap*>(level.game.mSwapController);
         constexpr int kFramesPerSecond = 60;
         constexpr int kFramesPerMove = 45;
         int moves = 0;
@@ -159,15 +157,8 @@ void BM_ScrollingLevelMemory(benchmark::State& state) {
             level.game.update(1.0f / kFramesPerSecond);
             if (frame % kFramesPerMove == 0) {
                 // The camera sweeps the board once every 40 moves.
-                const float sweep = static_cast<float>(moves % 40) / 20.0f;
-                const float along = sweep <= 1.0f ? sweep : 2.0f - sweep;
-                field.getCamera()->mCentre.x = along * field.getWidth() * field.mCellSize.x;
-                M3::AvailableMoveList found;
-                swaps->findAvailableMoves(&field, found, field.mGravityDirection);
-                if (found.mCount > 0) {
-                    const M3::AvailableMove& move = found.mMoves[moves % found.mCount];
-                    swaps->trySwap(move.mCell, M3::TokenCell{move.mCell.x + move.mDirection.x,
-                                                             move.mCell.y + move.mDirection.y});
+                M3Test::sweepCamera(field, moves);
+                if (M3Test::swapOneMove(level.game, moves)) {
                     ++moves;
                 }
             }

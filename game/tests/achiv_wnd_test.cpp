@@ -2,6 +2,7 @@
 // the filters, where opening scrolls to, taking a reward with its popup, the
 // scroll limits of the list, and missing or broken data.
 #include "board_test_support.h"
+#include "window_scene_xml.h"
 
 #include "game/screens/achiv_wnd.h"
 #include "game/widgets/node_metrics.h"
@@ -41,29 +42,12 @@ using M3::CommonAchivment;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
-std::string group(const std::string& name, float x = 0.0f, float y = 0.0f, const std::string& children = "") {
-    const std::string xs = std::to_string(x);
-    const std::string ys = std::to_string(y);
-    return "<Object type=\"Group\" name=\"" + name + "\"><Parameters X=\"" + xs + "\" Y=\"" + ys +
-           "\" scaleX=\"1\" scaleY=\"1\" Enable=\"1\"/><frames loop=\"0\"><frame StartFrame=\"0\"><Attributes X=\"" +
-           xs + "\" Y=\"" + ys + "\" scaleX=\"1\" scaleY=\"1\"/></frame></frames>" +
-           (children.empty() ? "" : "<Childs>" + children + "</Childs>") + "</Object>";
-}
-std::string text(const std::string& name) {
-    return "<Object type=\"Text\" name=\"" + name +
-           "\" filename=\"no_font\"><Parameters X=\"0\" Y=\"0\" Z=\"0\" angle=\"0\" scaleX=\"1\" scaleY=\"1\" R=\"1\" "
-           "G=\"1\" B=\"1\" A=\"1\" Enable=\"1\" Text=\"\" LocaleEnable=\"0\" TextAreaX=\"10\" TextAreaY=\"10\" "
-           "HAlign=\"1\" VAlign=\"1\" PixelPrec=\"1\" MaxChar=\"-1\"/></Object>";
-}
-std::string window(const std::string& table, const std::string& scene) {
-    return table + " = { id = '" + table + "', class = 'UISceneNode', scene = '" + scene +
-           "', initialState = 'onHide', states = { { id = 'onIdle', propertyChanges = { { target = '" + table +
-           "', property = 'transparency', value = 1 } } } } }\n";
-}
-std::string nodeText(AE::ISceneNode* node) {
-    auto* label = dynamic_cast<AE::TextSceneNode*>(node);
-    return label ? std::string(label->mText.begin(), label->mText.end()) : "<no text node>";
-}
+using WindowXml::group;
+using WindowXml::nodeText;
+using WindowXml::window;
+
+// Item texts measure 10 by 10, inside the item's 74 pixels.
+std::string text(const std::string& name) { return WindowXml::text(name, 10, 10); }
 
 struct Part {
     int count;

@@ -101,20 +101,22 @@ protected:
         M3::Camera* camera = game->mField->getCamera();
         camera->mCentre = centre;
         camera->updateTransform();
-        game->mBackground->update(0.0f);
+        background().update(0.0f);
     }
 
     M3::GameMessageDispatcher* bus = nullptr;
+    M3::LevelBackground& background() { return *game->mBackground; }
+
     M3::Match3GameBase* game = nullptr;
 };
 
 TEST_F(BackgroundDrawing, TilesAndDecorationsFollowTheFieldCameraLayerByLayer) {
-    game->mBackground->mFileName = "bg_xml";
-    game->mBackground->loadScene();
-    ASSERT_NE(game->mBackground->mScene, nullptr);
+    background().mFileName = "bg_xml";
+    background().loadScene();
+    ASSERT_NE(background().mScene, nullptr);
     look(V2(512.0f, 384.0f));
 
-    frame([&] { game->mBackground->drawLayers0To2(); });
+    frame([&] { background().drawLayers0To2(); });
     EXPECT_EQ(pixel(157, 157), kGreen) << "the tile centred in its cell";
     EXPECT_NE(pixel(110, 110), kGreen);
     EXPECT_EQ(pixel(384, 120), kRed) << "stretched about its centre: 380 to 460";
@@ -122,7 +124,7 @@ TEST_F(BackgroundDrawing, TilesAndDecorationsFollowTheFieldCameraLayerByLayer) {
     EXPECT_NE(pixel(376, 120), kRed);
     EXPECT_NE(pixel(464, 120), kRed);
     EXPECT_NE(pixel(620, 320), kBlue) << "layer 7 waits for its pass";
-    frame([&] { game->mBackground->drawLayers6To7(); });
+    frame([&] { background().drawLayers6To7(); });
     EXPECT_EQ(pixel(620, 320), kBlue);
     EXPECT_NE(pixel(157, 157), kGreen);
 
@@ -132,7 +134,7 @@ TEST_F(BackgroundDrawing, TilesAndDecorationsFollowTheFieldCameraLayerByLayer) {
     marker->setPosition(1000.0f, 700.0f);
     look(V2(512.0f + 105.0f, 384.0f));
     frame([&] {
-        game->mBackground->drawLayers0To2();
+        background().drawLayers0To2();
         // Drawing after the pass is back in screen units.
         marker->updateVertices();
         marker->draw();
@@ -145,14 +147,14 @@ TEST_F(BackgroundDrawing, TilesAndDecorationsFollowTheFieldCameraLayerByLayer) {
 
 TEST_F(BackgroundDrawing, TheFrameHugsThePlayableCells) {
     game->mField->getCell(1, 1)->mType = M3::CellHole;
-    game->mBackground->mFileName = "bg_xml";
-    game->mBackground->loadScene();
-    M3::GameFieldBorders borders(game->mField, game->mBackground->mScene->mDecorationScene);
+    background().mFileName = "bg_xml";
+    background().loadScene();
+    M3::GameFieldBorders borders(game->mField, background().mScene->mDecorationScene);
     borders.createPieces();
     borders.build();
     // The board's centre in the middle of the screen: world + (354.5, 226.5).
     look(V2(157.5f, 157.5f));
-    frame([&] { game->mBackground->drawLayers3To5(); });
+    frame([&] { background().drawLayers3To5(); });
     const auto at = [&](float x, float y) { return pixel(int(x + 354.5f), int(y + 226.5f)); };
     EXPECT_EQ(at(315.0f + 8.0f, 50.0f), kYellow) << "right of the board";
     EXPECT_EQ(at(-8.0f, 260.0f), kYellow) << "left of the board";
@@ -203,11 +205,11 @@ TEST_F(BackgroundDrawing, ThePictureCoversWhatTheWindowShows) {
 }
 
 TEST_F(BackgroundDrawing, MissingPicturesAndFilesDrawNothingAndSayWhy) {
-    game->mBackground->mFileName = "missing_bg_xml";
-    game->mBackground->loadScene();
-    ASSERT_NE(game->mBackground->mScene, nullptr);
-    EXPECT_EQ(game->mBackground->mScene->mBackgroundColor, M3::BackgroundScene::defaultColor());
-    frame([&] { game->mBackground->drawLayers0To2(); });
+    background().mFileName = "missing_bg_xml";
+    background().loadScene();
+    ASSERT_NE(background().mScene, nullptr);
+    EXPECT_EQ(background().mScene->mBackgroundColor, M3::BackgroundScene::defaultColor());
+    frame([&] { background().drawLayers0To2(); });
 
     addFile("broken_bg_xml",
             "<root><sceneSerializer><scene><mTileScene><mTilesDefList size='1'><mTilesDefList_0><mName v='nope'/>"
@@ -215,12 +217,12 @@ TEST_F(BackgroundDrawing, MissingPicturesAndFilesDrawNothingAndSayWhy) {
             "<mTilesGrid><mSize v0='2' v1='2'/></mTilesGrid><mNodesList size='1'><mNodesList_0><mLayerID v='0'/>"
             "<mCell v0='0' v1='0'/><mTilePrototypeIndex v='0'/><mAlign v='0'/></mNodesList_0></mNodesList>"
             "</mTileScene></scene></sceneSerializer></root>");
-    game->mBackground->mFileName = "broken_bg_xml";
-    game->mBackground->loadScene();
+    background().mFileName = "broken_bg_xml";
+    background().loadScene();
     EXPECT_TRUE(log->contains("TILE SCENE: Can't load pictures_lua"));
     look(V2(512.0f, 384.0f));
-    frame([&] { game->mBackground->drawLayers0To2(); });
-    EXPECT_EQ(game->mBackground->mTileScene->mTiles.size(), 1u);
+    frame([&] { background().drawLayers0To2(); });
+    EXPECT_EQ(background().mTileScene->mTiles.size(), 1u);
 
     M3::LevelBackgroundPicture picture;
     addFile("decorations_sprites", "something_else = { Image0 = 'purple_png' }\n");

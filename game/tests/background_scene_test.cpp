@@ -140,6 +140,7 @@ protected:
         return scene.load("bg_xml");
     }
     BoardTest::Content& content() { return board.mContent; }
+    static const TileScene::TilesGrid& tileGrid(const BackgroundScene& scene) { return scene.mTileScene->mTilesGrid; }
 };
 
 TEST_F(BackgroundSceneFile, ReadsTilesDecorationsAndColour) {
@@ -219,7 +220,7 @@ TEST_F(BackgroundSceneFile, BrokenOrMissingFilesLeaveAnEmptyScene) {
         EXPECT_TRUE(scene.mTileScene->mTiles.empty());
         EXPECT_TRUE(scene.mTileScene->mPrototypes.empty());
         EXPECT_TRUE(scene.mDecorationScene->mNodes.empty());
-        EXPECT_EQ(scene.mTileScene->mTilesGrid.mSize, KX::Vector2<int32_t>(4, 4)) << "back to the board's grid";
+        EXPECT_EQ(tileGrid(scene).mSize, KX::Vector2<int32_t>(4, 4)) << "back to the board's grid";
     }
     EXPECT_FALSE(scene.load("no_such_background_xml"));
     EXPECT_TRUE(logs.contains("ERROR:Can't load PuzzleProperties::loadConfig config xml no_such_background_xml"));
@@ -234,7 +235,7 @@ TEST_F(BackgroundSceneFile, AnOversizedOrNegativeGridHasNoCells) {
         logs.clear();
         ASSERT_TRUE(load(scene, sceneFile(tileSceneXml({{"a", "", "Empty"}}, size.x, size.y, V2(),
                                                        {{0, 1, 1, 0, 0}}))));
-        EXPECT_TRUE(scene.mTileScene->mTilesGrid.mCells.empty());
+        EXPECT_TRUE(tileGrid(scene).mCells.empty());
         EXPECT_EQ(scene.mTileScene->mTiles.size(), 1u);
         EXPECT_TRUE(logs.contains("TILE SCENE: Bad grid size " + std::to_string(size.x) + " x " +
                                   std::to_string(size.y) + ", the scene has no cells"));

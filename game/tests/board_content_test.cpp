@@ -1,4 +1,6 @@
 #include "board_test_support.h"
+#include "scrolling_board_play.h"
+
 #include "config_manager.h"
 #include "file_system.h"
 #include "game/core/camera.h"
@@ -100,7 +102,6 @@ TEST(BoardContent, AScrollingBoardPlayedLongLeavesNoComponentBehind) {
         ASSERT_EQ(game.mLevelLoader->loadLevel("level_1_33_lvl"), 0);
         M3::GameField& field = *game.mField;
         ASSERT_GT(field.getWidth() * field.mCellSize.x * field.getCamera()->mScale.x, 1024.0f) << "the board scrolls";
-        auto* swaps = static_cast<M3::GameFieldControllerSwap*>(game.mSwapController);
         const auto step = [&] {
             clock.advance(1.0 / 30.0);
             game.update(1.0f / 30.0f);
@@ -108,19 +109,11 @@ TEST(BoardContent, AScrollingBoardPlayedLongLeavesNoComponentBehind) {
         int moves = 0;
         int components = 0;
         for (int turn = 0; turn < 400; ++turn) {
-            // The camera sweeps from the left edge to the right and back.
-            const float sweep = static_cast<float>(turn % 40) / 20.0f;
-            const float along = sweep <= 1.0f ? sweep : 2.0f - sweep;
-            field.getCamera()->mCentre.x = along * field.getWidth() * field.mCellSize.x;
+            M3Test::sweepCamera(field, turn);
             for (int frame = 0; frame < 12; ++frame) {
                 step();
             }
-            M3::AvailableMoveList found;
-            swaps->findAvailableMoves(&field, found, field.mGravityDirection);
-            if (found.mCount > 0) {
-                const M3::AvailableMove& move = found.mMoves[turn % found.mCount];
-                swaps->trySwap(move.mCell, M3::TokenCell{move.mCell.x + move.mDirection.x,
-                                                         move.mCell.y + move.mDirection.y});
+            if (M3Test::swapOneMove(game, turn)) {
                 ++moves;
             }
             if (turn == 200) {

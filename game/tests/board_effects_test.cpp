@@ -84,12 +84,12 @@ TEST_F(BoardEffects, ACascadeOfFiveMatchesAfterAMoveEarnsTheFirstComboLevel) {
         }
     }
     EXPECT_EQ(counts, (std::vector<intptr_t>{2, 3, 4, 5, 6}));
-    const int before = board.mGame.mLevelStats->mTotalScore;
+    const int before = board.stats().mTotalScore;
     combo.update(1.0f / 60.0f);
     EXPECT_EQ(combo.mActive, 0) << "the board rests: the combo ends";
     EXPECT_EQ(combo.mLevel, 1);
     EXPECT_EQ(combo.mBonus, 3000);
-    EXPECT_EQ(board.mGame.mLevelStats->mTotalScore, before + 3000);
+    EXPECT_EQ(board.stats().mTotalScore, before + 3000);
     EXPECT_EQ(combo.mCount, 0);
 }
 

@@ -106,8 +106,8 @@ TEST_F(SwapPlay, AMatchingSwapScoresOneMoveAndDestroysTheLine) {
     board.run(60);
 
     EXPECT_EQ(log.typesAmong({1, 2, 6, 7, 16}), (std::vector<int>{2, 7, 16, 7, 16, 7, 16, 1, 6}));
-    EXPECT_EQ(board.mGame.mLevelStats->mMoves, 1);
-    EXPECT_EQ(board.mGame.mLevelStats->mTotalScore, 3 * 10);
+    EXPECT_EQ(board.stats().mMoves, 1);
+    EXPECT_EQ(board.stats().mTotalScore, 3 * 10);
     EXPECT_EQ(log.count(GameMessageType::MoveMade), 1);
     EXPECT_EQ(at(0, 0), nullptr) << "the line is gone";
     EXPECT_EQ(at(1, 0), nullptr);
@@ -132,7 +132,7 @@ TEST_F(SwapPlay, ASwapWithoutAMatchGoesBackAndCostsNothing) {
     EXPECT_EQ(states, (std::vector<int>{3, 4, 5, 6, 0}));
     EXPECT_EQ(at(1, 0), mover) << "back in its own cell";
     EXPECT_EQ(mover->mPosition, board.field().cellToWorld(1, 0));
-    EXPECT_EQ(board.mGame.mLevelStats->mMoves, 0);
+    EXPECT_EQ(board.stats().mMoves, 0);
     EXPECT_EQ(log.count(GameMessageType::MoveMade), 0);
 }
 
@@ -312,7 +312,7 @@ TEST_F(SwapPlay, TheClickingControllerDestroysConnectedGroupsOfThree) {
     EXPECT_EQ(group.mCount, 3);
     EXPECT_EQ(clicking.onInput(pointer(TokenCell{1, 1}, false, true)), 0);
     EXPECT_EQ(log.typesAmong({2, 1, 6}), (std::vector<int>{2, 1, 6}));
-    EXPECT_EQ(board.mGame.mLevelStats->mMoves, 1);
+    EXPECT_EQ(board.stats().mMoves, 1);
     log.clear();
     clicking.onInput(pointer(TokenCell{1, 2}, false, true));
     EXPECT_EQ(log.count(GameMessageType::MoveMade), 0) << "a pair is no group";

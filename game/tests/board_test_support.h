@@ -177,6 +177,10 @@ public:
     M3::GameField& field() { return *mGame.mField; }
     M3::GameFieldTokenManager& tokens() { return *mGame.mTokenManager; }
     M3::GameFieldTokenIntegrator& integrator() { return *mGame.mIntegrator; }
+    M3::GameFieldTokenSpawner& spawner() { return *mGame.mSpawner; }
+    M3::LevelStats& stats() { return *mGame.mLevelStats; }
+    M3::LevelBackground& background() { return *mGame.mBackground; }
+    M3::IGameFieldController& controller() { return *mGame.mCurrentController; }
 
     // A token of the colour placed in the cell; null when refused.
     M3::GameFieldToken* place(int x, int y, int colour = 0) {

@@ -92,7 +92,7 @@ public:
               content.add("token_prototypes_xml",
                           prototypes.empty() ? BoardTest::coloursWith(bonusComponents(), {}) : prototypes);
           }) {
-        M3::ProfileGameplayParams::EntitiesUpgrades& u = mLevel.profile()->mGamePlayParams.mEntitiesUpgrades;
+        M3::ProfileGameplayParams::EntitiesUpgrades& u = mLevel.upgrades();
         u.mBonusDynamite = upgrades.dynamite;
         u.mBonusColorBomb = upgrades.colorBomb;
         u.mBonusCoins = upgrades.coins;

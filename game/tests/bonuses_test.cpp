@@ -337,7 +337,7 @@ TEST(AvailableMovesBonus, HintsForItsLevelsTimeAndASecondOnlyChangesTheTime) {
     EXPECT_EQ(hints->getCurrent(), M3::AvailableMovesVisualizer::PhaseShowAll);
     EXPECT_FLOAT_EQ(hints->mShowAllDuration, 6.0f);
     hints->mStates[M3::AvailableMovesVisualizer::PhaseShowAll].mElapsed = 2.5f;
-    f.mLevel.profile()->mGamePlayParams.mEntitiesUpgrades.mBonusAvailableMoves = 4;
+    f.mLevel.upgrades().mBonusAvailableMoves = 4;
     f.manager().startBonus("BonusAvailableMoves", 2, 2);
     f.step(1.0f / 60.0f);
     EXPECT_EQ(hints->getCurrent(), M3::AvailableMovesVisualizer::PhaseShowAll);

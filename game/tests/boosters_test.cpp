@@ -175,7 +175,7 @@ TEST_F(BoostersTest, TheLevelStartFiresStartBoostersAndLeavesTheOthersInTheirSlo
     setSlots(0, 4, 0);
     load();
     // The second rush mode booster sets the same bonus again: they do not add up.
-    EXPECT_FLOAT_EQ(level.mGame->mSuperModeController->mExtraDuration, 4.0f);
+    EXPECT_FLOAT_EQ(level.superMode().mExtraDuration, 4.0f);
     EXPECT_EQ(params().mBoosterSlots[0], -1);
     EXPECT_EQ(params().mBoosterSlots[1], 4);
     EXPECT_EQ(params().mBoosterSlots[2], -1);
@@ -183,23 +183,23 @@ TEST_F(BoostersTest, TheLevelStartFiresStartBoostersAndLeavesTheOthersInTheirSlo
 
     setSlots(1, 2, 9);
     load();
-    EXPECT_FLOAT_EQ(level.mGame->mSuperModeController->mExtraDuration, 0.0f) << "a new level clears the last one's";
-    EXPECT_EQ(level.mGame->mCrystalsController->mExtraCrystals, 3);
-    auto* stats = static_cast<M3::LevelStatsExt*>(level.mGame->mLevelStats);
+    EXPECT_FLOAT_EQ(level.superMode().mExtraDuration, 0.0f) << "a new level clears the last one's";
+    EXPECT_EQ(level.crystals().mExtraCrystals, 3);
+    M3::LevelStatsExt* stats = &level.statsExt();
     EXPECT_EQ(stats->mCrystalPointsBonus, 2);
     EXPECT_EQ(params().mBoosterSlots[2], 9) << "an unknown kind is left alone";
 
     setSlots(-1, -1, -1);
     load();
-    EXPECT_EQ(level.mGame->mCrystalsController->mExtraCrystals, 0);
+    EXPECT_EQ(level.crystals().mExtraCrystals, 0);
     EXPECT_EQ(stats->mCrystalPointsBonus, 0);
 
     // A finished level ends the allowances too.
-    level.mGame->mCrystalsController->mExtraCrystals = 3;
-    level.mGame->mSuperModeController->mExtraDuration = 4.0f;
+    level.crystals().mExtraCrystals = 3;
+    level.superMode().mExtraDuration = 4.0f;
     level.send(M3::LevelLost);
-    EXPECT_EQ(level.mGame->mCrystalsController->mExtraCrystals, 0);
-    EXPECT_FLOAT_EQ(level.mGame->mSuperModeController->mExtraDuration, 0.0f);
+    EXPECT_EQ(level.crystals().mExtraCrystals, 0);
+    EXPECT_FLOAT_EQ(level.superMode().mExtraDuration, 0.0f);
 }
 
 TEST_F(BoostersTest, TheTimeBoosterGivesBackPlayTimeButNotBelowZero) {
@@ -211,9 +211,9 @@ TEST_F(BoostersTest, TheTimeBoosterGivesBackPlayTimeButNotBelowZero) {
     } cases[] = {{3.0f, 0.0f}, {12.0f, 7.0f}, {5.0f, 0.0f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.played);
-        level.mGame->mLevelStats->mPlayTime = c.played;
+        level.stats().mPlayTime = c.played;
         level.mBoosters.activateBooster(booster(3));
-        EXPECT_FLOAT_EQ(level.mGame->mLevelStats->mPlayTime, c.left) << "acts as its effect starts";
+        EXPECT_FLOAT_EQ(level.stats().mPlayTime, c.left) << "acts as its effect starts";
         ASSERT_EQ(level.mBoosters.mRunning.size(), 1u);
         runBoosters(0.4f);
         EXPECT_EQ(level.mBoosters.mRunning.size(), 1u) << "its effect still runs";
@@ -346,7 +346,7 @@ TEST_F(BoostersTest, TheRushModeActivatorStartsSuperModeOnlyWhileItCharges) {
     IBooster* activator = booster(5);
     EXPECT_TRUE(activator->canActivate());
     level.mBoosters.activateBooster(activator);
-    EXPECT_EQ(level.mGame->mSuperModeController->mState, M3::SuperModeController::Running);
+    EXPECT_EQ(level.superMode().mState, M3::SuperModeController::Running);
     EXPECT_EQ(level.mLog.count(M3::SuperModeStarted), 1);
     EXPECT_FALSE(activator->canActivate());
 
@@ -363,7 +363,7 @@ TEST_F(BoostersTest, TheInGameBarFiresItsBoosterOnceAndOnlyWhenItCan) {
         panel.mSlots[i].kind = params().mBoosterSlots[i];
         panel.mSlots[i].booster = booster(params().mBoosterSlots[i]);
     }
-    level.mGame->mSuperModeController->start();
+    level.superMode().start();
     level.mLog.clear();
 
     // Super mode runs: the activator waits and the player keeps it.
@@ -374,15 +374,15 @@ TEST_F(BoostersTest, TheInGameBarFiresItsBoosterOnceAndOnlyWhenItCan) {
     panel.onButtonClick(2);
     EXPECT_EQ(params().mBoosterSlots[2], 0);
 
-    level.mGame->mLevelStats->mPlayTime = 20.0f;
+    level.stats().mPlayTime = 20.0f;
     panel.onButtonClick(1);
     EXPECT_TRUE(panel.mSlots[1].used);
     EXPECT_EQ(params().mBoosterSlots[1], -1);
-    EXPECT_FLOAT_EQ(level.mGame->mLevelStats->mPlayTime, 15.0f);
+    EXPECT_FLOAT_EQ(level.stats().mPlayTime, 15.0f);
     panel.onButtonClick(1);
-    EXPECT_FLOAT_EQ(level.mGame->mLevelStats->mPlayTime, 15.0f) << "used once";
+    EXPECT_FLOAT_EQ(level.stats().mPlayTime, 15.0f) << "used once";
     ASSERT_EQ(level.mLog.count(M3::BoosterUsed), 1);
-    for (const M3::GameMessage& message : level.mLog.mMessages) {
+    for (const M3::GameMessage& message : level.messages()) {
         if (message.mType == M3::BoosterUsed) {
             EXPECT_STREQ(M3::GameMessage::toPointer<const char>(message.mParam0), "TimeBooster");
         }

@@ -119,7 +119,7 @@ protected:
         board.field().destroyMatchGroup(group, M3::DestroyByMove);
         board.run(30);
         if (countMove) {
-            ++board.mGame.mLevelStats->mMoves;
+            ++board.stats().mMoves;
         }
     }
     bool onField(const IGameElement* element) {
@@ -210,7 +210,7 @@ TEST_F(ElementKinds, AChainHoldsItsCellsUntilItFalls) {
     M3::GameFieldToken* held = board.place(1, 1, 4);
     board.field().destroyToken(held, M3::DestroyByMove, false, -1.0f);
     board.run(30);
-    ++board.mGame.mLevelStats->mMoves;
+    ++board.stats().mMoves;
     EXPECT_EQ(log.count(GameMessageType::GameElementHit), 1);
     M3::GameFieldToken* again = board.place(1, 1, 4);
     board.field().destroyToken(again, M3::DestroyByMove, false, -1.0f);

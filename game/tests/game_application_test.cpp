@@ -1,3 +1,5 @@
+#include "game_on_window_fixture.h"
+
 #include "game/logo_state/logo_state.h"
 #include "game/screens/authors_state.h"
 #include "game/screens/how_to_play_wnd.h"
@@ -77,42 +79,14 @@ TEST(GameApplication, TheWholeCommandLineChoosesTheStateOrder) {
     }
 }
 
-LRESULT testWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
 // The game over the built content with a hidden window, a device and a hand-stepped clock.
-class GameApplicationTest : public ::testing::Test {
+class GameApplicationTest : public GameTest::GameOnWindowTest {
 protected:
     void SetUp() override {
-        if (!KXP::ensureVideo() || !getenv("DISPLAY")) {
-            GTEST_SKIP() << "no display";
+        GameOnWindowTest::SetUp();
+        if (game) {
+            KX::FileSystem::checkInstance()->getUserDataFolder(folder);
         }
-        KX::LogSystem::attachOnCreate(new KXTest::CaptureLogSink(lines));
-        game = new GameApplication;
-        WNDCLASSEXW windowClass = {};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.lpfnWndProc = testWindowProc;
-        windowClass.lpszClassName = L"GameApplicationTest";
-        RegisterClassExW(&windowClass);
-        AppWindow* record = game->getWindow();
-        record->clientWidth = 1024;
-        record->clientHeight = 768;
-        record->window = CreateWindowExW(0, L"GameApplicationTest", L"game", WS_CAPTION, 0, 0, 1024, 768, nullptr,
-                                         nullptr, nullptr, nullptr);
-        game->startDevice();
-        KX::FileSystem::checkInstance()->getUserDataFolder(folder);
-    }
-    void TearDown() override {
-        if (!game) {
-            return;
-        }
-        KX::JobManager::checkInstance()->stopAll();
-        game->release();
-        HWND window = game->getWindow()->window;
-        game->shutdownEngine();
-        delete game;
-        DestroyWindow(window);
     }
 
     // One engine frame of exactly dt seconds.
@@ -126,10 +100,6 @@ protected:
     // Waits for a state loading on a job.
     void finishLoading() { KX::JobManager::checkInstance()->stopAll(); }
 
-    KXTest::TestClockScope clock;
-    KXTest::UserDataScope data;
-    std::shared_ptr<KXTest::CapturedLines> lines = std::make_shared<KXTest::CapturedLines>();
-    GameApplication* game = nullptr;
     std::string folder;
 };
 
@@ -261,8 +231,9 @@ TEST_F(GameApplicationTest, TheLogosShowInTurnThenTheMainMenu) {
     ASSERT_NE(menu, nullptr);
     ASSERT_NE(menu->mCurrentWidget, nullptr);
     EXPECT_TRUE(menu->mCurrentWidget->mShown);
-    ASSERT_NE(menu->mFirstProfileNameWnd->mWindow, nullptr);
-    EXPECT_TRUE(menu->mFirstProfileNameWnd->mWindow->mShown);
+    const KX::UIWidget* nameWindow = menu->mFirstProfileNameWnd->mWindow;
+    ASSERT_NE(nameWindow, nullptr);
+    EXPECT_TRUE(nameWindow->mShown);
     frame(0.1);
     auto* name = dynamic_cast<AE::TextSceneNode*>(menu->mPlayerName);
     ASSERT_NE(name, nullptr);

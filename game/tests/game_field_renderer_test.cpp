@@ -250,7 +250,7 @@ TEST(BoardRenderer, IdleAnimationsWaitForTheLevelAndStopForShuffles) {
     LoaderScope loader;
     M3::GameMessageDispatcher bus;
     BoardTest::Board board(BoardTest::playableScreen());
-    board.mGame.mCurrentController->mActive = 0;
+    board.controller().mActive = 0;
     board.field().resize(1, 1);
     M3::GameFieldToken* token = board.place(0, 0, 2);
     board.run(2);

@@ -238,7 +238,7 @@ std::string fillBoard(unsigned seed, bool withScenes) {
     M3::GameField& field = board.field();
     field.resize(9, 9);
     // The refill is done by hand here; the spawner would reseed the generator.
-    board.mGame.mSpawner->mRefillEnabled = 0;
+    board.spawner().mRefillEnabled = 0;
     // Motion only: no lines are destroyed.
     board.mGame.mCurrentController = nullptr;
     KX::crtSrand(seed);

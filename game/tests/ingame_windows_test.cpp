@@ -185,6 +185,8 @@ protected:
     }
     M3::IngameInterface* ui() { return level->mGame->mIngameInterface; }
     M3::InGameUI* panel() { return ui()->mPanel; }
+    KX::UIWidget* finishedWindow() { return ui()->mFinishLevel->mWidget; }
+    KX::UIWidget* failedWindow() { return ui()->mLevelFailed->mWidget; }
     AE::ISceneNode* panelScene() { return M3::sceneOfWidget(panel()->mPanel); }
 
     KX::LexBindedFunctionManager functions;
@@ -266,15 +268,15 @@ TEST_F(IngameWindowsTest, GoalSlotsSkipScoreMovesAndTimeAndCountUpToTheirTarget)
     ASSERT_EQ(loadLevel(LevelTest::goalXml("LevelGoalScoreNPoints", "mTargetPoints", 1000000)), 0);
     M3::LevelGoalFinishInNMoves* moves = new M3::LevelGoalFinishInNMoves(level->mGame->mLevelStats);
     moves->mTarget = 20;
-    level->mGame->mGoals->mGoals.push_back(moves);
+    level->goals().push_back(moves);
     M3::LevelGoalPlayNSeconds* time = new M3::LevelGoalPlayNSeconds(level->mGame->mLevelStats);
     time->mTarget = 90;
-    level->mGame->mGoals->mGoals.push_back(time);
+    level->goals().push_back(time);
     M3::LevelGoalDestroyTokens* tokens = new M3::LevelGoalDestroyTokens(level->mGame->mLevelStats);
     tokens->mTokenName = "token_red";
     tokens->mTarget = 5;
-    level->mGame->mGoals->mGoals.push_back(tokens);
-    ASSERT_EQ(level->mGame->mGoals->mGoals.size(), 4u);
+    level->goals().push_back(tokens);
+    ASSERT_EQ(level->goals().size(), 4u);
     panel()->onLevelLoaded();
     AE::ISceneNode* slot0 = panelScene()->findChild("goals")->getChildren()[0];
     EXPECT_TRUE(slot0->findChild("fon")->mVisible);
@@ -289,8 +291,8 @@ TEST_F(IngameWindowsTest, GoalSlotsSkipScoreMovesAndTimeAndCountUpToTheirTarget)
     }
 
     tokens->mCounter = 7;
-    level->mGame->mLevelStats->mTotalScore = 1000;
-    level->mGame->mLevelStats->mMoves = 3;
+    level->stats().mTotalScore = 1000;
+    level->stats().mMoves = 3;
     for (int i = 0; i < 120; ++i) {
         panel()->update(1.0f / 60.0f);
     }
@@ -332,7 +334,7 @@ TEST_F(IngameWindowsTest, TheAdditionalGoalShowsItsPointsUntilItsKeyIsEarned) {
     EXPECT_TRUE(goal->mVisible);
     EXPECT_FALSE(panelScene()->findChild("additional_goal_cap")->mVisible);
     EXPECT_EQ(wText(goal->findChild("agoal_text")), "2K");
-    level->mGame->mLevelStats->mTotalScore = 2600;
+    level->stats().mTotalScore = 2600;
     panel()->update(0.01f);
     EXPECT_TRUE(panel()->mAdditionalGoalAchieved);
     EXPECT_TRUE(isPlaying(goal, "additional_goal_achieved"));
@@ -389,15 +391,15 @@ TEST_F(IngameWindowsTest, TheMenuPausesOnlyDuringPlayAndItsCloseResumes) {
     M3::IngameMenu* menu = panel()->mMenu;
     ASSERT_NE(menu->mWidget, nullptr);
     panel()->menuClick();
-    EXPECT_EQ(level->mGame->mLevelMode->mPaused, 0) << "still in the intro";
+    EXPECT_EQ(level->mode().mPaused, 0) << "still in the intro";
     EXPECT_FALSE(menu->mWidget->mShown);
     playUntilPlaying();
     panel()->menuClick();
-    EXPECT_EQ(level->mGame->mLevelMode->mPaused, 1);
+    EXPECT_EQ(level->mode().mPaused, 1);
     EXPECT_TRUE(menu->mWidget->mShown);
     EXPECT_FALSE(ui()->isFieldEnabled());
     menu->btnClosePushed();
-    EXPECT_EQ(level->mGame->mLevelMode->mPaused, 0);
+    EXPECT_EQ(level->mode().mPaused, 0);
     EXPECT_TRUE(ui()->isFieldEnabled());
 
     // The leave and restart questions carry their texts.
@@ -421,9 +423,9 @@ TEST_F(IngameWindowsTest, LeavingAsksForTheMapOnceAndRestartOffersTheLevelAgain)
     EXPECT_EQ(states.getPendingState(), &other) << "a pending switch stays";
     states.mPendingState = nullptr;
 
-    level->mGame->mLevelMode->mPaused = 1;
+    level->mode().mPaused = 1;
     menu->mRestartConfirm->onOk();
-    EXPECT_EQ(level->mGame->mLevelMode->mPaused, 0);
+    EXPECT_EQ(level->mode().mPaused, 0);
     auto* startWindow = dynamic_cast<M3::StartLevelUI*>(ui()->mStartLevel);
     ASSERT_NE(startWindow, nullptr) << "the game's start-level window is installed";
     EXPECT_EQ(startWindow->getStartInfo().mLevelName, "test_level_xml");
@@ -435,16 +437,16 @@ TEST_F(IngameWindowsTest, AWonLevelOpensTheFinishedWindowAndALostOneTheFailedWin
     ASSERT_EQ(loadLevel(LevelTest::goalXml("LevelGoalScoreNPoints", "mTargetPoints", 1000000)), 0);
     M3::LevelFailedUI* firstFailed = ui()->mLevelFailed;
     ASSERT_NE(firstFailed, nullptr);
-    level->mGame->mLevelStats->mTotalScore = 4321;
+    level->stats().mTotalScore = 4321;
     level->send(M3::GoalsReached);
     EXPECT_FALSE(ui()->isFieldEnabled());
     level->send(M3::LevelWon);
     EXPECT_EQ(mapMessages.getMessages(), std::vector<int>{M3::MapMessageDispatcher::kLevelWon});
-    EXPECT_FALSE(ui()->mFinishLevel->mWidget->mShown) << "opens from its update";
+    EXPECT_FALSE(finishedWindow()->mShown) << "opens from its update";
     ui()->update(0.01f);
-    EXPECT_TRUE(ui()->mFinishLevel->mWidget->mShown);
+    EXPECT_TRUE(finishedWindow()->mShown);
     EXPECT_EQ(wText(ui()->mFinishLevel->mScene->findChild("score_value")), "4321");
-    EXPECT_FALSE(ui()->mLevelFailed->mWidget->mShown);
+    EXPECT_FALSE(failedWindow()->mShown);
 
     // A restart builds a new failed window; a lost level opens it.
     ASSERT_EQ(loadLevel(LevelTest::goalXml("LevelGoalScoreNPoints", "mTargetPoints", 1000000)), 0);
@@ -452,8 +454,8 @@ TEST_F(IngameWindowsTest, AWonLevelOpensTheFinishedWindowAndALostOneTheFailedWin
     level->send(M3::GoalsFailed);
     level->send(M3::LevelLost);
     ui()->update(0.01f);
-    EXPECT_TRUE(ui()->mLevelFailed->mWidget->mShown);
-    EXPECT_EQ(ui()->mLevelFailed->mWidget->mName, "LevelFailedWnd");
+    EXPECT_TRUE(failedWindow()->mShown);
+    EXPECT_EQ(failedWindow()->mName, "LevelFailedWnd");
 }
 
 // The intro locks the UI until play begins. Goals decided before that skip
@@ -463,28 +465,28 @@ TEST_F(IngameWindowsTest, GoalsReachedDuringTheIntroLeaveTheFinishedWindowClicka
     ASSERT_EQ(loadLevel(LevelTest::goalXml("LevelGoalScoreNPoints", "mTargetPoints", 0)), 0);
     ASSERT_EQ(level->state(), Flow::Intro);
     EXPECT_TRUE(uiManager.getPCController()->mLocked);
-    for (int i = 0; i < 80 && !ui()->mFinishLevel->mWidget->mShown; ++i) {
+    for (int i = 0; i < 80 && !finishedWindow()->mShown; ++i) {
         level->run(0.1f, 0.1f);
     }
     ASSERT_EQ(level->state(), Flow::Finished);
     EXPECT_EQ(level->mLog.count(M3::PlayStarted), 0) << "play never started";
-    EXPECT_TRUE(ui()->mFinishLevel->mWidget->mShown);
+    EXPECT_TRUE(finishedWindow()->mShown);
     EXPECT_FALSE(uiManager.getPCController()->mLocked) << "the finished window takes clicks";
 }
 
 TEST_F(IngameWindowsTest, AWonLevelOfAnEndlessModeOpensTheFailedWindowWithoutAKey) {
     ASSERT_EQ(loadLevel(LevelTest::goalXml("LevelGoalScoreNPoints", "mTargetPoints", 1000000), 100), 0);
-    level->mGame->mLevelMode->mUnlimited = 1;
+    level->mode().mUnlimited = 1;
     level->send(M3::LevelStarted);
-    EXPECT_EQ(ui()->mLevelFailed->mWidget->mName, "UnlimitedLevelFailedWnd");
-    level->mGame->mLevelStats->mTotalScore = 5000;
+    EXPECT_EQ(failedWindow()->mName, "UnlimitedLevelFailedWnd");
+    level->stats().mTotalScore = 5000;
     level->send(M3::GoalsReached);
     level->send(M3::LevelWon);
     ui()->update(0.01f);
-    EXPECT_TRUE(ui()->mLevelFailed->mWidget->mShown);
-    EXPECT_FALSE(ui()->mFinishLevel->mWidget->mShown);
+    EXPECT_TRUE(failedWindow()->mShown);
+    EXPECT_FALSE(finishedWindow()->mShown);
     EXPECT_EQ(level->profile()->mGamePlayParams.mKeyCount, 0);
-    level->mGame->mLevelMode->mUnlimited = 0;
+    level->mode().mUnlimited = 0;
 }
 
 TEST_F(IngameWindowsTest, KeysAreAwardedOnceForTheAdditionalGoalAndNeverLostAtTheLimit) {
@@ -493,7 +495,7 @@ TEST_F(IngameWindowsTest, KeysAreAwardedOnceForTheAdditionalGoalAndNeverLostAtTh
     AE::ISceneNode* scene = finish->mScene;
     M3::ProfileGameplayParams& params = level->profile()->mGamePlayParams;
     params.mKeyCount = 4;
-    level->mGame->mLevelStats->mTotalScore = 23500;
+    level->stats().mTotalScore = 23500;
 
     ASSERT_TRUE(finish->awardKey());
     EXPECT_EQ(params.mKeyCount, 5);
@@ -513,15 +515,15 @@ TEST_F(IngameWindowsTest, KeysAreAwardedOnceForTheAdditionalGoalAndNeverLostAtTh
     EXPECT_TRUE(isPlaying(keys[4], "show_key"));
 
     // Won again below the points: no key, the goal shows as met before.
-    level->mGame->mLevelStats->mTotalScore = 100;
+    level->stats().mTotalScore = 100;
     EXPECT_FALSE(finish->awardKey());
     EXPECT_TRUE(panelNode->findChild("enable")->mVisible);
     EXPECT_TRUE(panelNode->findChild("failed_icon")->mVisible);
 
     // A level won with the key row full keeps its key for later.
-    level->mGame->mLevelLoader->mLevelName = "other_level_xml";
+    level->loader().mLevelName = "other_level_xml";
     level->mGame->mLevelName = "other_level_xml";
-    level->mGame->mLevelStats->mTotalScore = 23500;
+    level->stats().mTotalScore = 23500;
     EXPECT_FALSE(finish->awardKey());
     EXPECT_EQ(params.mKeyCount, 5);
     EXPECT_EQ(params.mCompletedKeyLevelsList.size(), 1u);

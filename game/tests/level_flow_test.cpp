@@ -28,7 +28,7 @@ TEST(LevelFlow, IntroDropInAndPlayKeepTheirTimesAndPlayStartsOnce) {
     EXPECT_EQ(level.state(), Flow::Idle);
     ASSERT_EQ(level.load("flow_xml", levelXml("ClassicLevelMode", 6, 6, unreachable())), 0);
     EXPECT_EQ(level.state(), Flow::Intro);
-    EXPECT_EQ(level.mGame->mIntegrator->mEnabled, 0);
+    EXPECT_EQ(level.integrator().mEnabled, 0);
     EXPECT_EQ(level.mGame->mPlayClockPaused, 1);
 
     const float dt = 0.1f;
@@ -36,11 +36,11 @@ TEST(LevelFlow, IntroDropInAndPlayKeepTheirTimesAndPlayStartsOnce) {
     EXPECT_EQ(level.state(), Flow::Intro);
     level.run(0.1f, dt);
     EXPECT_EQ(level.state(), Flow::DropIn);
-    EXPECT_EQ(level.mGame->mIntegrator->mEnabled, 1);
+    EXPECT_EQ(level.integrator().mEnabled, 1);
     EXPECT_EQ(level.mLog.count(M3::PlayStarted), 0);
     level.run(0.4f, dt);
     EXPECT_EQ(level.state(), Flow::DropIn);
-    EXPECT_FLOAT_EQ(level.mGame->mLevelStats->mPlayTime, 0.0f);
+    EXPECT_FLOAT_EQ(level.stats().mPlayTime, 0.0f);
     level.run(0.1f, dt);
     EXPECT_EQ(level.state(), Flow::Playing);
     EXPECT_EQ(level.mLog.count(M3::PlayStarted), 1);
@@ -49,7 +49,7 @@ TEST(LevelFlow, IntroDropInAndPlayKeepTheirTimesAndPlayStartsOnce) {
     level.run(1.0f, dt);
     EXPECT_EQ(level.state(), Flow::Playing);
     EXPECT_EQ(level.mLog.count(M3::PlayStarted), 1);
-    EXPECT_GT(level.mGame->mLevelStats->mPlayTime, 0.5f);
+    EXPECT_GT(level.stats().mPlayTime, 0.5f);
 }
 
 TEST(LevelFlow, AWonLevelEndsAfterOneSecondAndReportsItsNameAndCrystals) {
@@ -58,16 +58,16 @@ TEST(LevelFlow, AWonLevelEndsAfterOneSecondAndReportsItsNameAndCrystals) {
     ASSERT_EQ(level.load("won_level_xml", levelXml("ClassicLevelMode", 6, 6, unreachable())), 0);
     level.run(2.6f, 0.1f);
     ASSERT_EQ(level.state(), Flow::Playing);
-    static_cast<M3::LevelStatsExt*>(level.mGame->mLevelStats)->mCrystalCount = 4;
+    level.statsExt().mCrystalCount = 4;
 
     level.send(M3::GoalsReached);
     EXPECT_EQ(level.state(), Flow::Ending);
-    EXPECT_TRUE(level.mGame->mLevelWon);
+    EXPECT_TRUE(level.won());
     EXPECT_EQ(level.mGame->mPlayClockPaused, 1);
-    const float playTime = level.mGame->mLevelStats->mPlayTime;
+    const float playTime = level.stats().mPlayTime;
     level.run(0.9f, 0.1f);
     EXPECT_EQ(level.state(), Flow::Ending);
-    EXPECT_FLOAT_EQ(level.mGame->mLevelStats->mPlayTime, playTime);
+    EXPECT_FLOAT_EQ(level.stats().mPlayTime, playTime);
     // No bonus on screen: the finale passes in the same update, then the
     // board settles.
     level.run(0.1f, 0.1f);
@@ -100,11 +100,11 @@ TEST(LevelFlow, HintsCountAsPlayingOnlyInThePlayingState) {
     level.send(M3::GoalsReached);
     ASSERT_EQ(level.state(), Flow::Ending);
     EXPECT_FALSE(level.mGame->isLevelFlowPlaying());
-    level.mGame->mCurrentController->mActive = 1;
+    level.controller().mActive = 1;
     auto* swap = static_cast<M3::GameFieldControllerSwap*>(level.mGame->mSwapController);
     swap->mIdleTime = 10.0f;
-    level.mGame->mMoveHints->update(0.1f);
-    EXPECT_TRUE(level.mGame->mMoveHints->mActive.empty());
+    level.moveHints().update(0.1f);
+    EXPECT_TRUE(level.moveHints().mActive.empty());
 }
 
 TEST(LevelFlow, MessageSeventeenCarriesTheLoadedLevelsName) {
@@ -139,9 +139,9 @@ TEST(LevelFlow, ALostLevelAddsItsCrystalsAndKeepsTheFinalesLastWait) {
     level.run(2.6f, 0.1f);
     // As if a won level of this controller had waited for its bonuses.
     level.mGame->mStates[Flow::Finale].mDuration = Flow::kFinaleDuration;
-    static_cast<M3::LevelStatsExt*>(level.mGame->mLevelStats)->mCrystalCount = 6;
+    level.statsExt().mCrystalCount = 6;
     level.send(M3::GoalsFailed);
-    EXPECT_FALSE(level.mGame->mLevelWon);
+    EXPECT_FALSE(level.won());
     level.run(1.0f, 0.1f);
     ASSERT_EQ(level.state(), Flow::Finale);
     EXPECT_FLOAT_EQ(level.mGame->mStates[Flow::Finale].mDuration, Flow::kFinaleDuration)
@@ -161,7 +161,7 @@ TEST(LevelFlow, WithoutACurrentProfileTheResultIsStillReported) {
     ASSERT_EQ(level.profile(), nullptr);
     const size_t profiles = level.mProfiles->mProfilesList.size();
     ASSERT_EQ(level.load("orphan_xml", levelXml("", 5, 5, reachedAtOnce())), 0);
-    static_cast<M3::LevelStatsExt*>(level.mGame->mLevelStats)->mCrystalCount = 2;
+    level.statsExt().mCrystalCount = 2;
     level.run(4.0f, 0.1f);
     ASSERT_EQ(level.state(), Flow::Finished);
     EXPECT_EQ(level.mLog.count(M3::LevelWon), 1);
@@ -179,7 +179,7 @@ TEST(LevelFlow, ARestartFromAnyStatePlaysTheIntroAgain) {
     ASSERT_EQ(level.mGame->loadLevel("again_xml"), 0);
     EXPECT_EQ(level.state(), Flow::Intro);
     EXPECT_FLOAT_EQ(level.mGame->mStates[Flow::Intro].mElapsed, 0.0f);
-    EXPECT_EQ(level.mGame->mIntegrator->mEnabled, 0);
+    EXPECT_EQ(level.integrator().mEnabled, 0);
 
     // A level that does not load leaves the flow where it was.
     level.run(0.5f, 0.1f);
@@ -211,7 +211,7 @@ TEST(LevelFlow, TheTypeStringChoosesTheModeExactly) {
         ASSERT_EQ(level.load("mode_xml", levelXml(c.type, 6, 6, unreachable())), 0);
         if (c.mode) {
             ASSERT_NE(level.mGame->mLevelMode, nullptr);
-            EXPECT_STREQ(level.mGame->mLevelMode->getName(), c.mode);
+            EXPECT_STREQ(level.mode().getName(), c.mode);
         } else {
             EXPECT_EQ(level.mGame->mLevelMode, nullptr);
         }

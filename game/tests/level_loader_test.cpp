@@ -182,16 +182,16 @@ TEST_F(LevelLoader, ALevelBecomesAFilledBoardAndStartsLast) {
     EXPECT_TRUE(name != "stone" && name != "token_red#stone") << "a random prototype whose top can spawn: " << name;
     EXPECT_EQ(field().getCamera()->mCentre, KX::Vector2<float>(100, 200));
     EXPECT_EQ(loader().mLevelName, "level_xml");
-    EXPECT_EQ(board.mGame.mBackground->mFileName, "bg_xml");
-    EXPECT_NE(board.mGame.mBackground->mScene, nullptr) << "the level's background is loaded with it";
+    EXPECT_EQ(board.background().mFileName, "bg_xml");
+    EXPECT_NE(board.background().mScene, nullptr) << "the level's background is loaded with it";
     ASSERT_EQ(board.mGame.mGoals->getGoals().size(), 1u);
     EXPECT_STREQ(board.mGame.mGoals->getGoals()[0]->getTypeName(), "LevelGoalScoreNPoints");
-    EXPECT_TRUE(board.mGame.mSpawner->isEntryCell(2, 0, 0));
-    EXPECT_TRUE(board.mGame.mSpawner->isEntryCell(0, 1, 0)) << "below a hole at the top";
+    EXPECT_TRUE(board.spawner().isEntryCell(2, 0, 0));
+    EXPECT_TRUE(board.spawner().isEntryCell(0, 1, 0)) << "below a hole at the top";
     ASSERT_FALSE(log.mMessages.empty());
     EXPECT_EQ(log.mMessages.back().mType, GameMessageType::LevelStarted) << "message 4 last";
     EXPECT_EQ(log.count(GameMessageType::LevelStarted), 1);
-    EXPECT_EQ(board.mGame.mLevelStats->mCounting, 1);
+    EXPECT_EQ(board.stats().mCounting, 1);
 
     // The board runs: entering tokens land, the fill's lines go as
     // cascades, the entry cells refill, and the field ends full with no
@@ -361,8 +361,8 @@ TEST_F(LevelLoader, ASecondLevelInheritsNoCellsGoalsOrSpawnRules) {
     first.chance = 0.5f;
     ASSERT_EQ(load(first), 0);
     EXPECT_EQ(calls, (std::vector<std::string>{"plain:enter", "plain:start"}));
-    EXPECT_EQ(board.mGame.mSpawner->countTokensWithPrototype("token_red"), 29);
-    EXPECT_FLOAT_EQ(board.mGame.mSpawner->mPrimaryTokenChance, 0.5f);
+    EXPECT_EQ(board.spawner().countTokensWithPrototype("token_red"), 29);
+    EXPECT_FLOAT_EQ(board.spawner().mPrimaryTokenChance, 0.5f);
 
     LevelXml second;
     second.withType = false;
@@ -373,9 +373,9 @@ TEST_F(LevelLoader, ASecondLevelInheritsNoCellsGoalsOrSpawnRules) {
     EXPECT_EQ(field().getCell(4, 4)->mType, M3::CellPlayable);
     EXPECT_EQ(tokenCount(), 30);
     EXPECT_TRUE(board.mGame.mGoals->getGoals().empty());
-    EXPECT_EQ(board.mGame.mSpawner->mSpawnInfos.size(), 7u) << "the seven default colours";
-    EXPECT_FLOAT_EQ(board.mGame.mSpawner->mPrimaryTokenChance, 0.2f);
-    EXPECT_LT(board.mGame.mSpawner->countTokensWithPrototype("token_red"), 29);
+    EXPECT_EQ(board.spawner().mSpawnInfos.size(), 7u) << "the seven default colours";
+    EXPECT_FLOAT_EQ(board.spawner().mPrimaryTokenChance, 0.2f);
+    EXPECT_LT(board.spawner().countTokensWithPrototype("token_red"), 29);
 
     LevelXml unknown;
     unknown.type = "fireflies";
@@ -405,11 +405,11 @@ TEST_F(LevelLoader, NumbersOutOfRangeAreHarmless) {
 TEST_F(LevelLoader, AReloadStartsTheStatisticsAfresh) {
     LevelXml level;
     ASSERT_EQ(load(level), 0);
-    board.mGame.mLevelStats->mTotalScore = 500;
-    board.mGame.mLevelStats->mMoves = 4;
+    board.stats().mTotalScore = 500;
+    board.stats().mMoves = 4;
     ASSERT_EQ(load(level), 0);
-    EXPECT_EQ(board.mGame.mLevelStats->mTotalScore, 0);
-    EXPECT_EQ(board.mGame.mLevelStats->mMoves, 0);
+    EXPECT_EQ(board.stats().mTotalScore, 0);
+    EXPECT_EQ(board.stats().mMoves, 0);
 }
 
 TEST(LevelInfo, RecordsRoundTripAndVariantsReadByType) {

@@ -50,11 +50,11 @@ TEST(LevelModes, EachStartSetsRefillGravityTimersAndTheCameraBehaviour) {
     for (const ModeSetting& s : settings) {
         SCOPED_TRACE(s.type);
         field.mGravityDirection = 2;
-        level.mGame->mIntegrator->mTimersEnabled = 0;
+        level.integrator().mTimersEnabled = 0;
         ASSERT_EQ(level.load("mode_xml", LevelTest::levelXml(s.type, 12, 10, unreachable())), 0);
-        EXPECT_EQ(level.mGame->mSpawner->mRefillEnabled, s.refill);
+        EXPECT_EQ(level.spawner().mRefillEnabled, s.refill);
         EXPECT_EQ(field.mGravityDirection, 0);
-        EXPECT_EQ(level.mGame->mIntegrator->mTimersEnabled, 1);
+        EXPECT_EQ(level.integrator().mTimersEnabled, 1);
         EXPECT_EQ(dynamic_cast<M3::CameraBehaviorFollowBounds*>(camera.mBehavior) != nullptr, s.followBounds);
         EXPECT_EQ(dynamic_cast<M3::CameraBehaviorFollowAction*>(camera.mBehavior) != nullptr, s.followAction);
         if (!s.followBounds && !s.followAction) {
@@ -78,7 +78,7 @@ TEST(LevelModes, EachStartSetsRefillGravityTimersAndTheCameraBehaviour) {
 TEST(LevelModes, TheExplorationCameraFollowsMatchesOnTheBus) {
     LevelTest::Level level;
     ASSERT_EQ(level.load("explore_xml", LevelTest::levelXml("ExplorationLevelMode", 30, 30, unreachable())), 0);
-    auto* action = dynamic_cast<M3::CameraBehaviorFollowAction*>(level.mGame->mField->getCamera()->mBehavior);
+    auto* action = dynamic_cast<M3::CameraBehaviorFollowAction*>(level.field().getCamera()->mBehavior);
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->mDispatcher, &level.mBus);
     M3::GameMessage match;
@@ -90,7 +90,7 @@ TEST(LevelModes, TheExplorationCameraFollowsMatchesOnTheBus) {
     EXPECT_FLOAT_EQ(action->mTarget.y, 14.0f * 105.0f);
     // The next level's behaviour replaces it and leaves the bus with it.
     ASSERT_EQ(level.load("explore_xml", LevelTest::levelXml("ClassicLevelMode", 8, 8, unreachable())), 0);
-    EXPECT_EQ(level.mGame->mField->getCamera()->mBehavior, nullptr);
+    EXPECT_EQ(level.field().getCamera()->mBehavior, nullptr);
     level.mBus.dispatch(match);
 }
 
@@ -108,7 +108,7 @@ TEST(LevelModes, WithoutAConfiguredViewportTheStackShowsTenByEightCellsInTheMidd
 
     LevelTest::Level level(configWithViewport(0.0f, 0.0f, 0.0f, 0.0f));
     ASSERT_EQ(level.load("stack_xml", LevelTest::levelXml("StackLevelMode", 12, 10, unreachable())), 0);
-    const M3::CameraViewport& shown = level.mGame->mField->getCamera()->mViewport;
+    const M3::CameraViewport& shown = level.field().getCamera()->mViewport;
     EXPECT_FLOAT_EQ(shown.x0, 212.0f);
     EXPECT_FLOAT_EQ(shown.y0, 184.0f);
     EXPECT_FLOAT_EQ(shown.x1, 812.0f);
@@ -140,12 +140,13 @@ TEST(LevelModes, AStackLevelGetsNoNewTokensAndItsCameraFollowsTheStack) {
 TEST(LevelModes, TheEndlessClassicModeIsUnlimitedAndOthersAreNot) {
     LevelTest::Level level;
     ASSERT_EQ(level.load("endless_xml", LevelTest::levelXml("TolvaroClassicLevelMode", 8, 8, unreachable())), 0);
-    EXPECT_EQ(level.mGame->mLevelMode->mUnlimited, 1);
+    EXPECT_EQ(level.mode().mUnlimited, 1);
     // No scene loader here: no panel, and nothing draws or updates one.
-    EXPECT_EQ(level.mGame->mTolvaroClassicMode->mPanel, nullptr);
+    const M3::TolvaroClassicLevelMode* endless = level.mGame->mTolvaroClassicMode;
+    EXPECT_EQ(endless->mPanel, nullptr);
     level.run(0.2f);
     ASSERT_EQ(level.load("plain_xml", LevelTest::levelXml("ClassicLevelMode", 8, 8, unreachable())), 0);
-    EXPECT_EQ(level.mGame->mLevelMode->mUnlimited, 0);
+    EXPECT_EQ(level.mode().mUnlimited, 0);
 }
 
 } // namespace

@@ -131,7 +131,7 @@ TEST_F(LevelOpening, GemsAreDrawnInTheMiddleOfTheirCells) {
 TEST_F(LevelOpening, WinningAKeyLevelPastItsPointsEarnsTheKey) {
     finishLessons();
     playInPlaceOfTheStartupLevel("level_1_6_lvl");
-    const int points = level()->mLevelLoader->mLevelInfo.mAdditionalGoalPoints;
+    const int points = additionalGoalPoints();
     ASSERT_GT(points, 0);
     passes(10);
     EXPECT_EQ(shownPanelText("agoal_text"), std::to_string(points / 1000) + "K");

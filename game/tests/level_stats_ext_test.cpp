@@ -18,9 +18,9 @@ protected:
         level.mLog.clear();
     }
     ~LevelStatsExtTest() override { level.mBus.unsubscribe(&stats); }
-    void setUpgrade(int value) { level.profile()->mGamePlayParams.mEntitiesUpgrades.mEntityScoresPerCrystal = value; }
+    void setUpgrade(int value) { level.upgrades().mEntityScoresPerCrystal = value; }
     int lastPoints() const {
-        for (auto it = level.mLog.mMessages.rbegin(); it != level.mLog.mMessages.rend(); ++it) {
+        for (auto it = level.messages().rbegin(); it != level.messages().rend(); ++it) {
             if (it->mType == M3::PointsAdded) {
                 return static_cast<int>(it->mParam0);
             }
@@ -42,7 +42,7 @@ TEST_F(LevelStatsExtTest, TheMultiplierStepsEveryFiveCrystalsUpToTenAndDoublesIn
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.crystals << " crystals, super " << c.superState);
         stats.mCrystalCount = c.crystals;
-        level.mGame->mSuperModeController->mState = c.superState;
+        level.superMode().mState = c.superState;
         EXPECT_EQ(stats.getScoreMultiplier(), c.multiplier);
     }
 }

@@ -6,6 +6,8 @@
 #include "board_messages.h"
 #include "board_test_support.h"
 #include "game/app/game_level_add_ons.h"
+#include "game/core/level_goals_controller.h"
+#include "game/level/level_stats_ext.h"
 #include "game/level/match3_game_extension.h"
 #include "game/powerups/booster_system.h"
 #include "game/shell/profile.h"
@@ -16,6 +18,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace LevelTest {
 
@@ -95,6 +98,26 @@ public:
     }
     int state() const { return mGame->getFlowState(); }
     M3::Profile* profile() { return mProfiles->getCurrentProfile(); }
+    M3::ProfileGameplayParams::EntitiesUpgrades& upgrades() { return profile()->mGamePlayParams.mEntitiesUpgrades; }
+    std::vector<M3::GameMessage>& messages() { return mLog.mMessages; }
+    const std::vector<M3::GameMessage>& messages() const { return mLog.mMessages; }
+
+    // The parts of the loaded level that the tests read and set.
+    M3::LevelStats& stats() { return *mGame->mLevelStats; }
+    // The level's own statistics are always the extended ones.
+    M3::LevelStatsExt& statsExt() { return static_cast<M3::LevelStatsExt&>(stats()); }
+    M3::ILevelMode& mode() { return *mGame->mLevelMode; }
+    std::vector<M3::ILevelGoal*>& goals() { return mGame->mGoals->mGoals; }
+    M3::GameFieldLevelLoader& loader() { return *mGame->mLevelLoader; }
+    M3::GameField& field() { return *mGame->mField; }
+    M3::GameFieldTokenSpawner& spawner() { return *mGame->mSpawner; }
+    M3::GameFieldTokenIntegrator& integrator() { return *mGame->mIntegrator; }
+    M3::IGameFieldController& controller() { return *mGame->mCurrentController; }
+    M3::AvailableMovesVisualizer& moveHints() { return *mGame->mMoveHints; }
+    M3::SuperModeController& superMode() { return *mGame->mSuperModeController; }
+    M3::TokenCrystalsController& crystals() { return *mGame->mCrystalsController; }
+    M3::TokenCrystalsUI* crystalsBar() { return mGame->mCrystalsUI; }
+    bool won() const { return mGame->mLevelWon; }
 
     KXTest::TestClockScope mClock;
     KXTest::UserDataScope mUserData;

@@ -108,7 +108,7 @@ TEST_F(LevelWindow, ABoosterBoughtForAReplayShowsInTheBar) {
     for (int32_t& slot : params.mBoosterSlots) {
         slot = -1;
     }
-    M3::IngameBoosterPanel* bar = level()->mIngameInterface->mPanel->mBoosterPanel;
+    M3::IngameBoosterPanel* bar = panel()->mBoosterPanel;
     ASSERT_NE(bar, nullptr);
     KX::UIWidget* button = bar->mPanel->findChild("booster_0_btn");
     ASSERT_NE(button, nullptr);

@@ -114,7 +114,7 @@ TEST(LinesMode, StartStacksFifteenLinesFromTheBottomRowUpInTheFirstColours) {
     LinesLevel lines;
     ASSERT_EQ(lines.mLoaded, 0);
     M3::LinesLevelMode& mode = lines.mode();
-    EXPECT_EQ(lines.mLevel.mGame->mLevelMode, &mode);
+    EXPECT_EQ(&lines.mLevel.mode(), &mode);
     EXPECT_EQ(mode.mUnlimited, 1);
     EXPECT_FLOAT_EQ(mode.LinesSpeeed, 50.0f);
     EXPECT_EQ(mode.LinesToIncDifficulty, 10);
@@ -140,7 +140,7 @@ TEST(LinesMode, StartStacksFifteenLinesFromTheBottomRowUpInTheFirstColours) {
         }
     }
     // Only the colours of the last step refill the board.
-    const auto& infos = lines.mLevel.mGame->mSpawner->mSpawnInfos;
+    const auto& infos = lines.mLevel.spawner().mSpawnInfos;
     ASSERT_EQ(infos.size(), 7u);
     for (size_t k = 0; k < infos.size(); ++k) {
         EXPECT_EQ(infos[k].mMaximumCountOnField, k < 6 ? -1 : 0) << k;
@@ -184,7 +184,7 @@ TEST(LinesMode, MoreLinesMadeMeanShorterRunsAndMoreColours) {
             }
         }
         EXPECT_TRUE(sawTopColour);
-        for (const auto& info : lines.mLevel.mGame->mSpawner->mSpawnInfos) {
+        for (const auto& info : lines.mLevel.spawner().mSpawnInfos) {
             EXPECT_EQ(info.mMaximumCountOnField, -1);
         }
     }
@@ -219,7 +219,7 @@ TEST(LinesMode, ARemovedTokenOfTheLinesColourOnTheLineDestroysItAndItsTouchingSa
     M3::ColourLine* chained = lines.addLine(3, 6, 8, 2);           // on the right one only
     M3::ColourLine* otherColour = lines.addLine(2, 0, 8, 4);       // on the hit line
     M3::ColourLine* apart = lines.addLine(3, 0, 6, 4);             // two rows above
-    auto* stats = static_cast<M3::LevelStatsExt*>(lines.mLevel.mGame->mLevelStats);
+    M3::LevelStatsExt* stats = &lines.mLevel.statsExt();
     const int crystalsBefore = stats->mCrystalCount;
     lines.mLevel.mLog.clear();
 
@@ -229,7 +229,7 @@ TEST(LinesMode, ARemovedTokenOfTheLinesColourOnTheLineDestroysItAndItsTouchingSa
     EXPECT_FALSE(hit->destroying);
     EXPECT_EQ(lines.mLevel.mLog.count(M3::LineDestroyed), 0);
 
-    M3::TokenCrystalsUI* bar = lines.mLevel.mGame->mCrystalsUI;
+    M3::TokenCrystalsUI* bar = lines.mLevel.crystalsBar();
     ASSERT_NE(bar, nullptr);
     const size_t flyingBefore = bar->mCrystals.size();
     lines.removed(lines.put(2, 9, 3));
@@ -373,7 +373,7 @@ TEST(LinesMode, TheModeHearsRemovedTokensWhateverModeIsCurrent) {
     lines.removed(lines.put(1, 3, 4));
     EXPECT_TRUE(line->destroying);
     EXPECT_EQ(lines.mLevel.mLog.count(M3::LineDestroyed), 1);
-    EXPECT_EQ(lines.mLevel.mGame->mLevelMode->mUnlimited, 0);
+    EXPECT_EQ(lines.mLevel.mode().mUnlimited, 0);
     EXPECT_EQ(mode.mUnlimited, 1);
 }
 
@@ -445,9 +445,9 @@ TEST(LinesMode, AnEndlessLevelEndsByItsPlayTimeAndItsLinesCrystalsReachTheProfil
         lines.mLevel.run(1.0f, 0.1f);
     }
     ASSERT_EQ(lines.mLevel.state(), M3::Match3GameExtension::Finished);
-    EXPECT_TRUE(lines.mLevel.mGame->mLevelWon);
+    EXPECT_TRUE(lines.mLevel.won());
     // The board's cascades may break more lines, with crystals of their own.
-    const int crystals = static_cast<M3::LevelStatsExt*>(lines.mLevel.mGame->mLevelStats)->mCrystalCount;
+    const int crystals = lines.mLevel.statsExt().mCrystalCount;
     EXPECT_GE(crystals, 3);
     EXPECT_EQ(lines.mLevel.profile()->mGamePlayParams.mCrystalsCount, 3 + crystals);
 }

@@ -1,5 +1,7 @@
 // The loading-screen scene the state manager loads, drawn in the game's
 // loading frame while a state loads on a job; and every content scene.
+#include "game_on_window_fixture.h"
+
 #include "game/core/board_scene_loader.h"
 #include "game/shell/app_state_manager.h"
 #include "game/app/game_application.h"
@@ -28,43 +30,8 @@
 
 namespace {
 
-LRESULT testWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-class LoadingScreenTest : public ::testing::Test {
+class LoadingScreenTest : public GameTest::GameOnWindowTest {
 protected:
-    void SetUp() override {
-        if (!KXP::ensureVideo() || !getenv("DISPLAY")) {
-            GTEST_SKIP() << "no display";
-        }
-        KX::LogSystem::attachOnCreate(new KXTest::CaptureLogSink(lines));
-        game = new GameApplication;
-        WNDCLASSEXW windowClass = {};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.lpfnWndProc = testWindowProc;
-        windowClass.lpszClassName = L"LoadingScreenTest";
-        RegisterClassExW(&windowClass);
-        AppWindow* record = game->getWindow();
-        record->clientWidth = 1024;
-        record->clientHeight = 768;
-        record->window = CreateWindowExW(0, L"LoadingScreenTest", L"game", WS_CAPTION, 0, 0, 1024, 768, nullptr,
-                                         nullptr, nullptr, nullptr);
-        game->startDevice();
-    }
-
-    void TearDown() override {
-        if (!game) {
-            return;
-        }
-        KX::JobManager::checkInstance()->stopAll();
-        game->release();
-        HWND window = game->getWindow()->window;
-        game->shutdownEngine();
-        delete game;
-        DestroyWindow(window);
-    }
-
     uint32_t pixel(int x, int y) {
         IDirect3DSurface8* surface = nullptr;
         KX::RenderSystem::checkInstance()->getMainTexture()->getHandle()->GetSurfaceLevel(0, &surface);
@@ -83,11 +50,6 @@ protected:
         game->renderLoading();
         game->renderLoading();
     }
-
-    KXTest::TestClockScope clock;
-    KXTest::UserDataScope data;
-    std::shared_ptr<KXTest::CapturedLines> lines = std::make_shared<KXTest::CapturedLines>();
-    GameApplication* game = nullptr;
 };
 
 int blue(uint32_t rgb) { return int(rgb & 0xFF); }

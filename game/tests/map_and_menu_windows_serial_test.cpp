@@ -77,24 +77,6 @@ protected:
 
     KX::UIManager* ui() const { return KX::UIManager::checkInstance(); }
     static KX::UIWidget* window(const std::string& name) { return findWindow(name); }
-    // A click in the middle of the named button of the named window.
-    void press(const std::string& windowName, const char* button) {
-        KX::UIWidget* w = window(windowName);
-        ASSERT_NE(w, nullptr) << windowName;
-        KX::UIWidget* b = w->findChild(button);
-        ASSERT_NE(b, nullptr) << windowName << "/" << button;
-        ASSERT_TRUE(ui()->isWidgetReachable(b)) << windowName << "/" << button;
-        const KX::Vector2<float> c = widgetCentre(b);
-        click(int(c.x), int(c.y));
-    }
-    // The window shown and its show animation run.
-    void open(const std::string& name) {
-        ASSERT_TRUE(waitUntil([&] {
-            KX::UIWidget* w = window(name);
-            return w && w->mShown && w->mVisible && w->mTransparency >= 1.0f;
-        }, 30.0)) << name << " is not shown";
-        passes(10);
-    }
     std::vector<ShownText> textsOf(const std::string& name) const {
         std::vector<ShownText> texts;
         collectWindows(window(name), texts);

@@ -2,6 +2,7 @@
 // unlocks it shows, how it hands them back to the map, that it comes once),
 // the keys window's count and the information window.
 #include "board_test_support.h"
+#include "window_scene_xml.h"
 
 #include "game/powerups/booster_system.h"
 #include "game/screens/achiv_wnd.h"
@@ -45,26 +46,11 @@ using M3::LevelSelectionMenu;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
-std::string group(const std::string& name, float x = 0.0f, float y = 0.0f, const std::string& children = "") {
-    const std::string xs = std::to_string(x);
-    const std::string ys = std::to_string(y);
-    return "<Object type=\"Group\" name=\"" + name + "\"><Parameters X=\"" + xs + "\" Y=\"" + ys +
-           "\" scaleX=\"1\" scaleY=\"1\" Enable=\"1\"/><frames loop=\"0\"><frame StartFrame=\"0\"><Attributes X=\"" +
-           xs + "\" Y=\"" + ys + "\" scaleX=\"1\" scaleY=\"1\"/></frame></frames>" +
-           (children.empty() ? "" : "<Childs>" + children + "</Childs>") + "</Object>";
-}
-std::string text(const std::string& name) {
-    return "<Object type=\"Text\" name=\"" + name +
-           "\" filename=\"no_font\"><Parameters X=\"0\" Y=\"0\" Z=\"0\" angle=\"0\" scaleX=\"1\" scaleY=\"1\" R=\"1\" "
-           "G=\"1\" B=\"1\" A=\"1\" Enable=\"1\" Text=\"\" LocaleEnable=\"0\" TextAreaX=\"100\" TextAreaY=\"20\" "
-           "HAlign=\"1\" VAlign=\"1\" PixelPrec=\"1\" MaxChar=\"-1\"/></Object>";
-}
-std::string window(const std::string& table, const std::string& scene, const std::string& components = "") {
-    return table + " = { id = '" + table + "', class = 'UISceneNode', scene = '" + scene +
-           "', initialState = 'onHide', states = { { id = 'onIdle', propertyChanges = { { target = '" + table +
-           "', property = 'transparency', value = 1 } } } }" +
-           (components.empty() ? "" : ", components = { { class = '" + components + "' } }") + " }\n";
-}
+using WindowXml::group;
+using WindowXml::nodeText;
+using WindowXml::text;
+using WindowXml::window;
+
 // One room of twelve levels on a line.
 std::string roomScene() {
     std::string levels;
@@ -73,11 +59,6 @@ std::string roomScene() {
     }
     return "<Scene>" + group("levels", 0.0f, 0.0f, levels) + "</Scene>";
 }
-std::string nodeText(AE::ISceneNode* node) {
-    auto* label = dynamic_cast<AE::TextSceneNode*>(node);
-    return label ? std::string(label->mText.begin(), label->mText.end()) : "<no text node>";
-}
-
 class MapWindowsTest : public ::testing::Test {
 protected:
     MapWindowsTest() {

@@ -250,7 +250,7 @@ public:
 TEST(MiningMode, StartSurroundsTheGroundCellsWithPiecesOfTheSpriteSizes) {
     MiningLevel mine;
     ASSERT_EQ(mine.load({{"ground", 3, 3}, {"GoldGameElement", 5, 5}}), 0);
-    EXPECT_EQ(mine.mLevel.mGame->mLevelMode, &mine.mode());
+    EXPECT_EQ(&mine.mLevel.mode(), &mine.mode());
     ASSERT_NE(mine.mode().mBorders, nullptr);
     for (KX::Sprite* sprite : mine.mode().mBorders->mPieces) {
         EXPECT_NE(sprite, nullptr);
@@ -347,7 +347,7 @@ TEST(MiningMode, CollectingAllTheGoldWinsTheLevel) {
         mine.mLevel.run(1.0f, 0.1f);
     }
     ASSERT_EQ(mine.mLevel.state(), M3::Match3GameExtension::Finished);
-    EXPECT_TRUE(mine.mLevel.mGame->mLevelWon);
+    EXPECT_TRUE(mine.mLevel.won());
     // The ground is still there, and so is its border.
     EXPECT_EQ(mine.mode().mBorders->mInputCells.size(), 2u);
 }

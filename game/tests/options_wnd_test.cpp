@@ -439,8 +439,9 @@ TEST_F(OptionsTest, TheMainMenuOpensTheOptions) {
     menu.load();
     GetCapturedStdout();
     ASSERT_NE(menu.mOptionsWnd, nullptr);
-    ASSERT_NE(menu.mOptionsWnd->mWindow, nullptr);
-    EXPECT_FALSE(menu.mOptionsWnd->mWindow->mShown);
+    KX::UIWidget* optionsWindow = menu.mOptionsWnd->mWindow;
+    ASSERT_NE(optionsWindow, nullptr);
+    EXPECT_FALSE(optionsWindow->mShown);
     EXPECT_EQ(functions.findFunction("optionsPushed"), nullptr);
     menu.optionsPushed();
     EXPECT_TRUE(menu.mOptionsWnd->mOpen);

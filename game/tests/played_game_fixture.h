@@ -6,8 +6,12 @@
 #include "game/core/camera.h"
 #include "game/core/game_field.h"
 #include "game/core/game_field_controller_swap.h"
+#include "game/core/game_field_level_loader.h"
 #include "game/core/game_field_token.h"
 #include "game/level/game_state.h"
+#include "game/level/in_game_ui.h"
+#include "game/level/ingame_interface.h"
+#include "game/level/level_failed_ui.h"
 #include "game/level/match3_game_extension.h"
 #include "game/screens/tutorial.h"
 #include "game/shell/app_state_manager.h"
@@ -145,6 +149,23 @@ protected:
         passes(3);
         mouse(SDL_MOUSEBUTTONUP, x, y);
         passes(3);
+    }
+    // Each letter, a to z, as a keyboard gives it: the key goes down, the
+    // character is entered, the key comes up, two steps after each.
+    void type(const std::string& letters) {
+        auto twoSteps = [this] {
+            step();
+            step();
+        };
+        for (char c : letters) {
+            const SDL_Scancode scancode = SDL_Scancode(SDL_SCANCODE_A + (c - 'a'));
+            KXTest::pushKey(windowId(), scancode, true);
+            twoSteps();
+            KXTest::pushText(windowId(), std::string(1, c).c_str());
+            twoSteps();
+            KXTest::pushKey(windowId(), scancode, false);
+            twoSteps();
+        }
     }
     // Runs frames until the named state is current, loaded and the loading
     // screen has gone, for at most 20 s of the test clock (which stands
@@ -337,6 +358,26 @@ protected:
         }
         return KX::Vector2<float>(corner.x + w->getSize().x / 2.0f, corner.y + w->getSize().y / 2.0f);
     }
+    // A click in the middle of the named button of the named window.
+    void press(const std::string& windowName, const char* button) {
+        KX::UIWidget* w = findWindow(windowName);
+        ASSERT_NE(w, nullptr) << windowName;
+        KX::UIWidget* b = w->findChild(button);
+        ASSERT_NE(b, nullptr) << windowName << "/" << button;
+        ASSERT_TRUE(KX::UIManager::checkInstance()->isWidgetReachable(b)) << windowName << "/" << button;
+        const KX::Vector2<float> c = widgetCentre(b);
+        click(int(c.x), int(c.y));
+    }
+    // The named window shown and fully in.
+    static bool shown(const std::string& name) {
+        KX::UIWidget* w = findWindow(name);
+        return w && w->mShown && w->mVisible && w->mTransparency >= 1.0f;
+    }
+    // Waits for the named window, then lets its opening animation run.
+    void open(const std::string& name, int settlePasses = 10) {
+        ASSERT_TRUE(waitUntil([&] { return shown(name); }, 30.0)) << name << " is not shown";
+        passes(settlePasses);
+    }
 
     // With the game state open ("StartGameState"), plays the named level in
     // place of the start-up one, until it is in play.
@@ -359,6 +400,10 @@ protected:
         return static_cast<M3::GameState*>(M3::AppStateManager::checkInstance()->findState("GameState"));
     }
     Flow* level() const { return game()->getGame(); }
+    // The level's panel and failed window, and the points its extra goal asks for.
+    M3::InGameUI* panel() const { return level()->mIngameInterface->mPanel; }
+    M3::LevelFailedUI* levelFailed() const { return level()->mIngameInterface->mLevelFailed; }
+    int additionalGoalPoints() const { return level()->mLevelLoader->mLevelInfo.mAdditionalGoalPoints; }
 
     // Where a cell's centre is on the screen.
     KX::Vector2<float> cellCentreOnScreen(int x, int y) const {

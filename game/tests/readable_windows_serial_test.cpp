@@ -50,7 +50,7 @@ protected:
         passes(60);
     }
     AE::ISceneNode* panelScene() const {
-        return M3::sceneOfWidget(level()->mIngameInterface->mPanel->mPanel);
+        return M3::sceneOfWidget(panel()->mPanel);
     }
     // The cells' rectangle on the virtual screen.
     KX::Rect board() const {
@@ -213,7 +213,7 @@ TEST_F(InGamePanel, TheFailedWindowShowsEveryTextOnTopAndItsBannerLeavesWithIt) 
     if (HasFatalFailure()) {
         return;
     }
-    AE::ISceneNode* banner = level()->mIngameInterface->mLevelFailed->mTimeIsUpScene;
+    AE::ISceneNode* banner = levelFailed()->mTimeIsUpScene;
     ASSERT_NE(banner, nullptr);
     auto onScreen = [&] {
         std::vector<ShownText> texts;
@@ -229,7 +229,7 @@ TEST_F(InGamePanel, TheFailedWindowShowsEveryTextOnTopAndItsBannerLeavesWithIt) 
     const std::vector<ShownText> before = onScreen();
     ASSERT_EQ(before.size(), 1u);
     EXPECT_EQ(narrow(before[0].text), "Out of moves!");
-    KX::UIWidget* restart = level()->mIngameInterface->mLevelFailed->mWidget->findChild("btn_restart");
+    KX::UIWidget* restart = levelFailed()->mWidget->findChild("btn_restart");
     ASSERT_NE(restart, nullptr);
     const KX::Vector2<float> corner = restart->getAbsolutePosition();
     click(int(corner.x + restart->getSize().x / 2.0f), int(corner.y + restart->getSize().y / 2.0f));
@@ -342,7 +342,7 @@ TEST_F(InGamePanel, AStackThatCanNoLongerLineUpThreeIsLostForWantOfMoves) {
         return w && w->mShown && w->mVisible;
     };
     ASSERT_TRUE(waitUntil(failedShown, 60.0)) << "the level stays in play without a move";
-    EXPECT_EQ(windows->mLevelFailed->mWidget->mName, "LevelFailedWnd");
+    EXPECT_EQ(levelFailed()->mWidget->mName, "LevelFailedWnd");
     std::vector<ShownText> banner;
     collectTexts("banner", windows->mLevelFailed->mTimeIsUpScene, banner);
     ASSERT_EQ(banner.size(), 1u);

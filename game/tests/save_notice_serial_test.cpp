@@ -138,23 +138,6 @@ protected:
         PlayedGame::TearDown();
     }
 
-    void press(const std::string& windowName, const char* button) {
-        KX::UIWidget* w = findWindow(windowName);
-        ASSERT_NE(w, nullptr) << windowName;
-        KX::UIWidget* b = w->findChild(button);
-        ASSERT_NE(b, nullptr) << windowName << "/" << button;
-        ASSERT_TRUE(KX::UIManager::checkInstance()->isWidgetReachable(b)) << windowName << "/" << button;
-        const KX::Vector2<float> c = widgetCentre(b);
-        click(int(c.x), int(c.y));
-    }
-    bool shown(const std::string& name) {
-        KX::UIWidget* w = findWindow(name);
-        return w && w->mShown && w->mVisible && w->mTransparency >= 1.0f;
-    }
-    void open(const std::string& name) {
-        ASSERT_TRUE(waitUntil([&] { return shown(name); }, 30.0)) << name << " is not shown";
-        passes(10);
-    }
     // Whether the window shows the text of the key, as the player reads it.
     static bool shows(const std::string& window, const char* key) {
         std::vector<GameTest::ShownText> texts;

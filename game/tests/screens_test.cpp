@@ -483,6 +483,12 @@ protected:
     }
     std::string message() const { return nodeText(menu->mMessageWnd->mTextNode); }
     bool messageShown() const { return menu->mMessageWnd->mWindow->mShown; }
+    // The menu's windows, as the player sees them come and go.
+    KX::UIWidget* firstNameWindow() const { return menu->mFirstProfileNameWnd->mWindow; }
+    KX::UIWidget* howToPlayWindow() const { return menu->mHowToPlay->mWindow; }
+    KX::UIWidget* exitQuestion() const { return menu->mExitConfirmation->mWindow; }
+    KX::UIWidget* deleteQuestion() const { return menu->mUserDialog->mDeleteConfirmation->mWindow; }
+    KX::UIWidget* dialogNameWindow() const { return menu->mUserDialog->mNameWnd->mWindow; }
     std::vector<std::wstring> names() const {
         std::vector<std::wstring> out;
         for (const M3::Profile& p : profiles->mProfilesList) {
@@ -546,7 +552,7 @@ TEST_F(MenuTest, AFirstStartAsksForANameAndTheMenuShowsIt) {
     // With named profiles the question is not asked again.
     menu->unload();
     openMenu();
-    EXPECT_FALSE(menu->mFirstProfileNameWnd->mWindow->mShown);
+    EXPECT_FALSE(firstNameWindow()->mShown);
 }
 
 TEST_F(MenuTest, NamesAreCheckedBeforeAProfileIsMade) {
@@ -618,7 +624,7 @@ TEST_F(MenuTest, TheDialogCreatesDeletesAndChoosesProfiles) {
     menu->profilesPushed();
     dialog.mList->mSelectedIndex = 0;
     dialog.btnDeleteClicked();
-    EXPECT_TRUE(dialog.mDeleteConfirmation->mWindow->mShown);
+    EXPECT_TRUE(deleteQuestion()->mShown);
     EXPECT_EQ(nodeText(dialog.mDeleteConfirmation->mTextNode), "WDP_MSG_TEXT");
     EXPECT_EQ(nodeText(dialog.mDeleteConfirmation->mTitleNode), "WDP_TITLE");
     EXPECT_EQ(names().size(), 3u) << "nothing before the OK";
@@ -652,21 +658,21 @@ TEST_F(MenuTest, TheDialogKeepsOneToTenProfiles) {
     menu->profilesPushed();
     dialog.btnDeleteClicked();
     EXPECT_EQ(message(), "WPLSTPRFLY_INFO_TEXT");
-    EXPECT_FALSE(dialog.mDeleteConfirmation->mWindow->mShown);
+    EXPECT_FALSE(deleteQuestion()->mShown);
     EXPECT_EQ(names().size(), 1u);
 
     dialog.btnCreateClicked();
-    EXPECT_TRUE(dialog.mNameWnd->mWindow->mShown) << "room for more";
+    EXPECT_TRUE(dialogNameWindow()->mShown) << "room for more";
     dialog.mNameWnd->btnCloseClick();
     for (int i = 1; i < M3::UserDialog::kMaxProfiles; ++i) {
         createProfile(L"P" + std::to_wstring(i));
     }
     ASSERT_EQ(names().size(), 10u);
     menu->mMessageWnd->onOk();
-    dialog.mNameWnd->mWindow->hideForcibly();
+    dialogNameWindow()->hideForcibly();
     dialog.btnCreateClicked();
     EXPECT_EQ(message(), "WPTOOMANYPLAYERS_INFO_TEXT");
-    EXPECT_FALSE(dialog.mNameWnd->mWindow->mShown);
+    EXPECT_FALSE(dialogNameWindow()->mShown);
 }
 
 TEST_F(MenuTest, ABrokenOrMissingProfileFileNeverCostsTheOthersTheirProgress) {
@@ -733,13 +739,13 @@ TEST_F(MenuTest, TheButtonsLeadToTheirScreens) {
     states.mPendingState = nullptr;
 
     menu->howToPlayPushed();
-    EXPECT_TRUE(menu->mHowToPlay->mWindow->mShown);
+    EXPECT_TRUE(howToPlayWindow()->mShown);
     EXPECT_EQ(menu->mHowToPlay->mPageCount, 11);
 
     // Exit asks first; OK writes the list and the current profile's files.
     menu->exitPushed();
-    ASSERT_NE(menu->mExitConfirmation->mWindow, nullptr);
-    EXPECT_TRUE(menu->mExitConfirmation->mWindow->mShown);
+    ASSERT_NE(exitQuestion(), nullptr);
+    EXPECT_TRUE(exitQuestion()->mShown);
     EXPECT_EQ(nodeText(menu->mExitConfirmation->mTitleNode), "WEXT_TITLE");
     EXPECT_EQ(nodeText(menu->mExitConfirmation->mTextNode), "WEXT_INFO_TEXT");
     std::filesystem::remove(userFile("profiles_list.dat"));
@@ -749,7 +755,7 @@ TEST_F(MenuTest, TheButtonsLeadToTheirScreens) {
     GetCapturedStdout();
     EXPECT_TRUE(userFileExists("profiles_list.dat"));
     EXPECT_TRUE(userFileExists("profile1_settings.dat"));
-    EXPECT_FALSE(menu->mExitConfirmation->mWindow->mShown);
+    EXPECT_FALSE(exitQuestion()->mShown);
 
     // Without a current profile play does nothing.
     profiles->mCurrentProfileID = -1;

@@ -29,6 +29,8 @@ namespace {
 // Two seconds of the test clock: a window at rest shows nothing new in them;
 // a blinking caret changes four times.
 constexpr int kWatchedPasses = 60;
+// A window's opening animation is over after a second and a half.
+constexpr int kOpeningPasses = 45;
 
 class StillScreens : public PlayedGame {
 protected:
@@ -37,24 +39,6 @@ protected:
         const uint64_t before = KXP::frameStatistics().presents;
         passes(count);
         return KXP::frameStatistics().presents - before;
-    }
-    // A click in the middle of the named button of the named window.
-    void press(const std::string& windowName, const char* button) {
-        KX::UIWidget* w = findWindow(windowName);
-        ASSERT_NE(w, nullptr) << windowName;
-        KX::UIWidget* b = w->findChild(button);
-        ASSERT_NE(b, nullptr) << windowName << "/" << button;
-        ASSERT_TRUE(KX::UIManager::checkInstance()->isWidgetReachable(b)) << windowName << "/" << button;
-        const KX::Vector2<float> c = widgetCentre(b);
-        click(int(c.x), int(c.y));
-    }
-    // The window shown, fully in, its opening animation over.
-    void open(const std::string& name) {
-        ASSERT_TRUE(waitUntil([&] {
-            KX::UIWidget* w = findWindow(name);
-            return w && w->mShown && w->mVisible && w->mTransparency >= 1.0f;
-        }, 30.0)) << name << " is not shown";
-        passes(45);
     }
     void close(const std::string& name) {
         press(name, "btn_close");
@@ -68,7 +52,7 @@ protected:
     void expectStillWindow(const std::string& from, const char* button, const std::string& name) {
         SCOPED_TRACE(name);
         press(from, button);
-        open(name);
+        open(name, kOpeningPasses);
         if (HasFatalFailure()) {
             return;
         }
@@ -85,7 +69,7 @@ protected:
 TEST_F(StillMainMenu, TheNameWindowPresentsOnlyForItsCaretAndTheMenuAndItsWindowsPresentNothingAtRest) {
     ASSERT_TRUE(reachState("MainMenuState", 30));
     // A new player is asked for a name; only the caret moves.
-    open("FirstProfileNameEditWindow");
+    open("FirstProfileNameEditWindow", kOpeningPasses);
     const uint64_t blinking = presentsOver(kWatchedPasses);
     EXPECT_GE(blinking, 3u) << "the caret does not blink";
     EXPECT_LE(blinking, 5u) << "the name window presents more than its caret's blinks";

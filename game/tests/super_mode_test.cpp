@@ -44,7 +44,7 @@ protected:
         const SuperModeController& s = *level.mGame->mSuperModeController;
         return std::accumulate(std::begin(s.mCharge), std::end(s.mCharge), 0.0f);
     }
-    void setUpgrade(int value) { level.profile()->mGamePlayParams.mEntitiesUpgrades.mEntitySuperMode = value; }
+    void setUpgrade(int value) { level.upgrades().mEntitySuperMode = value; }
 
     LevelTest::Level level;
 };
@@ -68,7 +68,7 @@ TEST_F(SuperModeTest, ADestroyedTokenChargesTheEightSegmentsOfItsColumn) {
     EXPECT_EQ(total(), 0.0f) << "columns past the eighth add nothing";
 
     // Through the bus, as the board reports a token whose destruction starts.
-    M3::GameFieldToken* real = level.mGame->mField->getCell(2, 1)->mToken;
+    M3::GameFieldToken* real = level.field().getCell(2, 1)->mToken;
     ASSERT_NE(real, nullptr);
     M3::GameMessage message;
     message.mType = M3::TokenDestroyStarted;
@@ -120,7 +120,7 @@ TEST_F(SuperModeTest, AFullBarStartsSuperModeForTheUpgradesDuration) {
     EXPECT_EQ(superMode().mState, SuperModeController::Running);
     EXPECT_EQ(level.mLog.count(M3::SuperModeStarted), 1);
     EXPECT_FLOAT_EQ(superMode().mRemaining, 16.0f);
-    EXPECT_EQ(level.mGame->mLevelStats->getScoreMultiplier(), 2) << "scores count double";
+    EXPECT_EQ(level.stats().getScoreMultiplier(), 2) << "scores count double";
 }
 
 TEST_F(SuperModeTest, TheDurationFollowsTheUpgradeAndTheRushModeBooster) {
@@ -174,13 +174,13 @@ TEST_F(SuperModeTest, The65thDestroyedTokenPaysTheDoubleBonusOnce) {
     for (int i = 0; i < 64; ++i) {
         superMode().addCharge(&token);
     }
-    const int before = level.mGame->mLevelStats->mTotalScore;
+    const int before = level.stats().mTotalScore;
     superMode().update(0.1f);
     EXPECT_EQ(superMode().mState, SuperModeController::Running);
     superMode().addCharge(&token);
     superMode().update(0.1f);
     EXPECT_EQ(superMode().mState, SuperModeController::DoubleRunning);
-    EXPECT_EQ(level.mGame->mLevelStats->mTotalScore, before + 150000);
+    EXPECT_EQ(level.stats().mTotalScore, before + 150000);
     EXPECT_EQ(level.mLog.count(M3::DoubleSuperModeStarted), 1);
     EXPECT_NEAR(superMode().mRemaining, 10.8f, 1e-4f) << "the time left is not changed";
 
@@ -189,7 +189,7 @@ TEST_F(SuperModeTest, The65thDestroyedTokenPaysTheDoubleBonusOnce) {
     }
     superMode().update(0.1f);
     EXPECT_EQ(superMode().mDoubleCount, 65);
-    EXPECT_EQ(level.mGame->mLevelStats->mTotalScore, before + 150000);
+    EXPECT_EQ(level.stats().mTotalScore, before + 150000);
     EXPECT_EQ(level.mLog.count(M3::DoubleSuperModeStarted), 1);
     superMode().update(10.8f);
     EXPECT_EQ(superMode().mState, SuperModeController::Charging) << "the double mode ends with the same timer";
@@ -210,10 +210,10 @@ TEST_F(SuperModeTest, ARestartEndsSuperModeSilently) {
 }
 
 TEST_F(SuperModeTest, MatchesShakeTheTokensOnlyWhileSuperModeRuns) {
-    level.mGame->mField->updateVisibleClusters();
+    level.field().updateVisibleClusters();
     M3::MatchGroup group;
     for (int x = 1; x <= 3; ++x) {
-        group.add(level.mGame->mField->getCell(x, 2)->mToken);
+        group.add(level.field().getCell(x, 2)->mToken);
     }
     group.mCell = M3::TokenCell{1, 2};
     M3::GameMessage message;

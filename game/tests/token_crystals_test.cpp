@@ -76,7 +76,7 @@ protected:
     }
 
     void setUpgrade(int value) {
-        level.profile()->mGamePlayParams.mEntitiesUpgrades.mEntityMaxCrystalsOnField = value;
+        level.upgrades().mEntityMaxCrystalsOnField = value;
     }
     TokenCrystalsController& crystals() { return *level.mGame->mCrystalsController; }
     M3::GameField& field() { return *level.mGame->mField; }
@@ -222,9 +222,9 @@ TEST_F(Crystals, SpawnedTokensTopTheFieldUpButNotDuringTheInitialFill) {
         }
         ASSERT_EQ(crystals().countCrystals(), c.crystalsOnField) << c.what;
         GameFieldToken* token = newToken(c.prototype);
-        level.mGame->mSpawner->mInitialFilling = c.initialFill;
+        level.spawner().mInitialFilling = c.initialFill;
         crystals().onTokenSpawned(cell, token, c.allowReserved, true);
-        level.mGame->mSpawner->mInitialFilling = 0;
+        level.spawner().mInitialFilling = 0;
         EXPECT_EQ(token->mComponentCount, c.attached ? 2 : 1) << c.what;
         if (c.attached) {
             EXPECT_STREQ(token->mComponents[1]->mDef->mName.c_str(), "token_component_crystal_green");
@@ -243,10 +243,10 @@ TEST_F(Crystals, AGatheredCrystalCountsInTheStatisticsAndFliesToTheBar) {
         }
     }
     ASSERT_NE(carrier, nullptr);
-    const auto* stats = static_cast<const M3::LevelStatsExt*>(level.mGame->mLevelStats);
+    const M3::LevelStatsExt* stats = &level.statsExt();
     EXPECT_EQ(stats->mCrystalCount, 0);
-    level.mGame->mField->removeTopComponent(2, carrier);
-    EXPECT_EQ(level.mGame->mCrystalsUI->mCrystals.size(), 1u) << "the removed crystal flies";
+    level.field().removeTopComponent(2, carrier);
+    EXPECT_EQ(level.crystalsBar()->mCrystals.size(), 1u) << "the removed crystal flies";
     M3::GameMessage destroyed;
     destroyed.mType = M3::TokenDestroyed;
     destroyed.mParam0 = M3::GameMessage::fromPointer(carrier);
@@ -266,7 +266,7 @@ TEST_F(Crystals, DestroyingACrystalLayerAwardsIt) {
             level.mBus.dispatch(destroyed);
         }
     }
-    EXPECT_EQ(static_cast<const M3::LevelStatsExt*>(level.mGame->mLevelStats)->mCrystalCount, 5);
+    EXPECT_EQ(level.statsExt().mCrystalCount, 5);
 }
 
 class NoCrystalDefinitions : public Crystals {
@@ -371,7 +371,7 @@ TEST_F(CrystalBar, EveryFifthCrystalShowsItsMultiplierUpToTheSixth) {
 }
 
 TEST_F(CrystalBar, CrystalsEaseIntoAColumnThatRisesAsMoreArrive) {
-    const KX::Vector2<float> cell = level.mGame->mField->mCellSize;
+    const KX::Vector2<float> cell = level.field().mCellSize;
     const KX::Vector2<float> scene = AE::getNodeBoundsSize(bar->mCrystalScenes[1]);
     const float x = 2395.0f - cell.x / 4.0f - scene.x / 2.0f;
     const float y = 1378.0f - cell.y / 4.0f - scene.y;
@@ -432,7 +432,7 @@ TEST_F(CrystalBar, ACrystalLayerRemovedFromATokenLaunchesFromTheTokensPlaceOnScr
     ASSERT_EQ(bar->mCrystals.size(), 1u);
     EXPECT_EQ(bar->mCrystals[0].mColour, 3);
     EXPECT_EQ(bar->mCrystals[0].mPosition,
-              level.mGame->mField->getCamera()->mTransform.transformPoint(KX::Vector2<float>(214.0f, 103.0f)));
+              level.field().getCamera()->mTransform.transformPoint(KX::Vector2<float>(214.0f, 103.0f)));
     EXPECT_EQ(countText(), L"1");
     level.mBus.unsubscribe(bar.get());
 }

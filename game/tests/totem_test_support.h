@@ -61,7 +61,7 @@ public:
     }
 
     void setLevels(const Levels& levels) {
-        M3::ProfileGameplayParams::EntitiesUpgrades& u = mLevel.profile()->mGamePlayParams.mEntitiesUpgrades;
+        M3::ProfileGameplayParams::EntitiesUpgrades& u = mLevel.upgrades();
         u.mTotemGreen = levels.green;
         u.mTotemBlue = levels.blue;
         u.mTotemWhite = levels.white;

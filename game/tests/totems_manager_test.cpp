@@ -73,7 +73,7 @@ TEST_F(TotemsManagerTest, AMatchSelectsAndALaterMatchOfTheSameColourFires) {
     EXPECT_TRUE(f.totems().getTotem(TotemsManager::Red)->isActive());
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"select 5", "fire 5", "select 0"}));
     ASSERT_EQ(processed(), 1);
-    for (const M3::GameMessage& message : f.mLevel.mLog.mMessages) {
+    for (const M3::GameMessage& message : f.mLevel.messages()) {
         if (message.mType == M3::TotemProcessed) {
             EXPECT_EQ(message.mParam0, TotemsManager::Red);
             EXPECT_EQ(message.mSender, nullptr);

@@ -364,7 +364,7 @@ TEST(YellowTotemBoard, AddsPointsAndFromLevelTwoStartsSuperMode) {
         f.load(3, 3);
         M3::TotemYellow& yellow = f.totem<M3::TotemYellow>(TotemsManager::Yellow);
         const int before = f.game()->mLevelStats->mTotalScore;
-        f.mLevel.mLog.mMessages.clear();
+        f.mLevel.messages().clear();
         yellow.tryActivate();
         f.frames(0.8f);
         EXPECT_EQ(f.game()->mLevelStats->mTotalScore - before, c.points) << "level " << c.level;

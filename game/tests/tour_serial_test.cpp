@@ -96,28 +96,6 @@ protected:
         ASSERT_TRUE(w->hitTest(c) || b->hitTest(c)) << windowName << "/" << button;
         clickAt(int(c.x), int(c.y));
     }
-    // Each letter as a keyboard gives it: the key goes down, the character
-    // is entered, the key comes up.
-    void type(const std::string& letters) {
-        for (char c : letters) {
-            const SDL_Scancode scancode = SDL_Scancode(SDL_SCANCODE_A + (c - 'a'));
-            for (Uint32 kind : {Uint32(SDL_KEYDOWN), Uint32(SDL_TEXTINPUT), Uint32(SDL_KEYUP)}) {
-                SDL_Event event = {};
-                event.type = kind;
-                if (kind == SDL_TEXTINPUT) {
-                    event.text.windowID = windowId();
-                    event.text.text[0] = c;
-                } else {
-                    event.key.windowID = windowId();
-                    event.key.state = kind == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-                    event.key.keysym.scancode = scancode;
-                    event.key.keysym.sym = SDL_Keycode(c);
-                }
-                SDL_PushEvent(&event);
-                passes(2);
-            }
-        }
-    }
 
     // What the player sees at a stop, checked; its picture kept on request.
     void stop(const std::string& name, const std::string& expected) {

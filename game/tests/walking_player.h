@@ -254,27 +254,6 @@ protected:
         FAIL() << "windows keep coming up on the map";
     }
 
-    // Each letter as a keyboard gives it: the key goes down, the character
-    // is entered, the key comes up.
-    void type(const std::string& letters) {
-        for (char c : letters) {
-            for (Uint32 kind : {Uint32(SDL_KEYDOWN), Uint32(SDL_TEXTINPUT), Uint32(SDL_KEYUP)}) {
-                SDL_Event event = {};
-                event.type = kind;
-                if (kind == SDL_TEXTINPUT) {
-                    event.text.windowID = windowId();
-                    event.text.text[0] = c;
-                } else {
-                    event.key.windowID = windowId();
-                    event.key.state = kind == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-                    event.key.keysym.scancode = SDL_Scancode(SDL_SCANCODE_A + (c - 'a'));
-                    event.key.keysym.sym = SDL_Keycode(c);
-                }
-                SDL_PushEvent(&event);
-                steps(2);
-            }
-        }
-    }
     // A new player's way to the map: a name, Play, the story.
     void newPlayerToTheMap() {
         ASSERT_TRUE(reachState("MainMenuState"));

@@ -8,8 +8,8 @@
 #include "test_support.h"
 #include "ui/lex_binded_function_manager.h"
 #include "ui/ui_manager.h"
-#include "ui/ui_pc_controller.h"
 #include "ui/ui_widget.h"
+#include "ui_input_frames.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 
 namespace KXTest {
 
-class UIFixture : public ::testing::Test {
+class UIFixture : public ::testing::Test, public UIInputFrames {
 protected:
     void SetUp() override {
         mSavedContent = KX::contentDirectory;
@@ -34,12 +34,9 @@ protected:
         KX::contentDirectory = mSavedContent;
     }
 
-    // Scripts may call idle("name"): an "onIdle" state that makes the named
-    // widget opaque at once (windows are shown by entering "onIdle").
+    // Scripts may call idle("name").
     void addScript(const std::string& name, const std::string& text) {
-        content.write(name + ".lua", "local function idle(target) return { id = 'onIdle', propertyChanges = "
-                                     "{ { target = target, property = 'transparency', value = 1 } } } end\n" +
-                                         text);
+        content.write(name + ".lua", withIdleState(text));
         fs->registerFile("default", name, "/" + name + ".lua");
     }
     // A one-table layout script named after its table.
@@ -48,29 +45,7 @@ protected:
         return ui->loadUI(table + "_ui", table, parent, "default");
     }
 
-    KX::UIPCController& controller() { return *ui->getPCController(); }
-
-    // One frame of input: pointer at (x, y), left button as given.
-    void input(int x, int y, bool left, int wheel = 0) {
-        KX::UIInputSample sample;
-        sample.x = x;
-        sample.y = y;
-        sample.left = left;
-        sample.previousLeft = mLeft;
-        sample.wheel = wheel;
-        sample.keys = mKeys;
-        sample.previousKeys = mPreviousKeys;
-        mLeft = left;
-        controller().processInput(sample);
-        std::copy(mKeys, mKeys + 256, mPreviousKeys);
-    }
-    void setKey(int key, bool down) { mKeys[key] = down ? 0x80 : 0; }
-    // A whole click at (x, y): press, one held frame, release.
-    void click(int x, int y) {
-        input(x, y, true);
-        input(x, y, true);
-        input(x, y, false);
-    }
+    KX::UIPCController& controller() override { return *ui->getPCController(); }
 
     LogCapture log;
     TempDir content;
@@ -80,9 +55,6 @@ protected:
 
 private:
     std::string mSavedContent;
-    bool mLeft = false;
-    uint8_t mKeys[256] = {};
-    uint8_t mPreviousKeys[256] = {};
 };
 
 } // namespace KXTest

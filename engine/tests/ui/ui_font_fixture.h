@@ -13,15 +13,14 @@
 #include "ui/lex_binded_function_manager.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_message.h"
-#include "ui/ui_pc_controller.h"
 #include "ui/ui_widget.h"
+#include "ui_input_frames.h"
 
-#include <algorithm>
 #include <string>
 
 namespace KXTest {
 
-class UIFontFixture : public EngineFixture {
+class UIFontFixture : public EngineFixture, public UIInputFrames {
 protected:
     void SetUp() override {
         startEngine(256, 256);
@@ -40,55 +39,20 @@ protected:
         functions = KX::LexBindedFunctionManager::checkInstance();
     }
 
-    // Scripts may call idle("name"): an "onIdle" state that makes the named
-    // widget opaque at once (windows are shown by entering "onIdle").
+    // Scripts may call idle("name").
     KX::UIWidget* load(const std::string& table, const std::string& body) {
-        addFile(table + "_ui", "local function idle(target) return { id = 'onIdle', propertyChanges = "
-                               "{ { target = target, property = 'transparency', value = 1 } } } end\n" +
-                                   table + " = " + body);
+        addFile(table + "_ui", withIdleState(table + " = " + body));
         return ui->loadUI(table + "_ui", table, nullptr, "default");
     }
 
-    KX::UIPCController& controller() { return *ui->getPCController(); }
+    KX::UIPCController& controller() override { return *ui->getPCController(); }
 
-    // One frame of input: pointer at (x, y), left button as given.
-    void input(int x, int y, bool left, int wheel = 0) {
-        KX::UIInputSample sample;
-        sample.x = x;
-        sample.y = y;
-        sample.left = left;
-        sample.previousLeft = mLeft;
-        sample.wheel = wheel;
-        sample.keys = mKeys;
-        sample.previousKeys = mPreviousKeys;
-        mLeft = left;
-        controller().processInput(sample);
-        std::copy(mKeys, mKeys + 256, mPreviousKeys);
-    }
-    // A whole click at (x, y): press, one held frame, release.
-    void click(int x, int y) {
-        input(x, y, true);
-        input(x, y, true);
-        input(x, y, false);
-    }
-    // One frame with the key down, one with it up, the pointer out of the way.
-    void press(int virtualKey) {
-        mKeys[virtualKey] = 0x80;
-        input(-100, -100, false);
-        mKeys[virtualKey] = 0;
-        input(-100, -100, false);
-    }
     // A typed character, as text input delivers it.
     void typeCharacter(wchar_t character) { controller().dispatch(KX::uiCharacterMessage(character)); }
     bool logged(const std::string& line) const { return log->contains(line); }
 
     KX::UIManager* ui = nullptr;
     KX::LexBindedFunctionManager* functions = nullptr;
-
-private:
-    bool mLeft = false;
-    uint8_t mKeys[256] = {};
-    uint8_t mPreviousKeys[256] = {};
 };
 
 } // namespace KXTest
