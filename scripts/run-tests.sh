@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Runs every test of a build folder with ctest, side by side, the slowest
 # first: a process per test, and each test program once more with all its
-# tests in one process in shuffled order (the *.one_process tests), which
-# shows tests that lean on each other. The tests that open windows or draw
-# share an X display with a window manager, as a player's desktop is; those
-# that assert on window focus (the *_serial programs) each get a display of
-# their own (scripts/with-display.sh). Sound goes to OpenAL Soft's null
+# tests in one process in shuffled order (the *.one_process* tests, a long
+# program's cut into parts), which shows tests that lean on each other. The
+# campaign walk's chunks start before all else. The tests that open windows
+# or draw share an X display with a window manager, as a player's desktop is;
+# those that assert on window focus (the *_serial programs) each get a display
+# of their own (scripts/with-display.sh). Sound goes to OpenAL Soft's null
 # output.
 #
 # The run has a temporary folder of its own: whatever a test leaves in it
