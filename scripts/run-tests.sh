@@ -43,6 +43,13 @@ trap cleanup EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
 
+# The single-instance lock once fell back to a folder of the system's
+# temporary folder named after the user when XDG_RUNTIME_DIR was unset, where
+# the run's own temporary folder does not see it: one that appears during the
+# run fails it too.
+user_lock=/tmp/glintmoor-$(id -u)
+user_lock_before=$([ -e "$user_lock" ] && echo yes || true)
+
 start_display
 export TMPDIR=$run_tmp
 
@@ -59,6 +66,10 @@ left=$(find "$run_tmp" -mindepth 1 -maxdepth 1 -printf '  %f\n')
 if [ -n "$left" ]; then
   echo "The tests left these in the temporary folder:" >&2
   echo "$left" >&2
+  status=1
+fi
+if [ -z "$user_lock_before" ] && [ -e "$user_lock" ]; then
+  echo "The tests left $user_lock in the system's temporary folder" >&2
   status=1
 fi
 exit "$status"
