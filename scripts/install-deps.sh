@@ -8,6 +8,9 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config python3
+  # The linker the build uses when it is there (much faster than GNU ld on
+  # the test programs).
+  mold
   libsdl2-dev libgl-dev libgl1-mesa-dri libegl-dev
   liblua5.1-0-dev lua5.1
   libpugixml-dev

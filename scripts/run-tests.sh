@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Runs every test of a build folder with ctest, side by side, the slowest
 # first: a process per test, and each test program once more with all its
-# tests in one process in shuffled order (the *.one_process tests), which
-# shows tests that lean on each other. The tests that open windows or draw
-# share an X display with a window manager, as a player's desktop is; those
-# that assert on window focus (the *_serial programs) each get a display of
-# their own (scripts/with-display.sh). Sound goes to OpenAL Soft's null
+# tests in one process in shuffled order (the *.one_process* tests, a long
+# program's cut into parts), which shows tests that lean on each other. The
+# campaign walk's chunks start before all else. The tests that open windows
+# or draw share an X display with a window manager, as a player's desktop is;
+# those that assert on window focus (the *_serial programs) each get a display
+# of their own (scripts/with-display.sh). Sound goes to OpenAL Soft's null
 # output.
 #
 # The run has a temporary folder of its own: whatever a test leaves in it
@@ -42,6 +43,13 @@ trap cleanup EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
 
+# The single-instance lock once fell back to a folder of the system's
+# temporary folder named after the user when XDG_RUNTIME_DIR was unset, where
+# the run's own temporary folder does not see it: one that appears during the
+# run fails it too.
+user_lock=/tmp/glintmoor-$(id -u)
+user_lock_before=$([ -e "$user_lock" ] && echo yes || true)
+
 start_display
 export TMPDIR=$run_tmp
 
@@ -58,6 +66,10 @@ left=$(find "$run_tmp" -mindepth 1 -maxdepth 1 -printf '  %f\n')
 if [ -n "$left" ]; then
   echo "The tests left these in the temporary folder:" >&2
   echo "$left" >&2
+  status=1
+fi
+if [ -z "$user_lock_before" ] && [ -e "$user_lock" ]; then
+  echo "The tests left $user_lock in the system's temporary folder" >&2
   status=1
 fi
 exit "$status"

@@ -283,12 +283,19 @@ bool parse(int argc, char** argv, Options& options) {
 }
 
 // The saves of the checker's profile go to a folder of its own, removed at
-// the end, so a player's saves are never touched.
+// the end, so a player's saves are never touched. It lies in $TMPDIR where
+// one is set, so a test run that gives the checker a temporary folder of its
+// own sees whatever an interrupted check leaves.
 class ScratchUserFolder {
 public:
     ScratchUserFolder() {
-        char pattern[] = "/tmp/level_check.XXXXXX";
-        if (const char* made = mkdtemp(pattern)) {
+        std::error_code noTemporary;
+        std::filesystem::path parent = std::filesystem::temp_directory_path(noTemporary);
+        if (noTemporary) {
+            parent = "/tmp";
+        }
+        std::string pattern = (parent / "level_check.XXXXXX").string();
+        if (const char* made = mkdtemp(pattern.data())) {
             mPath = made;
             setenv("XDG_DATA_HOME", mPath.c_str(), 1);
         }
