@@ -94,10 +94,9 @@ std::string chunkName(const ::testing::TestParamInfo<Chunk>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Campaign, CampaignWalk,
-                         // Levels 8 to 14, 29 to 35, 43 to 49 and 57 to 70 are not walked yet: on a
-                         // loaded machine a chunk of them outlasts the suite's time-out.
-                         ::testing::Values(Chunk{1, 7}, Chunk{15, 21}, Chunk{22, 28}, Chunk{36, 42},
-                                           Chunk{50, 56}),
+                         ::testing::Values(Chunk{1, 7}, Chunk{8, 14}, Chunk{15, 21}, Chunk{22, 28},
+                                           Chunk{29, 35}, Chunk{36, 42}, Chunk{43, 49}, Chunk{50, 56},
+                                           Chunk{57, 63}, Chunk{64, 70}),
                          chunkName);
 
 } // namespace
