@@ -9,11 +9,13 @@
 #include "game/widgets/widget_component_helpers.h"
 #include "game/shell/app_input_event.h"
 #include "game/shell/app_state_manager.h"
+#include "game/app/essential_content.h"
 #include "game/app/game_application.h"
 #include "game/shell/game_message_dispatcher.h"
 #include "game/shell/shop.h"
 #include "game/shell/tolvaro_profile_system.h"
 
+#include "config_manager.h"
 #include "file_system.h"
 #include "job_manager.h"
 #include "log_system.h"
@@ -36,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -345,6 +348,63 @@ TEST_F(GameApplicationTest, TheGameCursorFollowsTheMouseUnlessThePlayerChoseTheS
     M3::TolvaroProfileSystem::checkInstance()->mCurrentSettings.mSystemCursor = true;
     game->drawCursor(0.5f);
     EXPECT_EQ(cursor->getScale().x, 2.0f) << "not placed, not drawn";
+}
+
+
+// The levels' package script damaged four ways, over a copy of the shipped
+// index: whatever the damage, starting the game ends with the fatal report
+// (exit code 255 when it is cancelled) naming the script, instead of running
+// with every level an empty board. The undamaged copy starts.
+TEST(GameApplication, ADamagedLevelsScriptEndsTheStartNamingIt) {
+    KXTest::LogCapture log;
+    KXTest::TempDir content;
+    KXTest::ContentFolderScope contentFolder(content.path().string() + "/");
+    const std::string savedPlatform = KX::currentPlatformName;
+    const std::filesystem::path shipped = KXTest::sourceDir() / "content" / "media";
+    std::vector<std::string> scripts = {"config.lua", "filelist.lua"};
+    for (const auto& entry : std::filesystem::directory_iterator(shipped / "packages")) {
+        scripts.push_back("packages/" + entry.path().filename().string());
+    }
+    const std::string damaged = "packages/levels.lua";
+    ASSERT_NE(std::find(scripts.begin(), scripts.end(), damaged), scripts.end());
+    const struct {
+        const char* name;
+        std::string (*damage)(const std::string& good);  // null: the file is gone
+    } damages[] = {
+        {"sound", [](const std::string& good) { return good; }},
+        {"missing", nullptr},
+        {"empty", [](const std::string&) { return std::string(); }},
+        {"truncated", [](const std::string& good) { return good.substr(0, good.size() / 2); }},
+        {"bad Lua", [](const std::string& good) { return good + "\nfilelist = {{ name = \"x\" "; }},
+        {"garbage", [](const std::string&) { return std::string("\x01\x7fGLN\xff\xfe garbage {{ ]]", 20); }},
+    };
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        std::filesystem::remove_all(content.path());
+        std::filesystem::create_directories(content.path() / "packages");
+        for (const std::string& script : scripts) {
+            const std::string good = KXTest::readFile(shipped / script);
+            if (script != damaged) {
+                content.write(script, good);
+            } else if (damage.damage) {
+                content.write(script, damage.damage(good));
+            }
+        }
+        const bool sound = std::string(damage.name) == "sound";
+        EXPECT_EXIT(
+            {
+                setenv("GLINTMOOR_FATAL", "cancel", 1);
+                KX::currentPlatformName.clear();
+                KX::FileSystem fs;
+                KX::ConfigManager config(21);
+                config.load();
+                fs.loadFilesLocationInfo();
+                M3::checkEssentialContent();
+                exit(0);
+            },
+            testing::ExitedWithCode(sound ? 0 : 255), sound ? "" : "Description:\n  [^\n]*/packages/levels.lua");
+    }
+    KX::currentPlatformName = savedPlatform;
 }
 
 } // namespace

@@ -21,7 +21,7 @@
 #include "game/level/level_failed_ui.h"
 #include "game/level/rolling_counter.h"
 #include "game/widgets/confirm_wnd.h"
-#include "game/screens/message_wnd.h"
+#include "game/widgets/message_wnd.h"
 #include "game/widgets/modal_ui_shader.h"
 #include "game/widgets/progress_slider.h"
 #include "game/screens/start_level_ui.h"
@@ -151,6 +151,7 @@ protected:
         content.add("ingame_menu_ui", sceneWindow("IngameMenu", "menu_scene_xml"));
         content.add("confirm_scene_xml", sceneXml(text("title") + text("text_node")));
         content.add("confirm_wnd_ui", sceneWindow("ConfirnWnd", "confirm_scene_xml"));
+        content.add("message_wnd_ui", sceneWindow("MessageWnd", "confirm_scene_xml"));
         std::string keys;
         std::string icons;
         for (int i = 0; i < 5; ++i) {

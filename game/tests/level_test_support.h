@@ -48,6 +48,7 @@ inline void addWindowLayouts(BoardTest::Content& content) {
     content.add("level_failed_ui_ui", window("LevelFailedWnd") + window("UnlimitedLevelFailedWnd"));
     content.add("ingame_menu_ui", window("IngameMenu"));
     content.add("confirm_wnd_ui", window("ConfirnWnd"));
+    content.add("message_wnd_ui", window("MessageWnd"));
 }
 
 // The game's power-ups and start-level window, installed as the application

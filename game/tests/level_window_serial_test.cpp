@@ -6,6 +6,9 @@
 #include "game/level/in_game_ui.h"
 #include "game/level/ingame_booster_panel.h"
 #include "game/level/ingame_interface.h"
+#include "game/shell/app_state_manager.h"
+#include "game/shell/game_message.h"
+#include "game/shell/game_message_dispatcher.h"
 #include "game/shell/profile.h"
 #include "played_game_fixture.h"
 #include "sprite.h"
@@ -95,6 +98,32 @@ TEST_F(LevelWindow, TheFieldStencilKeepsDrawingInsideTheViewport) {
                                std::pair{2, 2}}) {
         EXPECT_FALSE(white(at(covered, x, y))) << "outside at " << x << "," << y;
     }
+}
+
+// The level failed window's Map button takes a click in its middle, where
+// the player aims, not only at its top-left corner.
+TEST_F(LevelWindow, TheFailedWindowsMapButtonTakesAClickInItsMiddle) {
+    ASSERT_TRUE(waitForState("GameState"));
+    ASSERT_TRUE(untilPlaying());
+    M3::GameMessage failed;
+    failed.mType = M3::GoalsFailed;
+    M3::GameMessageDispatcher::checkInstance()->dispatch(failed);
+    KX::UIWidget* window = nullptr;
+    for (int i = 0; i < 400 && !(window && window->mTransparency >= 1.0f); ++i) {
+        pass();
+        window = shownWindow("LevelFailedWnd");
+    }
+    ASSERT_NE(window, nullptr) << "\"Level failed\" is shown";
+    passes(10);
+    KX::UIWidget* toMap = window->findChild("btn_to_map");
+    ASSERT_NE(toMap, nullptr);
+    // The middle of the 120 x 60 button the window draws at the layout's place.
+    const KX::Vector2<float> corner = toMap->getAbsolutePosition();
+    click(int(corner.x + 60.0f), int(corner.y + 30.0f));
+    M3::AppStateManager* states = M3::AppStateManager::checkInstance();
+    const M3::IAppState* next = states->getPendingState() ? states->getPendingState() : states->getCurrentState();
+    ASSERT_NE(next, nullptr);
+    EXPECT_STREQ(next->getName(), "MapState") << "a click in the middle of Map did nothing";
 }
 
 TEST_F(LevelWindow, ABoosterBoughtForAReplayShowsInTheBar) {

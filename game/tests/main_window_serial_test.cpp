@@ -3,16 +3,21 @@
 #include "game/app/game_application.h"
 #include "game/shell/tolvaro_profile_system.h"
 #include "job_manager.h"
+#include "kx_files.h"
 #include "kx_platform.h"
 #include "screen_fit.h"
 #include "system/win32/main_window.h"
 #include "sdl_events.h"
+#include "string_helpers.h"
 #include "test_support.h"
+#include "ui/text_manager.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 
@@ -387,6 +392,83 @@ TEST_F(MainWindowTest, OnlyTheCloseOfItsOwnWindowEndsTheLoop) {
     mGame->getWindow()->window = nullptr;  // destroyed with the close
     const std::vector<std::string> lines = mLines->lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Closing: the window was closed"), lines.end());
+}
+
+
+// Closing the window while saves fail: the game tries once more; what still
+// cannot be written is named to the player in a message box before the game
+// ends, never lost without a word. A save that works again by then keeps
+// everything and says nothing.
+class ClosingWhileSavesFail : public MainWindowTest {
+protected:
+    void TearDown() override {
+        KXP::clearFileFaults();
+        unsetenv("GLINTMOOR_FATAL");
+        MainWindowTest::TearDown();
+    }
+    // Closes the window as the player does, and returns what message boxes
+    // said (the automatic answer writes each box to the error stream).
+    std::string closeAndReadBoxes() {
+        setenv("GLINTMOOR_FATAL", "ok", 1);
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        pushWindowEvent(SDL_WINDOWEVENT_CLOSE);
+        bool running = true;
+        for (int i = 0; i < 20 && running; ++i) {
+            running = runMainLoopPass();
+        }
+        testing::internal::GetCapturedStdout();
+        const std::string boxes = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(running);
+        mGame->getWindow()->window = nullptr;  // destroyed with the close
+        return boxes;
+    }
+    std::string settingsFile() const {
+        M3::TolvaroProfileSystem* profiles = M3::TolvaroProfileSystem::checkInstance();
+        std::string folder;
+        KX::FileSystem::checkInstance()->getUserDataFolder(folder);
+        return folder + M3::TolvaroProfileSystem::profileFileName(profiles->mCurrentProfileID, "settings");
+    }
+};
+
+TEST_F(ClosingWhileSavesFail, TheFilesNotSavedAreNamedInABoxBeforeTheGameEnds) {
+    M3::TolvaroProfileSystem* profiles = M3::TolvaroProfileSystem::checkInstance();
+    ASSERT_NE(profiles->getCurrentProfile(), nullptr);
+    const std::string file = settingsFile();
+    KXP::injectFileFault(KXP::FileCall::Write, ENOSPC, ".tmp");
+    profiles->mCurrentSettings.mMusicVolume = 0.3f;
+
+    const std::string boxes = closeAndReadBoxes();
+    const std::string told = KX::toNarrow(KX::TextManager::checkInstance()->getText("SAVE_LOST_ON_CLOSE_TEXT"));
+    ASSERT_NE(told, "!ERROR!");
+    EXPECT_NE(boxes.find(told), std::string::npos) << "the game ended without a word; it said:\n" << boxes;
+    EXPECT_NE(boxes.find(file), std::string::npos) << "the box does not name the settings file:\n" << boxes;
+    const std::vector<std::string> lines = mLines->lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.find("could not be saved") != std::string::npos && line.find(file) != std::string::npos;
+    })) << "the log does not say what was lost";
+}
+
+TEST_F(ClosingWhileSavesFail, ASaveThatWorksAgainKeepsTheChangeWithoutABox) {
+    M3::TolvaroProfileSystem* profiles = M3::TolvaroProfileSystem::checkInstance();
+    ASSERT_NE(profiles->getCurrentProfile(), nullptr);
+    KXP::injectFileFault(KXP::FileCall::Write, ENOSPC, ".tmp");
+    profiles->mCurrentSettings.mMusicVolume = 0.3f;
+    testing::internal::CaptureStdout();
+    profiles->saveProfileData(profiles->mCurrentProfileID);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(profiles->hasUnsavedChanges());
+    KXP::clearFileFaults();
+
+    const std::string boxes = closeAndReadBoxes();
+    const std::string told = KX::toNarrow(KX::TextManager::checkInstance()->getText("SAVE_LOST_ON_CLOSE_TEXT"));
+    EXPECT_EQ(boxes.find(told), std::string::npos) << "a box though everything was saved:\n" << boxes;
+    EXPECT_FALSE(profiles->hasUnsavedChanges());
+    profiles->mCurrentSettings.mMusicVolume = 1.0f;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(profiles->loadSettings(profiles->mCurrentProfileID));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(profiles->mCurrentSettings.mMusicVolume, 0.3f) << "the last try did not save the change";
 }
 
 } // namespace

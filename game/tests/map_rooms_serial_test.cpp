@@ -23,7 +23,7 @@
 #include "game/screens/map_level.h"
 #include "game/screens/map_scroll_button.h"
 #include "game/screens/map_state.h"
-#include "game/screens/message_wnd.h"
+#include "game/widgets/message_wnd.h"
 #include "game/screens/start_level_ui.h"
 #include "game/screens/tutorial.h"
 #include "game/shell/profile.h"

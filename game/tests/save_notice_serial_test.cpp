@@ -7,8 +7,10 @@
 #include "kx_files.h"
 #include "shown_texts.h"
 #include "ui/text_manager.h"
+#include "game/level/ingame_interface.h"
+#include "game/level/match3_game_extension.h"
 #include "game/screens/map_state.h"
-#include "game/screens/message_wnd.h"
+#include "game/widgets/message_wnd.h"
 #include "game/screens/tutorial.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_pc_controller.h"
@@ -143,6 +145,9 @@ protected:
         std::vector<GameTest::ShownText> texts;
         GameTest::collectWindows(findWindow(window), texts);
         const std::wstring& text = KX::TextManager::checkInstance()->getText(key);
+        if (text == L"!ERROR!") {
+            return false;  // the key is not in the texts
+        }
         for (const GameTest::ShownText& t : texts) {
             if (t.text == text) {
                 return true;
@@ -206,6 +211,47 @@ TEST_F(SaveFailureAtMainMenu, ASecondOkLeavesWithoutTheChangesAfterBeingTold) {
     EXPECT_TRUE(shows("ConfirnWnd", "WEXT_STILL_UNSAVED_INFO_TEXT"));
     press("ConfirnWnd", "btn_ok");
     EXPECT_TRUE(mGame->shouldQuit());
+}
+
+
+// A save that fails in the middle of a level (the player closes the options,
+// which saves them, while the save folder refuses writing): she is told over
+// the level, not only later on the map, and OK gives the board back.
+class SaveFailureInLevel : public SaveFailureAtMainMenu {
+protected:
+    const char* commandLine() const override { return "StartGameState"; }
+};
+
+TEST_F(SaveFailureInLevel, ThePlayerIsToldOverTheLevel) {
+    ASSERT_TRUE(waitForState("GameState"));
+    for (int i = 0; i < 300 && level()->getFlowState() != Flow::Playing; ++i) {
+        pass();
+    }
+    ASSERT_EQ(level()->getFlowState(), Flow::Playing);
+    M3::IngameInterface* windows = level()->mIngameInterface;
+    ASSERT_TRUE(windows->isFieldEnabled());
+    KXP::injectFileFault(KXP::FileCall::Open, EACCES, ".tmp");
+
+    windows->showOptions();
+    open("OptionsWnd");
+    press("OptionsWnd", "btn_close");
+    ASSERT_NE(windows->mMessageWnd, nullptr);
+    KX::UIWidget* message = windows->mMessageWnd->mWindow;
+    ASSERT_NE(message, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return message->mShown && message->mTransparency >= 1.0f; }, 30.0))
+        << "nothing was said in the level";
+    EXPECT_TRUE(shows("MessageWnd", "SAVE_FAILED_INFO_TEXT"));
+    EXPECT_EQ(KX::UIManager::checkInstance()->getTopVisibleWidget(), message);
+    EXPECT_FALSE(windows->isFieldEnabled()) << "the board takes swaps under the message";
+    EXPECT_TRUE(M3::TolvaroProfileSystem::checkInstance()->hasUnsavedChanges());
+
+    press("MessageWnd", "btn_ok");
+    ASSERT_TRUE(waitUntil([&] { return !message->mShown; }, 30.0)) << "OK did not close the message";
+    passes(10);
+    EXPECT_TRUE(windows->isFieldEnabled()) << "the board stays held after OK";
+    EXPECT_STREQ(M3::AppStateManager::checkInstance()->getCurrentState()->getName(), "GameState")
+        << "a failed save is no reason to leave the level";
+    EXPECT_FALSE(message->mShown) << "told once";
 }
 
 } // namespace

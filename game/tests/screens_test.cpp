@@ -10,7 +10,7 @@
 #include "game/screens/how_to_play_wnd.h"
 #include "game/screens/intro_state.h"
 #include "game/screens/main_menu_state.h"
-#include "game/screens/message_wnd.h"
+#include "game/widgets/message_wnd.h"
 #include "game/screens/player_name_edit_wnd.h"
 #include "game/screens/user_dialog.h"
 #include "game/widgets/widget_component_helpers.h"

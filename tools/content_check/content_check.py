@@ -17,7 +17,10 @@ It reports, one line each, and ends with 1 when it found anything:
   - a marker the code plays on a kind of scene that one of those scenes lacks;
   - in a scene that shows texts, a key frame of a node that leaves out the
     node's depth: the frame puts the node at depth 0, over the texts it was
-    meant to lie behind.
+    meant to lie behind;
+  - in a layout, a button or check box without a click area: they take
+    clicks only inside their "customClientRect" and read no "size", so one
+    without it answers at a single point, its corner.
 """
 
 import argparse
@@ -36,6 +39,10 @@ PACKAGE_SCRIPT = re.compile(r'\{\s*"(/[^"]+\.lua)"\s*\}')
 # What a layout names: a scene, a font, a file. (A widget's "text" is shown
 # as written, not looked up.)
 LAYOUT_RESOURCE = re.compile(r'\b(?:scene|font|filename|texture|sprite)\s*=\s*"([^"]+)"')
+# Widgets that take clicks inside their client rectangle only, and the keys
+# that give it.
+CLICKED_CLASSES = ("UIButton", "UICheckBox")
+CLICK_AREA_KEYS = ("customClientRect", "customContentRect")
 CODE_LITERAL = re.compile(r'"([A-Z][A-Z0-9]*_[A-Z0-9_]*[A-Z0-9])"')
 
 # Resources the code names by a format, with the values it fills in: the totem
@@ -247,6 +254,74 @@ class Content:
                         break
 
 
+    def check_click_areas(self):
+        for path in self.layouts():
+            where = relative(self.media, path)
+            text = read_text(path)
+            for match in re.finditer(r'\bclass\s*=\s*"([A-Za-z]+)"', text):
+                if match.group(1) not in CLICKED_CLASSES:
+                    continue
+                keys = table_keys(text, match.start())
+                name = keys.get("id", "(no id)")
+                area = next((keys[k] for k in CLICK_AREA_KEYS if k in keys), None)
+                if area is None:
+                    given = " (it gives a \"size\", which it does not read)" if "size" in keys else ""
+                    self.report(f"{where}: {match.group(1)} {name} has no customClientRect{given}")
+                    continue
+                # Only a rectangle written in numbers can be judged here.
+                parts = [p.strip() for p in area.strip("{}").split(",")]
+                if not all(re.fullmatch(r"-?\d+(?:\.\d+)?", p) for p in parts):
+                    continue
+                numbers = [float(p) for p in parts]
+                if len(numbers) != 4 or numbers[2] <= numbers[0] or numbers[3] <= numbers[1]:
+                    self.report(f"{where}: {match.group(1)} {name} has an empty click area {area}")
+
+
+def table_keys(text, at):
+    """The keys written directly in the innermost Lua table around offset
+    `at`, each with its value's text: strings as their contents, tables with
+    their braces."""
+    depth = 0
+    start = at
+    while start > 0:
+        start -= 1
+        if text[start] == "}":
+            depth += 1
+        elif text[start] == "{":
+            if depth == 0:
+                break
+            depth -= 1
+    keys = {}
+    position = start + 1
+    depth = 0
+    key = re.compile(r'\s*([A-Za-z_][A-Za-z0-9_]*)\s*=\s*')
+    while position < len(text):
+        c = text[position]
+        if c == '"':
+            position = text.index('"', position + 1) + 1
+            continue
+        if c == "{":
+            depth += 1
+        elif c == "}":
+            if depth == 0:
+                break
+            depth -= 1
+        elif depth == 0 and (c in ",{" or position == start + 1 or text[position - 1] in ",{"):
+            found = key.match(text, position if c != "," else position + 1)
+            if found:
+                value_at = found.end()
+                if text.startswith('"', value_at):
+                    keys[found.group(1)] = '"' + text[value_at + 1 : text.index('"', value_at + 1)] + '"'
+                elif text.startswith("{", value_at):
+                    keys[found.group(1)] = text[value_at : text.index("}", value_at) + 1]
+                else:
+                    keys[found.group(1)] = re.match(r"[^,}]*", text[value_at:]).group(0).strip()
+                position = value_at
+                continue
+        position += 1
+    return keys
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--media", default="build/media")
@@ -263,6 +338,7 @@ def main(argv):
     content.check_keys(args.code)
     content.check_markers()
     content.check_depths()
+    content.check_click_areas()
     for line in sorted(set(content.problems)):
         print(line)
     if not args.quiet:

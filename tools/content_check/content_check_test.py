@@ -36,6 +36,11 @@ class ContentCheck(unittest.TestCase):
                 "scenes/panel.xml: text key HELLO_TITLE is missing in language de",
                 "scenes/torn.xml: cannot be read as XML (duplicate attribute: line 2, column 41)",
                 "token_red_xml: token layer scene lacks the marker 'hint' the board plays",
+                # Buttons that would answer at their corner only; a label
+                # reads its size, and a well-made button passes.
+                'ui/window.lua: UIButton "btn_flat" has an empty click area { 0, 0, 120, 0 }',
+                'ui/window.lua: UIButton "btn_sized" has no customClientRect (it gives a "size", which it does not read)',
+                'ui/window.lua: UICheckBox id has no customClientRect (it gives a "size", which it does not read)',
             ],
         )
 

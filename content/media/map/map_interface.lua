@@ -13,11 +13,11 @@ MapInterface = {
     childs = {
         { id = "bars", class = "UISceneNode", scene = "map_interface_scene_xml", notSelecting = 1,
           states = shown("bars"), initialState = "onIdle" },
-        { id = "btn_menu", class = "UIButton", states = shown("btn_menu"), position = { 884, 4 }, size = { 120, 48 } },
-        { id = "btn_shop", class = "UIButton", states = shown("btn_shop"), position = { 170, 716 }, size = { 156, 48 } },
-        { id = "btn_slot_machine", class = "UIButton", states = shown("btn_slot_machine"), position = { 350, 716 }, size = { 156, 48 } },
-        { id = "btn_achievements", class = "UIButton", states = shown("btn_achievements"), position = { 530, 716 }, size = { 156, 48 } },
-        { id = "btn_keys", class = "UIButton", states = shown("btn_keys"), position = { 760, 716 }, size = { 220, 44 } },
+        { id = "btn_menu", class = "UIButton", states = shown("btn_menu"), position = { 884, 4 }, customClientRect = { 0, 0, 120, 48 } },
+        { id = "btn_shop", class = "UIButton", states = shown("btn_shop"), position = { 170, 716 }, customClientRect = { 0, 0, 156, 48 } },
+        { id = "btn_slot_machine", class = "UIButton", states = shown("btn_slot_machine"), position = { 350, 716 }, customClientRect = { 0, 0, 156, 48 } },
+        { id = "btn_achievements", class = "UIButton", states = shown("btn_achievements"), position = { 530, 716 }, customClientRect = { 0, 0, 156, 48 } },
+        { id = "btn_keys", class = "UIButton", states = shown("btn_keys"), position = { 760, 716 }, customClientRect = { 0, 0, 220, 44 } },
     },
     events = {
         { element = "btn_menu", slot = "clicked", command = "btnMenuClick" },

@@ -25,7 +25,9 @@ end
 InGameUI = {
     id = "InGameUI", class = "UISceneNode", states = shown("InGameUI"), scene = "ingame_ui_scene_xml", modal = 0,
     childs = {
-        { id = "btn_menu", class = "UIButton", states = shown("btn_menu"), text = "MENU", font = "font2_fnt", position = { 8, 716 }, size = { 128, 40 } },
+        -- The caption is laid out in "size"; the click is taken in customClientRect.
+        { id = "btn_menu", class = "UIButton", states = shown("btn_menu"), text = "MENU", font = "font2_fnt", position = { 8, 716 },
+          size = { 128, 40 }, customClientRect = { 0, 0, 128, 40 } },
         booster(0, 6), booster(1, 52), booster(2, 98),
     },
     events = {

@@ -4,7 +4,7 @@ local function shown(target)
 end
 
 local function box(id, x)
-    return { id = id, class = "UIButton", states = shown(id), position = { x, 226 }, size = { 170, 36 } }
+    return { id = id, class = "UIButton", states = shown(id), position = { x, 226 }, customClientRect = { 0, 0, 170, 36 } }
 end
 
 AchivWnd = {
@@ -13,7 +13,7 @@ AchivWnd = {
         box("btn_all", 252),
         box("btn_completed", 432),
         box("btn_uncompleted", 612),
-        { id = "btn_close", class = "UIButton", states = shown("btn_close"), position = { 724, 158 }, size = { 80, 32 } },
+        { id = "btn_close", class = "UIButton", states = shown("btn_close"), position = { 724, 158 }, customClientRect = { 0, 0, 80, 32 } },
     },
     events = {
         { element = "btn_all", slot = "clicked", command = "onCheckboxClick:0" },

@@ -8,7 +8,7 @@ local function lesson(id, scene)
     return {
         id = id, class = "UISceneNode", states = shown(id), scene = scene, initialState = "onHide",
         childs = {
-            { id = "btn_ok", class = "UIButton", states = shown("btn_ok"), position = { 452, 470 }, size = { 120, 60 } },
+            { id = "btn_ok", class = "UIButton", states = shown("btn_ok"), position = { 452, 470 }, customClientRect = { 0, 0, 120, 60 } },
         },
         events = {
             { element = "btn_ok", slot = "clicked", command = "btnClick" },

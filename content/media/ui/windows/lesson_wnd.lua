@@ -7,7 +7,7 @@ end
 LessonWnd = {
     id = "LessonWnd", class = "UISceneNode", states = shown("LessonWnd"), scene = "lesson_wnd_scene_xml", initialState = "onHide",
     childs = {
-        { id = "btn_ok", class = "UIButton", states = shown("btn_ok"), position = { 452, 470 }, size = { 120, 60 } },
+        { id = "btn_ok", class = "UIButton", states = shown("btn_ok"), position = { 452, 470 }, customClientRect = { 0, 0, 120, 60 } },
     },
     events = {
         { element = "btn_ok", slot = "clicked", command = "btnClick" },

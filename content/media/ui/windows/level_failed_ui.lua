@@ -9,8 +9,8 @@ local function failedWindow(id)
         id = id, class = "UISceneNode", states = shown(id), scene = "level_failed_scene_xml", initialState = "onHide",
         components = { { class = "HideCallbackComponent" } },
         childs = {
-            { id = "btn_to_map", class = "UIButton", states = shown("btn_to_map"), position = { 352, 540 }, size = { 120, 60 } },
-            { id = "btn_restart", class = "UIButton", states = shown("btn_restart"), position = { 552, 540 }, size = { 120, 60 } },
+            { id = "btn_to_map", class = "UIButton", states = shown("btn_to_map"), position = { 352, 540 }, customClientRect = { 0, 0, 120, 60 } },
+            { id = "btn_restart", class = "UIButton", states = shown("btn_restart"), position = { 552, 540 }, customClientRect = { 0, 0, 120, 60 } },
         },
         events = {
             { element = "btn_to_map", slot = "clicked", command = "btnToMapPushed" },

@@ -1,4 +1,5 @@
 #include "game/app/game_application.h"
+#include "game/app/essential_content.h"
 #include "game/app/game_level_add_ons.h"
 #include "game/core/board_scene_loader.h"
 #include "game/level/game_state.h"
@@ -91,6 +92,7 @@ GameApplication::GameApplication() {
 GameApplication::~GameApplication() = default;
 
 void GameApplication::init() {
+    M3::checkEssentialContent();
     // Token and element scenes come from scene files.
     M3::setBoardSceneLoader(&AE::loadScene);
     M3::setLevelAddOns(M3::gameLevelAddOns());

@@ -45,6 +45,7 @@ int readLevelInfo(const char* name, const LevelInfo& previous, LevelInfo& next) 
     const int width = next.mFieldSizeInCells.x;
     const int height = next.mFieldSizeInCells.y;
     if (width < 1 || height < 1) {
+        KX::writeLog("[ERROR] GameFieldLevelLoader::loadLevel level %s has no field", name);
         return 1;
     }
     // Every cell may hold a token, and cell coordinates are 16-bit.

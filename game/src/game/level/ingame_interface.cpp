@@ -8,11 +8,13 @@
 #include "game/level/in_game_ui.h"
 #include "game/level/ingame_menu.h"
 #include "game/level/ingame_options_controller.h"
+#include "game/level/end_window_helpers.h"
 #include "game/level/ingame_booster_panel.h"
 #include "game/level/level_add_ons.h"
 #include "game/level/level_failed_ui.h"
 #include "game/level/match3_game_extension.h"
 #include "game/widgets/confirm_wnd.h"
+#include "game/widgets/message_wnd.h"
 #include "game/widgets/options_wnd.h"
 #include "game/widgets/scene_text.h"
 #include "game/widgets/widget_component_helpers.h"
@@ -20,6 +22,7 @@
 #include "game/shell/game_message.h"
 #include "game/shell/game_message_dispatcher.h"
 #include "game/shell/map_message_dispatcher.h"
+#include "game/shell/tutorial_hooks.h"
 #include "scene/scene_node.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
@@ -82,6 +85,8 @@ void IngameInterface::init() {
     if (const auto make = levelAddOns().makeStartWindow) {
         mStartLevel = make();
     }
+    mMessageWnd = new MessageWnd;
+    mMessageWnd->build();
 }
 
 void IngameInterface::release() {
@@ -102,6 +107,9 @@ void IngameInterface::release() {
     mLevelFailed = nullptr;
     delete mStartLevel;
     mStartLevel = nullptr;
+    delete mMessageWnd;
+    mMessageWnd = nullptr;
+    mLoadFailed = false;
     // The window goes back to the UI manager with it.
     delete mOptions;
     mOptions = nullptr;
@@ -263,6 +271,31 @@ void IngameInterface::update(float dt) {
     if (mStartLevel) {
         mStartLevel->update();
     }
+    showMessage();
+}
+
+void IngameInterface::onLevelLoadFailed() { mLoadFailed = true; }
+
+void IngameInterface::showMessage() {
+    // One at a time: the next waits until the player has closed this one.
+    if (!mMessageWnd || !mMessageWnd->mWindow || mMessageWnd->mWindow->mShown) {
+        return;
+    }
+    if (mLoadFailed) {
+        // Nothing of the level can be played: the only way on is the map.
+        mLoadFailed = false;
+        mMessageWnd->setText("LEVEL_LOAD_FAILED_INFO_TEXT");
+        mMessageWnd->mOnOk = [] { requestMapState(); };
+        mMessageWnd->mWindow->show();
+        return;
+    }
+    // A lesson narrows the pointer to its hole, where the player could not
+    // reach OK: a save that failed is told once the lesson is over.
+    if (TutorialHooks* tutorial = TutorialHooks::current(); tutorial && tutorial->isLessonActive()) {
+        return;
+    }
+    mMessageWnd->mOnOk = nullptr;
+    mMessageWnd->showNextNotice();
 }
 
 void IngameInterface::drawPanel() {
@@ -307,6 +340,9 @@ void IngameInterface::renderWindows() {
     }
     if (mStartLevel) {
         mStartLevel->render();
+    }
+    if (mMessageWnd && mMessageWnd->mWindow) {
+        mMessageWnd->mWindow->render(true);
     }
 }
 

@@ -28,6 +28,7 @@ class ILevelStartWindow;
 class InGameUI;
 class LevelFailedUI;
 class Match3GameExtension;
+class MessageWnd;
 class OptionsWnd;
 
 class IngameInterface : public IGameMessageListener, public KX::UIEventListenerInterface {
@@ -56,12 +57,19 @@ public:
     void showStartLevelWindow();
     // Whether the field takes swaps and clicks now.
     bool isFieldEnabled() const;
+    // The level could not be loaded: the player is told on the next update
+    // (the load may run on the loading job) and OK leaves for the map.
+    void onLevelLoadFailed();
 
     FinishLevelUI* mFinishLevel = nullptr;
     Match3GameExtension* mGame = nullptr;
     InGameUI* mPanel = nullptr;
     LevelFailedUI* mLevelFailed = nullptr;
     OptionsWnd* mOptions = nullptr;
+    // Over every other window of the level: a level that cannot be loaded,
+    // and the profile system's notices (a save that failed here).
+    MessageWnd* mMessageWnd = nullptr;
+    bool mLoadFailed = false;
     // The options window's root, kept for the modal bookkeeping.
     KX::UIWidget* mOptionsWindow = nullptr;
     AE::ISceneNode* mOptionsScene = nullptr;
@@ -79,6 +87,7 @@ private:
     void setFieldEnabled(bool enabled);
     void playEndScene(bool finished);
     void enableFieldWhenFree();
+    void showMessage();
 };
 
 } // namespace M3

@@ -277,7 +277,11 @@ int Match3GameExtension::loadLevel(const char* name) {
     if (KX::RenderSystem* render = KX::RenderSystem::instance()) {
         render->setClearColor(scene ? scene->mBackgroundColor.argb : 0);
     }
-    // A failed load keeps the previous scene, which has its borders already.
+    // A failed load keeps the previous scene, which has its borders already;
+    // the player is told, and not left before a board that cannot be played.
+    if (result != 0 && mIngameInterface) {
+        mIngameInterface->onLevelLoadFailed();
+    }
     if (result == 0) {
         delete mFieldBorders;
         mFieldBorders = new GameFieldBorders(mField, scene ? scene->mDecorationScene : nullptr);

@@ -4,7 +4,7 @@
 #include "game/screens/how_to_play_wnd.h"
 #include "game/widgets/info_wnd.h"
 #include "game/screens/map_options_controller.h"
-#include "game/screens/message_wnd.h"
+#include "game/widgets/message_wnd.h"
 #include "game/widgets/modal_ui_shader.h"
 #include "game/widgets/options_wnd.h"
 #include "game/screens/player_name_edit_wnd.h"

@@ -7,7 +7,7 @@
 #include "game/screens/entity_unlock_wnd.h"
 #include "game/screens/level_selection_menu.h"
 #include "game/screens/map_interface.h"
-#include "game/screens/message_wnd.h"
+#include "game/widgets/message_wnd.h"
 #include "game/widgets/modal_ui_shader.h"
 #include "game/screens/start_level_ui.h"
 #include "game/shell/music_player.h"

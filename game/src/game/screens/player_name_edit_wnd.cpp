@@ -1,6 +1,6 @@
 #include "game/screens/player_name_edit_wnd.h"
 
-#include "game/screens/message_wnd.h"
+#include "game/widgets/message_wnd.h"
 #include "game/screens/user_dialog.h"
 #include "game/widgets/widget_component_helpers.h"
 #include "game/shell/tolvaro_profile_system.h"

@@ -389,7 +389,9 @@ bool TolvaroProfileSystem::writeSaveFile(SaveGameOutputSerializer& out, const st
     if (mProtectedFiles.count(name) && keepBrokenFile(name.c_str())) {
         mProtectedFiles.erase(name);
     }
+    const std::string path = SaveFileCodec::fullPath(name.c_str());
     if (!mProtectedFiles.count(name) && out.saveFile(name.c_str(), kSaveVersion) == 0) {
+        mUnsavedFiles.erase(std::remove(mUnsavedFiles.begin(), mUnsavedFiles.end(), path), mUnsavedFiles.end());
         if (mUnsavedChanges && !mRewriting) {
             // Earlier saves were lost: what the player has now goes to disk
             // whole, and a later failure is news again.
@@ -399,11 +401,15 @@ bool TolvaroProfileSystem::writeSaveFile(SaveGameOutputSerializer& out, const st
             mRewriting = false;
             if (!mUnsavedChanges) {
                 mSaveFailureTold = false;
+                mUnsavedFiles.clear();
             }
         }
         return true;
     }
     mUnsavedChanges = true;
+    if (std::find(mUnsavedFiles.begin(), mUnsavedFiles.end(), path) == mUnsavedFiles.end()) {
+        mUnsavedFiles.push_back(path);
+    }
     if (!mSaveFailureTold) {
         mSaveFailureTold = true;
         addNotice("SAVE_FAILED_INFO_TEXT");

@@ -109,6 +109,9 @@ public:
     // True while the last save of some file failed: what the player changed
     // since is not on disk.
     bool hasUnsavedChanges() const { return mUnsavedChanges; }
+    // The save files whose last write failed, by full path, in the order
+    // they first failed: what is lost if the game ends now.
+    const std::vector<std::string>& getUnsavedFiles() const { return mUnsavedFiles; }
 
     // Hands the current settings to the window, the cursor and the sound.
     void applySettings();
@@ -164,6 +167,7 @@ private:
     bool mListRestored = false;
     bool mSaveFailureTold = false;
     bool mUnsavedChanges = false;
+    std::vector<std::string> mUnsavedFiles;
     bool mRewriting = false;
 };
 

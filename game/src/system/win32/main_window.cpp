@@ -9,6 +9,8 @@
 #include "log_system.h"
 #include "render_system_dx8.h"
 #include "screen_fit.h"
+#include "string_helpers.h"
+#include "ui/text_manager.h"
 
 namespace {
 
@@ -270,6 +272,19 @@ void checkDisplayResolution() {
     }
 }
 
+static void tellUnsavedOnClose(const M3::TolvaroProfileSystem& profiles) {
+    KX::TextManager* texts = KX::TextManager::instance();
+    std::string text = texts ? KX::toNarrow(texts->getText("SAVE_LOST_ON_CLOSE_TEXT"))
+                             : std::string("Your latest changes could not be saved and are lost.");
+    text += "\n";
+    for (const std::string& file : profiles.getUnsavedFiles()) {
+        text += "\n" + file;
+    }
+    const std::string title = texts ? KX::toNarrow(texts->getText("GAME_TITLE")) : std::string("Glintmoor");
+    KX::writeLog("ERROR: Closing with changes that could not be saved: %s", text.c_str());
+    MessageBoxA(nullptr, text.c_str(), title.c_str(), MB_OK | MB_ICONHAND);
+}
+
 LRESULT mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     const bool fullscreenAtEntry = gState.fullscreenFlag;
     switch (message) {
@@ -282,7 +297,12 @@ LRESULT mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         break;
     case WM_DESTROY:
         if (M3::TolvaroProfileSystem* profiles = M3::TolvaroProfileSystem::instance()) {
+            // A last try; what still cannot be written is lost with the
+            // game, and the player is told which files before it ends.
             profiles->saveAll();
+            if (profiles->hasUnsavedChanges()) {
+                tellUnsavedOnClose(*profiles);
+            }
         }
         // The window and its device context are freed once this returns:
         // whatever still runs before the loop ends (a frame, input, the

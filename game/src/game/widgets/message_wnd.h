@@ -3,6 +3,7 @@
 // draws it; the UI manager's pass skips it.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace AE {
@@ -34,6 +35,8 @@ public:
     // Empty: "message_wnd_ui" and "MessageWnd".
     std::string mScriptName;
     std::string mTableName;
+    // Run after OK has closed the window (a message that leads elsewhere).
+    std::function<void()> mOnOk;
 };
 
 } // namespace M3

@@ -1,4 +1,4 @@
-#include "game/screens/message_wnd.h"
+#include "game/widgets/message_wnd.h"
 
 #include "function.h"
 #include "game/shell/tolvaro_profile_system.h"
@@ -67,6 +67,9 @@ bool MessageWnd::showNextNotice() {
 void MessageWnd::onOk() {
     if (mWindow) {
         mWindow->hide();
+    }
+    if (mOnOk) {
+        mOnOk();
     }
 }
 

@@ -1,0 +1,116 @@
+// A level whose file cannot be loaded (gone, empty, cut short, garbage), met
+// as a player meets it: a click on its icon on the map, Play on its start
+// window. The game says the level cannot be loaded over the level, instead of
+// leaving the player before an empty board, and its OK leads back to the map,
+// from which the next try goes the same way.
+#include "file_system.h"
+#include "game/level/ingame_interface.h"
+#include "game/level/match3_game_extension.h"
+#include "game/screens/level_selection_menu.h"
+#include "game/screens/map_level.h"
+#include "game/screens/map_state.h"
+#include "game/screens/start_level_ui.h"
+#include "game/screens/tutorial.h"
+#include "game/shell/app_state_manager.h"
+#include "game/widgets/message_wnd.h"
+#include "game/widgets/widget_component_helpers.h"
+#include "played_game_fixture.h"
+#include "scene/scene_node.h"
+#include "shown_texts.h"
+#include "test_support.h"
+#include "ui/text_manager.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_widget.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class BrokenLevel : public PlayedGame {
+protected:
+    const char* commandLine() const override { return "StartMapState"; }
+
+    M3::MapState* map() const {
+        return static_cast<M3::MapState*>(M3::AppStateManager::checkInstance()->findState("MapState"));
+    }
+    void press(KX::UIWidget* button) {
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(KX::UIManager::checkInstance()->isWidgetReachable(button)) << button->mName;
+        const KX::Vector2<float> c = widgetCentre(button);
+        click(int(c.x), int(c.y));
+    }
+    // Whether the window shows the text of the key, as the player reads it.
+    static bool shows(KX::UIWidget* window, const char* key) {
+        std::vector<GameTest::ShownText> texts;
+        GameTest::collectWindows(window, texts);
+        const std::wstring& text = KX::TextManager::checkInstance()->getText(key);
+        if (text == L"!ERROR!") {
+            return false;  // the key is not in the texts
+        }
+        for (const GameTest::ShownText& t : texts) {
+            if (t.text == text) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+TEST_F(BrokenLevel, ThePlayerIsToldAndGoesBackToTheMap) {
+    ASSERT_TRUE(waitForState("MapState"));
+    KXTest::TempDir folder;
+    const std::string good = KXTest::readFile(KXTest::buildDir() / "media" / "levels" / "level_1_1.xml");
+    ASSERT_GT(good.size(), 200u);
+    const struct {
+        const char* name;
+        const char* bytes;  // null: the file is gone
+        std::string body;
+    } damages[] = {
+        {"missing", nullptr, ""},
+        {"empty", "", ""},
+        {"truncated", "x", good.substr(0, good.size() / 2)},
+        {"garbage", "x", std::string("\x01\x7fGLN\xff\xfe garbage <<<", 20)},
+    };
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        const std::string file = std::string(damage.name) + ".xml";
+        if (damage.bytes) {
+            folder.write(file, damage.body);
+        }
+        KX::FileSystem::checkInstance()->registerFile("default", "level_1_1_lvl", folder.file(file).string());
+
+        // The first level's icon, where the player sees it, then Play.
+        M3::LevelSelectionMenu* menu = map()->getLevelSelectionMenu();
+        ASSERT_NE(menu, nullptr);
+        M3::MapLevel* first = menu->findLevel("level_1_1_lvl");
+        ASSERT_NE(first, nullptr);
+        ASSERT_TRUE(first->mUnlocked);
+        AE::ISceneNode* icon = first->getClickNode();
+        ASSERT_NE(icon, nullptr);
+        const KX::Vector2<float> size = AE::getNodeBoundsSize(icon);
+        passes(30);
+        click(int(icon->mWorldPosition.x + size.x / 2.0f), int(icon->mWorldPosition.y + size.y / 2.0f));
+        M3::StartLevelUI* start = menu->getStartLevelUI();
+        ASSERT_TRUE(start->isVisible()) << "the icon opened no start window";
+        passes(30);
+        press(start->getWidget()->findChild("btn_play"));
+        ASSERT_TRUE(waitForState("GameState"));
+
+        // Over the level: what went wrong, on top, and its OK is the way on.
+        M3::IngameInterface* windows = level()->mIngameInterface;
+        ASSERT_NE(windows->mMessageWnd, nullptr);
+        KX::UIWidget* message = windows->mMessageWnd->mWindow;
+        ASSERT_NE(message, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return message->mShown && message->mTransparency >= 1.0f; }, 30.0))
+            << "the player was left before an empty board without a word";
+        EXPECT_TRUE(shows(message, "LEVEL_LOAD_FAILED_INFO_TEXT"));
+        EXPECT_EQ(KX::UIManager::checkInstance()->getTopVisibleWidget(), message);
+        EXPECT_FALSE(windows->isFieldEnabled());
+        passes(10);
+        press(message->findChild("btn_ok"));
+        ASSERT_TRUE(waitForState("MapState")) << "OK did not lead back to the map";
+    }
+}
+
+} // namespace
