@@ -90,22 +90,17 @@ void MovieCamera::removeKey(int frame) {
 void MovieCamera::storeKey(int frame) { writeKey(frame, mRotation, mPosX, mPosY, mScaleX, mScaleY); }
 
 void MovieCamera::writeKey(int frame, float rotation, float posX, float posY, float scaleX, float scaleY) {
-    SceneNodeAnimation& track = *mAnimation;
-    track.addKeyFrame(frame);
-    int index = track.keyIndexOfFrame(frame);
+    int index = addShearKey(frame, mShearMatrix);
     if (index < 0) {
         return; // a frame the track refused
     }
+    SceneNodeAnimation& track = *mAnimation;
     unsigned i = unsigned(index);
     track.getFloatKey("posX", i) = posX;
     track.getFloatKey("posY", i) = posY;
     track.getFloatKey("rotation", i) = rotation;
     track.getFloatKey("scaleX", i) = scaleX;
     track.getFloatKey("scaleY", i) = scaleY;
-    track.getFloatKey("shear00", i) = mShearMatrix.m[0][0];
-    track.getFloatKey("shear01", i) = mShearMatrix.m[0][1];
-    track.getFloatKey("shear10", i) = mShearMatrix.m[1][0];
-    track.getFloatKey("shear11", i) = mShearMatrix.m[1][1];
     if (mParent != nullptr && mParent->getActiveCamera() == this) {
         addActivationFrame(frame);
     }

@@ -126,12 +126,11 @@ void ParticleSceneNode::render() {
 
 void ParticleSceneNode::setFrameKey(float posX, float posY, float posZ, float emitCoef, float pivotX, float pivotY,
                                     int play, int frame) {
-    SceneNodeAnimation& track = *mAnimation;
-    track.addKeyFrame(frame);
-    int index = track.keyIndexOfFrame(frame);
+    int index = addShearKey(frame, mShearMatrix);
     if (index < 0) {
         return; // a frame the track refused
     }
+    SceneNodeAnimation& track = *mAnimation;
     unsigned i = unsigned(index);
     track.getFloatKey("posX", i) = posX;
     track.getFloatKey("posY", i) = posY;
@@ -141,10 +140,6 @@ void ParticleSceneNode::setFrameKey(float posX, float posY, float posZ, float em
     track.getIntKey("play", i) = play;
     track.getFloatKey("scaleX", i) = 1.0f;
     track.getFloatKey("scaleY", i) = 1.0f;
-    track.getFloatKey("shear00", i) = mShearMatrix.m[0][0];
-    track.getFloatKey("shear01", i) = mShearMatrix.m[0][1];
-    track.getFloatKey("shear10", i) = mShearMatrix.m[1][0];
-    track.getFloatKey("shear11", i) = mShearMatrix.m[1][1];
 }
 
 void ParticleSceneNode::storeKey(int frame) {

@@ -474,14 +474,28 @@ bool ISceneNode::hasKey(int frame) const { return mAnimation->hasKeyFrame(frame)
 
 std::vector<int32_t> ISceneNode::getKeyFrames() const { return mAnimation->mKeyFrames; }
 
-void ISceneNode::writeKey(int frame, float posX, float posY, float posZ, float rotation, float scaleX, float scaleY,
-                          const KX::Color& color, const KX::Matrix3& shear, float pivotX, float pivotY) {
+int ISceneNode::addShearKey(int frame, const KX::Matrix3& shear) {
     SceneNodeAnimation& track = *mAnimation;
     track.addKeyFrame(frame);
     int index = track.keyIndexOfFrame(frame);
     if (index < 0) {
+        return -1;
+    }
+    unsigned i = unsigned(index);
+    track.getFloatKey("shear00", i) = shear.m[0][0];
+    track.getFloatKey("shear01", i) = shear.m[0][1];
+    track.getFloatKey("shear10", i) = shear.m[1][0];
+    track.getFloatKey("shear11", i) = shear.m[1][1];
+    return index;
+}
+
+void ISceneNode::writeKey(int frame, float posX, float posY, float posZ, float rotation, float scaleX, float scaleY,
+                          const KX::Color& color, const KX::Matrix3& shear, float pivotX, float pivotY) {
+    int index = addShearKey(frame, shear);
+    if (index < 0) {
         return; // a frame the track refused
     }
+    SceneNodeAnimation& track = *mAnimation;
     unsigned i = unsigned(index);
     track.getFloatKey("posX", i) = posX;
     track.getFloatKey("posY", i) = posY;
@@ -491,10 +505,6 @@ void ISceneNode::writeKey(int frame, float posX, float posY, float posZ, float r
     track.getVector2Key("pivotPoint", i) = KX::Vector2<float>(pivotX, pivotY);
     track.getFloatKey("posZ", i) = posZ;
     track.getColorKey("color", i) = color;
-    track.getFloatKey("shear00", i) = shear.m[0][0];
-    track.getFloatKey("shear01", i) = shear.m[0][1];
-    track.getFloatKey("shear10", i) = shear.m[1][0];
-    track.getFloatKey("shear11", i) = shear.m[1][1];
 }
 
 void ISceneNode::storeKey(int frame) {
@@ -502,12 +512,11 @@ void ISceneNode::storeKey(int frame) {
 }
 
 void ISceneNode::setKey(int frame, const IFrameData& data) {
-    SceneNodeAnimation& track = *mAnimation;
-    track.addKeyFrame(frame);
-    int index = track.keyIndexOfFrame(frame);
+    int index = addShearKey(frame, data.mShear);
     if (index < 0) {
         return; // a frame the track refused
     }
+    SceneNodeAnimation& track = *mAnimation;
     unsigned i = unsigned(index);
     auto write = [&](const char* name, float value, float bezier, float coeff, bool enabled) {
         SceneNodeAnimation::Key<float>& key = track.getFloatKeyRecord(name, i);
@@ -524,10 +533,6 @@ void ISceneNode::setKey(int frame, const IFrameData& data) {
     track.getVector2Key("pivotPoint", i) = data.mPivotPoint;
     track.getFloatKey("posZ", i) = data.mPosZ;
     track.getColorKey("color", i) = data.mColor;
-    track.getFloatKey("shear00", i) = data.mShear.m[0][0];
-    track.getFloatKey("shear01", i) = data.mShear.m[0][1];
-    track.getFloatKey("shear10", i) = data.mShear.m[1][0];
-    track.getFloatKey("shear11", i) = data.mShear.m[1][1];
 }
 
 void ISceneNode::removeKey(int frame) {

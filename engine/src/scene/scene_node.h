@@ -127,6 +127,10 @@ public:
     std::vector<int32_t> getKeyFrames() const;
     void writeKey(int frame, float posX, float posY, float posZ, float rotation, float scaleX, float scaleY,
                   const KX::Color& color, const KX::Matrix3& shear, float pivotX, float pivotY);
+    // Adds a key frame at `frame` to the track (or takes the one there) and
+    // sets its shear keys, the steps every node's key writer starts with; the
+    // key's index, or -1 when the track refuses the frame.
+    int addShearKey(int frame, const KX::Matrix3& shear);
 
     // Transforms, update and drawing.
     void update(float dt);

@@ -174,22 +174,17 @@ void SoundSceneNode::stopDerived() {
 // ---------------------------------------------------------------- keys
 
 void SoundSceneNode::writeKey(int frame, int play, float volume) {
-    SceneNodeAnimation& track = *mAnimation;
-    track.addKeyFrame(frame);
-    int index = track.keyIndexOfFrame(frame);
+    int index = addShearKey(frame, mShearMatrix);
     if (index < 0) {
         return; // a frame the track refused
     }
+    SceneNodeAnimation& track = *mAnimation;
     unsigned i = unsigned(index);
     track.getIntKey("play", i) = play;
     track.getFloatKey("volume", i) = volume;
     track.getColorKey("color", i) = mColor;
     track.getFloatKey("scaleX", i) = 1.0f;
     track.getFloatKey("scaleY", i) = 1.0f;
-    track.getFloatKey("shear00", i) = mShearMatrix.m[0][0];
-    track.getFloatKey("shear01", i) = mShearMatrix.m[0][1];
-    track.getFloatKey("shear10", i) = mShearMatrix.m[1][0];
-    track.getFloatKey("shear11", i) = mShearMatrix.m[1][1];
 }
 
 void SoundSceneNode::storeKey(int frame) { writeKey(frame, mPlay, mVolume); }

@@ -426,12 +426,11 @@ void SpriteSceneNode::setFrameKey(float posX, float posY, float posZ, float rota
                                   const KX::Color& color, int blendMode, float pivotX, float pivotY, int frameIndex,
                                   float texX, float texY, const KX::Matrix3& shear, bool animFrameIndex,
                                   bool clipEnabled, const KX::Rect& clipRect, int frame) {
-    SceneNodeAnimation& track = *mAnimation;
-    track.addKeyFrame(frame);
-    int index = track.keyIndexOfFrame(frame);
+    int index = addShearKey(frame, shear);
     if (index < 0) {
         return; // a frame the track refused
     }
+    SceneNodeAnimation& track = *mAnimation;
     unsigned i = unsigned(index);
     track.getFloatKey("posX", i) = posX;
     track.getFloatKey("posY", i) = posY;
@@ -445,10 +444,6 @@ void SpriteSceneNode::setFrameKey(float posX, float posY, float posZ, float rota
     track.getIntKey("frameIndex", i) = frameIndex;
     track.getVector2Key("texPos", i) = KX::Vector2<float>(texX, texY);
     track.getBoolKey("animFrameIndex", i) = animFrameIndex;
-    track.getFloatKey("shear00", i) = shear.m[0][0];
-    track.getFloatKey("shear01", i) = shear.m[0][1];
-    track.getFloatKey("shear10", i) = shear.m[1][0];
-    track.getFloatKey("shear11", i) = shear.m[1][1];
     track.getBoolKey("clipEnabled", i) = clipEnabled;
     track.getFloatKey("clipRectL", i) = clipRect.left;
     track.getFloatKey("clipRectR", i) = clipRect.right;

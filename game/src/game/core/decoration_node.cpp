@@ -15,20 +15,16 @@ KX::Vector2<float> DecorationNode::getSize() const {
     return KX::Vector2<float>(std::fabs(mScale.x) * mPrototype->mWidth, std::fabs(mScale.y) * mPrototype->mHeight);
 }
 
-int DecorationNode::save(SaveGameOutputSerializer& out) {
-    out.saveInt("mLayerID", mLayerID);
-    out.saveVector2("mPosition", mPosition);
-    out.saveInt("mPrototypeIndex", mPrototypeIndex);
-    out.saveFloat("mAngle", mAngle);
-    return out.saveVector2("mScale", mScale);
+template <class Io> int DecorationNode::fields(Io& io) {
+    io.field("mLayerID", mLayerID);
+    io.field("mPosition", mPosition);
+    io.field("mPrototypeIndex", mPrototypeIndex);
+    io.field("mAngle", mAngle);
+    return io.field("mScale", mScale);
 }
 
-int DecorationNode::load(SaveGameInputSerializer& in) {
-    in.loadInt("mLayerID", mLayerID);
-    in.loadVector2("mPosition", mPosition);
-    in.loadInt("mPrototypeIndex", mPrototypeIndex);
-    in.loadFloat("mAngle", mAngle);
-    return in.loadVector2("mScale", mScale);
-}
+int DecorationNode::save(SaveGameOutputSerializer& out) { return fields(out); }
+
+int DecorationNode::load(SaveGameInputSerializer& in) { return fields(in); }
 
 } // namespace M3

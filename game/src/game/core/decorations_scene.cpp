@@ -12,17 +12,15 @@
 
 namespace M3 {
 
-int DecorationsScene::DecorationDef::save(SaveGameOutputSerializer& out) {
-    out.saveString("mName", mName);
-    out.saveString("mFilename", mFilename);
-    return out.saveString("mType", mType);
+template <class Io> int DecorationsScene::DecorationDef::fields(Io& io) {
+    io.field("mName", mName);
+    io.field("mFilename", mFilename);
+    return io.field("mType", mType);
 }
 
-int DecorationsScene::DecorationDef::load(SaveGameInputSerializer& in) {
-    in.loadString("mName", mName);
-    in.loadString("mFilename", mFilename);
-    return in.loadString("mType", mType);
-}
+int DecorationsScene::DecorationDef::save(SaveGameOutputSerializer& out) { return fields(out); }
+
+int DecorationsScene::DecorationDef::load(SaveGameInputSerializer& in) { return fields(in); }
 
 DecorationsScene::DecorationsScene() : mSpatialGrid(new RegularGrid()) {}
 

@@ -24,6 +24,8 @@ public:
     struct DecorationDef {
         int save(SaveGameOutputSerializer& out);
         int load(SaveGameInputSerializer& in);
+        // The stored members in stored order, for save() and load() alike.
+        template <class Io> int fields(Io& io);
 
         std::string mName;
         std::string mFilename;

@@ -5,13 +5,13 @@
 
 namespace M3 {
 
-int ElementDelayProperties::save(SaveGameOutputSerializer& out) {
-    return out.saveFloat("mDelayBeforeDestroy", mDelayBeforeDestroy);
+template <class Io> int ElementDelayProperties::fields(Io& io) {
+    return io.field("mDelayBeforeDestroy", mDelayBeforeDestroy);
 }
 
-int ElementDelayProperties::load(SaveGameInputSerializer& in) {
-    return in.loadFloat("mDelayBeforeDestroy", mDelayBeforeDestroy);
-}
+int ElementDelayProperties::save(SaveGameOutputSerializer& out) { return fields(out); }
+
+int ElementDelayProperties::load(SaveGameInputSerializer& in) { return fields(in); }
 
 void ElementDelayProperties::loadFrom(const char* resource) {
     SaveGameInputSerializer in;

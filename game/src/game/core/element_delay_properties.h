@@ -12,6 +12,8 @@ public:
 
     int save(SaveGameOutputSerializer& out) override;
     int load(SaveGameInputSerializer& in) override;
+    // The stored members in stored order, for save() and load() alike.
+    template <class Io> int fields(Io& io);
     // Member "Properties" of the resource's root; the default when the
     // resource or the member cannot be read.
     void loadFrom(const char* resource);

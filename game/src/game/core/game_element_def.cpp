@@ -5,28 +5,20 @@
 
 namespace M3 {
 
-int GameElementDef::save(SaveGameOutputSerializer& out) {
-    out.saveString("mName", mName);
-    out.saveString("mType", mType);
-    out.saveString("mSceneFileName", mSceneFileName);
-    out.saveList("mShapeAABBs", mShapeAABBs);
-    out.saveList("mReserveZones", mReserveZones);
-    out.saveList("mResponseZones", mResponseZones);
-    out.saveVector2("mPosition", mPosition);
-    out.saveInt("mZOrder", mZOrder);
-    return out.saveInt("mScore", mScore);
+template <class Io> int GameElementDef::fields(Io& io) {
+    io.field("mName", mName);
+    io.field("mType", mType);
+    io.field("mSceneFileName", mSceneFileName);
+    io.field("mShapeAABBs", mShapeAABBs);
+    io.field("mReserveZones", mReserveZones);
+    io.field("mResponseZones", mResponseZones);
+    io.field("mPosition", mPosition);
+    io.field("mZOrder", mZOrder);
+    return io.field("mScore", mScore);
 }
 
-int GameElementDef::load(SaveGameInputSerializer& in) {
-    in.loadString("mName", mName);
-    in.loadString("mType", mType);
-    in.loadString("mSceneFileName", mSceneFileName);
-    in.loadList("mShapeAABBs", mShapeAABBs);
-    in.loadList("mReserveZones", mReserveZones);
-    in.loadList("mResponseZones", mResponseZones);
-    in.loadVector2("mPosition", mPosition);
-    in.loadInt("mZOrder", mZOrder);
-    return in.loadInt("mScore", mScore);
-}
+int GameElementDef::save(SaveGameOutputSerializer& out) { return fields(out); }
+
+int GameElementDef::load(SaveGameInputSerializer& in) { return fields(in); }
 
 } // namespace M3

@@ -16,6 +16,8 @@ class GameElementDef final : public ISaveGameRecord {
 public:
     int save(SaveGameOutputSerializer& out) override;
     int load(SaveGameInputSerializer& in) override;
+    // The stored members in stored order, for save() and load() alike.
+    template <class Io> int fields(Io& io);
 
     std::string mName;
     std::string mType;

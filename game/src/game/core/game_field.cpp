@@ -132,27 +132,20 @@ void GameField::onEngineNotification(int code) {
     std::swap(v.x1, v.y1);
 }
 
-int GameField::GameFieldProperties::save(SaveGameOutputSerializer& out) {
-    out.saveVector2("mCellSize", mCellSize);
-    out.saveInt("mGravityDirection", mGravityDirection);
-    out.saveVector2("mCameraDefaultCenter", mCameraDefaultCenter);
-    out.saveFloat("mCameraDefaultRotation", mCameraDefaultRotation);
-    out.saveVector2("mCameraDefaultScale", mCameraDefaultScale);
-    out.saveFloat4("mCameraViewport", mCameraViewport);
-    out.saveFloat4("mPlayableArea", mPlayableArea);
-    return out.saveFloat("mTokenDestroyTaskDelay", mTokenDestroyTaskDelay);
+template <class Io> int GameField::GameFieldProperties::fields(Io& io) {
+    io.field("mCellSize", mCellSize);
+    io.field("mGravityDirection", mGravityDirection);
+    io.field("mCameraDefaultCenter", mCameraDefaultCenter);
+    io.field("mCameraDefaultRotation", mCameraDefaultRotation);
+    io.field("mCameraDefaultScale", mCameraDefaultScale);
+    io.field("mCameraViewport", mCameraViewport);
+    io.field("mPlayableArea", mPlayableArea);
+    return io.field("mTokenDestroyTaskDelay", mTokenDestroyTaskDelay);
 }
 
-int GameField::GameFieldProperties::load(SaveGameInputSerializer& in) {
-    in.loadVector2("mCellSize", mCellSize);
-    in.loadInt("mGravityDirection", mGravityDirection);
-    in.loadVector2("mCameraDefaultCenter", mCameraDefaultCenter);
-    in.loadFloat("mCameraDefaultRotation", mCameraDefaultRotation);
-    in.loadVector2("mCameraDefaultScale", mCameraDefaultScale);
-    in.loadFloat4("mCameraViewport", mCameraViewport);
-    in.loadFloat4("mPlayableArea", mPlayableArea);
-    return in.loadFloat("mTokenDestroyTaskDelay", mTokenDestroyTaskDelay);
-}
+int GameField::GameFieldProperties::save(SaveGameOutputSerializer& out) { return fields(out); }
+
+int GameField::GameFieldProperties::load(SaveGameInputSerializer& in) { return fields(in); }
 
 bool GameField::loadProperties() {
     SaveGameInputSerializer in;

@@ -63,6 +63,8 @@ public:
     public:
         int save(SaveGameOutputSerializer& out) override;
         int load(SaveGameInputSerializer& in) override;
+        // The stored members in stored order, for save() and load() alike.
+        template <class Io> int fields(Io& io);
 
         KX::Vector2<float> mCellSize;
         int32_t mGravityDirection = 0;

@@ -30,13 +30,13 @@
 
 namespace M3 {
 
-int GameFieldRenderer::CellVisualDef::save(SaveGameOutputSerializer& out) {
-    return out.saveString("mSceneFileName", mSceneFileName);
+template <class Io> int GameFieldRenderer::CellVisualDef::fields(Io& io) {
+    return io.field("mSceneFileName", mSceneFileName);
 }
 
-int GameFieldRenderer::CellVisualDef::load(SaveGameInputSerializer& in) {
-    return in.loadString("mSceneFileName", mSceneFileName);
-}
+int GameFieldRenderer::CellVisualDef::save(SaveGameOutputSerializer& out) { return fields(out); }
+
+int GameFieldRenderer::CellVisualDef::load(SaveGameInputSerializer& in) { return fields(in); }
 
 GameFieldRenderer::GameFieldRenderer(Match3GameBase* game) : mGame(game) {
     // A missing font is fatal to the font manager; the overlay can do without.

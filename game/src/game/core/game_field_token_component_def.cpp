@@ -5,50 +5,35 @@
 
 namespace M3 {
 
-int GameFieldTokenComponentDef::save(SaveGameOutputSerializer& out) {
-    out.saveString("mName", mName);
-    out.saveString("mScene", mScene);
-    out.saveString("mLightMapFileName", mLightMapFileName);
-    out.saveString("mLightMapSpriteName", mLightMapSpriteName);
-    out.saveInt("mScores", mScores);
-    out.saveInt("mGroup", mGroup);
-    out.saveBool("mCanInteractWithGroup", mCanInteractWithGroup);
-    out.saveBool("mStayInPlaceOnSwap", mStayInPlaceOnSwap);
-    out.saveUInt("mSpawnChance", mSpawnChance);
-    out.writeColor("mFXColor", mFXColor);
-    out.saveBool("mSwapable", mSwapable);
-    out.saveBool("mForceTokenDestroy", mForceTokenDestroy);
-    return out.saveBool("mIgnoreShuffling", mIgnoreShuffling);
+template <class Io> int GameFieldTokenComponentDef::fields(Io& io) {
+    io.field("mName", mName);
+    io.field("mScene", mScene);
+    io.field("mLightMapFileName", mLightMapFileName);
+    io.field("mLightMapSpriteName", mLightMapSpriteName);
+    io.field("mScores", mScores);
+    io.field("mGroup", mGroup);
+    io.field("mCanInteractWithGroup", mCanInteractWithGroup);
+    io.field("mStayInPlaceOnSwap", mStayInPlaceOnSwap);
+    io.field("mSpawnChance", mSpawnChance);
+    io.field("mFXColor", mFXColor);
+    io.field("mSwapable", mSwapable);
+    io.field("mForceTokenDestroy", mForceTokenDestroy);
+    return io.field("mIgnoreShuffling", mIgnoreShuffling);
 }
 
-int GameFieldTokenComponentDef::load(SaveGameInputSerializer& in) {
-    in.loadString("mName", mName);
-    in.loadString("mScene", mScene);
-    in.loadString("mLightMapFileName", mLightMapFileName);
-    in.loadString("mLightMapSpriteName", mLightMapSpriteName);
-    in.loadInt("mScores", mScores);
-    in.loadInt("mGroup", mGroup);
-    in.loadBool("mCanInteractWithGroup", mCanInteractWithGroup);
-    in.loadBool("mStayInPlaceOnSwap", mStayInPlaceOnSwap);
-    in.loadUInt("mSpawnChance", mSpawnChance);
-    in.readColor("mFXColor", mFXColor);
-    in.loadBool("mSwapable", mSwapable);
-    in.loadBool("mForceTokenDestroy", mForceTokenDestroy);
-    return in.loadBool("mIgnoreShuffling", mIgnoreShuffling);
+int GameFieldTokenComponentDef::save(SaveGameOutputSerializer& out) { return fields(out); }
+
+int GameFieldTokenComponentDef::load(SaveGameInputSerializer& in) { return fields(in); }
+
+template <class Io> int GameFieldTokenPrototypeDef::fields(Io& io) {
+    io.field("mDropRate", mDropRate);
+    io.field("mComponentsLayer0", mComponentsLayer0);
+    io.field("mComponentsLayer1", mComponentsLayer1);
+    return io.field("mComponentsLayer2", mComponentsLayer2);
 }
 
-int GameFieldTokenPrototypeDef::save(SaveGameOutputSerializer& out) {
-    out.saveInt("mDropRate", mDropRate);
-    out.saveString("mComponentsLayer0", mComponentsLayer0);
-    out.saveString("mComponentsLayer1", mComponentsLayer1);
-    return out.saveString("mComponentsLayer2", mComponentsLayer2);
-}
+int GameFieldTokenPrototypeDef::save(SaveGameOutputSerializer& out) { return fields(out); }
 
-int GameFieldTokenPrototypeDef::load(SaveGameInputSerializer& in) {
-    in.loadInt("mDropRate", mDropRate);
-    in.loadString("mComponentsLayer0", mComponentsLayer0);
-    in.loadString("mComponentsLayer1", mComponentsLayer1);
-    return in.loadString("mComponentsLayer2", mComponentsLayer2);
-}
+int GameFieldTokenPrototypeDef::load(SaveGameInputSerializer& in) { return fields(in); }
 
 } // namespace M3

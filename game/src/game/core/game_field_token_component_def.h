@@ -15,6 +15,8 @@ class GameFieldTokenComponentDef final : public ISaveGameRecord {
 public:
     int save(SaveGameOutputSerializer& out) override;
     int load(SaveGameInputSerializer& in) override;
+    // The stored members in stored order, for save() and load() alike.
+    template <class Io> int fields(Io& io);
 
     std::string mName;
     std::string mScene;
@@ -35,6 +37,8 @@ class GameFieldTokenPrototypeDef final : public ISaveGameRecord {
 public:
     int save(SaveGameOutputSerializer& out) override;
     int load(SaveGameInputSerializer& in) override;
+    // The stored members in stored order, for save() and load() alike.
+    template <class Io> int fields(Io& io);
 
     int32_t mDropRate = 0;
     std::string mComponentsLayer0;

@@ -130,25 +130,23 @@ int Variant::load(SaveGameInputSerializer& in) {
     }
 }
 
-int LevelGoalDef::ParamDef::save(SaveGameOutputSerializer& out) {
-    out.saveString("mName", mName);
-    return out.saveObject("mValue", mValue);
+template <class Io> int LevelGoalDef::ParamDef::fields(Io& io) {
+    io.field("mName", mName);
+    return io.field("mValue", mValue);
 }
 
-int LevelGoalDef::ParamDef::load(SaveGameInputSerializer& in) {
-    in.loadString("mName", mName);
-    return in.loadObject("mValue", mValue);
+int LevelGoalDef::ParamDef::save(SaveGameOutputSerializer& out) { return fields(out); }
+
+int LevelGoalDef::ParamDef::load(SaveGameInputSerializer& in) { return fields(in); }
+
+template <class Io> int LevelGoalDef::fields(Io& io) {
+    io.field("mName", mName);
+    return io.field("mParams", mParams);
 }
 
-int LevelGoalDef::save(SaveGameOutputSerializer& out) {
-    out.saveString("mName", mName);
-    return out.saveList("mParams", mParams);
-}
+int LevelGoalDef::save(SaveGameOutputSerializer& out) { return fields(out); }
 
-int LevelGoalDef::load(SaveGameInputSerializer& in) {
-    in.loadString("mName", mName);
-    return in.loadList("mParams", mParams);
-}
+int LevelGoalDef::load(SaveGameInputSerializer& in) { return fields(in); }
 
 const LevelGoalDef::ParamDef* LevelGoalDef::findParam(const LevelGoalDef& def, const char* name) {
     if (!name) {
@@ -162,49 +160,39 @@ const LevelGoalDef::ParamDef* LevelGoalDef::findParam(const LevelGoalDef& def, c
     return nullptr;
 }
 
-int LevelInfo::CellInfo::save(SaveGameOutputSerializer& out) {
-    out.saveInt("mType", mType);
-    out.saveIntPair("mPosition", mPosition);
-    return out.saveString("mTokenPrototype", mTokenPrototype);
+template <class Io> int LevelInfo::CellInfo::fields(Io& io) {
+    io.field("mType", mType);
+    io.field("mPosition", mPosition);
+    return io.field("mTokenPrototype", mTokenPrototype);
 }
 
-int LevelInfo::CellInfo::load(SaveGameInputSerializer& in) {
-    in.loadInt("mType", mType);
-    in.loadIntPair("mPosition", mPosition);
-    return in.loadString("mTokenPrototype", mTokenPrototype);
-}
+int LevelInfo::CellInfo::save(SaveGameOutputSerializer& out) { return fields(out); }
 
-int LevelInfo::GameElementInfo::save(SaveGameOutputSerializer& out) {
-    out.saveString("mName", mName);
-    out.saveVector2("mPosition", mPosition);
-    out.saveBool("mUnique", mUnique);
+int LevelInfo::CellInfo::load(SaveGameInputSerializer& in) { return fields(in); }
+
+template <class Io> int LevelInfo::GameElementInfo::fields(Io& io) {
+    io.field("mName", mName);
+    io.field("mPosition", mPosition);
+    io.field("mUnique", mUnique);
     if (mUnique) {
-        out.saveList("mReserveZones", mReserveZones);
-        out.saveList("mResponseZones", mResponseZones);
+        io.field("mReserveZones", mReserveZones);
+        io.field("mResponseZones", mResponseZones);
     }
     return 0;
 }
 
-int LevelInfo::GameElementInfo::load(SaveGameInputSerializer& in) {
-    in.loadString("mName", mName);
-    in.loadVector2("mPosition", mPosition);
-    in.loadBool("mUnique", mUnique);
-    if (mUnique) {
-        in.loadList("mReserveZones", mReserveZones);
-        in.loadList("mResponseZones", mResponseZones);
-    }
-    return 0;
+int LevelInfo::GameElementInfo::save(SaveGameOutputSerializer& out) { return fields(out); }
+
+int LevelInfo::GameElementInfo::load(SaveGameInputSerializer& in) { return fields(in); }
+
+template <class Io> int LevelInfo::TokenSpawnInfo::fields(Io& io) {
+    io.field("mTokenPrototypeName", mTokenPrototypeName);
+    return io.field("mMaximumCountOnField", mMaximumCountOnField);
 }
 
-int LevelInfo::TokenSpawnInfo::save(SaveGameOutputSerializer& out) {
-    out.saveString("mTokenPrototypeName", mTokenPrototypeName);
-    return out.saveInt("mMaximumCountOnField", mMaximumCountOnField);
-}
+int LevelInfo::TokenSpawnInfo::save(SaveGameOutputSerializer& out) { return fields(out); }
 
-int LevelInfo::TokenSpawnInfo::load(SaveGameInputSerializer& in) {
-    in.loadString("mTokenPrototypeName", mTokenPrototypeName);
-    return in.loadInt("mMaximumCountOnField", mMaximumCountOnField);
-}
+int LevelInfo::TokenSpawnInfo::load(SaveGameInputSerializer& in) { return fields(in); }
 
 LevelInfo::LevelInfo() { mCells.reserve(256); }
 
@@ -218,36 +206,24 @@ void LevelInfo::clearContent() {
     mPrimaryTokenSpawnChance = 0.0f;
 }
 
-int LevelInfo::save(SaveGameOutputSerializer& out) {
-    out.saveString("mLevelType", mLevelType);
-    out.saveVector2("mInitialCameraPosition", mInitialCameraPosition);
-    out.saveString("mBackgroundSceneFilename", mBackgroundSceneFilename);
-    out.saveIntPair("mFieldSizeInCells", mFieldSizeInCells);
-    out.saveBool("mFillEmptyCellsWithRandomTokens", mFillEmptyCellsWithRandomTokens);
-    out.saveList("mGameElements", mGameElements);
-    out.saveList("mCells", mCells);
-    out.saveList("mLevelGoals", mLevelGoals);
-    out.saveInt("mAdditionalGoalPoints", mAdditionalGoalPoints);
-    out.saveInt("mAvailablePrototypesNum", mAvailablePrototypesNum);
-    out.saveList("mSpawnableTokensInfo", mSpawnableTokensInfo);
-    out.saveString("mPrimaryToken", mPrimaryToken);
-    return out.saveFloat("mPrimaryTokenSpawnChance", mPrimaryTokenSpawnChance);
+template <class Io> int LevelInfo::fields(Io& io) {
+    io.field("mLevelType", mLevelType);
+    io.field("mInitialCameraPosition", mInitialCameraPosition);
+    io.field("mBackgroundSceneFilename", mBackgroundSceneFilename);
+    io.field("mFieldSizeInCells", mFieldSizeInCells);
+    io.field("mFillEmptyCellsWithRandomTokens", mFillEmptyCellsWithRandomTokens);
+    io.field("mGameElements", mGameElements);
+    io.field("mCells", mCells);
+    io.field("mLevelGoals", mLevelGoals);
+    io.field("mAdditionalGoalPoints", mAdditionalGoalPoints);
+    io.field("mAvailablePrototypesNum", mAvailablePrototypesNum);
+    io.field("mSpawnableTokensInfo", mSpawnableTokensInfo);
+    io.field("mPrimaryToken", mPrimaryToken);
+    return io.field("mPrimaryTokenSpawnChance", mPrimaryTokenSpawnChance);
 }
 
-int LevelInfo::load(SaveGameInputSerializer& in) {
-    in.loadString("mLevelType", mLevelType);
-    in.loadVector2("mInitialCameraPosition", mInitialCameraPosition);
-    in.loadString("mBackgroundSceneFilename", mBackgroundSceneFilename);
-    in.loadIntPair("mFieldSizeInCells", mFieldSizeInCells);
-    in.loadBool("mFillEmptyCellsWithRandomTokens", mFillEmptyCellsWithRandomTokens);
-    in.loadList("mGameElements", mGameElements);
-    in.loadList("mCells", mCells);
-    in.loadList("mLevelGoals", mLevelGoals);
-    in.loadInt("mAdditionalGoalPoints", mAdditionalGoalPoints);
-    in.loadInt("mAvailablePrototypesNum", mAvailablePrototypesNum);
-    in.loadList("mSpawnableTokensInfo", mSpawnableTokensInfo);
-    in.loadString("mPrimaryToken", mPrimaryToken);
-    return in.loadFloat("mPrimaryTokenSpawnChance", mPrimaryTokenSpawnChance);
-}
+int LevelInfo::save(SaveGameOutputSerializer& out) { return fields(out); }
+
+int LevelInfo::load(SaveGameInputSerializer& in) { return fields(in); }
 
 } // namespace M3

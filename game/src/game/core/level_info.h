@@ -46,6 +46,8 @@ public:
     public:
         int save(SaveGameOutputSerializer& out) override;
         int load(SaveGameInputSerializer& in) override;
+        // The stored members in stored order, for save() and load() alike.
+        template <class Io> int fields(Io& io);
 
         std::string mName;
         Variant mValue;
@@ -53,6 +55,8 @@ public:
 
     int save(SaveGameOutputSerializer& out) override;
     int load(SaveGameInputSerializer& in) override;
+    // The stored members in stored order, for save() and load() alike.
+    template <class Io> int fields(Io& io);
 
     // The first parameter of exactly that name, or null.
     static const ParamDef* findParam(const LevelGoalDef& def, const char* name);
@@ -67,6 +71,8 @@ public:
     public:
         int save(SaveGameOutputSerializer& out) override;
         int load(SaveGameInputSerializer& in) override;
+        // The stored members in stored order, for save() and load() alike.
+        template <class Io> int fields(Io& io);
 
         int32_t mType = 0;
         KX::Vector2<int32_t> mPosition;
@@ -78,6 +84,8 @@ public:
     public:
         int save(SaveGameOutputSerializer& out) override;
         int load(SaveGameInputSerializer& in) override;
+        // The stored members in stored order, for save() and load() alike.
+        template <class Io> int fields(Io& io);
 
         std::string mName;
         KX::Vector2<float> mPosition;
@@ -94,6 +102,8 @@ public:
 
         int save(SaveGameOutputSerializer& out) override;
         int load(SaveGameInputSerializer& in) override;
+        // The stored members in stored order, for save() and load() alike.
+        template <class Io> int fields(Io& io);
 
         std::string mTokenPrototypeName;
         // Negative: unlimited; 0: never spawned; above: at most that many
@@ -105,6 +115,8 @@ public:
 
     int save(SaveGameOutputSerializer& out) override;
     int load(SaveGameInputSerializer& in) override;
+    // The stored members in stored order, for save() and load() alike.
+    template <class Io> int fields(Io& io);
     // Empties what describes one level's content (lists, spawn rules, size),
     // so that a file lacking them does not inherit the previous level's.
     void clearContent();

@@ -13,18 +13,15 @@ KX::Vector2<float> TileNode::getSize() const {
     return KX::Vector2<float>(mPrototype->mWidth, mPrototype->mHeight);
 }
 
-int TileNode::save(SaveGameOutputSerializer& out) {
-    out.saveInt("mLayerID", mLayerID);
-    out.saveIntPair("mCell", mCell);
-    out.saveInt("mTilePrototypeIndex", mTilePrototypeIndex);
-    return out.saveInt("mAlign", mAlign);
+template <class Io> int TileNode::fields(Io& io) {
+    io.field("mLayerID", mLayerID);
+    io.field("mCell", mCell);
+    io.field("mTilePrototypeIndex", mTilePrototypeIndex);
+    return io.field("mAlign", mAlign);
 }
 
-int TileNode::load(SaveGameInputSerializer& in) {
-    in.loadInt("mLayerID", mLayerID);
-    in.loadIntPair("mCell", mCell);
-    in.loadInt("mTilePrototypeIndex", mTilePrototypeIndex);
-    return in.loadInt("mAlign", mAlign);
-}
+int TileNode::save(SaveGameOutputSerializer& out) { return fields(out); }
+
+int TileNode::load(SaveGameInputSerializer& in) { return fields(in); }
 
 } // namespace M3

@@ -24,6 +24,8 @@ public:
     KX::Vector2<float> getGridPosition() const override { return mPosition; }
     int save(SaveGameOutputSerializer& out) override;
     int load(SaveGameInputSerializer& in) override;
+    // The stored members in stored order, for save() and load() alike.
+    template <class Io> int fields(Io& io);
 
     // The tile's top-left corner in world units, set when it is placed.
     KX::Vector2<float> mPosition;

@@ -13,27 +13,24 @@
 
 namespace M3 {
 
-int TileScene::TileDef::save(SaveGameOutputSerializer& out) {
-    out.saveString("mName", mName);
-    out.saveString("mFilename", mFilename);
-    return out.saveString("mType", mType);
+template <class Io> int TileScene::TileDef::fields(Io& io) {
+    io.field("mName", mName);
+    io.field("mFilename", mFilename);
+    return io.field("mType", mType);
 }
 
-int TileScene::TileDef::load(SaveGameInputSerializer& in) {
-    in.loadString("mName", mName);
-    in.loadString("mFilename", mFilename);
-    return in.loadString("mType", mType);
+int TileScene::TileDef::save(SaveGameOutputSerializer& out) { return fields(out); }
+
+int TileScene::TileDef::load(SaveGameInputSerializer& in) { return fields(in); }
+
+template <class Io> int TileScene::TilesGrid::fields(Io& io) {
+    io.field("mSize", mSize);
+    return io.field("mStartPosition", mStartPosition);
 }
 
-int TileScene::TilesGrid::save(SaveGameOutputSerializer& out) {
-    out.saveIntPair("mSize", mSize);
-    return out.saveVector2("mStartPosition", mStartPosition);
-}
+int TileScene::TilesGrid::save(SaveGameOutputSerializer& out) { return fields(out); }
 
-int TileScene::TilesGrid::load(SaveGameInputSerializer& in) {
-    in.loadIntPair("mSize", mSize);
-    return in.loadVector2("mStartPosition", mStartPosition);
-}
+int TileScene::TilesGrid::load(SaveGameInputSerializer& in) { return fields(in); }
 
 void TileScene::TilesGrid::rebuildCells() {
     mCells.clear();

@@ -28,6 +28,8 @@ public:
     struct TileDef {
         int save(SaveGameOutputSerializer& out);
         int load(SaveGameInputSerializer& in);
+        // The stored members in stored order, for save() and load() alike.
+        template <class Io> int fields(Io& io);
 
         std::string mName;
         std::string mFilename;
@@ -43,6 +45,8 @@ public:
     struct TilesGrid {
         int save(SaveGameOutputSerializer& out);
         int load(SaveGameInputSerializer& in);
+        // The stored members in stored order, for save() and load() alike.
+        template <class Io> int fields(Io& io);
         // Empties every cell; the cells are made row by row.
         void rebuildCells();
         TilesCell* cellAt(int column, int row);

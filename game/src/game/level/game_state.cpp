@@ -18,9 +18,13 @@
 
 namespace M3 {
 
-int GameState::GameStateDebug::save(SaveGameOutputSerializer& out) { return out.saveString("mStartupLevel", mStartupLevel); }
+template <class Io> int GameState::GameStateDebug::fields(Io& io) {
+    return io.field("mStartupLevel", mStartupLevel);
+}
 
-int GameState::GameStateDebug::load(SaveGameInputSerializer& in) { return in.loadString("mStartupLevel", mStartupLevel); }
+int GameState::GameStateDebug::save(SaveGameOutputSerializer& out) { return fields(out); }
+
+int GameState::GameStateDebug::load(SaveGameInputSerializer& in) { return fields(in); }
 
 GameState::GameState() {
     if (KX::EngineNotificationDispatcher* engine = KX::EngineNotificationDispatcher::instance()) {

@@ -42,13 +42,21 @@ bool isSafePatchFileName(const std::string& fileName) {
     return true;
 }
 
-int PatchInfo::PatchFileInfo::save(SaveGameOutputSerializer& out) { return out.saveString("mFileName", mFileName); }
+template <class Io> int PatchInfo::PatchFileInfo::fields(Io& io) {
+    return io.field("mFileName", mFileName);
+}
 
-int PatchInfo::PatchFileInfo::load(SaveGameInputSerializer& in) { return in.loadString("mFileName", mFileName); }
+int PatchInfo::PatchFileInfo::save(SaveGameOutputSerializer& out) { return fields(out); }
 
-int PatchInfo::save(SaveGameOutputSerializer& out) { return out.saveList("mPatchFilesInfo", mPatchFilesInfo); }
+int PatchInfo::PatchFileInfo::load(SaveGameInputSerializer& in) { return fields(in); }
 
-int PatchInfo::load(SaveGameInputSerializer& in) { return in.loadList("mPatchFilesInfo", mPatchFilesInfo); }
+template <class Io> int PatchInfo::fields(Io& io) {
+    return io.field("mPatchFilesInfo", mPatchFilesInfo);
+}
+
+int PatchInfo::save(SaveGameOutputSerializer& out) { return fields(out); }
+
+int PatchInfo::load(SaveGameInputSerializer& in) { return fields(in); }
 
 void PatchInfo::apply(RemotePatchSystem& system) {
     KX::FileSystem* fs = KX::FileSystem::checkInstance();

@@ -26,6 +26,8 @@ struct PatchInfo : ISaveGameRecord {
         virtual ~PatchFileInfo() = default;
         int save(SaveGameOutputSerializer& out) override;
         int load(SaveGameInputSerializer& in) override;
+        // The stored members in stored order, for save() and load() alike.
+        template <class Io> int fields(Io& io);
     };
 
     std::vector<PatchFileInfo> mPatchFilesInfo;
@@ -33,6 +35,8 @@ struct PatchInfo : ISaveGameRecord {
     virtual ~PatchInfo() = default;
     int save(SaveGameOutputSerializer& out) override;
     int load(SaveGameInputSerializer& in) override;
+    // The stored members in stored order, for save() and load() alike.
+    template <class Io> int fields(Io& io);
 
     // Rebuilds the file index, enters every listed file that is safe and
     // present over the packaged entry of its resource name, then saves the

@@ -5,103 +5,65 @@
 
 namespace M3 {
 
-#define M3_UPGRADE_FIELDS(X)                                                                                           \
-    X(mTotemGreen)                                                                                                     \
-    X(mTotemBlue)                                                                                                      \
-    X(mTotemWhite)                                                                                                     \
-    X(mTotemYellow)                                                                                                    \
-    X(mTotemRed)                                                                                                       \
-    X(mTotemOrange)                                                                                                    \
-    X(mTotemPurple)                                                                                                    \
-    X(mEntitySuperMode)                                                                                                \
-    X(mEntityMaxCrystalsOnField)                                                                                       \
-    X(mEntityScoresPerCrystal)                                                                                         \
-    X(mBonusDynamite)                                                                                                  \
-    X(mBonusColorBomb)                                                                                                 \
-    X(mBonusCoins)                                                                                                     \
-    X(mBonusTime)                                                                                                      \
-    X(mBonusAvailableMoves)                                                                                            \
-    X(mBonusLightning)
-
-#define M3_UNLOCK_FIELDS(X)                                                                                            \
-    X(mRushModeBooster)                                                                                                \
-    X(mCrystalsCountBooster)                                                                                           \
-    X(mCrystalPointsBooster)                                                                                           \
-    X(mTimeBooster)                                                                                                    \
-    X(mBombBooster)                                                                                                    \
-    X(mRushModeActivatorBooster)                                                                                       \
-    X(mCrystalCollectorBooster)                                                                                        \
-    X(mAdditionalGoalsEnable)                                                                                          \
-    X(mKeysWndEnable)
-
-int ProfileGameplayParams::EntitiesUpgrades::save(SaveGameOutputSerializer& out) {
-    int result = 0;
-#define M3_SAVE(member) result = out.saveInt(#member, member);
-    M3_UPGRADE_FIELDS(M3_SAVE)
-#undef M3_SAVE
-    return result;
+template <class Io> int ProfileGameplayParams::EntitiesUpgrades::fields(Io& io) {
+    io.field("mTotemGreen", mTotemGreen);
+    io.field("mTotemBlue", mTotemBlue);
+    io.field("mTotemWhite", mTotemWhite);
+    io.field("mTotemYellow", mTotemYellow);
+    io.field("mTotemRed", mTotemRed);
+    io.field("mTotemOrange", mTotemOrange);
+    io.field("mTotemPurple", mTotemPurple);
+    io.field("mEntitySuperMode", mEntitySuperMode);
+    io.field("mEntityMaxCrystalsOnField", mEntityMaxCrystalsOnField);
+    io.field("mEntityScoresPerCrystal", mEntityScoresPerCrystal);
+    io.field("mBonusDynamite", mBonusDynamite);
+    io.field("mBonusColorBomb", mBonusColorBomb);
+    io.field("mBonusCoins", mBonusCoins);
+    io.field("mBonusTime", mBonusTime);
+    io.field("mBonusAvailableMoves", mBonusAvailableMoves);
+    return io.field("mBonusLightning", mBonusLightning);
 }
 
-int ProfileGameplayParams::EntitiesUpgrades::load(SaveGameInputSerializer& in) {
-    int result = 0;
-#define M3_LOAD(member) result = in.loadInt(#member, member);
-    M3_UPGRADE_FIELDS(M3_LOAD)
-#undef M3_LOAD
-    return result;
+int ProfileGameplayParams::EntitiesUpgrades::save(SaveGameOutputSerializer& out) { return fields(out); }
+
+int ProfileGameplayParams::EntitiesUpgrades::load(SaveGameInputSerializer& in) { return fields(in); }
+
+template <class Io> int ProfileGameplayParams::Unlocks::fields(Io& io) {
+    io.field("mRushModeBooster", mRushModeBooster);
+    io.field("mCrystalsCountBooster", mCrystalsCountBooster);
+    io.field("mCrystalPointsBooster", mCrystalPointsBooster);
+    io.field("mTimeBooster", mTimeBooster);
+    io.field("mBombBooster", mBombBooster);
+    io.field("mRushModeActivatorBooster", mRushModeActivatorBooster);
+    io.field("mCrystalCollectorBooster", mCrystalCollectorBooster);
+    io.field("mAdditionalGoalsEnable", mAdditionalGoalsEnable);
+    return io.field("mKeysWndEnable", mKeysWndEnable);
 }
 
-int ProfileGameplayParams::Unlocks::save(SaveGameOutputSerializer& out) {
-    int result = 0;
-#define M3_SAVE(member) result = out.saveBool(#member, member);
-    M3_UNLOCK_FIELDS(M3_SAVE)
-#undef M3_SAVE
-    return result;
+int ProfileGameplayParams::Unlocks::save(SaveGameOutputSerializer& out) { return fields(out); }
+
+int ProfileGameplayParams::Unlocks::load(SaveGameInputSerializer& in) { return fields(in); }
+
+template <class Io> int ProfileGameplayParams::fields(Io& io) {
+    io.field("mLastUnlockedLevel", mLastUnlockedLevel);
+    io.field("mSlotMachineGamesCount", mSlotMachineGamesCount);
+    io.field("mCrystalsCount", mCrystalsCount);
+    io.field("mEntitiesUpgrades", mEntitiesUpgrades);
+    io.field("mSlotMachineChipsCount", mSlotMachineChipsCount);
+    io.field("mMasksCount", mMasksCount);
+    // A file that claims more than three slots fills only the three that
+    // exist; one that names fewer leaves the rest empty.
+    io.field("mBoosterSlots", mBoosterSlots, -1);
+    io.field("mKeyCount", mKeyCount);
+    io.field("mCompletedKeyLevelsList", mCompletedKeyLevelsList);
+    io.field("mGameCompleted", mGameCompleted);
+    io.field("mUnlocks", mUnlocks);
+    return io.field("mGameStarted", mGameStarted);
 }
 
-int ProfileGameplayParams::Unlocks::load(SaveGameInputSerializer& in) {
-    int result = 0;
-#define M3_LOAD(member) result = in.loadBool(#member, member);
-    M3_UNLOCK_FIELDS(M3_LOAD)
-#undef M3_LOAD
-    return result;
-}
+int ProfileGameplayParams::save(SaveGameOutputSerializer& out) { return fields(out); }
 
-int ProfileGameplayParams::save(SaveGameOutputSerializer& out) {
-    out.saveInt("mLastUnlockedLevel", mLastUnlockedLevel);
-    out.saveInt("mSlotMachineGamesCount", mSlotMachineGamesCount);
-    out.saveInt("mCrystalsCount", mCrystalsCount);
-    out.saveObject("mEntitiesUpgrades", mEntitiesUpgrades);
-    out.saveInt("mSlotMachineChipsCount", mSlotMachineChipsCount);
-    out.saveInt("mMasksCount", mMasksCount);
-    out.saveList("mBoosterSlots", std::vector<int32_t>(mBoosterSlots, mBoosterSlots + kBoosterSlotCount));
-    out.saveInt("mKeyCount", mKeyCount);
-    out.saveList("mCompletedKeyLevelsList", mCompletedKeyLevelsList);
-    out.saveBool("mGameCompleted", mGameCompleted);
-    out.saveObject("mUnlocks", mUnlocks);
-    return out.saveBool("mGameStarted", mGameStarted);
-}
-
-int ProfileGameplayParams::load(SaveGameInputSerializer& in) {
-    in.loadInt("mLastUnlockedLevel", mLastUnlockedLevel);
-    in.loadInt("mSlotMachineGamesCount", mSlotMachineGamesCount);
-    in.loadInt("mCrystalsCount", mCrystalsCount);
-    in.loadObject("mEntitiesUpgrades", mEntitiesUpgrades);
-    in.loadInt("mSlotMachineChipsCount", mSlotMachineChipsCount);
-    in.loadInt("mMasksCount", mMasksCount);
-    // The slots are read through a list of the stored length; a file that
-    // claims more than three fills only the three that exist.
-    std::vector<int32_t> slots(mBoosterSlots, mBoosterSlots + kBoosterSlotCount);
-    if (in.loadList("mBoosterSlots", slots) == 0) {
-        for (int i = 0; i < kBoosterSlotCount; ++i) {
-            mBoosterSlots[i] = size_t(i) < slots.size() ? slots[size_t(i)] : -1;
-        }
-    }
-    in.loadInt("mKeyCount", mKeyCount);
-    in.loadList("mCompletedKeyLevelsList", mCompletedKeyLevelsList);
-    in.loadBool("mGameCompleted", mGameCompleted);
-    in.loadObject("mUnlocks", mUnlocks);
-    return in.loadBool("mGameStarted", mGameStarted);
-}
+int ProfileGameplayParams::load(SaveGameInputSerializer& in) { return fields(in); }
 
 bool removeSelectedBooster(ProfileGameplayParams& params, int kind) {
     for (int32_t& slot : params.mBoosterSlots) {

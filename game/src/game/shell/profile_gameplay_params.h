@@ -35,6 +35,8 @@ struct ProfileGameplayParams : ISaveGameRecord {
         virtual ~EntitiesUpgrades() = default;
         int save(SaveGameOutputSerializer& out) override;
         int load(SaveGameInputSerializer& in) override;
+        // The stored members in stored order, for save() and load() alike.
+        template <class Io> int fields(Io& io);
     };
 
     struct Unlocks : ISaveGameRecord {
@@ -51,6 +53,8 @@ struct ProfileGameplayParams : ISaveGameRecord {
         virtual ~Unlocks() = default;
         int save(SaveGameOutputSerializer& out) override;
         int load(SaveGameInputSerializer& in) override;
+        // The stored members in stored order, for save() and load() alike.
+        template <class Io> int fields(Io& io);
     };
 
     int32_t mLastUnlockedLevel = 0;
@@ -71,6 +75,8 @@ struct ProfileGameplayParams : ISaveGameRecord {
     virtual ~ProfileGameplayParams() = default;
     int save(SaveGameOutputSerializer& out) override;
     int load(SaveGameInputSerializer& in) override;
+    // The stored members in stored order, for save() and load() alike.
+    template <class Io> int fields(Io& io);
 };
 
 // Empties the first of the profile's slots holding the kind; false when none does.

@@ -132,6 +132,19 @@ public:
         return loadObject(name, record);
     }
     template <class Item> int field(const char* name, std::vector<Item>& list) { return loadList(name, list); }
+    // A fixed row of numbers stored as a list: a longer list fills only the
+    // row, the places a shorter one does not reach take `pad`, and a missing
+    // list keeps the row as it was.
+    template <size_t N> int field(const char* name, int32_t (&values)[N], int32_t pad) {
+        std::vector<int32_t> list(values, values + N);
+        const int result = loadList(name, list);
+        if (result == 0) {
+            for (size_t i = 0; i < N; ++i) {
+                values[i] = i < list.size() ? list[i] : pad;
+            }
+        }
+        return result;
+    }
 
     // The text conversions of the reader, shared with code that reads the
     // same model by hand.

@@ -107,6 +107,12 @@ public:
         return saveObject(name, record);
     }
     template <class Item> int field(const char* name, std::vector<Item>& list) { return saveList(name, list); }
+    // A fixed row of numbers, stored as a list of its length; `pad` is the
+    // reader's.
+    template <size_t N> int field(const char* name, int32_t (&values)[N], int32_t pad) {
+        (void)pad;
+        return saveList(name, std::vector<int32_t>(values, values + N));
+    }
 
 private:
     // Appends the member's element and makes it current; false when the
