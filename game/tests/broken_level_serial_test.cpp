@@ -40,21 +40,6 @@ protected:
         const KX::Vector2<float> c = widgetCentre(button);
         click(int(c.x), int(c.y));
     }
-    // Whether the window shows the text of the key, as the player reads it.
-    static bool shows(KX::UIWidget* window, const char* key) {
-        std::vector<GameTest::ShownText> texts;
-        GameTest::collectWindows(window, texts);
-        const std::wstring& text = KX::TextManager::checkInstance()->getText(key);
-        if (text == L"!ERROR!") {
-            return false;  // the key is not in the texts
-        }
-        for (const GameTest::ShownText& t : texts) {
-            if (t.text == text) {
-                return true;
-            }
-        }
-        return false;
-    }
 };
 
 TEST_F(BrokenLevel, ThePlayerIsToldAndGoesBackToTheMap) {
@@ -104,7 +89,7 @@ TEST_F(BrokenLevel, ThePlayerIsToldAndGoesBackToTheMap) {
         ASSERT_NE(message, nullptr);
         ASSERT_TRUE(waitUntil([&] { return message->mShown && message->mTransparency >= 1.0f; }, 30.0))
             << "the player was left before an empty board without a word";
-        EXPECT_TRUE(shows(message, "LEVEL_LOAD_FAILED_INFO_TEXT"));
+        EXPECT_TRUE(showsTextOfKey(message, "LEVEL_LOAD_FAILED_INFO_TEXT"));
         EXPECT_EQ(KX::UIManager::checkInstance()->getTopVisibleWidget(), message);
         EXPECT_FALSE(windows->isFieldEnabled());
         passes(10);

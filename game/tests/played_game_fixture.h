@@ -25,6 +25,7 @@
 #include "sdl_events.h"
 #include "test_support.h"
 #include "texture_dx8.h"
+#include "ui/text_manager.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_pc_controller.h"
 #include "ui/ui_widget.h"
@@ -328,6 +329,22 @@ protected:
             reached << " (waiting for " << name << ")";
         }
         return reached;
+    }
+
+    // Whether the window shows the text of the key, as the player reads it.
+    static bool showsTextOfKey(KX::UIWidget* window, const char* key) {
+        std::vector<GameTest::ShownText> texts;
+        GameTest::collectWindows(window, texts);
+        const std::wstring& text = KX::TextManager::checkInstance()->getText(key);
+        if (text == L"!ERROR!") {
+            return false;  // the key is not in the texts
+        }
+        for (const GameTest::ShownText& t : texts) {
+            if (t.text == text) {
+                return true;
+            }
+        }
+        return false;
     }
 
     // The named window: the one shown and visible on top first, since a

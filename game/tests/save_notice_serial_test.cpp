@@ -140,21 +140,6 @@ protected:
         PlayedGame::TearDown();
     }
 
-    // Whether the window shows the text of the key, as the player reads it.
-    static bool shows(const std::string& window, const char* key) {
-        std::vector<GameTest::ShownText> texts;
-        GameTest::collectWindows(findWindow(window), texts);
-        const std::wstring& text = KX::TextManager::checkInstance()->getText(key);
-        if (text == L"!ERROR!") {
-            return false;  // the key is not in the texts
-        }
-        for (const GameTest::ShownText& t : texts) {
-            if (t.text == text) {
-                return true;
-            }
-        }
-        return false;
-    }
 };
 
 TEST_F(SaveFailureAtMainMenu, ThePlayerIsToldAtOnceAndTheExitQuestionTriesAgain) {
@@ -167,7 +152,7 @@ TEST_F(SaveFailureAtMainMenu, ThePlayerIsToldAtOnceAndTheExitQuestionTriesAgain)
     open("OptionsWnd");
     press("OptionsWnd", "btn_close");
     ASSERT_TRUE(waitUntil([&] { return shown("MessageWnd"); }, 30.0)) << "nothing was said at the main menu";
-    EXPECT_TRUE(shows("MessageWnd", "SAVE_FAILED_INFO_TEXT"));
+    EXPECT_TRUE(showsTextOfKey(findWindow("MessageWnd"), "SAVE_FAILED_INFO_TEXT"));
     EXPECT_EQ(KX::UIManager::checkInstance()->getTopVisibleWidget(), findWindow("MessageWnd"));
     press("MessageWnd", "btn_ok");
     ASSERT_TRUE(waitUntil([&] { return !findWindow("MessageWnd")->mShown; }, 30.0));
@@ -176,14 +161,14 @@ TEST_F(SaveFailureAtMainMenu, ThePlayerIsToldAtOnceAndTheExitQuestionTriesAgain)
     // Leaving: the question does not claim the progress is saved.
     press("MainMenu", "btn_exit");
     open("ConfirnWnd");
-    EXPECT_TRUE(shows("ConfirnWnd", "WEXT_UNSAVED_INFO_TEXT"));
-    EXPECT_FALSE(shows("ConfirnWnd", "WEXT_INFO_TEXT")) << "the question says the progress is saved";
+    EXPECT_TRUE(showsTextOfKey(findWindow("ConfirnWnd"), "WEXT_UNSAVED_INFO_TEXT"));
+    EXPECT_FALSE(showsTextOfKey(findWindow("ConfirnWnd"), "WEXT_INFO_TEXT")) << "the question says the progress is saved";
     // OK tries again; it fails again, so the game stays and says what leaving costs.
     press("ConfirnWnd", "btn_ok");
     passes(20);
     EXPECT_FALSE(mGame->shouldQuit()) << "the game left with the changes unsaved, unasked";
     EXPECT_TRUE(shown("ConfirnWnd"));
-    EXPECT_TRUE(shows("ConfirnWnd", "WEXT_STILL_UNSAVED_INFO_TEXT"));
+    EXPECT_TRUE(showsTextOfKey(findWindow("ConfirnWnd"), "WEXT_STILL_UNSAVED_INFO_TEXT"));
     EXPECT_FALSE(shown("MessageWnd")) << "the question itself tells";
 
     // The player keeps playing; saving works again, and the next exit saves.
@@ -193,7 +178,7 @@ TEST_F(SaveFailureAtMainMenu, ThePlayerIsToldAtOnceAndTheExitQuestionTriesAgain)
     KXP::clearFileFaults();
     press("MainMenu", "btn_exit");
     open("ConfirnWnd");
-    EXPECT_TRUE(shows("ConfirnWnd", "WEXT_UNSAVED_INFO_TEXT"));
+    EXPECT_TRUE(showsTextOfKey(findWindow("ConfirnWnd"), "WEXT_UNSAVED_INFO_TEXT"));
     press("ConfirnWnd", "btn_ok");
     EXPECT_TRUE(mGame->shouldQuit());
     EXPECT_FALSE(profiles->hasUnsavedChanges());
@@ -204,11 +189,11 @@ TEST_F(SaveFailureAtMainMenu, ASecondOkLeavesWithoutTheChangesAfterBeingTold) {
     KXP::injectFileFault(KXP::FileCall::Write, ENOSPC, ".tmp");
     press("MainMenu", "btn_exit");
     open("ConfirnWnd");
-    EXPECT_TRUE(shows("ConfirnWnd", "WEXT_INFO_TEXT")) << "nothing has failed yet";
+    EXPECT_TRUE(showsTextOfKey(findWindow("ConfirnWnd"), "WEXT_INFO_TEXT")) << "nothing has failed yet";
     press("ConfirnWnd", "btn_ok");
     passes(20);
     ASSERT_FALSE(mGame->shouldQuit()) << "the disk was full and the game left without a word";
-    EXPECT_TRUE(shows("ConfirnWnd", "WEXT_STILL_UNSAVED_INFO_TEXT"));
+    EXPECT_TRUE(showsTextOfKey(findWindow("ConfirnWnd"), "WEXT_STILL_UNSAVED_INFO_TEXT"));
     press("ConfirnWnd", "btn_ok");
     EXPECT_TRUE(mGame->shouldQuit());
 }
@@ -240,7 +225,7 @@ TEST_F(SaveFailureInLevel, ThePlayerIsToldOverTheLevel) {
     ASSERT_NE(message, nullptr);
     ASSERT_TRUE(waitUntil([&] { return message->mShown && message->mTransparency >= 1.0f; }, 30.0))
         << "nothing was said in the level";
-    EXPECT_TRUE(shows("MessageWnd", "SAVE_FAILED_INFO_TEXT"));
+    EXPECT_TRUE(showsTextOfKey(findWindow("MessageWnd"), "SAVE_FAILED_INFO_TEXT"));
     EXPECT_EQ(KX::UIManager::checkInstance()->getTopVisibleWidget(), message);
     EXPECT_FALSE(windows->isFieldEnabled()) << "the board takes swaps under the message";
     EXPECT_TRUE(M3::TolvaroProfileSystem::checkInstance()->hasUnsavedChanges());
