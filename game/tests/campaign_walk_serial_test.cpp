@@ -94,12 +94,9 @@ std::string chunkName(const ::testing::TestParamInfo<Chunk>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Campaign, CampaignWalk,
-                         // Levels 29 to 35 are not walked yet: the path level 33, whose creature
-                         // keeps the board from resting, has not yet been seen to end within the
-                         // walk's time on a loaded machine.
                          ::testing::Values(Chunk{1, 7}, Chunk{8, 14}, Chunk{15, 21}, Chunk{22, 28},
-                                           Chunk{36, 42}, Chunk{43, 49}, Chunk{50, 56}, Chunk{57, 63},
-                                           Chunk{64, 70}),
+                                           Chunk{29, 35}, Chunk{36, 42}, Chunk{43, 49}, Chunk{50, 56},
+                                           Chunk{57, 63}, Chunk{64, 70}),
                          chunkName);
 
 } // namespace
