@@ -75,12 +75,25 @@ protected:
 
     // The clock moves 1/20 s a frame, the most the board's integrator takes
     // in one frame: the walk plays as fast as the game lets it, frame by
-    // frame, whatever the machine.
+    // frame, whatever the machine. The game updates every frame but draws
+    // one in kFramesPerDrawing: drawing is most of a frame's time in a
+    // software renderer, and the walk looks at the screen only where it
+    // reads a window or takes a picture, which draw a frame of their own.
+    // Input goes first, through the main loop's pass, as in the game's own
+    // loop.
+    static constexpr int kFramesPerDrawing = 4;
     void step() override {
-        if (!jobRunning()) {
-            mClock.advance(1.0 / 20.0);
+        if (jobRunning()) {
+            runMainLoopPass();
+            return;
         }
-        runMainLoopPass();
+        mClock.advance(1.0 / 20.0);
+        MSG waiting;
+        if (PeekMessageW(&waiting, nullptr, 0, 0, PM_NOREMOVE) || ++mFrames % kFramesPerDrawing == 0) {
+            runMainLoopPass();
+        } else {
+            mGame->idle();
+        }
     }
     void steps(int count) {
         for (int i = 0; i < count; ++i) {
@@ -607,6 +620,11 @@ protected:
             return won;
         }
         picture(walked, won ? "won" : "lost");
+        // An endless mode's level ends, won or not, in the failed window's
+        // variant that says the level is over, not lost.
+        const char* title = won && !unlimited ? "FINISH_LEVEL_TITLE" : unlimited ? "LEVEL_OVER_TITLE" : "LEVEL_FAILED_TITLE";
+        EXPECT_TRUE(showsTextOfKey(findWindow(expected), title))
+            << expected << " of " << walked.name() << " does not say " << title << "; on screen: " << describeScreen();
         if (won) {
             const int points = level()->mLevelLoader->mLevelInfo.mAdditionalGoalPoints;
             const int score = level()->mLevelStats->mTotalScore;
@@ -687,10 +705,12 @@ protected:
         }
         char number[8];
         std::snprintf(number, sizeof(number), "%02d", walked.number);
+        mGame->draw();
         writeFrame(mPictures + "/level_" + number + "_" + moment + ".png");
     }
 
     std::string mPictures;
+    int mFrames = 0;
     std::vector<int> mAchievementsBefore;
     int mKeysBefore = 0;
 };

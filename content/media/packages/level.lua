@@ -22,6 +22,7 @@ filelist = {
     { name = "finish_level_scene_xml", filename = "/scenes/windows/finish_level_scene.xml" },
     { name = "level_failed_ui_ui", filename = "/ui/windows/level_failed_ui.lua" },
     { name = "level_failed_scene_xml", filename = "/scenes/windows/level_failed_scene.xml" },
+    { name = "level_over_scene_xml", filename = "/scenes/windows/level_over_scene.xml" },
     { name = "time_is_up_xml", filename = "/scenes/windows/time_is_up.xml" },
     { name = "close_level_question_wnd_ui", filename = "/ui/windows/close_level_question_wnd.lua" },
     { name = "close_level_question_scene_xml", filename = "/scenes/windows/close_level_question_scene.xml" },

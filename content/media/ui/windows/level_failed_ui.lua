@@ -1,12 +1,13 @@
 -- The window after a lost level, and the one after a level of an endless
--- mode (whatever its result); a click outside either goes to the map.
+-- mode (whatever its result), which says the level is over rather than lost;
+-- a click outside either goes to the map.
 local function shown(target)
     return { { id = "onIdle", propertyChanges = { { target = target, property = "transparency", value = 1 } } } }
 end
 
-local function failedWindow(id)
+local function failedWindow(id, scene)
     return {
-        id = id, class = "UISceneNode", states = shown(id), scene = "level_failed_scene_xml", initialState = "onHide",
+        id = id, class = "UISceneNode", states = shown(id), scene = scene, initialState = "onHide",
         components = { { class = "HideCallbackComponent" } },
         childs = {
             { id = "btn_to_map", class = "UIButton", states = shown("btn_to_map"), position = { 352, 540 }, customClientRect = { 0, 0, 120, 60 } },
@@ -19,5 +20,5 @@ local function failedWindow(id)
     }
 end
 
-LevelFailedWnd = failedWindow("LevelFailedWnd")
-UnlimitedLevelFailedWnd = failedWindow("UnlimitedLevelFailedWnd")
+LevelFailedWnd = failedWindow("LevelFailedWnd", "level_failed_scene_xml")
+UnlimitedLevelFailedWnd = failedWindow("UnlimitedLevelFailedWnd", "level_over_scene_xml")
