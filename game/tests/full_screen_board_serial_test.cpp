@@ -3,11 +3,13 @@
 // and the shown picture is the virtual screen fitted into the screen (on a
 // desktop without a window manager full screen is a window of the configured
 // size, and both pictures agree trivially). A window left from full screen
-// has its title bar, by which the window manager moves it.
+// has its title bar, by which the window manager moves it. The game's own
+// pointer, drawn scaled on a full screen, is its arrow and nothing beside it.
 #include "played_game_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -130,6 +132,67 @@ TEST_F(LeftFullScreen, TheWindowHasItsTitleBarAndTheWindowManagerMovesItByIt) {
         },
         30.0))
         << "the window stayed at (" << movedX << ", " << movedY << ") from (" << x << ", " << y << ")";
+}
+
+// The game's pointer is drawn in the window's pixels at the screen's scale;
+// its picture's other edges must not bleed into the quad around the arrow.
+class ScaledPointer : public PlayedGame {
+protected:
+    const char* commandLine() const override { return ""; }
+    bool startsFullScreen() const override { return true; }
+
+    // The shown picture once a pointer move to (x, y) has been drawn.
+    std::vector<uint32_t> pictureWithPointerAt(int x, int y, int& width, int& height) {
+        mouse(SDL_MOUSEMOTION, x, y);
+        passes(6);
+        return shownPicture(width, height);
+    }
+};
+
+TEST_F(ScaledPointer, TheArrowIsAllThatIsDrawnOfThePointer) {
+    ASSERT_TRUE(waitForMode(true)) << "no full screen for a new profile";
+    ASSERT_TRUE(reachState("MainMenuState"));
+    const float scale = shownFit().scale;
+    if (scale == 1.0f) {
+        GTEST_SKIP() << "the screen shows the game at its own size";
+    }
+    // Over the plain top-left corner of the menu's background, then away.
+    const int x = 60;
+    const int y = 60;
+    int w = 0, h = 0;
+    const std::vector<uint32_t> with = pictureWithPointerAt(x, y, w, h);
+    const std::vector<uint32_t> without = pictureWithPointerAt(x + 400, y + 400, w, h);
+    ASSERT_FALSE(with.empty());
+    ASSERT_EQ(with.size(), without.size());
+    // The arrow fills x <= 0.6 y of its 16x24 texels from the tip; the
+    // drawn quad is 32x32 texels. Around the arrow, two pixels clear of it,
+    // the picture must be the background's.
+    auto insideArrow = [&](int px, int py) {
+        const float tx = float(px - x) / scale;
+        const float ty = float(py - y) / scale;
+        return tx < 17.0f && ty < 25.0f && tx <= ty * 0.6f + 2.0f;
+    };
+    const int quad = int(std::ceil(32.0f * scale)) + 2;
+    int bled = 0;
+    std::string where;
+    for (int py = y - 2; py < y + quad; ++py) {
+        for (int px = x - 2; px < x + quad; ++px) {
+            if (insideArrow(px, py) && px >= x - 1 && py >= y - 1) {
+                continue;
+            }
+            const uint32_t a = with[size_t(py) * size_t(w) + size_t(px)];
+            const uint32_t b = without[size_t(py) * size_t(w) + size_t(px)];
+            for (int shift : {0, 8, 16}) {
+                if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 12) {
+                    if (++bled <= 3) {
+                        where += " (" + std::to_string(px - x) + ", " + std::to_string(py - y) + ")";
+                    }
+                    break;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(bled, 0) << "pixels beside the pointer's arrow, from its tip:" << where;
 }
 
 } // namespace

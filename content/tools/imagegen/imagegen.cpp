@@ -528,16 +528,20 @@ int main(int argc, char** argv) {
     ok = writeFile(folder / "tiles.kxt", KXTest::encodeKxtTiledPalette(tile * 2, tile, palette, indices)) && ok;
     ok = writeFile(folder / "tiles.png", KXTest::encodePng(tiles.width(), tiles.height(), 4, tiles.rgba())) && ok;
 
-    // The cursor: a white arrow with a dark outline.
-    Canvas cursor(32, 32);
-    for (uint32_t y = 0; y < 32; ++y) {
-        for (uint32_t x = 0; x < 32; ++x) {
+    // The cursor: a white arrow with a dark outline, its tip in the top-left
+    // corner. The sprite takes the top-left 32x32 of a larger, otherwise
+    // clear picture: drawn scaled, a texel at the sprite's right or bottom
+    // edge blends with its neighbour, which must be clear, not the arrow's
+    // first column or row that a 32x32 picture would wrap round to.
+    Canvas cursor(64, 64);
+    for (uint32_t y = 0; y < 64; ++y) {
+        for (uint32_t x = 0; x < 64; ++x) {
             bool inside = x <= y * 0.6f && y < 24 && x < 16;
             bool outline = inside && (x == 0 || x + 1 > y * 0.6f || y == 23);
             cursor.set(x, y, outline ? Rgb{0.1f, 0.1f, 0.15f} : Rgb{1.0f, 1.0f, 1.0f}, inside ? 1.0f : 0.0f);
         }
     }
-    ok = writeFile(folder / "cursor.png", KXTest::encodePng(32, 32, 4, cursor.rgba())) && ok;
+    ok = writeFile(folder / "cursor.png", KXTest::encodePng(64, 64, 4, cursor.rgba())) && ok;
 
     // The logo: a gem on a banner with a soft alpha edge, as a colour JPEG and its grey alpha JPEG.
     Canvas logo(256, 128);
