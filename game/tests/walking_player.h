@@ -410,6 +410,15 @@ protected:
         }
         return node != nullptr;
     }
+    // The score the level's finished window shows.
+    int shownEndScore() const {
+        M3::FinishLevelUI* finished = level()->mIngameInterface ? level()->mIngameInterface->mFinishLevel : nullptr;
+        auto* text = finished && finished->mScene
+                         ? dynamic_cast<AE::TextSceneNode*>(finished->mScene->findChild("score_value"))
+                         : nullptr;
+        const std::string shown = text ? std::string(text->mText.begin(), text->mText.end()) : "";
+        return shown.empty() ? -1 : std::atoi(shown.c_str());
+    }
     // The score the level's panel shows.
     std::wstring shownScore() const {
         M3::InGameUI* panel = level()->mIngameInterface ? level()->mIngameInterface->mPanel : nullptr;
@@ -625,9 +634,11 @@ protected:
         const char* title = won && !unlimited ? "FINISH_LEVEL_TITLE" : unlimited ? "LEVEL_OVER_TITLE" : "LEVEL_FAILED_TITLE";
         EXPECT_TRUE(showsTextOfKey(findWindow(expected), title))
             << expected << " of " << walked.name() << " does not say " << title << "; on screen: " << describeScreen();
-        if (won) {
+        if (won && !unlimited) {
+            // The key goes with the score the window shows, the level's score
+            // when it ended: tokens still falling may add points after it.
             const int points = level()->mLevelLoader->mLevelInfo.mAdditionalGoalPoints;
-            const int score = level()->mLevelStats->mTotalScore;
+            const int score = shownEndScore();
             const auto& keys = params().mCompletedKeyLevelsList;
             const bool keyed = std::find(keys.begin(), keys.end(), walked.name()) != keys.end();
             if (points > 0 && score >= points && mKeysBefore < 5) {
