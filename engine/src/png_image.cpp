@@ -78,14 +78,71 @@ int PngImage::load(const std::string& name, const std::string& package) {
     return loadFromSource(*source);
 }
 
-int PngImage::loadFromSource(ImageSource& source) {
-    clear();
-    PngReadContext context = {&source, 0};
+namespace {
 
+// The image's format for the file's colour type: palettes stay indexed, the
+// rest becomes four bytes a pixel.
+ImageFormat formatOfColorType(int colorType) {
+    if (colorType == PNG_COLOR_TYPE_RGB) {
+        return IMAGE_FORMAT_RGBX;
+    }
+    if (colorType == PNG_COLOR_TYPE_PALETTE) {
+        return IMAGE_FORMAT_PALETTISED;
+    }
+    return IMAGE_FORMAT_RGBA;
+}
+
+// Sets the decoder to give eight-bit samples: one index byte a pixel for a
+// palette, R, G, B and an alpha or filler byte otherwise.
+void setEightBitLayout(png_structp png, int bitDepth, int colorType) {
+    if (bitDepth == 16) {
+        png_set_strip_16(png);
+    }
+    if (colorType == PNG_COLOR_TYPE_PALETTE) {
+        // One index byte per pixel, whatever the stored depth.
+        png_set_packing(png);
+    } else if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) {
+        // The upload reads format 2 as four bytes a pixel, so grey files are
+        // widened to R, G, B here.
+        png_set_expand_gray_1_2_4_to_8(png);
+        png_set_gray_to_rgb(png);
+    }
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+}
+
+// Writes the palette as R, G, B, A entries, the alpha from the tRNS chunk
+// where it has one.
+void copyPalette(png_structp png, png_infop info, png_colorp palette, int count, uint8_t* out) {
+    png_bytep transparency = nullptr;
+    int transparencyCount = 0;
+    png_color_16p transparentColor = nullptr;
+    if (png_get_valid(png, info, PNG_INFO_tRNS)) {
+        png_get_tRNS(png, info, &transparency, &transparencyCount, &transparentColor);
+    }
+    for (int i = 0; i < count; ++i) {
+        uint8_t* entry = out + i * 4;
+        entry[0] = palette[i].red;
+        entry[1] = palette[i].green;
+        entry[2] = palette[i].blue;
+        entry[3] = (transparency && i < transparencyCount) ? transparency[i] : 0xFF;
+    }
+}
+
+// A stream that does not start with the signature is fatal.
+void readSignature(ImageSource& source) {
     uint8_t signature[8];
     if (!readExactly(source, signature, sizeof(signature)) || !hasPngSignature(signature, sizeof(signature))) {
         pngFatal(132);
     }
+}
+
+} // namespace
+
+int PngImage::loadFromSource(ImageSource& source) {
+    clear();
+    PngReadContext context = {&source, 0};
+    readSignature(source);
     context.bytesRead = 8;
 
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, errorCallback, warningCallback);
@@ -122,28 +179,8 @@ int PngImage::loadFromSource(ImageSource& source) {
     int bitDepth = 0;
     int colorType = 0;
     png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
-    if (colorType == PNG_COLOR_TYPE_RGB) {
-        mFormat = IMAGE_FORMAT_RGBX;
-    } else if (colorType == PNG_COLOR_TYPE_PALETTE) {
-        mFormat = IMAGE_FORMAT_PALETTISED;
-    } else {
-        mFormat = IMAGE_FORMAT_RGBA;
-    }
-
-    if (bitDepth == 16) {
-        png_set_strip_16(png);
-    }
-    if (colorType == PNG_COLOR_TYPE_PALETTE) {
-        // One index byte per pixel, whatever the stored depth.
-        png_set_packing(png);
-    } else if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) {
-        // The upload reads format 2 as four bytes a pixel, so grey files are
-        // widened to R, G, B here.
-        png_set_expand_gray_1_2_4_to_8(png);
-        png_set_gray_to_rgb(png);
-    }
-    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-    png_set_interlace_handling(png);
+    mFormat = formatOfColorType(colorType);
+    setEightBitLayout(png, bitDepth, colorType);
     png_read_update_info(png, info);
 
     uint32_t rowBytes = uint32_t(png_get_rowbytes(png, info));
@@ -152,33 +189,20 @@ int PngImage::loadFromSource(ImageSource& source) {
         png_error(png, "unexpected row layout after transformation");
     }
 
+    // The palette, when there is one, comes first in the pixel buffer.
     png_colorp palette = nullptr;
     int paletteCount = 0;
     if (colorType == PNG_COLOR_TYPE_PALETTE) {
         png_get_PLTE(png, info, &palette, &paletteCount);
     }
     uint32_t paletteBytes = uint32_t(paletteCount) * 4;
-
     mWidth = width;
     mHeight = height;
     mPitch = rowBytes;
     mSize = rowBytes * height + paletteBytes;
     allocatePixels(mSize);
-
     if (paletteCount > 0) {
-        png_bytep transparency = nullptr;
-        int transparencyCount = 0;
-        png_color_16p transparentColor = nullptr;
-        if (png_get_valid(png, info, PNG_INFO_tRNS)) {
-            png_get_tRNS(png, info, &transparency, &transparencyCount, &transparentColor);
-        }
-        for (int i = 0; i < paletteCount; ++i) {
-            uint8_t* entry = mData + i * 4;
-            entry[0] = palette[i].red;
-            entry[1] = palette[i].green;
-            entry[2] = palette[i].blue;
-            entry[3] = (transparency && i < transparencyCount) ? transparency[i] : 0xFF;
-        }
+        copyPalette(png, info, palette, paletteCount, mData);
     }
 
     rows = new png_bytep[height];

@@ -1,5 +1,6 @@
 #include "board_test_support.h"
 #include "game/core/game_field_token_component.h"
+#include "game/shell/save_game_output_serializer.h"
 #include "scene/marker.h"
 #include "scene/scene_node.h"
 #include "sprite.h"
@@ -80,6 +81,46 @@ TEST(GameFieldTokenManager, PrototypesCombineTheLayersAndCachesArePrepared) {
     EXPECT_EQ(manager->mComponentCache.mPrototypes.size(), 5u);
     EXPECT_EQ(manager->mComponentCache.mReleased.size(), 40u);
     EXPECT_EQ(manager->mComponentCache.mAcquired, 0);
+}
+
+// Both lists go out in the order and with the members the file gave them.
+TEST(GameFieldTokenManager, WritesBothListsAsRead) {
+    KXTest::LogCapture log;
+    BoardTest::Content content;
+    auto manager = makeManager(content, BoardTest::tokenPrototypesXml({{"B", 1, false, "b_xml"}}, {{"B"}}));
+    SaveGameOutputSerializer out;
+    out.saveObject("TokenPrototypes", *manager);
+    EXPECT_EQ(out.toXml(),
+              "<?xml version=\"1.0\"?>\n"
+              "<root>\n"
+              "\t<TokenPrototypes>\n"
+              "\t\t<mTokenComponentDefs size=\"1\">\n"
+              "\t\t\t<mTokenComponentDefs_0>\n"
+              "\t\t\t\t<mName v=\"B\" />\n"
+              "\t\t\t\t<mScene v=\"b_xml\" />\n"
+              "\t\t\t\t<mLightMapFileName v=\"\" />\n"
+              "\t\t\t\t<mLightMapSpriteName v=\"\" />\n"
+              "\t\t\t\t<mScores v=\"10\" />\n"
+              "\t\t\t\t<mGroup v=\"1\" />\n"
+              "\t\t\t\t<mCanInteractWithGroup v=\"false\" />\n"
+              "\t\t\t\t<mStayInPlaceOnSwap v=\"false\" />\n"
+              "\t\t\t\t<mSpawnChance v=\"100\" />\n"
+              "\t\t\t\t<mFXColor v0=\"1\" v1=\"1\" v2=\"1\" v3=\"1\" />\n"
+              "\t\t\t\t<mSwapable v=\"true\" />\n"
+              "\t\t\t\t<mForceTokenDestroy v=\"false\" />\n"
+              "\t\t\t\t<mIgnoreShuffling v=\"false\" />\n"
+              "\t\t\t</mTokenComponentDefs_0>\n"
+              "\t\t</mTokenComponentDefs>\n"
+              "\t\t<mTokenPrototypesDef size=\"1\">\n"
+              "\t\t\t<mTokenPrototypesDef_0>\n"
+              "\t\t\t\t<mDropRate v=\"7\" />\n"
+              "\t\t\t\t<mComponentsLayer0 v=\"B\" />\n"
+              "\t\t\t\t<mComponentsLayer1 v=\"\" />\n"
+              "\t\t\t\t<mComponentsLayer2 v=\"\" />\n"
+              "\t\t\t</mTokenPrototypesDef_0>\n"
+              "\t\t</mTokenPrototypesDef>\n"
+              "\t</TokenPrototypes>\n"
+              "</root>\n");
 }
 
 TEST(GameFieldTokenManager, TokensTakeComponentsFromTheCacheAndGiveThemBack) {

@@ -3,6 +3,7 @@
 // in the same order. The expected texts were written by the records' earlier
 // hand-written save functions; reading them back and writing again must give
 // the same text, so both directions walk the one field list alike.
+#include "game/core/background_scene.h"
 #include "game/core/decoration_node.h"
 #include "game/core/decorations_scene.h"
 #include "game/core/element_delay_properties.h"
@@ -830,6 +831,32 @@ const RecordCase kCases[] = {
      "\t<Record>\n"
      "\t\t<mSize v0=\"10\" v1=\"12\" />\n"
      "\t\t<mStartPosition v0=\"-52.5\" v1=\"30\" />\n"
+     "\t</Record>\n"
+     "</root>\n"},
+    {"BackgroundScene",
+     [](bool varied, const char* readFrom) {
+         BackgroundScene record(nullptr);
+         if (varied) {
+             record.mBackgroundColor = KX::Color(0x80FF0010u);
+         }
+         return writtenAfter(record, readFrom);
+     },
+     "<?xml version=\"1.0\"?>\n"
+     "<root>\n"
+     "\t<Record>\n"
+     "\t\t<mTileScene>\n"
+     "\t\t\t<mTilesDefList size=\"0\" />\n"
+     "\t\t\t<mTilesGrid>\n"
+     "\t\t\t\t<mSize v0=\"0\" v1=\"0\" />\n"
+     "\t\t\t\t<mStartPosition v0=\"0\" v1=\"0\" />\n"
+     "\t\t\t</mTilesGrid>\n"
+     "\t\t\t<mNodesList size=\"0\" />\n"
+     "\t\t</mTileScene>\n"
+     "\t\t<mDecorationScene>\n"
+     "\t\t\t<mDecorationDefList size=\"0\" />\n"
+     "\t\t\t<mNodesList size=\"0\" />\n"
+     "\t\t</mDecorationScene>\n"
+     "\t\t<mBackgroundColor v0=\"1\" v1=\"0\" v2=\"0.0627451\" v3=\"0.501961\" />\n"
      "\t</Record>\n"
      "</root>\n"},
 };

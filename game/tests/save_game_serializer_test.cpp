@@ -196,6 +196,28 @@ TEST(SaveGameSerializer, WritesTheDocumentedTextForms) {
     EXPECT_EQ(pi, 3.14159f);
 }
 
+// A colour's channels are written as six-digit fractions of 255, some just
+// below the byte's exact fraction (48 as 0.188235); each must read back as
+// the byte written, or every save and load would darken the colour. A
+// fraction between two bytes still takes the lower one.
+TEST(SaveGameSerializer, ColoursReadBackAsWritten) {
+    for (int byte = 0; byte < 256; ++byte) {
+        const KX::Color written = KX::Color::fromBytes(uint8_t(byte), uint8_t(255 - byte), uint8_t(byte), 255);
+        SaveGameOutputSerializer out;
+        out.writeColor("mColor", written);
+        SaveGameInputSerializer in;
+        ASSERT_TRUE(parse(in, out.toXml()));
+        KX::Color read;
+        in.readColor("mColor", read);
+        EXPECT_EQ(read, written) << "byte " << byte;
+    }
+    SaveGameInputSerializer in;
+    ASSERT_TRUE(parse(in, R"(<root><mColor v0="0.5" v1="0.999" v2="0" v3="1" /></root>)"));
+    KX::Color read;
+    in.readColor("mColor", read);
+    EXPECT_EQ(read, KX::Color::fromBytes(127, 254, 0, 255));
+}
+
 TEST(SaveGameSerializer, ConvertsTextToValues) {
     struct IntCase {
         const char* text;

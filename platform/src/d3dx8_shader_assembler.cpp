@@ -232,55 +232,39 @@ struct Assembler {
         return true;
     }
 
-    bool instruction(const std::string& text) {
-        size_t space = text.find_first_of(" \t");
-        std::string opcode = space == std::string::npos ? text : text.substr(0, space);
-        std::vector<std::string> ops = splitOperands(space == std::string::npos ? "" : text.substr(space + 1));
-        for (char& c : opcode) {
-            c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    // "def cN, x, y, z, w": a constant of the program's own.
+    bool definition(const std::vector<std::string>& ops) {
+        float v[4];
+        if (ops.size() != 5) {
+            return fail("def needs a register and four numbers");
         }
-        std::string result;
-        size_t underscore = opcode.find('_');
-        std::string modifier;
-        if (underscore != std::string::npos) {
-            modifier = opcode.substr(underscore + 1);
-            opcode = opcode.substr(0, underscore);
+        std::string name = ops[0];
+        if (name.size() < 2 || name[0] != 'c') {
+            return fail("def needs a constant register");
         }
+        int number = atoi(name.c_str() + 1);
+        for (int i = 0; i < 4; ++i) {
+            if (!parseFloat(ops[1 + i], v[i])) {
+                return false;
+            }
+        }
+        char buffer[160];
+        snprintf(buffer, sizeof(buffer), "const vec4 kxDef%d = vec4(%.9g, %.9g, %.9g, %.9g);\n", number, v[0], v[1],
+                 v[2], v[3]);
+        defs[number] = buffer;
+        return true;
+    }
 
-        if (opcode == "def") {
-            float v[4];
-            if (ops.size() != 5) {
-                return fail("def needs a register and four numbers");
-            }
-            std::string name = ops[0];
-            if (name.size() < 2 || name[0] != 'c') {
-                return fail("def needs a constant register");
-            }
-            int number = atoi(name.c_str() + 1);
-            for (int i = 0; i < 4; ++i) {
-                if (!parseFloat(ops[1 + i], v[i])) {
-                    return false;
-                }
-            }
-            char buffer[160];
-            snprintf(buffer, sizeof(buffer), "const vec4 kxDef%d = vec4(%.9g, %.9g, %.9g, %.9g);\n", number, v[0],
-                     v[1], v[2], v[3]);
-            defs[number] = buffer;
-            return true;
-        }
-        if (opcode == "nop") {
-            return true;
-        }
-        if (pixel && opcode == "phase") {
-            return true; // registers carry over; nothing else changes between phases here
-        }
+    struct Shape {
+        const char* name;
+        int sources;
+        bool pixelOnly;
+        bool vertexOnly;
+    };
 
-        struct Shape {
-            const char* name;
-            int sources;
-            bool pixelOnly;
-            bool vertexOnly;
-        };
+    // The instruction's operand count and the kind of program it belongs to;
+    // null for one this kind of program has not.
+    const Shape* shapeOf(const std::string& opcode) const {
         static const Shape shapes[] = {
             {"mov", 1, false, false}, {"add", 2, false, false}, {"sub", 2, false, false},
             {"mul", 2, false, false}, {"mad", 3, false, false}, {"dp3", 2, false, false},
@@ -296,26 +280,43 @@ struct Assembler {
                 shape = &s;
             }
         }
-        if (!shape) {
-            return fail("unknown instruction '" + opcode + "'");
+        return shape;
+    }
+
+    // "m4x4", "m4x3", "m3x3": the source times the matrix of the constant
+    // named by the second operand and the ones after it.
+    bool matrixProduct(const std::string& opcode, const std::string& matrix, const std::string& vector,
+                       std::string& expr) {
+        std::string base = trim(matrix);
+        if (base.size() < 2 || base[0] != 'c' || base.find('.') != std::string::npos) {
+            return fail("'" + opcode + "' needs a constant register as its matrix");
         }
-        if (static_cast<int>(ops.size()) != shape->sources + 1) {
-            return fail("'" + opcode + "' takes " + std::to_string(shape->sources + 1) + " operands");
+        int first = atoi(base.c_str() + 1);
+        int rows = opcode == "m4x4" ? 4 : 3;
+        bool four = opcode != "m3x3";
+        if (first + rows > kShaderVertexConstants) {
+            return fail("matrix registers out of range");
         }
-        std::string dst;
-        std::string mask;
-        if (!destination(ops[0], dst, mask)) {
-            return false;
-        }
-        std::string s[3];
-        std::string sourceRegister;
-        for (int i = 0; i < shape->sources; ++i) {
-            if (!source(ops[1 + i], s[i], i == 0 ? &sourceRegister : nullptr)) {
+        expr = "vec4(";
+        for (int i = 0; i < 4; ++i) {
+            if (i >= rows) {
+                expr += ", 0.0";
+                continue;
+            }
+            std::string row;
+            if (!source("c" + std::to_string(first + i), row)) {
                 return false;
             }
+            expr += (i ? ", " : "") + (four ? "dot(" + vector + ", " + row + ")"
+                                            : "dot(" + vector + ".xyz, " + row + ".xyz)");
         }
+        expr += ")";
+        return true;
+    }
 
-        std::string expr;
+    // The GLSL expression of an instruction over its sources `s`.
+    bool expression(const std::string& opcode, const std::vector<std::string>& ops, const std::string (&s)[3],
+                    const std::string& dst, const std::string& sourceRegister, std::string& expr) {
         if (opcode == "mov") {
             expr = s[0];
         } else if (opcode == "add") {
@@ -360,33 +361,13 @@ struct Assembler {
             }
             expr = "kxSample" + dst.substr(1) + "(" + s[0] + ".xy)";
         } else if (opcode == "m4x4" || opcode == "m4x3" || opcode == "m3x3") {
-            // The matrix is the named constant and the ones after it.
-            std::string base = trim(ops[2]);
-            if (base.size() < 2 || base[0] != 'c' || base.find('.') != std::string::npos) {
-                return fail("'" + opcode + "' needs a constant register as its matrix");
-            }
-            int first = atoi(base.c_str() + 1);
-            int rows = opcode == "m4x4" ? 4 : 3;
-            bool four = opcode != "m3x3";
-            if (first + rows > kShaderVertexConstants) {
-                return fail("matrix registers out of range");
-            }
-            expr = "vec4(";
-            for (int i = 0; i < 4; ++i) {
-                if (i >= rows) {
-                    expr += ", 0.0";
-                    continue;
-                }
-                std::string row;
-                if (!source("c" + std::to_string(first + i), row)) {
-                    return false;
-                }
-                expr += (i ? ", " : "") + (four ? "dot(" + s[0] + ", " + row + ")"
-                                                : "dot(" + s[0] + ".xyz, " + row + ".xyz)");
-            }
-            expr += ")";
+            return matrixProduct(opcode, ops[2], s[0], expr);
         }
+        return true;
+    }
 
+    // The result modifier "_x2", "_x4", "_d2" or "_sat" applied to `expr`.
+    bool applyModifier(const std::string& modifier, std::string& expr) {
         expr = "(" + expr + ")";
         if (modifier == "x2") {
             expr = "(2.0 * " + expr + ")";
@@ -395,11 +376,59 @@ struct Assembler {
         } else if (modifier == "d2") {
             expr = "(0.5 * " + expr + ")";
         } else if (modifier == "sat") {
+            expr = "clamp(" + expr + ", 0.0, 1.0)";
         } else if (!modifier.empty()) {
             return fail("unknown instruction modifier '_" + modifier + "'");
         }
-        if (modifier == "sat") {
-            expr = "clamp(" + expr + ", 0.0, 1.0)";
+        return true;
+    }
+
+    bool instruction(const std::string& text) {
+        size_t space = text.find_first_of(" \t");
+        std::string opcode = space == std::string::npos ? text : text.substr(0, space);
+        std::vector<std::string> ops = splitOperands(space == std::string::npos ? "" : text.substr(space + 1));
+        for (char& c : opcode) {
+            c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        }
+        size_t underscore = opcode.find('_');
+        std::string modifier;
+        if (underscore != std::string::npos) {
+            modifier = opcode.substr(underscore + 1);
+            opcode = opcode.substr(0, underscore);
+        }
+
+        if (opcode == "def") {
+            return definition(ops);
+        }
+        if (opcode == "nop") {
+            return true;
+        }
+        if (pixel && opcode == "phase") {
+            return true; // registers carry over; nothing else changes between phases here
+        }
+
+        const Shape* shape = shapeOf(opcode);
+        if (!shape) {
+            return fail("unknown instruction '" + opcode + "'");
+        }
+        if (static_cast<int>(ops.size()) != shape->sources + 1) {
+            return fail("'" + opcode + "' takes " + std::to_string(shape->sources + 1) + " operands");
+        }
+        std::string dst;
+        std::string mask;
+        if (!destination(ops[0], dst, mask)) {
+            return false;
+        }
+        std::string s[3];
+        std::string sourceRegister;
+        for (int i = 0; i < shape->sources; ++i) {
+            if (!source(ops[1 + i], s[i], i == 0 ? &sourceRegister : nullptr)) {
+                return false;
+            }
+        }
+        std::string expr;
+        if (!expression(opcode, ops, s, dst, sourceRegister, expr) || !applyModifier(modifier, expr)) {
+            return false;
         }
         body += "    " + dst + "." + mask + " = " + expr + "." + mask + ";\n";
         return true;

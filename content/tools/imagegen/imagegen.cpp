@@ -479,18 +479,9 @@ bool writeMapPictures(const std::filesystem::path& folder, const Canvas* const b
     return ok;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: imagegen <media folder> [<icon folder>]\n");
-        return 2;
-    }
-    std::filesystem::path folder = std::filesystem::path(argv[1]) / "textures";
-    std::filesystem::create_directories(folder);
-    bool ok = writeLevelBackgroundPictures(folder);
-
-    // One gem per colour as PNG and as KXT (layout 2), and all seven in one DXT5 atlas.
+// One gem per colour as PNG and as KXT (layout 2), and all seven in one DXT5 atlas.
+bool writeTokenPictures(const std::filesystem::path& folder) {
+    bool ok = true;
     const uint32_t gemSize = 64;
     Canvas atlas(gemSize * 7, gemSize);
     for (uint32_t i = 0; i < 7; ++i) {
@@ -502,8 +493,12 @@ int main(int argc, char** argv) {
         ok = writeFile(folder / (base + ".kxt"), KXTest::encodeKxtTiled32(gemSize, gemSize, gem.rgba())) && ok;
     }
     ok = writeFile(folder / "tokens_atlas.dds", KXTest::encodeDdsDxt5(atlas.width(), atlas.height(), atlas.rgba())) && ok;
+    return ok;
+}
 
-    // Board tiles: a light and a dark cell with a bevel, palettised (KXT layout 3) and as PNG.
+// Board tiles: a light and a dark cell with a bevel, palettised (KXT layout 3) and as PNG.
+bool writeBoardTiles(const std::filesystem::path& folder) {
+    bool ok = true;
     const uint32_t tile = 64;
     std::vector<uint8_t> palette(1024, 0);
     for (int shade = 0; shade < 256; ++shade) {
@@ -527,12 +522,16 @@ int main(int argc, char** argv) {
     }
     ok = writeFile(folder / "tiles.kxt", KXTest::encodeKxtTiledPalette(tile * 2, tile, palette, indices)) && ok;
     ok = writeFile(folder / "tiles.png", KXTest::encodePng(tiles.width(), tiles.height(), 4, tiles.rgba())) && ok;
+    return ok;
+}
 
-    // The cursor: a white arrow with a dark outline, its tip in the top-left
-    // corner. The sprite takes the top-left 32x32 of a larger, otherwise
-    // clear picture: drawn scaled, a texel at the sprite's right or bottom
-    // edge blends with its neighbour, which must be clear, not the arrow's
-    // first column or row that a 32x32 picture would wrap round to.
+// The cursor: a white arrow with a dark outline, its tip in the top-left
+// corner. The sprite takes the top-left 32x32 of a larger, otherwise clear
+// picture: drawn scaled, a texel at the sprite's right or bottom edge blends
+// with its neighbour, which must be clear, not the arrow's first column or
+// row that a 32x32 picture would wrap round to.
+bool writeCursor(const std::filesystem::path& folder) {
+    bool ok = true;
     Canvas cursor(64, 64);
     for (uint32_t y = 0; y < 64; ++y) {
         for (uint32_t x = 0; x < 64; ++x) {
@@ -542,8 +541,12 @@ int main(int argc, char** argv) {
         }
     }
     ok = writeFile(folder / "cursor.png", KXTest::encodePng(64, 64, 4, cursor.rgba())) && ok;
+    return ok;
+}
 
-    // The logo: a gem on a banner with a soft alpha edge, as a colour JPEG and its grey alpha JPEG.
+// The logo: a gem on a banner with a soft alpha edge, as a colour JPEG and its grey alpha JPEG.
+bool writeLogo(const std::filesystem::path& folder) {
+    bool ok = true;
     Canvas logo(256, 128);
     for (uint32_t y = 0; y < 128; ++y) {
         for (uint32_t x = 0; x < 256; ++x) {
@@ -557,10 +560,14 @@ int main(int argc, char** argv) {
     drawGemAt(logo, 96, 0, 64, 0);
     ok = writeFile(folder / "logo_image.jpg", KXTest::encodeJpeg(256, 128, 3, logo.rgb())) && ok;
     ok = writeFile(folder / "logo_a_image.jpg", KXTest::encodeJpeg(256, 128, 1, logo.channel(3))) && ok;
+    return ok;
+}
 
-    // The start-up logos of "/logo/logo.xml": the studio's mark on a dark 4:3
-    // field, then the game's title banner, wider than high.
-    const std::filesystem::path logoFolder = std::filesystem::path(argv[1]) / "logo";
+// The start-up logos of "/logo/logo.xml": the studio's mark on a dark 4:3
+// field, then the game's title banner, wider than high.
+bool writeStartUpLogos(const std::filesystem::path& mediaFolder) {
+    bool ok = true;
+    const std::filesystem::path logoFolder = mediaFolder / "logo";
     std::filesystem::create_directories(logoFolder);
     Canvas studio(512, 384);
     for (uint32_t y = 0; y < 384; ++y) {
@@ -586,10 +593,14 @@ int main(int argc, char** argv) {
         drawGemAt(title, 32 + i * 64, 96, 64, int(i));
     }
     ok = writeFile(logoFolder / "glintmoor_logo.png", KXTest::encodePng(512, 256, 4, title.rgba())) && ok;
+    return ok;
+}
 
-    // Particle images, white so that the effects tint them: a soft round
-    // glow, a four-pointed star, and a trail strip that fades in from its
-    // left end (the body) towards the bright head columns on the right.
+// Particle images, white so that the effects tint them: a soft round
+// glow, a four-pointed star, and a trail strip that fades in from its
+// left end (the body) towards the bright head columns on the right.
+bool writeParticlePictures(const std::filesystem::path& folder) {
+    bool ok = true;
     Canvas glow(32, 32);
     Canvas star(32, 32);
     for (uint32_t y = 0; y < 32; ++y) {
@@ -616,22 +627,14 @@ int main(int argc, char** argv) {
         }
     }
     ok = writeFile(folder / "particle_trail.png", KXTest::encodePng(64, 16, 4, trail.rgba())) && ok;
+    return ok;
+}
 
-    // The bonus marks over tokens, and the strip a lightning bolt is drawn
-    // with: bright along its middle line, fading to both edges (across the
-    // image's rows), the same along its length.
-    const char* bonusNames[] = {"dynamite", "color_bomb", "coins", "time", "available_moves", "lightning"};
-    std::vector<Canvas> marks(6, Canvas(64, 64));
-    const Canvas* markList[6];
-    for (int kind = 0; kind < 6; ++kind) {
-        drawBonusMark(marks[size_t(kind)], kind);
-        markList[kind] = &marks[size_t(kind)];
-        ok = writePng(folder / ("bonus_" + std::string(bonusNames[kind]) + ".png"), marks[size_t(kind)]) && ok;
-    }
-    ok = writeUiPictures(folder) && ok;
-    ok = writeModePictures(folder) && ok;
-    ok = writeMapPictures(folder, markList) && ok;
-    ok = writeIconPictures(folder) && ok;
+// The strip a lightning bolt is drawn with: bright along its middle
+// line, fading to both edges (across the image's rows), the same along
+// its length.
+bool writeBoltStrip(const std::filesystem::path& folder) {
+    bool ok = true;
     Canvas bolt(16, 16);
     for (uint32_t y = 0; y < 16; ++y) {
         for (uint32_t x = 0; x < 16; ++x) {
@@ -640,10 +643,15 @@ int main(int argc, char** argv) {
         }
     }
     ok = writeFile(folder / "bonus_bolt.png", KXTest::encodePng(16, 16, 4, bolt.rgba())) && ok;
-    // Level mode pictures, white where scenes tint them: a plain white patch
-    // (masks and panels), a bevelled block for the lines behind the tokens
-    // and its crystal variant with a diamond cut into it, and the earth strip
-    // the ground border pieces are cut from.
+    return ok;
+}
+
+// Level mode pictures, white where scenes tint them: a plain white patch
+// (masks and panels), a bevelled block for the lines behind the tokens
+// and its crystal variant with a diamond cut into it, and the earth strip
+// the ground border pieces are cut from.
+bool writeLinesLevelPictures(const std::filesystem::path& folder) {
+    bool ok = true;
     Canvas white(8, 8);
     for (uint32_t y = 0; y < 8; ++y) {
         for (uint32_t x = 0; x < 8; ++x) {
@@ -675,6 +683,41 @@ int main(int argc, char** argv) {
         }
     }
     ok = writeFile(folder / "ground_border.png", KXTest::encodePng(64, 64, 4, earth.rgba())) && ok;
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: imagegen <media folder> [<icon folder>]\n");
+        return 2;
+    }
+    std::filesystem::path folder = std::filesystem::path(argv[1]) / "textures";
+    std::filesystem::create_directories(folder);
+    bool ok = writeLevelBackgroundPictures(folder);
+    ok = writeTokenPictures(folder) && ok;
+    ok = writeBoardTiles(folder) && ok;
+    ok = writeCursor(folder) && ok;
+    ok = writeLogo(folder) && ok;
+    ok = writeStartUpLogos(argv[1]) && ok;
+    ok = writeParticlePictures(folder) && ok;
+
+    // The bonus marks over tokens, which the map pictures show too.
+    const char* bonusNames[] = {"dynamite", "color_bomb", "coins", "time", "available_moves", "lightning"};
+    std::vector<Canvas> marks(6, Canvas(64, 64));
+    const Canvas* markList[6];
+    for (int kind = 0; kind < 6; ++kind) {
+        drawBonusMark(marks[size_t(kind)], kind);
+        markList[kind] = &marks[size_t(kind)];
+        ok = writePng(folder / ("bonus_" + std::string(bonusNames[kind]) + ".png"), marks[size_t(kind)]) && ok;
+    }
+    ok = writeUiPictures(folder) && ok;
+    ok = writeModePictures(folder) && ok;
+    ok = writeMapPictures(folder, markList) && ok;
+    ok = writeIconPictures(folder) && ok;
+    ok = writeBoltStrip(folder) && ok;
+    ok = writeLinesLevelPictures(folder) && ok;
     if (argc == 3) {
         ok = writeDesktopIcons(argv[2]) && ok;
     }

@@ -97,18 +97,9 @@ float note(int step) {
     return 523.25f * std::pow(2.0f, float(semitone) / 12.0f);
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: soundgen <output folder>\n");
-        return 1;
-    }
-    std::filesystem::path folder = argv[1];
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
+// The interface's clicks and chimes, the blasts and the end-of-level fanfare.
+bool writeInterfaceSounds(const std::filesystem::path& folder) {
     bool ok = true;
-
     std::vector<float> click = silence(0.08f);
     addNote(click, 0.0f, 0.08f, 1760.0f, 0.5f, 60.0f);
     ok = writeSound(folder, "button_clicked.ogg", click, 1) && ok;
@@ -137,8 +128,12 @@ int main(int argc, char** argv) {
         addNote(fanfare, 0.18f * float(i), 0.6f, note(rising[i]), 0.3f, 5.0f);
     }
     ok = writeSound(folder, "end_level.ogg", toStereo(fanfare), 2) && ok;
+    return ok;
+}
 
-    // The totems: a two-note call per colour, the second variant a fifth higher.
+// The totems: a two-note call per colour, the second variant a fifth higher.
+bool writeTotemCalls(const std::filesystem::path& folder) {
+    bool ok = true;
     const struct {
         const char* name;
         int step;
@@ -153,7 +148,12 @@ int main(int argc, char** argv) {
         addNote(call, 0.12f, 0.38f, note(totem.step + 2) / 2.0f, 0.35f, 8.0f);
         ok = writeSound(folder, totem.name, call, 1) && ok;
     }
+    return ok;
+}
 
+// The bonuses' and boosters' sounds, and the three match sounds.
+bool writeBonusSounds(const std::filesystem::path& folder) {
+    bool ok = true;
     std::vector<float> bar = silence(0.3f);
     addNote(bar, 0.0f, 0.3f, note(11), 0.35f, 14.0f);
     addNote(bar, 0.05f, 0.25f, note(13), 0.25f, 14.0f);
@@ -204,7 +204,12 @@ int main(int argc, char** argv) {
         addNoiseBurst(match, 0.0f, 0.1f, 0.15f, 40.0f);
         ok = writeSound(folder, "terminator" + std::to_string(i) + ".ogg", match, 1) && ok;
     }
+    return ok;
+}
 
+// A level's start, a lost life, the frenzies, the combos and the slot machine.
+bool writeLevelSounds(const std::filesystem::path& folder) {
+    bool ok = true;
     std::vector<float> start = silence(0.9f);
     const int opening[] = {0, 4, 7};
     for (int i = 0; i < 3; ++i) {
@@ -252,13 +257,17 @@ int main(int argc, char** argv) {
     addNote(stop, 0.0f, 0.3f, 220.0f, 0.5f, 20.0f);
     addNoiseBurst(stop, 0.0f, 0.08f, 0.3f, 50.0f);
     ok = writeSound(folder, "slot_machine_stop.ogg", stop, 1) && ok;
+    return ok;
+}
 
-    // Four tunes over a bass line, one per music state (two for the level).
-    // Each is a sixteen-note theme played in phrases that vary it (moved up
-    // the scale, backwards, upside down, with leaps of an octave) over a bass
-    // that moves with them, until the track lasts over a minute: a theme
-    // looped on its own comes round every few seconds and soon wears. The
-    // track loops seamlessly because every note has died away first.
+// Four tunes over a bass line, one per music state (two for the level).
+// Each is a sixteen-note theme played in phrases that vary it (moved up
+// the scale, backwards, upside down, with leaps of an octave) over a bass
+// that moves with them, until the track lasts over a minute: a theme
+// looped on its own comes round every few seconds and soon wears. The
+// track loops seamlessly because every note has died away first.
+bool writeMusic(const std::filesystem::path& folder) {
+    bool ok = true;
     const struct {
         const char* name;
         float beat;
@@ -315,6 +324,24 @@ int main(int argc, char** argv) {
         }
         ok = writeSound(folder, tune.name, music, 2) && ok;
     }
+    return ok;
+}
 
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: soundgen <output folder>\n");
+        return 1;
+    }
+    std::filesystem::path folder = argv[1];
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    // In this order: the noise bursts draw on one generator in turn.
+    bool ok = writeInterfaceSounds(folder);
+    ok = writeTotemCalls(folder) && ok;
+    ok = writeBonusSounds(folder) && ok;
+    ok = writeLevelSounds(folder) && ok;
+    ok = writeMusic(folder) && ok;
     return ok ? 0 : 1;
 }

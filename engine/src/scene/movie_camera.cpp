@@ -2,6 +2,7 @@
 
 #include "animationeditor/scene_node_animation.h"
 #include "binary_stream.h"
+#include "scene/node_fields.h"
 
 #include <algorithm>
 #include <cmath>
@@ -168,34 +169,25 @@ void MovieCamera::pickByTime() {
 
 // ---------------------------------------------------------------- snapshots
 
+template <class Node, class Io> void MovieCamera::fields(Node& node, Io& io) {
+    using Data = CameraData;
+    ISceneNode::fields(node, io);
+    io.field(node.mCameraState, &Data::mCameraState);
+    io.field(node.mTime, &Data::mTime);
+    io.field(node.mNextActivationTime);
+    io.field(node.mNextActivationIndex);
+    io.field(node.mLastActivationTime);
+    // A count beyond any real scene is a broken record.
+    io.list(node.mActivationFrames, 1 << 20, &Data::mActivationFrames, &Data::mActivationFrameCount);
+    io.field(node.mParallaxCoeff, &Data::mParallaxCoeff);
+}
+
 void MovieCamera::getNodeData(ISceneNodeData& data, bool fromMatrices) const {
-    ISceneNode::getNodeData(data, fromMatrices);
-    CameraData* camera = dynamic_cast<CameraData*>(&data);
-    if (camera == nullptr) {
-        return;
-    }
-    camera->mCameraState = mCameraState;
-    camera->mTime = mTime;
-    camera->mParallaxCoeff = mParallaxCoeff;
-    delete[] camera->mActivationFrames;
-    camera->mActivationFrameCount = int(mActivationFrames.size());
-    camera->mActivationFrames = new int[mActivationFrames.size() + 1];
-    std::copy(mActivationFrames.begin(), mActivationFrames.end(), camera->mActivationFrames);
+    takeNodeData<CameraData>(*this, data, fromMatrices);
 }
 
 void MovieCamera::setNodeData(const ISceneNodeData& data) {
-    ISceneNode::setNodeData(data);
-    const CameraData* camera = dynamic_cast<const CameraData*>(&data);
-    if (camera == nullptr) {
-        return;
-    }
-    mCameraState = camera->mCameraState;
-    mTime = camera->mTime;
-    mParallaxCoeff = camera->mParallaxCoeff;
-    mActivationFrames.clear();
-    if (camera->mActivationFrames != nullptr) {
-        mActivationFrames.assign(camera->mActivationFrames, camera->mActivationFrames + camera->mActivationFrameCount);
-    }
+    giveNodeData<CameraData>(*this, data);
 }
 
 ISceneNodeData* MovieCamera::createNodeData(bool fromMatrices) {
@@ -206,71 +198,12 @@ ISceneNodeData* MovieCamera::createNodeData(bool fromMatrices) {
 
 // ---------------------------------------------------------------- state stream
 
-namespace {
-
-void writeCameraState(KX::IBinaryStream& stream, const KX::CameraState& state) {
-    KX::writeRaw(stream, state.position.x);
-    KX::writeRaw(stream, state.position.y);
-    KX::writeRaw(stream, state.scale.x);
-    KX::writeRaw(stream, state.scale.y);
-    KX::writeRaw(stream, state.angle);
-    uint8_t padded[4] = {uint8_t(state.transformFlag ? 1 : 0), 0, 0, 0};
-    KX::writeRaw(stream, padded);
-    KX::writeRaw(stream, state.transform.m);
-}
-
-bool readCameraState(KX::IBinaryStream& stream, KX::CameraState& state) {
-    bool ok = KX::readRaw(stream, state.position.x);
-    ok = KX::readRaw(stream, state.position.y) && ok;
-    ok = KX::readRaw(stream, state.scale.x) && ok;
-    ok = KX::readRaw(stream, state.scale.y) && ok;
-    ok = KX::readRaw(stream, state.angle) && ok;
-    uint8_t padded[4] = {0, 0, 0, 0};
-    ok = KX::readRaw(stream, padded) && ok;
-    state.transformFlag = padded[0] != 0;
-    ok = KX::readRaw(stream, state.transform.m) && ok;
-    return ok;
-}
-
-} // namespace
-
 void MovieCamera::writeState(KX::IBinaryStream& stream, bool fromMatrices) const {
-    ISceneNode::writeState(stream, fromMatrices);
-    writeCameraState(stream, mCameraState);
-    KX::writeRaw(stream, mTime);
-    KX::writeRaw(stream, mNextActivationTime);
-    KX::writeRaw(stream, mNextActivationIndex);
-    KX::writeRaw(stream, mLastActivationTime);
-    int32_t count = int32_t(mActivationFrames.size());
-    KX::writeRaw(stream, count);
-    for (int frame : mActivationFrames) {
-        KX::writeRaw(stream, int32_t(frame));
-    }
-    KX::writeRaw(stream, mParallaxCoeff);
+    writeNodeState(*this, stream, fromMatrices);
 }
 
 bool MovieCamera::readState(KX::IBinaryStream& stream) {
-    bool ok = ISceneNode::readState(stream);
-    ok = ok && readCameraState(stream, mCameraState);
-    ok = ok && KX::readRaw(stream, mTime);
-    ok = ok && KX::readRaw(stream, mNextActivationTime);
-    ok = ok && KX::readRaw(stream, mNextActivationIndex);
-    ok = ok && KX::readRaw(stream, mLastActivationTime);
-    int32_t count = 0;
-    ok = ok && KX::readRaw(stream, count);
-    mActivationFrames.clear();
-    // A count beyond any real scene is a broken record, not a reason to allocate.
-    if (!ok || count < 0 || count > 1 << 20) {
-        return false;
-    }
-    for (int32_t i = 0; i < count && ok; ++i) {
-        int32_t frame = 0;
-        ok = KX::readRaw(stream, frame);
-        if (ok) {
-            mActivationFrames.push_back(frame);
-        }
-    }
-    return ok && KX::readRaw(stream, mParallaxCoeff);
+    return readNodeState(*this, stream).ok();
 }
 
 } // namespace AE

@@ -51,6 +51,8 @@ public:
     void getNodeData(ISceneNodeData& data, bool fromMatrices) const override;
     void writeState(KX::IBinaryStream& stream, bool fromMatrices) const override;
     bool readState(KX::IBinaryStream& stream) override;
+    // The stored members in stream order (see scene/node_fields.h).
+    template <class Node, class Io> static void fields(Node& node, Io& io);
 
     void writeKey(int frame, float rotation, float posX, float posY, float scaleX, float scaleY);
     void addActivationFrame(int frame);

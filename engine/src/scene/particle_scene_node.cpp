@@ -7,6 +7,7 @@
 #include "particles/particle_system.h"
 #include "render_system_dx8.h"
 #include "scene/frame_data.h"
+#include "scene/node_fields.h"
 #include "scene/sprite_scene_node.h"
 
 namespace AE {
@@ -204,24 +205,21 @@ IFrameData* ParticleSceneNode::createFrameData(int frame, bool inWorld) {
 
 // ---------------------------------------------------------------- snapshots
 
+template <class Node, class Io> void ParticleSceneNode::fields(Node& node, Io& io) {
+    using Data = ParticleSceneNodeData;
+    ISceneNode::fields(node, io);
+    io.field(node.mEmitCoef, &Data::mEmitCoef);
+    io.field(node.mPlay, &Data::mPlay);
+    io.field(node.mStencil, &Data::mStencil);
+    io.field(node.mDistortion, &Data::mDistortion);
+}
+
 void ParticleSceneNode::getNodeData(ISceneNodeData& data, bool fromMatrices) const {
-    ISceneNode::getNodeData(data, fromMatrices);
-    if (ParticleSceneNodeData* particle = dynamic_cast<ParticleSceneNodeData*>(&data)) {
-        particle->mEmitCoef = mEmitCoef;
-        particle->mPlay = mPlay;
-        particle->mStencil = mStencil;
-        particle->mDistortion = mDistortion;
-    }
+    takeNodeData<ParticleSceneNodeData>(*this, data, fromMatrices);
 }
 
 void ParticleSceneNode::setNodeData(const ISceneNodeData& data) {
-    ISceneNode::setNodeData(data);
-    if (const ParticleSceneNodeData* particle = dynamic_cast<const ParticleSceneNodeData*>(&data)) {
-        mEmitCoef = particle->mEmitCoef;
-        mPlay = particle->mPlay;
-        mStencil = particle->mStencil;
-        mDistortion = particle->mDistortion;
-    }
+    giveNodeData<ParticleSceneNodeData>(*this, data);
 }
 
 ISceneNodeData* ParticleSceneNode::createNodeData(bool fromMatrices) {
@@ -231,24 +229,12 @@ ISceneNodeData* ParticleSceneNode::createNodeData(bool fromMatrices) {
 }
 
 void ParticleSceneNode::writeState(KX::IBinaryStream& stream, bool fromMatrices) const {
-    ISceneNode::writeState(stream, fromMatrices);
-    KX::writeRaw(stream, mEmitCoef);
-    KX::writeRaw(stream, mPlay);
-    KX::writeRaw(stream, uint8_t(mStencil ? 1 : 0));
-    KX::writeRaw(stream, uint8_t(mDistortion ? 1 : 0));
+    writeNodeState(*this, stream, fromMatrices);
 }
 
 bool ParticleSceneNode::readState(KX::IBinaryStream& stream) {
-    bool ok = ISceneNode::readState(stream);
-    ok = ok && KX::readRaw(stream, mEmitCoef);
-    ok = ok && KX::readRaw(stream, mPlay);
-    uint8_t stencil = 0;
-    uint8_t distortion = 0;
-    ok = ok && KX::readRaw(stream, stencil);
-    ok = ok && KX::readRaw(stream, distortion);
-    mStencil = stencil != 0;
-    mDistortion = distortion != 0;
-    if (!ok) {
+    NodeStateReader reader = readNodeState(*this, stream);
+    if (!reader.ok()) {
         return false;
     }
     std::string fileName = mFileName;

@@ -7,6 +7,7 @@
 #include "scene/frame_data.h"
 #include "scene/marker.h"
 #include "scene/movie_camera.h"
+#include "scene/node_fields.h"
 #include "scene/scene_camera.h"
 #include "transform_2d.h"
 
@@ -612,49 +613,21 @@ KX::Color getCurrentColorKey(const ISceneNode* node, const std::string& name) {
 
 // ---------------------------------------------------------------- snapshots
 
-void ISceneNode::getNodeData(ISceneNodeData& data, bool fromMatrices) const {
-    data.mColor = mColor;
-    data.mRotation = mRotation;
-    data.mPivotX = mPivot.x;
-    data.mPivotY = mPivot.y;
-    data.mPosX = mPosX;
-    data.mPosY = mPosY;
-    data.mWorldColor = mWorldColor;
-    data.mScaleX = mScaleX;
-    data.mScaleY = mScaleY;
-    data.mPosZ = mPosZ;
-    data.mParallaxEnabled = mParallaxEnabled;
-    data.mWorldMatrix = mWorldMatrix;
-    data.mShearMatrix = mShearMatrix;
-    data.mVisible = mVisible;
-    data.mLooped = mLooped;
-    if (fromMatrices && mParent != nullptr) {
-        KX::Matrix3 relative = mWorldMatrix * KX::inverseAffine(mParent->mWorldMatrix);
-        KX::DecomposedTransform d = KX::decomposeTransform(relative, mPivot, mRotation);
-        data.mPosX = d.position.x;
-        data.mPosY = d.position.y;
-        data.mRotation = d.rotation * KX::kRadiansToDegrees;
-        data.mScaleX = d.scale.x;
-        data.mScaleY = d.scale.y;
-        data.mShearMatrix = d.shear;
+Placement placementOf(const ISceneNode& node, bool fromMatrices) {
+    if (fromMatrices && node.mParent != nullptr) {
+        KX::Matrix3 relative = node.mWorldMatrix * KX::inverseAffine(node.mParent->mWorldMatrix);
+        KX::DecomposedTransform d = KX::decomposeTransform(relative, node.mPivot, node.mRotation);
+        return {d.position.x, d.position.y, d.rotation * KX::kRadiansToDegrees, d.scale.x, d.scale.y, d.shear};
     }
+    return {node.mPosX, node.mPosY, node.mRotation, node.mScaleX, node.mScaleY, node.mShearMatrix};
+}
+
+void ISceneNode::getNodeData(ISceneNodeData& data, bool fromMatrices) const {
+    takeNodeData<ISceneNodeData>(*this, data, fromMatrices);
 }
 
 void ISceneNode::setNodeData(const ISceneNodeData& data) {
-    mColor = data.mColor;
-    mRotation = data.mRotation;
-    mPivot = KX::Vector2<float>(data.mPivotX, data.mPivotY);
-    mPosX = data.mPosX;
-    mPosY = data.mPosY;
-    mWorldColor = data.mWorldColor;
-    mScaleX = data.mScaleX;
-    mScaleY = data.mScaleY;
-    mPosZ = data.mPosZ;
-    mParallaxEnabled = data.mParallaxEnabled;
-    mWorldMatrix = data.mWorldMatrix;
-    mShearMatrix = data.mShearMatrix;
-    mVisible = data.mVisible;
-    mLooped = data.mLooped;
+    giveNodeData<ISceneNodeData>(*this, data);
 }
 
 ISceneNodeData* ISceneNode::createNodeData(bool fromMatrices) {
@@ -670,92 +643,11 @@ ISceneNodeData* ISceneNode::createNodeData(bool fromMatrices) {
 // ---------------------------------------------------------------- state stream
 
 void ISceneNode::writeState(KX::IBinaryStream& stream, bool fromMatrices) const {
-    KX::writeCString(stream, mFileName);
-    KX::writeCString(stream, mName);
-    KX::writeCString(stream, mTableName);
-    bool derived = fromMatrices && mParent != nullptr;
-    float posX = mPosX, posY = mPosY, rotation = mRotation, scaleX = mScaleX, scaleY = mScaleY;
-    KX::Matrix3 shear = mShearMatrix;
-    if (derived) {
-        KX::Matrix3 relative = mWorldMatrix * KX::inverseAffine(mParent->mWorldMatrix);
-        KX::DecomposedTransform d = KX::decomposeTransform(relative, mPivot, mRotation);
-        posX = d.position.x;
-        posY = d.position.y;
-        rotation = d.rotation * KX::kRadiansToDegrees;
-        scaleX = d.scale.x;
-        scaleY = d.scale.y;
-        shear = d.shear;
-    }
-    KX::writeRaw(stream, posX);
-    KX::writeRaw(stream, posY);
-    KX::writeRaw(stream, rotation);
-    KX::writeRaw(stream, mPivot.x);
-    KX::writeRaw(stream, mPivot.y);
-    KX::writeRaw(stream, scaleX);
-    KX::writeRaw(stream, scaleY);
-    KX::writeRaw(stream, shear.m);
-    KX::writeRaw(stream, mPosZ);
-    KX::writeRaw(stream, mReservedFloats);
-    KX::writeRaw(stream, mParallaxEnabled);
-    KX::writeRaw(stream, mColor.argb);
-    KX::writeRaw(stream, mWorldColor.argb);
-    KX::writeRaw(stream, mPlaying);
-    KX::writeRaw(stream, mVisible);
-    KX::writeRaw(stream, mLooped);
-    KX::writeRaw(stream, mReservedFlags);
-    KX::writeRaw(stream, mReverse);
-    KX::writeRaw(stream, mRangeFirst);
-    KX::writeRaw(stream, mRangeLast);
-    KX::writeRaw(stream, mCamerasEnabled);
-    KX::writeRaw(stream, mWorldMatrix.m);
-    mAnimation->writeState(stream);
-    uint8_t flag = derived ? 1 : 0;
-    KX::writeRaw(stream, flag);
+    writeNodeState(*this, stream, fromMatrices);
 }
-
-namespace {
-
-bool readFlag(KX::IBinaryStream& stream, bool& value) {
-    uint8_t byte = 0;
-    bool ok = KX::readRaw(stream, byte);
-    value = byte != 0;
-    return ok;
-}
-
-} // namespace
 
 bool ISceneNode::readState(KX::IBinaryStream& stream) {
-    bool ok = KX::readCString(stream, mFileName);
-    ok = KX::readCString(stream, mName) && ok;
-    ok = KX::readCString(stream, mTableName) && ok;
-    ok = KX::readRaw(stream, mPosX) && ok;
-    ok = KX::readRaw(stream, mPosY) && ok;
-    ok = KX::readRaw(stream, mRotation) && ok;
-    ok = KX::readRaw(stream, mPivot.x) && ok;
-    ok = KX::readRaw(stream, mPivot.y) && ok;
-    ok = KX::readRaw(stream, mScaleX) && ok;
-    ok = KX::readRaw(stream, mScaleY) && ok;
-    ok = KX::readRaw(stream, mShearMatrix.m) && ok;
-    ok = KX::readRaw(stream, mPosZ) && ok;
-    ok = KX::readRaw(stream, mReservedFloats) && ok;
-    ok = readFlag(stream, mParallaxEnabled) && ok;
-    ok = KX::readRaw(stream, mColor.argb) && ok;
-    ok = KX::readRaw(stream, mWorldColor.argb) && ok;
-    ok = readFlag(stream, mPlaying) && ok;
-    ok = readFlag(stream, mVisible) && ok;
-    ok = readFlag(stream, mLooped) && ok;
-    for (bool& flag : mReservedFlags) {
-        ok = readFlag(stream, flag) && ok;
-    }
-    ok = readFlag(stream, mReverse) && ok;
-    ok = KX::readRaw(stream, mRangeFirst) && ok;
-    ok = KX::readRaw(stream, mRangeLast) && ok;
-    ok = readFlag(stream, mCamerasEnabled) && ok;
-    ok = KX::readRaw(stream, mWorldMatrix.m) && ok;
-    ok = ok && mAnimation->readState(stream);
-    uint8_t fromMatrices = 0;
-    ok = KX::readRaw(stream, fromMatrices) && ok;
-    return ok;
+    return readNodeState(*this, stream).ok();
 }
 
 // ---------------------------------------------------------------- transforms

@@ -82,6 +82,9 @@ public:
     virtual void writeState(KX::IBinaryStream& stream, bool fromMatrices) const;
     // False when the stream ended early or its track record did not fit.
     virtual bool readState(KX::IBinaryStream& stream);
+    // The stored members in stream order, with their snapshot mirrors; the
+    // four functions above walk it (see scene/node_fields.h).
+    template <class Node, class Io> static void fields(Node& node, Io& io);
     virtual void render() {}
     // The frame's update of a node that is hidden; most nodes have nothing to
     // do then, but one that holds a running channel must let it go.

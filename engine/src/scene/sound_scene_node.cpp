@@ -4,6 +4,7 @@
 #include "binary_stream.h"
 #include "log_system.h"
 #include "scene/frame_data.h"
+#include "scene/node_fields.h"
 #include "sound_system/sound_buffer_oal.h"
 #include "sound_system/sound_manager.h"
 #include "sound_system/sound_oal.h"
@@ -238,22 +239,21 @@ IFrameData* SoundSceneNode::createFrameData(int frame, bool inWorld) {
 
 // ---------------------------------------------------------------- snapshots
 
+template <class Node, class Io> void SoundSceneNode::fields(Node& node, Io& io) {
+    using Data = SoundSceneNodeData;
+    ISceneNode::fields(node, io);
+    io.field(node.mPlay, &Data::mPlay);
+    io.field(node.mVolume, &Data::mVolume);
+    io.field(node.mGroup, &Data::mGroup);
+    io.field(node.mFading);
+}
+
 void SoundSceneNode::getNodeData(ISceneNodeData& data, bool fromMatrices) const {
-    ISceneNode::getNodeData(data, fromMatrices);
-    if (SoundSceneNodeData* sound = dynamic_cast<SoundSceneNodeData*>(&data)) {
-        sound->mPlay = mPlay;
-        sound->mVolume = mVolume;
-        sound->mGroup = mGroup;
-    }
+    takeNodeData<SoundSceneNodeData>(*this, data, fromMatrices);
 }
 
 void SoundSceneNode::setNodeData(const ISceneNodeData& data) {
-    ISceneNode::setNodeData(data);
-    if (const SoundSceneNodeData* sound = dynamic_cast<const SoundSceneNodeData*>(&data)) {
-        mPlay = sound->mPlay;
-        mVolume = sound->mVolume;
-        mGroup = sound->mGroup;
-    }
+    giveNodeData<SoundSceneNodeData>(*this, data);
 }
 
 ISceneNodeData* SoundSceneNode::createNodeData(bool fromMatrices) {
@@ -263,21 +263,11 @@ ISceneNodeData* SoundSceneNode::createNodeData(bool fromMatrices) {
 }
 
 void SoundSceneNode::writeState(KX::IBinaryStream& stream, bool fromMatrices) const {
-    ISceneNode::writeState(stream, fromMatrices);
-    KX::writeRaw(stream, mPlay);
-    KX::writeRaw(stream, mVolume);
-    KX::writeRaw(stream, mGroup);
-    KX::writeRaw(stream, mFading);
+    writeNodeState(*this, stream, fromMatrices);
 }
 
 bool SoundSceneNode::readState(KX::IBinaryStream& stream) {
-    bool ok = ISceneNode::readState(stream);
-    ok = ok && KX::readRaw(stream, mPlay);
-    ok = ok && KX::readRaw(stream, mVolume);
-    ok = ok && KX::readRaw(stream, mGroup);
-    uint8_t fading = 0;
-    ok = ok && KX::readRaw(stream, fading);
-    mFading = fading != 0;
+    NodeStateReader reader = readNodeState(*this, stream);
     // The reference taken for the old name goes back before a new one is taken.
     if (KX::SoundManager* manager = sounds()) {
         stopChannel();
@@ -287,7 +277,7 @@ bool SoundSceneNode::readState(KX::IBinaryStream& stream) {
     mPriority = 0;
     registerSound(mFileName);
     mPriority = priority;
-    return ok;
+    return reader.ok();
 }
 
 } // namespace AE

@@ -39,6 +39,8 @@ public:
     void stopDerived() override;
     void writeState(KX::IBinaryStream& stream, bool fromMatrices) const override;
     bool readState(KX::IBinaryStream& stream) override;
+    // The stored members in stream order (see scene/node_fields.h).
+    template <class Node, class Io> static void fields(Node& node, Io& io);
 
     void setSound(const std::string& name, int group);
     void setPriority(int priority);

@@ -10,6 +10,7 @@
 #include "lua_script_2.h"
 #include "render_system_dx8.h"
 #include "scene/frame_data.h"
+#include "scene/node_fields.h"
 #include "sprite.h"
 #include "sprite_manager.h"
 #include "transform_2d.h"
@@ -541,49 +542,54 @@ IFrameData* SpriteSceneNode::createFrameData(int frame, bool inWorld) {
 
 // ---------------------------------------------------------------- snapshots
 
+namespace {
+
+// Counts beyond any real frame table are a broken record.
+constexpr int32_t kMaxStoredFrames = 1 << 16;
+
+// The snapshot's part of the clip rectangle, which the stream holds in the
+// order left, right, top, bottom.
+auto clipPart(float KX::Rect::*part) {
+    return [part](auto& data) -> auto& { return data.mClipRect.*part; };
+}
+
+} // namespace
+
+template <class Node, class Io>
+void SpriteSceneNode::fields(Node& node, std::vector<KX::Rect>& frames, Io& io) {
+    using Data = SpriteSceneNodeData;
+    ISceneNode::fields(node, io);
+    io.field(node.mBlendMode, &Data::mBlendMode);
+    io.field(node.mDistortion, &Data::mDistortion);
+    io.list(frames, kMaxStoredFrames, &Data::mFrames, &Data::mFrameCount);
+    io.field(node.mFrameIndex, &Data::mFrameIndex);
+    io.field(node.mTexPos, &Data::mTexPos);
+    io.field(node.mSrcRect, &Data::mSrcRect);
+    io.field(node.mDrawRect, &Data::mDrawRect);
+    io.list(node.mFrameList, kMaxStoredFrames);
+    io.field(node.mStencilMode, &Data::mStencilMode);
+    io.field(node.mAnimFrameIndex);
+    io.field(node.mClipEnabled, &Data::mClipEnabled);
+    io.field(node.mClipRect.left, clipPart(&KX::Rect::left));
+    io.field(node.mClipRect.right, clipPart(&KX::Rect::right));
+    io.field(node.mClipRect.top, clipPart(&KX::Rect::top));
+    io.field(node.mClipRect.bottom, clipPart(&KX::Rect::bottom));
+}
+
 void SpriteSceneNode::getNodeData(ISceneNodeData& data, bool fromMatrices) const {
-    ISceneNode::getNodeData(data, fromMatrices);
-    SpriteSceneNodeData* sprite = dynamic_cast<SpriteSceneNodeData*>(&data);
-    if (sprite == nullptr) {
-        return;
-    }
-    sprite->mBlendMode = mBlendMode;
-    sprite->mFrameIndex = mFrameIndex;
-    sprite->mTexPos = mTexPos;
-    sprite->mSrcRect = mSrcRect;
-    sprite->mDrawRect = mDrawRect;
-    sprite->mDistortion = mDistortion;
-    sprite->mStencilMode = mStencilMode;
-    sprite->mClipEnabled = mClipEnabled;
-    sprite->mClipRect = mClipRect;
-    delete[] sprite->mFrames;
-    sprite->mFrameCount = int(getFrameCount());
-    sprite->mFrames = new KX::Rect[getFrameCount() + 1];
-    for (unsigned i = 0; i < getFrameCount(); ++i) {
-        sprite->mFrames[i] = getFrameRect(i);
-    }
+    std::vector<KX::Rect> frames = frameRects();
+    takeNodeData<SpriteSceneNodeData>(*this, data, fromMatrices, frames);
 }
 
 void SpriteSceneNode::setNodeData(const ISceneNodeData& data) {
-    ISceneNode::setNodeData(data);
-    const SpriteSceneNodeData* sprite = dynamic_cast<const SpriteSceneNodeData*>(&data);
-    if (sprite == nullptr) {
+    std::vector<KX::Rect> frames;
+    if (giveNodeData<SpriteSceneNodeData>(*this, data, frames) == nullptr) {
         return;
     }
-    mBlendMode = sprite->mBlendMode;
-    mFrameIndex = sprite->mFrameIndex;
-    mTexPos = sprite->mTexPos;
-    mSrcRect = sprite->mSrcRect;
-    mDrawRect = sprite->mDrawRect;
-    mDistortion = sprite->mDistortion;
-    mStencilMode = sprite->mStencilMode;
-    mClipEnabled = sprite->mClipEnabled;
-    mClipRect = sprite->mClipRect;
-    mFrameAnimation->clear();
-    mFrameAnimation->mLoopCoeffs.clear();
+    setFrames(frames);
+    // A snapshot holds no frame list: the frames play in their order.
     mFrameList.clear();
-    for (int i = 0; i < sprite->mFrameCount && sprite->mFrames != nullptr; ++i) {
-        addFrame(sprite->mFrames[i]);
+    for (int i = 0; i < int(frames.size()); ++i) {
         mFrameList.push_back(i);
     }
 }
@@ -596,104 +602,33 @@ ISceneNodeData* SpriteSceneNode::createNodeData(bool fromMatrices) {
 
 // ---------------------------------------------------------------- state stream
 
-namespace {
-
-void writeRect(KX::IBinaryStream& stream, const KX::Rect& r) {
-    KX::writeRaw(stream, r.left);
-    KX::writeRaw(stream, r.top);
-    KX::writeRaw(stream, r.right);
-    KX::writeRaw(stream, r.bottom);
+std::vector<KX::Rect> SpriteSceneNode::frameRects() const {
+    std::vector<KX::Rect> frames;
+    for (unsigned i = 0; i < getFrameCount(); ++i) {
+        frames.push_back(getFrameRect(i));
+    }
+    return frames;
 }
 
-bool readRect(KX::IBinaryStream& stream, KX::Rect& r) {
-    bool ok = KX::readRaw(stream, r.left);
-    ok = ok && KX::readRaw(stream, r.top);
-    ok = ok && KX::readRaw(stream, r.right);
-    return ok && KX::readRaw(stream, r.bottom);
+void SpriteSceneNode::setFrames(const std::vector<KX::Rect>& frames) {
+    mFrameAnimation->clear();
+    mFrameAnimation->mLoopCoeffs.clear();
+    for (const KX::Rect& frame : frames) {
+        addFrame(frame);
+    }
 }
-
-bool readBool(KX::IBinaryStream& stream, bool& value) {
-    uint8_t byte = 0;
-    bool ok = KX::readRaw(stream, byte);
-    value = byte != 0;
-    return ok;
-}
-
-// Counts beyond any real frame table are a broken record.
-constexpr int32_t kMaxStoredFrames = 1 << 16;
-
-} // namespace
 
 void SpriteSceneNode::writeState(KX::IBinaryStream& stream, bool fromMatrices) const {
-    ISceneNode::writeState(stream, fromMatrices);
-    KX::writeRaw(stream, int32_t(mBlendMode));
-    KX::writeRaw(stream, uint8_t(mDistortion ? 1 : 0));
-    KX::writeRaw(stream, int32_t(getFrameCount()));
-    for (unsigned i = 0; i < getFrameCount(); ++i) {
-        writeRect(stream, getFrameRect(i));
-    }
-    KX::writeRaw(stream, int32_t(mFrameIndex));
-    KX::writeRaw(stream, mTexPos.x);
-    KX::writeRaw(stream, mTexPos.y);
-    writeRect(stream, mSrcRect);
-    writeRect(stream, mDrawRect);
-    KX::writeRaw(stream, int32_t(mFrameList.size()));
-    for (int entry : mFrameList) {
-        KX::writeRaw(stream, int32_t(entry));
-    }
-    KX::writeRaw(stream, int32_t(mStencilMode));
-    KX::writeRaw(stream, uint8_t(mAnimFrameIndex ? 1 : 0));
-    KX::writeRaw(stream, uint8_t(mClipEnabled ? 1 : 0));
-    KX::writeRaw(stream, mClipRect.left);
-    KX::writeRaw(stream, mClipRect.right);
-    KX::writeRaw(stream, mClipRect.top);
-    KX::writeRaw(stream, mClipRect.bottom);
+    std::vector<KX::Rect> frames = frameRects();
+    writeNodeState(*this, stream, fromMatrices, frames);
 }
 
 bool SpriteSceneNode::readState(KX::IBinaryStream& stream) {
-    bool ok = ISceneNode::readState(stream);
-    ok = ok && KX::readRaw(stream, mBlendMode);
-    ok = ok && readBool(stream, mDistortion);
-    int32_t frames = 0;
-    ok = ok && KX::readRaw(stream, frames);
-    if (!ok || frames < 0 || frames > kMaxStoredFrames) {
+    std::vector<KX::Rect> frames;
+    if (!readNodeState(*this, stream, frames).ok()) {
         return false;
     }
-    mFrameAnimation->clear();
-    mFrameAnimation->mLoopCoeffs.clear();
-    for (int32_t i = 0; i < frames && ok; ++i) {
-        KX::Rect rect;
-        ok = readRect(stream, rect);
-        if (ok) {
-            addFrame(rect);
-        }
-    }
-    ok = ok && KX::readRaw(stream, mFrameIndex);
-    ok = ok && KX::readRaw(stream, mTexPos.x);
-    ok = ok && KX::readRaw(stream, mTexPos.y);
-    ok = ok && readRect(stream, mSrcRect);
-    ok = ok && readRect(stream, mDrawRect);
-    int32_t listed = 0;
-    ok = ok && KX::readRaw(stream, listed);
-    if (!ok || listed < 0 || listed > kMaxStoredFrames) {
-        return false;
-    }
-    mFrameList.clear();
-    for (int32_t i = 0; i < listed && ok; ++i) {
-        int32_t entry = 0;
-        ok = KX::readRaw(stream, entry);
-        mFrameList.push_back(entry);
-    }
-    ok = ok && KX::readRaw(stream, mStencilMode);
-    ok = ok && readBool(stream, mAnimFrameIndex);
-    ok = ok && readBool(stream, mClipEnabled);
-    ok = ok && KX::readRaw(stream, mClipRect.left);
-    ok = ok && KX::readRaw(stream, mClipRect.right);
-    ok = ok && KX::readRaw(stream, mClipRect.top);
-    ok = ok && KX::readRaw(stream, mClipRect.bottom);
-    if (!ok) {
-        return false;
-    }
+    setFrames(frames);
     KX::SpriteManager<KX::Sprite>* sprites = spriteManager();
     if (sprites == nullptr) {
         return true;

@@ -103,6 +103,12 @@ public:
     // The "srcRect" key of a frame; a frame past the last is a fatal error.
     KX::Rect getFrameRect(unsigned frame) const;
     void addFrame(const KX::Rect& srcRect);
+    // The frame table's source rectangles, and a new table of them.
+    std::vector<KX::Rect> frameRects() const;
+    void setFrames(const std::vector<KX::Rect>& frames);
+    // The stored members in stream order, the frame table held in `frames`
+    // (see scene/node_fields.h).
+    template <class Node, class Io> static void fields(Node& node, std::vector<KX::Rect>& frames, Io& io);
 
     KX::Sprite* mSprite = nullptr;
     int mBlendMode = 0;

@@ -7,6 +7,7 @@
 #include "lua_script_2.h"
 #include "render_system_dx8.h"
 #include "scene/frame_data.h"
+#include "scene/node_fields.h"
 #include "scene/sprite_scene_node.h"
 #include "string_helpers.h"
 #include "ui/text_manager.h"
@@ -285,27 +286,39 @@ IFrameData* TextSceneNode::createFrameData(int frame, bool inWorld) { return new
 
 // ---------------------------------------------------------------- snapshots
 
+template <class Node, class Io> void TextSceneNode::fields(Node& node, Io& io) {
+    using Data = TextSceneNodeData;
+    io.field(node.mUsePreset, &Data::mUsePreset);
+    ISceneNode::fields(node, io);
+    io.field(node.mText);
+    io.field(node.mPresetName);
+    // The preset goes on before the members stored after its name are read,
+    // so that those keep their stored values over the preset's.
+    io.onRead(node, [](TextSceneNode& text) { text.setUsePreset(text.mUsePreset); });
+    io.field(node.mTextArea, &Data::mTextArea);
+    io.field(node.mClipLT, &Data::mClipLT);
+    io.field(node.mClipRB, &Data::mClipRB);
+    io.field(node.mWordWrap, &Data::mWordWrap);
+    io.field(node.mClipping, &Data::mClipping);
+    io.field(node.mPixelPrec, &Data::mPixelPrec);
+    io.field(node.mLocaleEnable, &Data::mLocaleEnable);
+    io.field(node.mXCoeff, &Data::mXCoeff);
+    io.field(node.mYCoeff, &Data::mYCoeff);
+    io.field(node.mVAlign, &Data::mVAlign);
+    io.field(node.mHAlign, &Data::mHAlign);
+    io.field(node.mMaxChar, &Data::mMaxChar);
+    io.field(node.mStencil);
+    io.field(node.mDistortion, &Data::mDistortion);
+    io.field(node.mAutoScale, &Data::mAutoScale);
+}
+
+// The snapshot holds the text and the preset name as zero-ended arrays with
+// their sizes in bytes; the text goes out only, a snapshot never sets it.
 void TextSceneNode::getNodeData(ISceneNodeData& data, bool fromMatrices) const {
-    ISceneNode::getNodeData(data, fromMatrices);
-    TextSceneNodeData* text = dynamic_cast<TextSceneNodeData*>(&data);
+    TextSceneNodeData* text = takeNodeData<TextSceneNodeData>(*this, data, fromMatrices);
     if (text == nullptr) {
         return;
     }
-    text->mTextArea = mTextArea;
-    text->mClipLT = mClipLT;
-    text->mClipRB = mClipRB;
-    text->mWordWrap = mWordWrap;
-    text->mClipping = mClipping;
-    text->mPixelPrec = mPixelPrec;
-    text->mLocaleEnable = mLocaleEnable;
-    text->mXCoeff = mXCoeff;
-    text->mYCoeff = mYCoeff;
-    text->mVAlign = mVAlign;
-    text->mHAlign = mHAlign;
-    text->mMaxChar = mMaxChar;
-    text->mUsePreset = mUsePreset;
-    text->mDistortion = mDistortion;
-    text->mAutoScale = mAutoScale;
     delete[] text->mText;
     text->mText = new char16_t[mText.size() + 1];
     for (size_t k = 0; k < mText.size(); ++k) {
@@ -319,30 +332,17 @@ void TextSceneNode::getNodeData(ISceneNodeData& data, bool fromMatrices) const {
     text->mPresetNameBytes = int(mPresetName.size() + 1);
 }
 
+// Here the preset goes on after every member, so that it wins over the
+// snapshot's values.
 void TextSceneNode::setNodeData(const ISceneNodeData& data) {
-    ISceneNode::setNodeData(data);
-    const TextSceneNodeData* text = dynamic_cast<const TextSceneNodeData*>(&data);
+    const TextSceneNodeData* text = giveNodeData<TextSceneNodeData>(*this, data);
     if (text == nullptr) {
         return;
     }
-    mTextArea = text->mTextArea;
-    mClipLT = text->mClipLT;
-    mClipRB = text->mClipRB;
-    mWordWrap = text->mWordWrap;
-    mClipping = text->mClipping;
-    mPixelPrec = text->mPixelPrec;
-    mLocaleEnable = text->mLocaleEnable;
-    mXCoeff = text->mXCoeff;
-    mYCoeff = text->mYCoeff;
-    mVAlign = text->mVAlign;
-    mHAlign = text->mHAlign;
-    mMaxChar = text->mMaxChar;
-    mDistortion = text->mDistortion;
-    mAutoScale = text->mAutoScale;
     if (text->mPresetName != nullptr) {
         mPresetName = text->mPresetName;
     }
-    setUsePreset(text->mUsePreset);
+    setUsePreset(mUsePreset);
     refreshText();
 }
 
@@ -354,81 +354,21 @@ ISceneNodeData* TextSceneNode::createNodeData(bool fromMatrices) {
 
 // ---------------------------------------------------------------- state stream
 
-namespace {
-
-void writeFlag(KX::IBinaryStream& stream, bool value) { KX::writeRaw(stream, uint8_t(value ? 1 : 0)); }
-
-bool readFlag(KX::IBinaryStream& stream, bool& value) {
-    uint8_t byte = 0;
-    bool ok = KX::readRaw(stream, byte);
-    value = byte != 0;
-    return ok;
-}
-
-void writeVector(KX::IBinaryStream& stream, const KX::Vector2<float>& v) {
-    KX::writeRaw(stream, v.x);
-    KX::writeRaw(stream, v.y);
-}
-
-bool readVector(KX::IBinaryStream& stream, KX::Vector2<float>& v) {
-    return KX::readRaw(stream, v.x) && KX::readRaw(stream, v.y);
-}
-
-} // namespace
-
 void TextSceneNode::writeState(KX::IBinaryStream& stream, bool fromMatrices) const {
-    writeFlag(stream, mUsePreset);
-    ISceneNode::writeState(stream, fromMatrices);
-    KX::writeWString(stream, mText);
-    KX::writeCString(stream, mPresetName);
-    writeVector(stream, mTextArea);
-    writeVector(stream, mClipLT);
-    writeVector(stream, mClipRB);
-    writeFlag(stream, mWordWrap);
-    writeFlag(stream, mClipping);
-    writeFlag(stream, mPixelPrec);
-    writeFlag(stream, mLocaleEnable);
-    KX::writeRaw(stream, mXCoeff);
-    KX::writeRaw(stream, mYCoeff);
-    KX::writeRaw(stream, int32_t(mVAlign));
-    KX::writeRaw(stream, int32_t(mHAlign));
-    KX::writeRaw(stream, int32_t(mMaxChar));
-    writeFlag(stream, mStencil);
-    writeFlag(stream, mDistortion);
-    writeFlag(stream, mAutoScale);
+    writeNodeState(*this, stream, fromMatrices);
 }
 
 bool TextSceneNode::readState(KX::IBinaryStream& stream) {
-    bool usePreset = false;
-    bool ok = readFlag(stream, usePreset);
-    ok = ok && ISceneNode::readState(stream);
-    ok = ok && KX::readWString(stream, mText);
-    ok = ok && KX::readCString(stream, mPresetName);
-    if (!ok) {
-        return false;
+    NodeStateReader reader = readNodeState(*this, stream);
+    if (reader.stepsTaken() == 0) {
+        return false; // cut before the preset name
     }
-    setUsePreset(usePreset);
-    ok = readVector(stream, mTextArea);
-    ok = ok && readVector(stream, mClipLT);
-    ok = ok && readVector(stream, mClipRB);
-    ok = ok && readFlag(stream, mWordWrap);
-    ok = ok && readFlag(stream, mClipping);
-    ok = ok && readFlag(stream, mPixelPrec);
-    ok = ok && readFlag(stream, mLocaleEnable);
-    ok = ok && KX::readRaw(stream, mXCoeff);
-    ok = ok && KX::readRaw(stream, mYCoeff);
-    ok = ok && KX::readRaw(stream, mVAlign);
-    ok = ok && KX::readRaw(stream, mHAlign);
-    ok = ok && KX::readRaw(stream, mMaxChar);
-    ok = ok && readFlag(stream, mStencil);
-    ok = ok && readFlag(stream, mDistortion);
-    ok = ok && readFlag(stream, mAutoScale);
     if (!mUsePreset) {
         std::string fontName = mFileName;
         setFont(fontName);
     }
     refreshText();
-    return ok;
+    return reader.ok();
 }
 
 } // namespace AE

@@ -19,26 +19,27 @@ BackgroundScene::~BackgroundScene() {
     delete mTileScene;
 }
 
-int BackgroundScene::save(SaveGameOutputSerializer& out) {
+template <class Io> int BackgroundScene::fields(Io& io) {
     if (mTileScene) {
-        out.saveObject("mTileScene", *mTileScene);
+        io.field("mTileScene", *mTileScene);
     }
     if (mDecorationScene) {
-        out.saveObject("mDecorationScene", *mDecorationScene);
+        io.field("mDecorationScene", *mDecorationScene);
     }
-    return out.writeColor("mBackgroundColor", mBackgroundColor);
+    return io.field("mBackgroundColor", mBackgroundColor);
 }
 
+int BackgroundScene::save(SaveGameOutputSerializer& out) { return fields(out); }
+
+// A scene missing is made first, so that the reader fills both.
 int BackgroundScene::load(SaveGameInputSerializer& in) {
     if (!mTileScene) {
         mTileScene = new TileScene(mOwner);
     }
-    in.loadObject("mTileScene", *mTileScene);
     if (!mDecorationScene) {
         mDecorationScene = new DecorationsScene();
     }
-    in.loadObject("mDecorationScene", *mDecorationScene);
-    return in.readColor("mBackgroundColor", mBackgroundColor);
+    return fields(in);
 }
 
 bool BackgroundScene::load(const char* resourceName) {

@@ -42,6 +42,10 @@ public:
     DecorationsScene* mDecorationScene = nullptr;
     TileScene* mTileScene = nullptr;
     KX::Color mBackgroundColor = defaultColor();
+
+private:
+    // The stored members in stored order, for save() and load() alike.
+    template <class Io> int fields(Io& io);
 };
 
 } // namespace M3

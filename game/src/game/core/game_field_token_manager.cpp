@@ -370,15 +370,14 @@ void GameFieldTokenManager::freeToken(GameFieldToken* token) {
 
 namespace M3 {
 
-int GameFieldTokenManager::save(SaveGameOutputSerializer& out) {
-    out.saveList("mTokenComponentDefs", mTokenComponentDefs);
-    return out.saveList("mTokenPrototypesDef", mTokenPrototypesDef);
+template <class Io> int GameFieldTokenManager::fields(Io& io) {
+    io.field("mTokenComponentDefs", mTokenComponentDefs);
+    return io.field("mTokenPrototypesDef", mTokenPrototypesDef);
 }
 
-int GameFieldTokenManager::load(SaveGameInputSerializer& in) {
-    in.loadList("mTokenComponentDefs", mTokenComponentDefs);
-    return in.loadList("mTokenPrototypesDef", mTokenPrototypesDef);
-}
+int GameFieldTokenManager::save(SaveGameOutputSerializer& out) { return fields(out); }
+
+int GameFieldTokenManager::load(SaveGameInputSerializer& in) { return fields(in); }
 
 void GameFieldTokenManager::loadConfig() {
     SaveGameInputSerializer in;

@@ -43,6 +43,8 @@ public:
 
     int save(SaveGameOutputSerializer& out);
     int load(SaveGameInputSerializer& in);
+    // The stored members in stored order, for save() and load() alike.
+    template <class Io> int fields(Io& io);
 
     const TokenPrototype* findPrototype(const char* name) const;
     // A new token of the prototype, not yet in a cell; null for a null

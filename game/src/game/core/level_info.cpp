@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 namespace M3 {
 
@@ -73,62 +74,41 @@ std::string Variant::toText() const {
     return std::to_string(toInt());
 }
 
-int Variant::save(SaveGameOutputSerializer& out) {
-    out.saveInt("type", mType);
+// The value goes under the key of its type: the writer takes it as that type
+// and the reader sets it through the type's setter. An unknown type reads and
+// writes no value and keeps its number.
+template <class Io> int Variant::fields(Io& io) {
+    io.field("type", mType);
     switch (mType) {
     case Int:
-    case Float:
-    case Bool:
-        break;
-    case String:
-        return out.saveString("vstr", toText());
-    default:
-        return 0;
-    }
-    if (mType == Float) {
-        float value = 0.0f;
-        std::memcpy(&value, mValue, sizeof(value));
-        return out.saveFloat("vfloat", value);
-    }
-    if (mType == Bool) {
-        return out.saveBool("vbool", mValue[0] != 0);
-    }
-    return out.saveInt("vint", toInt());
-}
-
-int Variant::load(SaveGameInputSerializer& in) {
-    in.loadInt("type", mType);
-    switch (mType) {
-    case Int: {
-        int32_t value = toInt();
-        int result = in.loadInt("vint", value);
-        setInt(value);
-        return result;
-    }
+        return valueField(io, "vint", toInt(), &Variant::setInt);
     case Float: {
         float value = 0.0f;
         std::memcpy(&value, mValue, sizeof(value));
-        int result = in.loadFloat("vfloat", value);
-        setFloat(value);
-        return result;
+        return valueField(io, "vfloat", value, &Variant::setFloat);
     }
-    case String: {
-        std::string text;
-        int result = in.loadString("vstr", text);
-        setString(text.c_str());
-        return result;
-    }
-    case Bool: {
-        bool value = mValue[0] != 0;
-        int result = in.loadBool("vbool", value);
-        setBool(value);
-        return result;
-    }
+    case String:
+        // A text the file lacks reads as empty.
+        return valueField(io, "vstr", io.isOutput() ? toText() : std::string(),
+                          [](Variant& variant, const std::string& text) { variant.setString(text.c_str()); });
+    case Bool:
+        return valueField(io, "vbool", mValue[0] != 0, &Variant::setBool);
     default:
-        // An unknown type reads no value and keeps its number.
         return 0;
     }
 }
+
+template <class Io, class T, class Set> int Variant::valueField(Io& io, const char* name, T value, Set set) {
+    const int result = io.field(name, value);
+    if (!io.isOutput()) {
+        std::invoke(set, *this, value);
+    }
+    return result;
+}
+
+int Variant::save(SaveGameOutputSerializer& out) { return fields(out); }
+
+int Variant::load(SaveGameInputSerializer& in) { return fields(in); }
 
 template <class Io> int LevelGoalDef::ParamDef::fields(Io& io) {
     io.field("mName", mName);

@@ -38,6 +38,10 @@ public:
     int32_t mType = Int;
     // Int, float, bool or a zero-terminated text, as the type says.
     char mValue[kValueSize] = {};
+
+private:
+    template <class Io> int fields(Io& io);
+    template <class Io, class T, class Set> int valueField(Io& io, const char* name, T value, Set set);
 };
 
 class LevelGoalDef final : public ISaveGameRecord {

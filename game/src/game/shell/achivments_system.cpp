@@ -20,6 +20,8 @@ const char* const kListKey = "mAchivmentsList";
 const int kTextNodeType = 4;
 } // namespace
 
+// An entry's members are its achievement's: writing skips an entry without
+// one, reading makes the achievement first. The list itself is one member.
 int AchivmentsSystem::Entry::save(SaveGameOutputSerializer& out) {
     return mAchivment ? mAchivment->save(out) : 0;
 }

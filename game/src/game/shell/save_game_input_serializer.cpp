@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -235,6 +236,24 @@ int SaveGameInputSerializer::loadVector2(const char* name, KX::Vector2<float>& v
     return 0;
 }
 
+namespace {
+
+// A channel written from a byte is that byte over 255 to six digits, which
+// can fall just below the byte's exact fraction (48 is written 0.188235,
+// 47.99993 when scaled back). Truncated, it would read as the byte below, and
+// each save and load would darken the colour by a step; a fraction that near
+// a whole byte is taken as that byte. Others truncate as colours do.
+uint8_t channelByte(float fraction, uint8_t truncated) {
+    const float scaled = fraction * 255.0f;
+    const float nearest = std::round(scaled);
+    if (std::fabs(scaled - nearest) < 0.001f && nearest >= 0.0f && nearest <= 255.0f) {
+        return uint8_t(nearest);
+    }
+    return truncated;
+}
+
+} // namespace
+
 int SaveGameInputSerializer::readColor(const char* name, KX::Color& value) {
     if (!enterMember(name, false)) {
         return 1;
@@ -243,7 +262,9 @@ int SaveGameInputSerializer::readColor(const char* name, KX::Color& value) {
     const float g = toFloat(attributeText("v1"));
     const float b = toFloat(attributeText("v2"));
     const float a = toFloat(attributeText("v3"));
-    value = KX::Color(r, g, b, a);
+    const KX::Color truncated(r, g, b, a);
+    value = KX::Color::fromBytes(channelByte(r, truncated.r()), channelByte(g, truncated.g()),
+                                 channelByte(b, truncated.b()), channelByte(a, truncated.a()));
     leaveNode();
     return 0;
 }

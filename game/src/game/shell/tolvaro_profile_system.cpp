@@ -73,6 +73,8 @@ int TolvaroProfileSystem::ProfileSettingsSerializer::load(SaveGameInputSerialize
     return in.loadObject("TolvaroProfileSystem_mCurrentSettings", mSettings);
 }
 
+// The achievements live in their own system, which may not exist: then an
+// empty list is written, and nothing is read.
 int TolvaroProfileSystem::ProfileAchivmentsSerializer::save(SaveGameOutputSerializer& out) {
     AchivmentsSystem* achivments = AchivmentsSystem::instance();
     if (!achivments) {

@@ -285,33 +285,117 @@ static void tellUnsavedOnClose(const M3::TolvaroProfileSystem& profiles) {
     MessageBoxA(nullptr, text.c_str(), title.c_str(), MB_OK | MB_ICONHAND);
 }
 
+// What closed the game is left in the log: a game that ends on its own
+// otherwise shows only a normal shut-down there.
+static void logCloseReason(LPARAM lParam) {
+    KX::writeLog(lParam == KXP::kCloseAskedBySystem
+                     ? "Closing: the system asked the game to end (a signal or the session)"
+                     : "Closing: the window was closed");
+}
+
+static void windowDestroyed(HWND window) {
+    if (M3::TolvaroProfileSystem* profiles = M3::TolvaroProfileSystem::instance()) {
+        // A last try; what still cannot be written is lost with the
+        // game, and the player is told which files before it ends.
+        profiles->saveAll();
+        if (profiles->hasUnsavedChanges()) {
+            tellUnsavedOnClose(*profiles);
+        }
+    }
+    // The window and its device context are freed once this returns:
+    // whatever still runs before the loop ends (a frame, input, the
+    // shut-down) must find no window rather than a stale handle.
+    if (AppWindow* record = windowRecord(); record && record->window == window) {
+        record->window = nullptr;
+        record->deviceContext = nullptr;
+    }
+    PostQuitMessage(0);
+}
+
+// A game that loses the focus stops; full screen, its window also goes to
+// the task bar.
+static void suspendOnFocusLoss(HWND window, bool fullscreen) {
+    suspendApplication();
+    if (fullscreen) {
+        SendMessageW(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    }
+}
+
+static void windowActivated(HWND window, bool active, bool fullscreen) {
+    if (active) {
+        gState.activationBits |= 2;
+        checkDisplayResolution();
+        resumeWhenFullyActive();
+        return;
+    }
+    gState.activationBits &= ~2;
+    if (applicationActive()) {
+        suspendOnFocusLoss(window, fullscreen);
+    }
+}
+
+static void applicationActivated(HWND window, WORD active, bool fullscreen) {
+    if (active != 0) {
+        gState.activationBits |= 4;
+    } else {
+        gState.activationBits &= ~(4 | 2);
+    }
+    if (active == 1) {
+        checkDisplayResolution();
+    }
+    if (active == 0 && applicationActive()) {
+        KX::writeLog("wParam = FALSE");
+        suspendOnFocusLoss(window, fullscreen);
+    }
+    if (active == 1) {
+        resumeWhenFullyActive();
+    }
+}
+
+// The arrow outside the client area; inside it, none while the game draws
+// its own cursor.
+static void setCursorFor(WORD hitArea) {
+    HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+    SetCursor(arrow);
+    AppWindow* record = windowRecord();
+    if (applicationActive() && record && record->hideSystemCursor) {
+        SetCursor(hitArea == HTCLIENT ? nullptr : arrow);
+    }
+}
+
+static void setTrackSizes(MINMAXINFO* info) {
+    if (info) {
+        info->ptMinTrackSize.x = kMinimumTrackWidth;
+        info->ptMinTrackSize.y = kMinimumTrackHeight;
+        info->ptMaxTrackSize.x = gState.maxTrackSize.x;
+        info->ptMaxTrackSize.y = gState.maxTrackSize.y;
+    }
+}
+
+// True when the command is swallowed: the screen saver in full screen.
+static bool systemCommand(WPARAM wParam, LPARAM lParam, bool fullscreen) {
+    if ((wParam & 0xFFF0) == SC_SCREENSAVE && fullscreen) {
+        return true;
+    }
+    // Alt+Enter arrives as the keyboard system-menu command for Return;
+    // lParam alone is also a cursor position for mouse-made commands.
+    if ((wParam & 0xFFF0) == SC_KEYMENU && lParam == VK_RETURN) {
+        gState.fullscreenFlag = !gState.fullscreenFlag;
+        if (M3::TolvaroProfileSystem* profiles = M3::TolvaroProfileSystem::instance()) {
+            profiles->mCurrentSettings.mFullscreen = gState.fullscreenFlag;
+        }
+    }
+    return false;
+}
+
 LRESULT mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     const bool fullscreenAtEntry = gState.fullscreenFlag;
     switch (message) {
     case WM_CLOSE:
-        // What closed the game is left in the log: a game that ends on its
-        // own otherwise shows only a normal shut-down there.
-        KX::writeLog(lParam == KXP::kCloseAskedBySystem
-                         ? "Closing: the system asked the game to end (a signal or the session)"
-                         : "Closing: the window was closed");
+        logCloseReason(lParam);
         break;
     case WM_DESTROY:
-        if (M3::TolvaroProfileSystem* profiles = M3::TolvaroProfileSystem::instance()) {
-            // A last try; what still cannot be written is lost with the
-            // game, and the player is told which files before it ends.
-            profiles->saveAll();
-            if (profiles->hasUnsavedChanges()) {
-                tellUnsavedOnClose(*profiles);
-            }
-        }
-        // The window and its device context are freed once this returns:
-        // whatever still runs before the loop ends (a frame, input, the
-        // shut-down) must find no window rather than a stale handle.
-        if (AppWindow* record = windowRecord(); record && record->window == window) {
-            record->window = nullptr;
-            record->deviceContext = nullptr;
-        }
-        PostQuitMessage(0);
+        windowDestroyed(window);
         break;
     case WM_SIZE:
         windowSizeChanged(LOWORD(lParam), HIWORD(lParam));
@@ -319,69 +403,23 @@ LRESULT mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             resetWindow(false, false);
         }
         return 0;
-    case WM_ACTIVATE: {
-        const bool active = LOWORD(wParam) != 0;
-        if (active) {
-            gState.activationBits |= 2;
-            checkDisplayResolution();
-            resumeWhenFullyActive();
-        } else {
-            gState.activationBits &= ~2;
-            if (applicationActive()) {
-                suspendApplication();
-                if (fullscreenAtEntry) {
-                    SendMessageW(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-                }
-            }
-        }
+    case WM_ACTIVATE:
+        windowActivated(window, LOWORD(wParam) != 0, fullscreenAtEntry);
         return 0;
-    }
     case WM_PAINT:
         if (gState.application) {
             gState.application->draw();
         }
         break;
-    case WM_ACTIVATEAPP: {
-        const WORD active = LOWORD(wParam);
-        if (active != 0) {
-            gState.activationBits |= 4;
-        } else {
-            gState.activationBits &= ~(4 | 2);
-        }
-        if (active == 1) {
-            checkDisplayResolution();
-        }
-        if (active == 0 && applicationActive()) {
-            KX::writeLog("wParam = FALSE");
-            suspendApplication();
-            if (fullscreenAtEntry) {
-                SendMessageW(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-            }
-        }
-        if (active == 1) {
-            resumeWhenFullyActive();
-        }
+    case WM_ACTIVATEAPP:
+        applicationActivated(window, LOWORD(wParam), fullscreenAtEntry);
         return 0;
-    }
-    case WM_SETCURSOR: {
-        HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
-        SetCursor(arrow);
-        AppWindow* record = windowRecord();
-        if (applicationActive() && record && record->hideSystemCursor) {
-            SetCursor(LOWORD(lParam) == HTCLIENT ? nullptr : arrow);
-        }
+    case WM_SETCURSOR:
+        setCursorFor(LOWORD(lParam));
         return 0;
-    }
-    case WM_GETMINMAXINFO: {
-        MINMAXINFO* info = reinterpret_cast<MINMAXINFO*>(lParam);
-        if (info) {
-            info->ptMinTrackSize.x = kMinimumTrackWidth;
-            info->ptMinTrackSize.y = kMinimumTrackHeight;
-            info->ptMaxTrackSize.x = gState.maxTrackSize.x;
-            info->ptMaxTrackSize.y = gState.maxTrackSize.y;
-        }
+    case WM_GETMINMAXINFO:
+        setTrackSizes(reinterpret_cast<MINMAXINFO*>(lParam));
         return 0;
-    }
     case WM_NCACTIVATE:
         if (LOWORD(wParam) != 0) {
             gState.activationBits |= 8;
@@ -391,16 +429,8 @@ LRESULT mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         resumeWhenFullyActive();
         break;
     case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == SC_SCREENSAVE && fullscreenAtEntry) {
+        if (systemCommand(wParam, lParam, fullscreenAtEntry)) {
             return 0;
-        }
-        // Alt+Enter arrives as the keyboard system-menu command for Return;
-        // lParam alone is also a cursor position for mouse-made commands.
-        if ((wParam & 0xFFF0) == SC_KEYMENU && lParam == VK_RETURN) {
-            gState.fullscreenFlag = !gState.fullscreenFlag;
-            if (M3::TolvaroProfileSystem* profiles = M3::TolvaroProfileSystem::instance()) {
-                profiles->mCurrentSettings.mFullscreen = gState.fullscreenFlag;
-            }
         }
         break;
     case WM_POWERBROADCAST:
