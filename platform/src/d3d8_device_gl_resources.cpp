@@ -109,6 +109,9 @@ HRESULT IDirect3DTexture8::UnlockRect(UINT level) {
     if (pendingUse == device->gl->batch) {
         replayRecorded(device->gl);  // recorded draws sample the old contents
     }
+    if (shownCommandsRead(device->gl, this)) {
+        fillBackBuffer(device->gl);  // so does the picture shown in the window
+    }
     ++version;
     GLsizei w = static_cast<GLsizei>(width >> level ? width >> level : 1);
     GLsizei h = static_cast<GLsizei>(height >> level ? height >> level : 1);
@@ -203,6 +206,9 @@ HRESULT IDirect3DIndexBuffer8::Unlock() {
     locked = false;
     if (gRecordingDevice && pendingUse == gRecordingDevice->batch) {
         replayRecorded(gRecordingDevice);  // recorded draws use the old indices
+    }
+    if (gRecordingDevice && shownCommandsRead(gRecordingDevice, this)) {
+        fillBackBuffer(gRecordingDevice);  // so does the picture shown in the window
     }
     ++version;
     // Index data is static: it goes to the GPU once, here.
@@ -349,6 +355,9 @@ bool readSurfacePixels(IDirect3DSurface8* surface, int x, int y, int width, int 
     }
     KXGLDeviceState* gl = surface->device->gl;
     replayRecorded(gl);
+    if (surface == gl->backBuffer) {
+        fillBackBuffer(gl);  // the picture last drawn straight into the window
+    }
     // llvmpipe's rasterizer threads may still be writing a texture target that
     // is read here through another framebuffer: wait for them.
     glFinish();

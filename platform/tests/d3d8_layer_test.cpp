@@ -120,8 +120,11 @@ protected:
         windowClass.lpfnWndProc = plainProc;
         windowClass.lpszClassName = L"LayerTest";
         RegisterClassExW(&windowClass);
-        window = CreateWindowExW(0, L"LayerTest", L"layer", WS_CAPTION, 0, 0, 16, 16, nullptr, nullptr, nullptr,
-                                 nullptr);
+        // A client area of the back buffer's size, as the engine keeps it.
+        RECT frame = {0, 0, 16, 16};
+        AdjustWindowRect(&frame, WS_CAPTION, FALSE);
+        window = CreateWindowExW(0, L"LayerTest", L"layer", WS_CAPTION, 0, 0, frame.right - frame.left,
+                                 frame.bottom - frame.top, nullptr, nullptr, nullptr, nullptr);
         d3d = Direct3DCreate8(D3D_SDK_VERSION);
         ASSERT_NE(d3d, nullptr);
         D3DPRESENT_PARAMETERS pp = {};
@@ -658,8 +661,13 @@ TEST_F(LayerDevice, ARenderTextureShownOneTexelToAPixelIsCopiedWithoutShading) {
     IDirect3DTexture8* scene = nullptr;
     IDirect3DSurface8* sceneSurface = renderTexture(16, 16, scene);
     ASSERT_NE(sceneSurface, nullptr);
-    IDirect3DSurface8* back = nullptr;
-    device->GetRenderTarget(&back);
+    // Copied into another render texture: whatever lands in the window is
+    // turned upside down there, and shaded.
+    IDirect3DTexture8* screen = nullptr;
+    IDirect3DSurface8* back = renderTexture(16, 16, screen);
+    ASSERT_NE(back, nullptr);
+    IDirect3DSurface8* backBuffer = nullptr;
+    device->GetRenderTarget(&backBuffer);
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
@@ -710,10 +718,103 @@ TEST_F(LayerDevice, ARenderTextureShownOneTexelToAPixelIsCopiedWithoutShading) {
     uint32_t stored = 0;
     ASSERT_TRUE(KXP::readSurfacePixels(back, 12, 2, 1, 1, &stored));
     EXPECT_EQ(stored >> 24, 0xFFu) << "a target without alpha reads as opaque";
+    device->SetRenderTarget(backBuffer, nullptr);
+    backBuffer->Release();
     sceneSurface->Release();
     back->Release();
     scene->Release();
+    screen->Release();
     KXP::setFragmentCounting(false);
+}
+
+TEST_F(LayerDevice, ABackBufferOfTheWindowsSizeIsDrawnIntoTheWindowWithoutACopy) {
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(KXP::sdlWindow(window), &width, &height);
+    ASSERT_EQ(width, 16);
+    ASSERT_EQ(height, 16);
+    KXP::setFragmentCounting(true);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    quad(0, 0, 4, 4, 0xFFFF0000);
+    const uint64_t fragments = presentCounted();
+    KXP::setFragmentCounting(false);
+    if (!fragments) {
+        GTEST_SKIP() << "the driver counts no fragments";
+    }
+    // A copy to the window would shade each of its 256 pixels.
+    EXPECT_LT(fragments, 256u) << "the frame was drawn elsewhere and copied to the window";
+    EXPECT_EQ(pixel(1, 1), 0xFF0000u);
+    EXPECT_EQ(pixel(1, 5), 0x000000u);
+}
+
+// The window holds the picture; the back buffer reads as it shows, whatever
+// changed after the picture was drawn.
+TEST_F(LayerDevice, TheBackBufferReadsAsTheWindowShowsAfterWhatItWasDrawnFromChanges) {
+    IDirect3DTexture8* scene = nullptr;
+    IDirect3DSurface8* sceneSurface = renderTexture(16, 16, scene);
+    ASSERT_NE(sceneSurface, nullptr);
+    IDirect3DTexture8* pointer = solidTexture(D3DFMT_A8R8G8B8, 0xFF00FF00);
+    IDirect3DSurface8* back = nullptr;
+    device->GetRenderTarget(&back);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+    enum Change { kNothing, kSceneDrawnAnew, kPointerRewritten };
+    struct Case {
+        const char* what;
+        float uRight;  // 1: the scene is copied to the back buffer; 0.5: stretched and shaded
+        Change change;
+    };
+    const Case cases[] = {
+        {"copied, read at once", 1, kNothing},
+        {"shaded, read at once", 0.5f, kNothing},
+        {"copied, the scene drawn anew", 1, kSceneDrawnAnew},
+        {"shaded, the scene drawn anew", 0.5f, kSceneDrawnAnew},
+        {"the pointer's texture rewritten", 1, kPointerRewritten},
+    };
+    for (const Case& c : cases) {
+        // The scene: red above, blue below; shown with a green pointer at the bottom right.
+        device->SetRenderTarget(sceneSurface, nullptr);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+        quad(0, 0, 16, 8, 0xFFFF0000);
+        device->SetRenderTarget(back, nullptr);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        device->SetTexture(0, scene);
+        quad(0, 0, 16, 16, 0xFFFFFFFF, c.uRight);
+        device->SetTexture(0, pointer);
+        quad(12, 12, 16, 16, 0xFFFFFFFF);
+        device->SetTexture(0, nullptr);
+        expose();
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        if (c.change == kSceneDrawnAnew) {
+            device->SetRenderTarget(sceneSurface, nullptr);
+            device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0);
+            uint32_t drawn = 0;
+            ASSERT_TRUE(KXP::readSurfacePixels(sceneSurface, 2, 2, 1, 1, &drawn));
+            EXPECT_EQ(drawn & 0xFFFFFF, 0xFFFFFFu) << c.what;
+            device->SetRenderTarget(back, nullptr);
+        } else if (c.change == kPointerRewritten) {
+            D3DLOCKED_RECT locked;
+            ASSERT_EQ(pointer->LockRect(0, &locked, nullptr, 0), D3D_OK);
+            for (int i = 0; i < 4; ++i) {
+                static_cast<uint32_t*>(locked.pBits)[i] = 0xFFFFFFFF;
+            }
+            pointer->UnlockRect(0);
+        }
+        EXPECT_EQ(pixel(2, 2), 0xFF0000u) << c.what;
+        EXPECT_EQ(pixel(2, 12), 0x0000FFu) << c.what;
+        EXPECT_EQ(pixel(13, 13), 0x00FF00u) << c.what;
+        if (c.change == kPointerRewritten) {
+            pointer->Release();
+            pointer = solidTexture(D3DFMT_A8R8G8B8, 0xFF00FF00);
+        }
+    }
+    sceneSurface->Release();
+    back->Release();
+    scene->Release();
+    pointer->Release();
 }
 
 } // namespace
