@@ -221,22 +221,15 @@ HRESULT IDirect3DIndexBuffer8::Unlock() {
 
 namespace KXGL {
 
-// A depth-stencil surface gets no storage here: the engine makes one for every
-// target but tests depth never and stencil only for masks, and the driver
-// holds the storage in the process's memory. makeDepthStorage makes it when a
-// draw or clear first needs it.
+// A renderbuffer gets no storage here, and the driver holds storage in the
+// process's memory. A depth-stencil surface: the engine makes one for every
+// target but tests depth never and stencil only for masks; makeDepthStorage
+// makes it when a draw or clear first needs it. The back buffer: frames of the
+// window's size are drawn into the window itself; attachColour makes it when
+// the back buffer is first drawn into or read.
 IDirect3DSurface8* makeRenderbuffer(IDirect3DDevice8* device, D3DFORMAT format, UINT width, UINT height) {
     auto* surface = new IDirect3DSurface8(device, nullptr, format, width, height);
     glGenRenderbuffers(1, &surface->renderbuffer);
-    if (format != D3DFMT_D24S8 && format != D3DFMT_D16) {
-        glBindRenderbuffer(GL_RENDERBUFFER, surface->renderbuffer);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, static_cast<GLsizei>(width ? width : 1),
-                              static_cast<GLsizei>(height ? height : 1));
-        glBindRenderbuffer(GL_RENDERBUFFER, 0);
-        surface->storageMade = true;
-        surface->countedBytes = int64_t(width ? width : 1) * (height ? height : 1) * 4;
-        KXP::countMemory(KXP::MemoryKind::RenderTargets, surface->countedBytes);
-    }
     return surface;
 }
 
@@ -260,6 +253,16 @@ void attachColour(GLenum framebuffer, IDirect3DSurface8* surface) {
     if (surface && surface->texture) {
         glFramebufferTexture2D(framebuffer, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, surface->texture->name, 0);
     } else {
+        if (surface && !surface->storageMade) {
+            const GLsizei w = static_cast<GLsizei>(surface->width ? surface->width : 1);
+            const GLsizei h = static_cast<GLsizei>(surface->height ? surface->height : 1);
+            glBindRenderbuffer(GL_RENDERBUFFER, surface->renderbuffer);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+            glBindRenderbuffer(GL_RENDERBUFFER, 0);
+            surface->storageMade = true;
+            surface->countedBytes = int64_t(w) * h * 4;
+            KXP::countMemory(KXP::MemoryKind::RenderTargets, surface->countedBytes);
+        }
         glFramebufferRenderbuffer(framebuffer, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
                                   surface ? surface->renderbuffer : 0);
     }

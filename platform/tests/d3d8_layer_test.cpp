@@ -472,7 +472,16 @@ TEST_F(LayerDevice, AClearedDepthHoldsForTheFirstDrawThatTestsIt) {
 // Textures and render textures are in the memory ledger while they live. A
 // depth-stencil surface takes no storage while nothing tests depth or stencil
 // (its depth clears wait for such a draw); a stencil mask then works on it.
+// The back buffer takes none while its frames are drawn into the window.
 TEST_F(LayerDevice, TheMemoryLedgerHoldsTexturesAndADepthStencilSurfaceOnlyOnceUsed) {
+    const KXP::MemoryStatistics fresh = KXP::memoryStatistics();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    quad(0, 0, 4, 4, 0xFFFF0000);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(KXP::memoryStatistics().renderTargets, fresh.renderTargets) << "the frame went to the window";
+    EXPECT_EQ(pixel(1, 1), 0xFF0000u);
+    EXPECT_EQ(KXP::memoryStatistics().renderTargets - fresh.renderTargets, 16u * 16u * 4u) << "read back";
+
     const KXP::MemoryStatistics start = KXP::memoryStatistics();
     IDirect3DTexture8* texture = nullptr;
     ASSERT_EQ(device->CreateTexture(32, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
