@@ -123,6 +123,11 @@ struct DrawVerdict {
     // draw, [firstRun, firstRun + runCount) of the device's run list.
     size_t firstRun = 0;
     size_t runCount = 0;
+    // Where a quad shows only in a few bands of its box (later opaque quads
+    // overwrite the rest): the boxes to draw it in, [firstBand, firstBand +
+    // bandCount) of the device's band list.
+    size_t firstBand = 0;
+    size_t bandCount = 0;
 };
 
 // Indices of a draw to carry out: `count` from `first` on, relative to its own first index.
@@ -204,6 +209,7 @@ struct KXGLDeviceState {
     AppliedState applied;
     std::vector<DrawVerdict> verdicts;  // of the commands being carried out
     std::vector<IndexRun> runs;         // the visible index runs the verdicts name
+    std::vector<PixelBox> bands;        // the visible bands the verdicts name
     uint64_t batch = 1;      // counts flushes; a texture's pendingUse names the batch that samples it
     std::atomic<bool> damaged{true};  // the window needs drawing whatever was recorded; set by event watchers
     int drawableWidth = 0;
@@ -261,7 +267,7 @@ int64_t threadCpuNanoseconds();
 
 // d3d8_device_gl_overdraw.cpp
 void judgeCommands(const RecordedFrame& frame, size_t begin, std::vector<DrawVerdict>& verdicts,
-                   std::vector<IndexRun>& runs);
+                   std::vector<IndexRun>& runs, std::vector<PixelBox>& bands);
 
 // d3d8_device_gl_present.cpp
 int markDamage(void* data, SDL_Event* event);

@@ -207,6 +207,21 @@ void replayDraw(KXGLDeviceState* gl, const RecordedFrame& frame, const Command& 
     glBindVertexArray(0);
 }
 
+// A draw in the bands of its target where it shows, cut to each by the
+// scissor test. Band rows count from the top: so do our targets' rows, the
+// window's from the bottom.
+void drawInBands(KXGLDeviceState* gl, const RecordedFrame& frame, const Command& command, const DWORD* rs,
+                 const CommandObjects& objects, const DrawVerdict& verdict) {
+    const int height = int(objects.target->height);
+    glEnable(GL_SCISSOR_TEST);
+    for (size_t i = verdict.firstBand; i < verdict.firstBand + verdict.bandCount; ++i) {
+        const PixelBox& band = gl->bands[i];
+        glScissor(band.x0, gl->applied.window ? height - band.y1 : band.y0, band.x1 - band.x0, band.y1 - band.y0);
+        replayDraw(gl, frame, command, rs, objects, verdict);
+    }
+    glDisable(GL_SCISSOR_TEST);
+}
+
 } // namespace
 
 namespace KXGL {
@@ -233,7 +248,7 @@ void releaseCommands(RecordedFrame& frame) {
 // Carries out a frame's commands from the first not yet carried out.
 void replayCommands(KXGLDeviceState* gl, RecordedFrame& frame) {
     int64_t started = threadCpuNanoseconds();
-    judgeCommands(frame, frame.executed, gl->verdicts, gl->runs);
+    judgeCommands(frame, frame.executed, gl->verdicts, gl->runs, gl->bands);
     DWORD opaqueStates[256];
     for (size_t i = frame.executed; i < frame.commands.size(); ++i) {
         const Command& command = frame.commands[i];
@@ -270,7 +285,11 @@ void replayCommands(KXGLDeviceState* gl, RecordedFrame& frame) {
             glClear(GL_DEPTH_BUFFER_BIT);
             applyRenderState(rs, D3DRS_ZWRITEENABLE);
         }
-        replayDraw(gl, frame, command, rs, objects, verdict);
+        if (verdict.bandCount) {
+            drawInBands(gl, frame, command, rs, objects, verdict);
+        } else {
+            replayDraw(gl, frame, command, rs, objects, verdict);
+        }
     }
     frame.executed = frame.commands.size();
     ++gl->batch;  // what was sampled has been drawn; textures may change now

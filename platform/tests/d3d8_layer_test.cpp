@@ -549,19 +549,19 @@ TEST_F(LayerDevice, DrawsHiddenUnderAnOpaqueQuadAreLeftOutAndThePictureStays) {
         float bottom;           // the upper quad's lower edge; 16 covers the target
         float uRight;           // how much of the texture's width it shows
         uint32_t at2x2, at12x12;  // pixels after the frame
-        bool lowerHidden;
+        int lowerShown;           // pixels where the lower quad shows
     };
     // The lower quad is white over the whole target; the upper one is drawn over it.
     const Case cases[] = {
-        {"an opaque vertex colour", nullptr, 0xFF00FF00, D3DBLEND_INVSRCALPHA, 16, 1, 0x00FF00, 0x00FF00, true},
-        {"an opaque texture", solid, 0xFFFFFFFF, D3DBLEND_INVSRCALPHA, 16, 1, 0x0000FF, 0x0000FF, true},
-        {"a texture without alpha", noAlpha, 0xFFFFFFFF, D3DBLEND_INVSRCALPHA, 16, 1, 0x0000FF, 0x0000FF, true},
-        {"a translucent vertex colour", nullptr, 0x8000FF00, D3DBLEND_INVSRCALPHA, 16, 1, 0x7FFF7F, 0x7FFF7F, false},
-        {"a texture with a clear texel", holed, 0xFFFFFFFF, D3DBLEND_INVSRCALPHA, 16, 1, 0x0000FF, 0xFFFFFF, false},
-        {"the opaque part of a sheet", sheet, 0xFFFFFFFF, D3DBLEND_INVSRCALPHA, 16, 0.25f, 0x0000FF, 0x0000FF, true},
-        {"a sheet up to its clear texel", sheet, 0xFFFFFFFF, D3DBLEND_INVSRCALPHA, 16, 1, 0x0000FF, 0x0000FF, false},
-        {"an added colour", nullptr, 0xFF0000FF, D3DBLEND_ONE, 16, 1, 0xFFFFFF, 0xFFFFFF, false},
-        {"a quad over part of it", nullptr, 0xFF00FF00, D3DBLEND_INVSRCALPHA, 8, 1, 0x00FF00, 0xFFFFFF, false},
+        {"an opaque vertex colour", nullptr, 0xFF00FF00, D3DBLEND_INVSRCALPHA, 16, 1, 0x00FF00, 0x00FF00, 0},
+        {"an opaque texture", solid, 0xFFFFFFFF, D3DBLEND_INVSRCALPHA, 16, 1, 0x0000FF, 0x0000FF, 0},
+        {"a texture without alpha", noAlpha, 0xFFFFFFFF, D3DBLEND_INVSRCALPHA, 16, 1, 0x0000FF, 0x0000FF, 0},
+        {"a translucent vertex colour", nullptr, 0x8000FF00, D3DBLEND_INVSRCALPHA, 16, 1, 0x7FFF7F, 0x7FFF7F, 256},
+        {"a texture with a clear texel", holed, 0xFFFFFFFF, D3DBLEND_INVSRCALPHA, 16, 1, 0x0000FF, 0xFFFFFF, 256},
+        {"the opaque part of a sheet", sheet, 0xFFFFFFFF, D3DBLEND_INVSRCALPHA, 16, 0.25f, 0x0000FF, 0x0000FF, 0},
+        {"a sheet up to its clear texel", sheet, 0xFFFFFFFF, D3DBLEND_INVSRCALPHA, 16, 1, 0x0000FF, 0x0000FF, 256},
+        {"an added colour", nullptr, 0xFF0000FF, D3DBLEND_ONE, 16, 1, 0xFFFFFF, 0xFFFFFF, 256},
+        {"a quad over part of it", nullptr, 0xFF00FF00, D3DBLEND_INVSRCALPHA, 8, 1, 0x00FF00, 0xFFFFFF, 128},
     };
     // Fragments shaded for a frame of the upper quad, over the lower one or alone.
     auto frameFragments = [&](bool withLower, const Case& c) {
@@ -592,10 +592,10 @@ TEST_F(LayerDevice, DrawsHiddenUnderAnOpaqueQuadAreLeftOutAndThePictureStays) {
             GTEST_SKIP() << "the driver counts no fragments";
         }
         uint64_t upperAlone = frameFragments(false, c);
-        if (c.lowerHidden) {
+        if (c.lowerShown == 0) {
             EXPECT_EQ(both, upperAlone) << c.what << ": the hidden quad was drawn";
         } else {
-            EXPECT_GE(both, upperAlone + 256) << c.what << ": the lower quad shows and must be drawn";
+            EXPECT_GE(both, upperAlone + uint64_t(c.lowerShown)) << c.what << ": the lower quad shows and must be drawn";
         }
     }
     device->SetTexture(0, nullptr);
@@ -661,6 +661,49 @@ TEST_F(LayerDevice, QuadsOfABatchedDrawThatChangeNoPixelAreLeftOutAndThePictureS
         EXPECT_EQ(pixel(2, 10), c.at2x10) << c.what;
         EXPECT_EQ(pixel(12, 12), 0x000000u) << c.what;
         EXPECT_EQ(all, frame(c, c.shown)) << c.what << ": shaded other than the quads that show";
+    }
+    KXP::setFragmentCounting(false);
+}
+
+TEST_F(LayerDevice, AQuadLaterOpaqueQuadsMostlyHideIsDrawnOnlyWhereItShows) {
+    KXP::setFragmentCounting(true);
+    const uint32_t red = 0xFFFF0000, green = 0xFF00FF00, blue = 0xFF0000FF;
+    struct Case {
+        const char* what;
+        std::vector<Box> over;  // opaque quads drawn after a red one over the whole target
+        uint32_t at2x2, at14x2, at2x14, at14x14, at11x5;
+    };
+    const Case cases[] = {
+        {"open at the right and the bottom", {{0, 0, 12, 12, green}}, 0x00FF00, 0xFF0000, 0xFF0000, 0xFF0000,
+         0x00FF00},
+        {"open between two quads", {{0, 0, 6, 16, green}, {10, 0, 16, 16, blue}}, 0x00FF00, 0x0000FF, 0x00FF00,
+         0x0000FF, 0x0000FF},
+        {"open on a pixel's centre", {{0, 0, 11.5f, 16, green}}, 0x00FF00, 0xFF0000, 0x00FF00, 0xFF0000, 0xFF0000},
+    };
+    auto frame = [&](bool under, bool over, const Case& c) {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        if (under) {
+            quad(0, 0, 16, 16, red);
+        }
+        for (const Box& b : over ? c.over : std::vector<Box>{}) {
+            quad(b.x0, b.y0, b.x1, b.y1, b.diffuse);
+        }
+        return presentCounted();
+    };
+    for (const Case& c : cases) {
+        const uint64_t redAlone = frame(true, false, c);
+        const uint64_t overAlone = frame(false, true, c);
+        const uint64_t both = frame(true, true, c);
+        if (!both) {
+            GTEST_SKIP() << "the driver counts no fragments";
+        }
+        EXPECT_EQ(pixel(2, 2), c.at2x2) << c.what;
+        EXPECT_EQ(pixel(14, 2), c.at14x2) << c.what;
+        EXPECT_EQ(pixel(2, 14), c.at2x14) << c.what;
+        EXPECT_EQ(pixel(14, 14), c.at14x14) << c.what;
+        EXPECT_EQ(pixel(11, 5), c.at11x5) << c.what;
+        EXPECT_LT(both, overAlone + redAlone) << c.what << ": shaded where later quads overwrite it";
+        EXPECT_GT(both, overAlone) << c.what << ": not drawn where it shows";
     }
     KXP::setFragmentCounting(false);
 }
