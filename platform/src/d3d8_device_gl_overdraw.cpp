@@ -173,39 +173,50 @@ public:
         return true;  // also when wholly outside the target
     }
     // The pixels a draw within the bounds (a pixel to spare) can touch that
-    // are not covered, as bands of rows that leave the same columns
-    // uncovered; false when that takes more than `most` bands.
-    bool uncoveredBands(const PixelRect& r, size_t most, std::vector<PixelBox>& bands) const {
+    // are not covered, as boxes: runs of uncovered pixels, each row's joined
+    // to the row above where both rows leave the same runs uncovered; false
+    // when that takes more than `most` boxes.
+    bool uncoveredBoxes(const PixelRect& r, size_t most, std::vector<PixelBox>& boxes) const {
         int x0 = std::max(0, int(std::floor(r.x0)) - 1);
         int y0 = std::max(0, int(std::floor(r.y0)) - 1);
         int x1 = std::min(mWidth - 1, int(std::ceil(r.x1)) + 1);
         int y1 = std::min(mHeight - 1, int(std::ceil(r.y1)) + 1);
-        const size_t first = bands.size();
+        const size_t first = boxes.size();
+        size_t band = first;  // the boxes of the rows above that this row may join
+        std::vector<PixelBox> runs;
         for (int y = y0; y <= y1 && x0 <= x1; ++y) {
             const uint64_t* row = &mBits[size_t(y) * size_t(mWords)];
-            int from = -1, to = -1;
-            for (int w = x0 / 64; w <= x1 / 64 && from < 0; ++w) {
-                if (uint64_t open = ~row[w] & spanMask(w, x0, x1)) {
-                    from = w * 64 + __builtin_ctzll(open);
+            runs.clear();
+            for (int w = x0 / 64; w <= x1 / 64; ++w) {
+                uint64_t open = ~row[w] & spanMask(w, x0, x1);
+                while (open) {
+                    const int from = w * 64 + __builtin_ctzll(open);
+                    const uint64_t rest = ~open & ~((uint64_t(1) << (from - w * 64)) - 1);  // the covered bits above from
+                    const int to = rest ? w * 64 + __builtin_ctzll(rest) : w * 64 + 64;
+                    open &= to - w * 64 >= 64 ? 0 : ~((uint64_t(1) << (to - w * 64)) - 1);
+                    if (!runs.empty() && runs.back().x1 == from) {
+                        runs.back().x1 = to;  // a run across a word's edge
+                    } else {
+                        runs.push_back({from, y, to, y + 1});
+                    }
                 }
             }
-            for (int w = x1 / 64; w >= x0 / 64 && from >= 0 && to < 0; --w) {
-                if (uint64_t open = ~row[w] & spanMask(w, x0, x1)) {
-                    to = w * 64 + 63 - __builtin_clzll(open);
-                }
+            bool joins = !runs.empty() && boxes.size() - band == runs.size() && boxes.back().y1 == y;
+            for (size_t i = 0; joins && i < runs.size(); ++i) {
+                joins = boxes[band + i].x0 == runs[i].x0 && boxes[band + i].x1 == runs[i].x1;
             }
-            if (from < 0) {
+            if (joins) {
+                for (size_t i = band; i < boxes.size(); ++i) {
+                    boxes[i].y1 = y + 1;
+                }
                 continue;
             }
-            PixelBox* last = bands.size() > first ? &bands.back() : nullptr;
-            if (last && last->y1 == y && last->x0 == from && last->x1 == to + 1) {
-                last->y1 = y + 1;
-            } else if (bands.size() - first == most) {
-                bands.resize(first);
+            if (boxes.size() - first + runs.size() > most) {
+                boxes.resize(first);
                 return false;
-            } else {
-                bands.push_back({from, y, to + 1, y + 1});
             }
+            band = boxes.size();
+            boxes.insert(boxes.end(), runs.begin(), runs.end());
         }
         return true;
     }
@@ -402,14 +413,15 @@ bool exactTextureCopy(const Command& command, const CommandObjects& objects, con
     return true;
 }
 
-// A quad that later opaque quads overwrite but for a few bands (a picture
-// behind a grid of tiles that leaves its edges open) is drawn in those bands
-// only, when that leaves out most of its pixels. Its draw writes colour only.
+// A quad that later opaque quads overwrite but for a few boxes (a picture
+// behind a grid of tiles that leaves its edges and seams open) is drawn in
+// those boxes only, when that leaves out most of its pixels. Its draw writes
+// colour only.
 void visibleBands(const CoverageGrid& grid, const PixelRect& box, std::vector<PixelBox>& bands,
                   DrawVerdict& verdict) {
-    constexpr size_t kMostBands = 8;
+    constexpr size_t kMostBands = 64;
     const size_t first = bands.size();
-    if (!grid.uncoveredBands(box, kMostBands, bands)) {
+    if (!grid.uncoveredBoxes(box, kMostBands, bands)) {
         return;
     }
     int64_t shown = 0;

@@ -679,6 +679,8 @@ TEST_F(LayerDevice, AQuadLaterOpaqueQuadsMostlyHideIsDrawnOnlyWhereItShows) {
         {"open between two quads", {{0, 0, 6, 16, green}, {10, 0, 16, 16, blue}}, 0x00FF00, 0x0000FF, 0x00FF00,
          0x0000FF, 0x0000FF},
         {"open on a pixel's centre", {{0, 0, 11.5f, 16, green}}, 0x00FF00, 0xFF0000, 0x00FF00, 0xFF0000, 0xFF0000},
+        {"open at both sides and between", {{2, 0, 7, 16, green}, {8, 0, 14, 16, blue}}, 0x00FF00, 0xFF0000,
+         0x00FF00, 0xFF0000, 0x0000FF},
     };
     auto frame = [&](bool under, bool over, const Case& c) {
         device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
