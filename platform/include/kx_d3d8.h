@@ -319,7 +319,7 @@ public:
     uint64_t serial;           // names the storage: the texture's serial for a texture level
     bool depthClearPending = false;  // cleared depth not yet written: done when a draw first tests it
     float depthClearValue = 1.0f;
-    bool storageMade = false;  // a depth-stencil renderbuffer gets its storage when a draw or clear first needs it
+    bool storageMade = false;  // a renderbuffer gets its storage when first needed
     int64_t countedBytes = 0;  // what the memory ledger holds for the renderbuffer
 };
 

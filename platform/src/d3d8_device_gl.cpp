@@ -82,6 +82,7 @@ namespace {
 
 void rebuildBackBuffer(IDirect3DDevice8* device) {
     KXGLDeviceState* gl = device->gl;
+    dropShownCommands(gl);
     if (gl->backBuffer) {
         gl->backBuffer->Release();
     }
@@ -172,6 +173,7 @@ IDirect3DDevice8::~IDirect3DDevice8() {
     SDL_GL_MakeCurrent(gl->window, gl->context);
     SDL_DelEventWatch(markDamage, gl);
     finishRecordedFrame(gl);  // what was never presented is dropped
+    dropShownCommands(gl);
     if (gRecordingDevice == gl) {
         gRecordingDevice = nullptr;
     }

@@ -123,6 +123,11 @@ struct DrawVerdict {
     // draw, [firstRun, firstRun + runCount) of the device's run list.
     size_t firstRun = 0;
     size_t runCount = 0;
+    // Where a quad shows only in a few bands of its box (later opaque quads
+    // overwrite the rest): the boxes to draw it in, [firstBand, firstBand +
+    // bandCount) of the device's band list.
+    size_t firstBand = 0;
+    size_t bandCount = 0;
 };
 
 // Indices of a draw to carry out: `count` from `first` on, relative to its own first index.
@@ -147,6 +152,7 @@ struct AppliedState {
     GLint minFilter[kStages] = {};
     uint64_t targetSerial = 0;
     uint64_t depthSerial = 0;
+    bool window = false;  // the bound target is the window's own framebuffer
 };
 
 } // namespace KXGL
@@ -192,9 +198,18 @@ struct KXGLDeviceState {
 
     RecordedFrame frame;     // recorded since the last Present
     RecordedFrame previous;  // the last presented frame, compared by value only
+    // A frame whose back buffer is the window's size is drawn straight into the
+    // window at Present: back-buffer commands then go to the window's own
+    // framebuffer, and the back buffer's storage is left as it was. The
+    // commands are kept (with what they read) so that the back buffer can be
+    // filled from them when it is read, or before anything they read changes.
+    bool replayToWindow = false;     // while replaying: back-buffer commands go to the window
+    bool backBufferInWindow = false; // the last shown picture is in the window only
+    RecordedFrame shown;             // the back-buffer commands of that picture
     AppliedState applied;
     std::vector<DrawVerdict> verdicts;  // of the commands being carried out
     std::vector<IndexRun> runs;         // the visible index runs the verdicts name
+    std::vector<PixelBox> bands;        // the visible bands the verdicts name
     uint64_t batch = 1;      // counts flushes; a texture's pendingUse names the batch that samples it
     std::atomic<bool> damaged{true};  // the window needs drawing whatever was recorded; set by event watchers
     int drawableWidth = 0;
@@ -222,6 +237,9 @@ bool makeDepthStorage(IDirect3DSurface8* surface);
 // d3d8_device_gl_state.cpp
 void setDefaultStates(KXGLDeviceState* gl);
 void applyRenderState(const DWORD* rs, DWORD state);
+// Rows of the window's framebuffer run bottom up, those of our targets top down:
+// the winding of faces as seen on screen differs between the two.
+extern bool gTargetIsWindow;
 void forgetAppliedStates(KXGLDeviceState* gl);
 void bindTarget(KXGLDeviceState* gl, const Command& command, const CommandObjects& objects);
 void applyStates(KXGLDeviceState* gl, const Command& command, const DWORD* rs, const CommandObjects& objects);
@@ -235,11 +253,21 @@ Program* findProgram(KXGLDeviceState* gl, DWORD vertexShader, DWORD pixelShader,
 void replayRecorded(KXGLDeviceState* gl);
 void finishRecordedFrame(KXGLDeviceState* gl);
 bool sameAsPreviousFrame(const KXGLDeviceState* gl);
+// Whether the recorded frame can be drawn straight into a window of this size.
+bool drawableStraightToWindow(const KXGLDeviceState* gl, int width, int height);
+// Keeps the back-buffer commands just drawn into the window.
+void keepShownCommands(KXGLDeviceState* gl);
+// Draws the picture shown in the window into the back buffer's own storage.
+void fillBackBuffer(KXGLDeviceState* gl);
+// Forgets the kept picture: the back buffer is being replaced or drawn anew.
+void dropShownCommands(KXGLDeviceState* gl);
+// Whether the kept picture reads this texture or index buffer.
+bool shownCommandsRead(const KXGLDeviceState* gl, const void* object);
 int64_t threadCpuNanoseconds();
 
 // d3d8_device_gl_overdraw.cpp
 void judgeCommands(const RecordedFrame& frame, size_t begin, std::vector<DrawVerdict>& verdicts,
-                   std::vector<IndexRun>& runs);
+                   std::vector<IndexRun>& runs, std::vector<PixelBox>& bands);
 
 // d3d8_device_gl_present.cpp
 int markDamage(void* data, SDL_Event* event);

@@ -95,12 +95,15 @@ void replayClear(const Command& command, const CommandObjects& objects) {
     applyRenderState(rs, D3DRS_STENCILWRITEMASK);
 }
 
-// Copies texels of a texture into the bound target; both keep row 0 at the top.
-void blitTexels(KXGLDeviceState* gl, const IDirect3DTexture8* texture, const PixelBox& from, const PixelBox& to) {
+// Copies texels of a texture into the bound target. Textures keep row 0 at the
+// top, as our targets do; the window keeps it at the bottom.
+void blitTexels(KXGLDeviceState* gl, const IDirect3DTexture8* texture, const PixelBox& from, const PixelBox& to,
+                int targetHeight) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, gl->readFramebuffer);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->name, 0);
-    glBlitFramebuffer(from.x0, from.y0, from.x1, from.y1, to.x0, to.y0, to.x1, to.y1, GL_COLOR_BUFFER_BIT,
-                      GL_NEAREST);
+    const bool window = gl->applied.window;
+    glBlitFramebuffer(from.x0, from.y0, from.x1, from.y1, to.x0, window ? targetHeight - to.y0 : to.y0, to.x1,
+                      window ? targetHeight - to.y1 : to.y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, gl->drawFramebuffer);
 }
 
@@ -115,7 +118,8 @@ void replayDraw(KXGLDeviceState* gl, const RecordedFrame& frame, const Command& 
     glUniformMatrix4fv(program->transform, 1, GL_FALSE, command.transform);
     float w = float(objects.target->width);
     float h = float(objects.target->height);
-    glUniform3f(program->target, 1.0f / w, -1.0f / h, -1.0f);
+    // Our targets keep row 0 at the top, the window at the bottom.
+    glUniform3f(program->target, 1.0f / w, -1.0f / h, gl->applied.window ? 1.0f : -1.0f);
     for (int stage = 0; stage < kStages; ++stage) {
         IDirect3DTexture8* texture = objects.textures[stage];
         glActiveTexture(GL_TEXTURE0 + stage);
@@ -203,6 +207,21 @@ void replayDraw(KXGLDeviceState* gl, const RecordedFrame& frame, const Command& 
     glBindVertexArray(0);
 }
 
+// A draw in the bands of its target where it shows, cut to each by the
+// scissor test. Band rows count from the top: so do our targets' rows, the
+// window's from the bottom.
+void drawInBands(KXGLDeviceState* gl, const RecordedFrame& frame, const Command& command, const DWORD* rs,
+                 const CommandObjects& objects, const DrawVerdict& verdict) {
+    const int height = int(objects.target->height);
+    glEnable(GL_SCISSOR_TEST);
+    for (size_t i = verdict.firstBand; i < verdict.firstBand + verdict.bandCount; ++i) {
+        const PixelBox& band = gl->bands[i];
+        glScissor(band.x0, gl->applied.window ? height - band.y1 : band.y0, band.x1 - band.x0, band.y1 - band.y0);
+        replayDraw(gl, frame, command, rs, objects, verdict);
+    }
+    glDisable(GL_SCISSOR_TEST);
+}
+
 } // namespace
 
 namespace KXGL {
@@ -213,14 +232,23 @@ int64_t threadCpuNanoseconds() {
     return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-// Carries out the commands recorded since the last flush.
-void replayRecorded(KXGLDeviceState* gl) {
-    RecordedFrame& frame = gl->frame;
-    if (frame.executed == frame.commands.size()) {
-        return;
+namespace {
+
+void releaseCommands(RecordedFrame& frame) {
+    for (CommandObjects& objects : frame.objects) {
+        releaseObjects(objects);
     }
+    frame.commands.clear();
+    frame.objects.clear();
+    frame.vertices.clear();
+    frame.executed = 0;
+    frame.truncated = false;
+}
+
+// Carries out a frame's commands from the first not yet carried out.
+void replayCommands(KXGLDeviceState* gl, RecordedFrame& frame) {
     int64_t started = threadCpuNanoseconds();
-    judgeCommands(frame, frame.executed, gl->verdicts, gl->runs);
+    judgeCommands(frame, frame.executed, gl->verdicts, gl->runs, gl->bands);
     DWORD opaqueStates[256];
     for (size_t i = frame.executed; i < frame.commands.size(); ++i) {
         const Command& command = frame.commands[i];
@@ -244,7 +272,7 @@ void replayRecorded(KXGLDeviceState* gl) {
             continue;
         }
         if (verdict.copy) {
-            blitTexels(gl, objects.textures[0], verdict.copyFrom, verdict.copyTo);
+            blitTexels(gl, objects.textures[0], verdict.copyFrom, verdict.copyTo, int(objects.target->height));
             continue;
         }
         if (objects.depth && (rs[D3DRS_ZENABLE] || rs[D3DRS_STENCILENABLE])) {
@@ -257,11 +285,132 @@ void replayRecorded(KXGLDeviceState* gl) {
             glClear(GL_DEPTH_BUFFER_BIT);
             applyRenderState(rs, D3DRS_ZWRITEENABLE);
         }
-        replayDraw(gl, frame, command, rs, objects, verdict);
+        if (verdict.bandCount) {
+            drawInBands(gl, frame, command, rs, objects, verdict);
+        } else {
+            replayDraw(gl, frame, command, rs, objects, verdict);
+        }
     }
     frame.executed = frame.commands.size();
     ++gl->batch;  // what was sampled has been drawn; textures may change now
     gStatistics.glCpuNanoseconds += uint64_t(threadCpuNanoseconds() - started);
+}
+
+} // namespace
+
+// Carries out the commands recorded since the last flush. Outside Present's
+// drawing into the window they may change what the picture kept for the back
+// buffer reads, or draw into the back buffer: it is filled first.
+void replayRecorded(KXGLDeviceState* gl) {
+    RecordedFrame& frame = gl->frame;
+    if (frame.executed == frame.commands.size()) {
+        return;
+    }
+    if (!gl->replayToWindow) {
+        fillBackBuffer(gl);
+    }
+    replayCommands(gl, frame);
+}
+
+namespace {
+
+// The window's framebuffer may keep no alpha of its own, unlike the back buffer.
+bool readsTargetAlpha(DWORD blend) {
+    return blend == D3DBLEND_DESTALPHA || blend == D3DBLEND_INVDESTALPHA;
+}
+
+} // namespace
+
+bool drawableStraightToWindow(const KXGLDeviceState* gl, int width, int height) {
+    const RecordedFrame& frame = gl->frame;
+    const IDirect3DSurface8* back = gl->backBuffer;
+    if (!back || frame.truncated || UINT(width) != back->width || UINT(height) != back->height) {
+        return false;
+    }
+    // The window's framebuffer holds nothing defined after a swap: its first
+    // command must clear it whole. It has no depth or stencil of ours either.
+    bool cleared = false;
+    for (size_t i = 0; i < frame.commands.size(); ++i) {
+        const Command& command = frame.commands[i];
+        const CommandObjects& objects = frame.objects[i];
+        if (objects.target != back) {
+            continue;
+        }
+        if (i < frame.executed) {
+            return false;  // drawn into the back buffer already
+        }
+        const DWORD* rs = command.renderStates;
+        if (command.kind == Command::kClear) {
+            if (command.clearFlags & D3DCLEAR_STENCIL) {
+                return false;
+            }
+            cleared = cleared || (command.clearFlags & D3DCLEAR_TARGET);
+        } else if (!cleared || (objects.depth && (rs[D3DRS_ZENABLE] || rs[D3DRS_STENCILENABLE])) ||
+                   (rs[D3DRS_ALPHABLENDENABLE] && (readsTargetAlpha(rs[D3DRS_SRCBLEND]) ||
+                                                   readsTargetAlpha(rs[D3DRS_DESTBLEND])))) {
+            return false;
+        }
+    }
+    return cleared;
+}
+
+void keepShownCommands(KXGLDeviceState* gl) {
+    dropShownCommands(gl);
+    RecordedFrame& frame = gl->frame;
+    RecordedFrame& shown = gl->shown;
+    for (size_t i = 0; i < frame.commands.size(); ++i) {
+        CommandObjects objects = frame.objects[i];
+        if (objects.target != gl->backBuffer) {
+            continue;
+        }
+        Command command = frame.commands[i];
+        if (command.kind != Command::kClear) {
+            const unsigned char* bytes = frame.vertices.data() + command.vertexOffset;
+            command.vertexOffset = shown.vertices.size();
+            shown.vertices.insert(shown.vertices.end(), bytes, bytes + command.vertexBytes);
+        }
+        objects.target->AddRef();
+        if (objects.depth) objects.depth->AddRef();
+        for (IDirect3DTexture8* texture : objects.textures) {
+            if (texture) texture->AddRef();
+        }
+        if (objects.indices) objects.indices->AddRef();
+        shown.commands.push_back(command);
+        shown.objects.push_back(objects);
+    }
+    gl->backBufferInWindow = true;
+}
+
+void fillBackBuffer(KXGLDeviceState* gl) {
+    if (!gl->backBufferInWindow) {
+        return;
+    }
+    gl->backBufferInWindow = false;
+    gl->shown.executed = 0;
+    replayCommands(gl, gl->shown);
+    releaseCommands(gl->shown);
+}
+
+void dropShownCommands(KXGLDeviceState* gl) {
+    releaseCommands(gl->shown);
+    gl->backBufferInWindow = false;
+}
+
+bool shownCommandsRead(const KXGLDeviceState* gl, const void* object) {
+    if (!gl->backBufferInWindow) {
+        return false;
+    }
+    for (const CommandObjects& objects : gl->shown.objects) {
+        if (objects.indices == object) {
+            return true;
+        }
+        for (const IDirect3DTexture8* texture : objects.textures) {
+            if (texture == object) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 // Ends the recorded frame: it becomes the one the next frame is compared with.
@@ -270,11 +419,7 @@ void finishRecordedFrame(KXGLDeviceState* gl) {
         releaseObjects(objects);
     }
     std::swap(gl->previous, gl->frame);
-    gl->frame.commands.clear();
-    gl->frame.objects.clear();
-    gl->frame.vertices.clear();
-    gl->frame.executed = 0;
-    gl->frame.truncated = false;
+    releaseCommands(gl->frame);
     ++gl->batch;
 }
 
@@ -345,13 +490,7 @@ bool recordDraw(KXGLDeviceState* gl, Command::Kind kind, UINT vertexEnd, Command
     }
     if (gl->frame.commands.size() >= kMaxPendingCommands) {
         replayRecorded(gl);
-        for (CommandObjects& objects : gl->frame.objects) {
-            releaseObjects(objects);
-        }
-        gl->frame.commands.clear();
-        gl->frame.objects.clear();
-        gl->frame.vertices.clear();
-        gl->frame.executed = 0;
+        releaseCommands(gl->frame);
         gl->frame.truncated = true;
     }
     Command& command = recordCommand(gl, kind);

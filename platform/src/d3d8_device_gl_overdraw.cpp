@@ -172,6 +172,54 @@ public:
         }
         return true;  // also when wholly outside the target
     }
+    // The pixels a draw within the bounds (a pixel to spare) can touch that
+    // are not covered, as boxes: runs of uncovered pixels, each row's joined
+    // to the row above where both rows leave the same runs uncovered; false
+    // when that takes more than `most` boxes.
+    bool uncoveredBoxes(const PixelRect& r, size_t most, std::vector<PixelBox>& boxes) const {
+        int x0 = std::max(0, int(std::floor(r.x0)) - 1);
+        int y0 = std::max(0, int(std::floor(r.y0)) - 1);
+        int x1 = std::min(mWidth - 1, int(std::ceil(r.x1)) + 1);
+        int y1 = std::min(mHeight - 1, int(std::ceil(r.y1)) + 1);
+        const size_t first = boxes.size();
+        size_t band = first;  // the boxes of the rows above that this row may join
+        std::vector<PixelBox> runs;
+        for (int y = y0; y <= y1 && x0 <= x1; ++y) {
+            const uint64_t* row = &mBits[size_t(y) * size_t(mWords)];
+            runs.clear();
+            for (int w = x0 / 64; w <= x1 / 64; ++w) {
+                uint64_t open = ~row[w] & spanMask(w, x0, x1);
+                while (open) {
+                    const int from = w * 64 + __builtin_ctzll(open);
+                    const uint64_t rest = ~open & ~((uint64_t(1) << (from - w * 64)) - 1);  // the covered bits above from
+                    const int to = rest ? w * 64 + __builtin_ctzll(rest) : w * 64 + 64;
+                    open &= to - w * 64 >= 64 ? 0 : ~((uint64_t(1) << (to - w * 64)) - 1);
+                    if (!runs.empty() && runs.back().x1 == from) {
+                        runs.back().x1 = to;  // a run across a word's edge
+                    } else {
+                        runs.push_back({from, y, to, y + 1});
+                    }
+                }
+            }
+            bool joins = !runs.empty() && boxes.size() - band == runs.size() && boxes.back().y1 == y;
+            for (size_t i = 0; joins && i < runs.size(); ++i) {
+                joins = boxes[band + i].x0 == runs[i].x0 && boxes[band + i].x1 == runs[i].x1;
+            }
+            if (joins) {
+                for (size_t i = band; i < boxes.size(); ++i) {
+                    boxes[i].y1 = y + 1;
+                }
+                continue;
+            }
+            if (boxes.size() - first + runs.size() > most) {
+                boxes.resize(first);
+                return false;
+            }
+            band = boxes.size();
+            boxes.insert(boxes.end(), runs.begin(), runs.end());
+        }
+        return true;
+    }
 
 private:
     static uint64_t spanMask(int word, int x0, int x1) {
@@ -365,13 +413,37 @@ bool exactTextureCopy(const Command& command, const CommandObjects& objects, con
     return true;
 }
 
+// A quad that later opaque quads overwrite but for a few boxes (a picture
+// behind a grid of tiles that leaves its edges and seams open) is drawn in
+// those boxes only, when that leaves out most of its pixels. Its draw writes
+// colour only.
+void visibleBands(const CoverageGrid& grid, const PixelRect& box, std::vector<PixelBox>& bands,
+                  DrawVerdict& verdict) {
+    constexpr size_t kMostBands = 64;
+    const size_t first = bands.size();
+    if (!grid.uncoveredBoxes(box, kMostBands, bands)) {
+        return;
+    }
+    int64_t shown = 0;
+    for (size_t i = first; i < bands.size(); ++i) {
+        shown += int64_t(bands[i].x1 - bands[i].x0) * (bands[i].y1 - bands[i].y0);
+    }
+    const double whole = double(box.x1 - box.x0 + 2.0f) * double(box.y1 - box.y0 + 2.0f);
+    if (double(shown) * 2.0 > whole) {
+        bands.resize(first);
+        return;
+    }
+    verdict.firstBand = first;
+    verdict.bandCount = bands.size() - first;
+}
+
 // Reads a draw's vertices a quad at a time, last first where it draws the
 // engine's quads (else whole): a quad that later opaque quads hide, or that
 // writes alpha 0 where that changes nothing, is left out; a quad that writes
 // alpha 1 everywhere (vertex alphas and the texels it samples) hides what
 // lies below it. The quads still drawn make up `runs`.
 DrawVerdict judgeDraw(const RecordedFrame& frame, const Command& command, const CommandObjects& objects,
-                      CoverageGrid& grid, std::vector<IndexRun>& runs) {
+                      CoverageGrid& grid, std::vector<IndexRun>& runs, std::vector<PixelBox>& bands) {
     DrawVerdict verdict;
     DrawGeometry geometry(frame, command, objects);
     if (!geometry.known() || command.count <= 0) {
@@ -426,6 +498,9 @@ DrawVerdict judgeDraw(const RecordedFrame& frame, const Command& command, const 
         }
         shown[size_t(q)] = 1;
         ++shownCount;
+        if (colourOnly && units == 1) {
+            visibleBands(grid, box, bands, verdict);
+        }
         if (!overwrites || !(quads || strip)) {
             continue;
         }
@@ -456,7 +531,7 @@ DrawVerdict judgeDraw(const RecordedFrame& frame, const Command& command, const 
         }
         verdict.runCount = runs.size() - verdict.firstRun;
     }
-    if (allOne && units == 1) {
+    if (allOne && units == 1 && !verdict.bandCount) {
         exactTextureCopy(command, objects, geometry, corner, verdict);
     }
     return verdict;
@@ -470,9 +545,10 @@ namespace KXGL {
 // on the same target overwrites is hidden; a clear of the colour hides
 // everything before it.
 void judgeCommands(const RecordedFrame& frame, size_t begin, std::vector<DrawVerdict>& verdicts,
-                   std::vector<IndexRun>& runs) {
+                   std::vector<IndexRun>& runs, std::vector<PixelBox>& bands) {
     verdicts.assign(frame.commands.size(), DrawVerdict{});
     runs.clear();
+    bands.clear();
     CoverageGrid grid;
     uint64_t gridTarget = 0;
     for (size_t i = frame.commands.size(); i-- > begin;) {
@@ -488,7 +564,7 @@ void judgeCommands(const RecordedFrame& frame, size_t begin, std::vector<DrawVer
             }
             continue;
         }
-        verdicts[i] = judgeDraw(frame, command, objects, grid, runs);
+        verdicts[i] = judgeDraw(frame, command, objects, grid, runs, bands);
     }
 }
 

@@ -122,19 +122,35 @@ HRESULT IDirect3DDevice8::Present(const RECT* source, const RECT* dest, HWND ove
     if (counting) {
         glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS, gl->statisticsQuery);
     }
-    replayRecorded(gl);
+    // A back buffer of the window's size is drawn into the window itself:
+    // copying it there would cost a pass over every pixel of every frame.
+    // Otherwise it is drawn into its own storage and scaled to the window.
+    const bool straight = drawableStraightToWindow(gl, width, height);
+    if (straight) {
+        dropShownCommands(gl);  // this frame replaces the picture
+        gl->replayToWindow = true;
+        replayRecorded(gl);
+        gl->replayToWindow = false;
+        keepShownCommands(gl);
+        // The window's framebuffer is bound: the next command binds its own.
+        gl->applied.targetSerial = 0;
+    } else {
+        replayRecorded(gl);
+        fillBackBuffer(gl);  // a frame that left the back buffer as it was
+    }
     int64_t started = threadCpuNanoseconds();
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, gl->readFramebuffer);
-    attachColour(GL_READ_FRAMEBUFFER, gl->backBuffer);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    // Our back buffer keeps row 0 at the top; the window's row 0 is at the bottom.
-    // A back buffer of the window's size is copied, not filtered.
-    GLint backWidth = static_cast<GLint>(gl->backBuffer->width);
-    GLint backHeight = static_cast<GLint>(gl->backBuffer->height);
-    glBlitFramebuffer(0, 0, backWidth, backHeight, 0, height, width, 0, GL_COLOR_BUFFER_BIT,
-                      backWidth == width && backHeight == height ? GL_NEAREST : GL_LINEAR);
+    if (!straight) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, gl->readFramebuffer);
+        attachColour(GL_READ_FRAMEBUFFER, gl->backBuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        // Our back buffer keeps row 0 at the top; the window's row 0 is at the bottom.
+        GLint backWidth = static_cast<GLint>(gl->backBuffer->width);
+        GLint backHeight = static_cast<GLint>(gl->backBuffer->height);
+        glBlitFramebuffer(0, 0, backWidth, backHeight, 0, height, width, 0, GL_COLOR_BUFFER_BIT,
+                          backWidth == width && backHeight == height ? GL_NEAREST : GL_LINEAR);
+    }
     if (counting) {
         glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS);
         GLuint64 fragments = 0;

@@ -109,6 +109,9 @@ HRESULT IDirect3DTexture8::UnlockRect(UINT level) {
     if (pendingUse == device->gl->batch) {
         replayRecorded(device->gl);  // recorded draws sample the old contents
     }
+    if (shownCommandsRead(device->gl, this)) {
+        fillBackBuffer(device->gl);  // so does the picture shown in the window
+    }
     ++version;
     GLsizei w = static_cast<GLsizei>(width >> level ? width >> level : 1);
     GLsizei h = static_cast<GLsizei>(height >> level ? height >> level : 1);
@@ -204,6 +207,9 @@ HRESULT IDirect3DIndexBuffer8::Unlock() {
     if (gRecordingDevice && pendingUse == gRecordingDevice->batch) {
         replayRecorded(gRecordingDevice);  // recorded draws use the old indices
     }
+    if (gRecordingDevice && shownCommandsRead(gRecordingDevice, this)) {
+        fillBackBuffer(gRecordingDevice);  // so does the picture shown in the window
+    }
     ++version;
     // Index data is static: it goes to the GPU once, here.
     glBindVertexArray(0);
@@ -215,22 +221,15 @@ HRESULT IDirect3DIndexBuffer8::Unlock() {
 
 namespace KXGL {
 
-// A depth-stencil surface gets no storage here: the engine makes one for every
-// target but tests depth never and stencil only for masks, and the driver
-// holds the storage in the process's memory. makeDepthStorage makes it when a
-// draw or clear first needs it.
+// A renderbuffer gets no storage here, and the driver holds storage in the
+// process's memory. A depth-stencil surface: the engine makes one for every
+// target but tests depth never and stencil only for masks; makeDepthStorage
+// makes it when a draw or clear first needs it. The back buffer: frames of the
+// window's size are drawn into the window itself; attachColour makes it when
+// the back buffer is first drawn into or read.
 IDirect3DSurface8* makeRenderbuffer(IDirect3DDevice8* device, D3DFORMAT format, UINT width, UINT height) {
     auto* surface = new IDirect3DSurface8(device, nullptr, format, width, height);
     glGenRenderbuffers(1, &surface->renderbuffer);
-    if (format != D3DFMT_D24S8 && format != D3DFMT_D16) {
-        glBindRenderbuffer(GL_RENDERBUFFER, surface->renderbuffer);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, static_cast<GLsizei>(width ? width : 1),
-                              static_cast<GLsizei>(height ? height : 1));
-        glBindRenderbuffer(GL_RENDERBUFFER, 0);
-        surface->storageMade = true;
-        surface->countedBytes = int64_t(width ? width : 1) * (height ? height : 1) * 4;
-        KXP::countMemory(KXP::MemoryKind::RenderTargets, surface->countedBytes);
-    }
     return surface;
 }
 
@@ -254,6 +253,16 @@ void attachColour(GLenum framebuffer, IDirect3DSurface8* surface) {
     if (surface && surface->texture) {
         glFramebufferTexture2D(framebuffer, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, surface->texture->name, 0);
     } else {
+        if (surface && !surface->storageMade) {
+            const GLsizei w = static_cast<GLsizei>(surface->width ? surface->width : 1);
+            const GLsizei h = static_cast<GLsizei>(surface->height ? surface->height : 1);
+            glBindRenderbuffer(GL_RENDERBUFFER, surface->renderbuffer);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+            glBindRenderbuffer(GL_RENDERBUFFER, 0);
+            surface->storageMade = true;
+            surface->countedBytes = int64_t(w) * h * 4;
+            KXP::countMemory(KXP::MemoryKind::RenderTargets, surface->countedBytes);
+        }
         glFramebufferRenderbuffer(framebuffer, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
                                   surface ? surface->renderbuffer : 0);
     }
@@ -349,6 +358,9 @@ bool readSurfacePixels(IDirect3DSurface8* surface, int x, int y, int width, int 
     }
     KXGLDeviceState* gl = surface->device->gl;
     replayRecorded(gl);
+    if (surface == gl->backBuffer) {
+        fillBackBuffer(gl);  // the picture last drawn straight into the window
+    }
     // llvmpipe's rasterizer threads may still be writing a texture target that
     // is read here through another framebuffer: wait for them.
     glFinish();

@@ -129,7 +129,7 @@ void applyRenderState(const DWORD* rs, DWORD state) {
         // the y flip of our targets turns the winding around.
         if (value == D3DCULL_CW || value == D3DCULL_CCW) {
             glEnable(GL_CULL_FACE);
-            glFrontFace(value == D3DCULL_CCW ? GL_CCW : GL_CW);
+            glFrontFace((value == D3DCULL_CCW) != gTargetIsWindow ? GL_CCW : GL_CW);
             glCullFace(GL_BACK);
         } else {
             glDisable(GL_CULL_FACE);
@@ -215,18 +215,30 @@ namespace KXGL {
 // The next command carried out sets every GL state afresh.
 void forgetAppliedStates(KXGLDeviceState* gl) { gl->applied.valid = false; }
 
+bool gTargetIsWindow = false;
+
 void bindTarget(KXGLDeviceState* gl, const Command& command, const CommandObjects& objects) {
+    const bool window = gl->replayToWindow && objects.target == gl->backBuffer;
     if (gl->applied.valid && gl->applied.targetSerial == command.targetSerial &&
-        gl->applied.depthSerial == command.depthSerial) {
+        gl->applied.depthSerial == command.depthSerial && gl->applied.window == window) {
         return;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, gl->drawFramebuffer);
-    attachColour(GL_FRAMEBUFFER, objects.target);
-    attachDepth(GL_FRAMEBUFFER, objects.depth);
+    if (window) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, gl->drawFramebuffer);
+        attachColour(GL_FRAMEBUFFER, objects.target);
+        attachDepth(GL_FRAMEBUFFER, objects.depth);
+    }
     // The viewport follows the target, as a new render target's does in Direct3D.
     glViewport(0, 0, static_cast<GLsizei>(objects.target->width), static_cast<GLsizei>(objects.target->height));
+    if (gTargetIsWindow != window) {
+        gTargetIsWindow = window;
+        applyRenderState(command.renderStates, D3DRS_CULLMODE);
+    }
     gl->applied.targetSerial = command.targetSerial;
     gl->applied.depthSerial = command.depthSerial;
+    gl->applied.window = window;
 }
 
 void applyStates(KXGLDeviceState* gl, const Command& command, const DWORD* rs, const CommandObjects& objects) {

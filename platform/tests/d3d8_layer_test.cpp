@@ -120,8 +120,11 @@ protected:
         windowClass.lpfnWndProc = plainProc;
         windowClass.lpszClassName = L"LayerTest";
         RegisterClassExW(&windowClass);
-        window = CreateWindowExW(0, L"LayerTest", L"layer", WS_CAPTION, 0, 0, 16, 16, nullptr, nullptr, nullptr,
-                                 nullptr);
+        // A client area of the back buffer's size, as the engine keeps it.
+        RECT frame = {0, 0, 16, 16};
+        AdjustWindowRect(&frame, WS_CAPTION, FALSE);
+        window = CreateWindowExW(0, L"LayerTest", L"layer", WS_CAPTION, 0, 0, frame.right - frame.left,
+                                 frame.bottom - frame.top, nullptr, nullptr, nullptr, nullptr);
         d3d = Direct3DCreate8(D3D_SDK_VERSION);
         ASSERT_NE(d3d, nullptr);
         D3DPRESENT_PARAMETERS pp = {};
@@ -469,7 +472,16 @@ TEST_F(LayerDevice, AClearedDepthHoldsForTheFirstDrawThatTestsIt) {
 // Textures and render textures are in the memory ledger while they live. A
 // depth-stencil surface takes no storage while nothing tests depth or stencil
 // (its depth clears wait for such a draw); a stencil mask then works on it.
+// The back buffer takes none while its frames are drawn into the window.
 TEST_F(LayerDevice, TheMemoryLedgerHoldsTexturesAndADepthStencilSurfaceOnlyOnceUsed) {
+    const KXP::MemoryStatistics fresh = KXP::memoryStatistics();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    quad(0, 0, 4, 4, 0xFFFF0000);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(KXP::memoryStatistics().renderTargets, fresh.renderTargets) << "the frame went to the window";
+    EXPECT_EQ(pixel(1, 1), 0xFF0000u);
+    EXPECT_EQ(KXP::memoryStatistics().renderTargets - fresh.renderTargets, 16u * 16u * 4u) << "read back";
+
     const KXP::MemoryStatistics start = KXP::memoryStatistics();
     IDirect3DTexture8* texture = nullptr;
     ASSERT_EQ(device->CreateTexture(32, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
@@ -537,19 +549,19 @@ TEST_F(LayerDevice, DrawsHiddenUnderAnOpaqueQuadAreLeftOutAndThePictureStays) {
         float bottom;           // the upper quad's lower edge; 16 covers the target
         float uRight;           // how much of the texture's width it shows
         uint32_t at2x2, at12x12;  // pixels after the frame
-        bool lowerHidden;
+        int lowerShown;           // pixels where the lower quad shows
     };
     // The lower quad is white over the whole target; the upper one is drawn over it.
     const Case cases[] = {
-        {"an opaque vertex colour", nullptr, 0xFF00FF00, D3DBLEND_INVSRCALPHA, 16, 1, 0x00FF00, 0x00FF00, true},
-        {"an opaque texture", solid, 0xFFFFFFFF, D3DBLEND_INVSRCALPHA, 16, 1, 0x0000FF, 0x0000FF, true},
-        {"a texture without alpha", noAlpha, 0xFFFFFFFF, D3DBLEND_INVSRCALPHA, 16, 1, 0x0000FF, 0x0000FF, true},
-        {"a translucent vertex colour", nullptr, 0x8000FF00, D3DBLEND_INVSRCALPHA, 16, 1, 0x7FFF7F, 0x7FFF7F, false},
-        {"a texture with a clear texel", holed, 0xFFFFFFFF, D3DBLEND_INVSRCALPHA, 16, 1, 0x0000FF, 0xFFFFFF, false},
-        {"the opaque part of a sheet", sheet, 0xFFFFFFFF, D3DBLEND_INVSRCALPHA, 16, 0.25f, 0x0000FF, 0x0000FF, true},
-        {"a sheet up to its clear texel", sheet, 0xFFFFFFFF, D3DBLEND_INVSRCALPHA, 16, 1, 0x0000FF, 0x0000FF, false},
-        {"an added colour", nullptr, 0xFF0000FF, D3DBLEND_ONE, 16, 1, 0xFFFFFF, 0xFFFFFF, false},
-        {"a quad over part of it", nullptr, 0xFF00FF00, D3DBLEND_INVSRCALPHA, 8, 1, 0x00FF00, 0xFFFFFF, false},
+        {"an opaque vertex colour", nullptr, 0xFF00FF00, D3DBLEND_INVSRCALPHA, 16, 1, 0x00FF00, 0x00FF00, 0},
+        {"an opaque texture", solid, 0xFFFFFFFF, D3DBLEND_INVSRCALPHA, 16, 1, 0x0000FF, 0x0000FF, 0},
+        {"a texture without alpha", noAlpha, 0xFFFFFFFF, D3DBLEND_INVSRCALPHA, 16, 1, 0x0000FF, 0x0000FF, 0},
+        {"a translucent vertex colour", nullptr, 0x8000FF00, D3DBLEND_INVSRCALPHA, 16, 1, 0x7FFF7F, 0x7FFF7F, 256},
+        {"a texture with a clear texel", holed, 0xFFFFFFFF, D3DBLEND_INVSRCALPHA, 16, 1, 0x0000FF, 0xFFFFFF, 256},
+        {"the opaque part of a sheet", sheet, 0xFFFFFFFF, D3DBLEND_INVSRCALPHA, 16, 0.25f, 0x0000FF, 0x0000FF, 0},
+        {"a sheet up to its clear texel", sheet, 0xFFFFFFFF, D3DBLEND_INVSRCALPHA, 16, 1, 0x0000FF, 0x0000FF, 256},
+        {"an added colour", nullptr, 0xFF0000FF, D3DBLEND_ONE, 16, 1, 0xFFFFFF, 0xFFFFFF, 256},
+        {"a quad over part of it", nullptr, 0xFF00FF00, D3DBLEND_INVSRCALPHA, 8, 1, 0x00FF00, 0xFFFFFF, 128},
     };
     // Fragments shaded for a frame of the upper quad, over the lower one or alone.
     auto frameFragments = [&](bool withLower, const Case& c) {
@@ -580,10 +592,10 @@ TEST_F(LayerDevice, DrawsHiddenUnderAnOpaqueQuadAreLeftOutAndThePictureStays) {
             GTEST_SKIP() << "the driver counts no fragments";
         }
         uint64_t upperAlone = frameFragments(false, c);
-        if (c.lowerHidden) {
+        if (c.lowerShown == 0) {
             EXPECT_EQ(both, upperAlone) << c.what << ": the hidden quad was drawn";
         } else {
-            EXPECT_GE(both, upperAlone + 256) << c.what << ": the lower quad shows and must be drawn";
+            EXPECT_GE(both, upperAlone + uint64_t(c.lowerShown)) << c.what << ": the lower quad shows and must be drawn";
         }
     }
     device->SetTexture(0, nullptr);
@@ -653,13 +665,63 @@ TEST_F(LayerDevice, QuadsOfABatchedDrawThatChangeNoPixelAreLeftOutAndThePictureS
     KXP::setFragmentCounting(false);
 }
 
+TEST_F(LayerDevice, AQuadLaterOpaqueQuadsMostlyHideIsDrawnOnlyWhereItShows) {
+    KXP::setFragmentCounting(true);
+    const uint32_t red = 0xFFFF0000, green = 0xFF00FF00, blue = 0xFF0000FF;
+    struct Case {
+        const char* what;
+        std::vector<Box> over;  // opaque quads drawn after a red one over the whole target
+        uint32_t at2x2, at14x2, at2x14, at14x14, at11x5;
+    };
+    const Case cases[] = {
+        {"open at the right and the bottom", {{0, 0, 12, 12, green}}, 0x00FF00, 0xFF0000, 0xFF0000, 0xFF0000,
+         0x00FF00},
+        {"open between two quads", {{0, 0, 6, 16, green}, {10, 0, 16, 16, blue}}, 0x00FF00, 0x0000FF, 0x00FF00,
+         0x0000FF, 0x0000FF},
+        {"open on a pixel's centre", {{0, 0, 11.5f, 16, green}}, 0x00FF00, 0xFF0000, 0x00FF00, 0xFF0000, 0xFF0000},
+        {"open at both sides and between", {{2, 0, 7, 16, green}, {8, 0, 14, 16, blue}}, 0x00FF00, 0xFF0000,
+         0x00FF00, 0xFF0000, 0x0000FF},
+    };
+    auto frame = [&](bool under, bool over, const Case& c) {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        if (under) {
+            quad(0, 0, 16, 16, red);
+        }
+        for (const Box& b : over ? c.over : std::vector<Box>{}) {
+            quad(b.x0, b.y0, b.x1, b.y1, b.diffuse);
+        }
+        return presentCounted();
+    };
+    for (const Case& c : cases) {
+        const uint64_t redAlone = frame(true, false, c);
+        const uint64_t overAlone = frame(false, true, c);
+        const uint64_t both = frame(true, true, c);
+        if (!both) {
+            GTEST_SKIP() << "the driver counts no fragments";
+        }
+        EXPECT_EQ(pixel(2, 2), c.at2x2) << c.what;
+        EXPECT_EQ(pixel(14, 2), c.at14x2) << c.what;
+        EXPECT_EQ(pixel(2, 14), c.at2x14) << c.what;
+        EXPECT_EQ(pixel(14, 14), c.at14x14) << c.what;
+        EXPECT_EQ(pixel(11, 5), c.at11x5) << c.what;
+        EXPECT_LT(both, overAlone + redAlone) << c.what << ": shaded where later quads overwrite it";
+        EXPECT_GT(both, overAlone) << c.what << ": not drawn where it shows";
+    }
+    KXP::setFragmentCounting(false);
+}
+
 TEST_F(LayerDevice, ARenderTextureShownOneTexelToAPixelIsCopiedWithoutShading) {
     KXP::setFragmentCounting(true);
     IDirect3DTexture8* scene = nullptr;
     IDirect3DSurface8* sceneSurface = renderTexture(16, 16, scene);
     ASSERT_NE(sceneSurface, nullptr);
-    IDirect3DSurface8* back = nullptr;
-    device->GetRenderTarget(&back);
+    // Copied into another render texture: whatever lands in the window is
+    // turned upside down there, and shaded.
+    IDirect3DTexture8* screen = nullptr;
+    IDirect3DSurface8* back = renderTexture(16, 16, screen);
+    ASSERT_NE(back, nullptr);
+    IDirect3DSurface8* backBuffer = nullptr;
+    device->GetRenderTarget(&backBuffer);
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
@@ -710,10 +772,103 @@ TEST_F(LayerDevice, ARenderTextureShownOneTexelToAPixelIsCopiedWithoutShading) {
     uint32_t stored = 0;
     ASSERT_TRUE(KXP::readSurfacePixels(back, 12, 2, 1, 1, &stored));
     EXPECT_EQ(stored >> 24, 0xFFu) << "a target without alpha reads as opaque";
+    device->SetRenderTarget(backBuffer, nullptr);
+    backBuffer->Release();
     sceneSurface->Release();
     back->Release();
     scene->Release();
+    screen->Release();
     KXP::setFragmentCounting(false);
+}
+
+TEST_F(LayerDevice, ABackBufferOfTheWindowsSizeIsDrawnIntoTheWindowWithoutACopy) {
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(KXP::sdlWindow(window), &width, &height);
+    ASSERT_EQ(width, 16);
+    ASSERT_EQ(height, 16);
+    KXP::setFragmentCounting(true);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    quad(0, 0, 4, 4, 0xFFFF0000);
+    const uint64_t fragments = presentCounted();
+    KXP::setFragmentCounting(false);
+    if (!fragments) {
+        GTEST_SKIP() << "the driver counts no fragments";
+    }
+    // A copy to the window would shade each of its 256 pixels.
+    EXPECT_LT(fragments, 256u) << "the frame was drawn elsewhere and copied to the window";
+    EXPECT_EQ(pixel(1, 1), 0xFF0000u);
+    EXPECT_EQ(pixel(1, 5), 0x000000u);
+}
+
+// The window holds the picture; the back buffer reads as it shows, whatever
+// changed after the picture was drawn.
+TEST_F(LayerDevice, TheBackBufferReadsAsTheWindowShowsAfterWhatItWasDrawnFromChanges) {
+    IDirect3DTexture8* scene = nullptr;
+    IDirect3DSurface8* sceneSurface = renderTexture(16, 16, scene);
+    ASSERT_NE(sceneSurface, nullptr);
+    IDirect3DTexture8* pointer = solidTexture(D3DFMT_A8R8G8B8, 0xFF00FF00);
+    IDirect3DSurface8* back = nullptr;
+    device->GetRenderTarget(&back);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+    enum Change { kNothing, kSceneDrawnAnew, kPointerRewritten };
+    struct Case {
+        const char* what;
+        float uRight;  // 1: the scene is copied to the back buffer; 0.5: stretched and shaded
+        Change change;
+    };
+    const Case cases[] = {
+        {"copied, read at once", 1, kNothing},
+        {"shaded, read at once", 0.5f, kNothing},
+        {"copied, the scene drawn anew", 1, kSceneDrawnAnew},
+        {"shaded, the scene drawn anew", 0.5f, kSceneDrawnAnew},
+        {"the pointer's texture rewritten", 1, kPointerRewritten},
+    };
+    for (const Case& c : cases) {
+        // The scene: red above, blue below; shown with a green pointer at the bottom right.
+        device->SetRenderTarget(sceneSurface, nullptr);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+        quad(0, 0, 16, 8, 0xFFFF0000);
+        device->SetRenderTarget(back, nullptr);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        device->SetTexture(0, scene);
+        quad(0, 0, 16, 16, 0xFFFFFFFF, c.uRight);
+        device->SetTexture(0, pointer);
+        quad(12, 12, 16, 16, 0xFFFFFFFF);
+        device->SetTexture(0, nullptr);
+        expose();
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        if (c.change == kSceneDrawnAnew) {
+            device->SetRenderTarget(sceneSurface, nullptr);
+            device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0);
+            uint32_t drawn = 0;
+            ASSERT_TRUE(KXP::readSurfacePixels(sceneSurface, 2, 2, 1, 1, &drawn));
+            EXPECT_EQ(drawn & 0xFFFFFF, 0xFFFFFFu) << c.what;
+            device->SetRenderTarget(back, nullptr);
+        } else if (c.change == kPointerRewritten) {
+            D3DLOCKED_RECT locked;
+            ASSERT_EQ(pointer->LockRect(0, &locked, nullptr, 0), D3D_OK);
+            for (int i = 0; i < 4; ++i) {
+                static_cast<uint32_t*>(locked.pBits)[i] = 0xFFFFFFFF;
+            }
+            pointer->UnlockRect(0);
+        }
+        EXPECT_EQ(pixel(2, 2), 0xFF0000u) << c.what;
+        EXPECT_EQ(pixel(2, 12), 0x0000FFu) << c.what;
+        EXPECT_EQ(pixel(13, 13), 0x00FF00u) << c.what;
+        if (c.change == kPointerRewritten) {
+            pointer->Release();
+            pointer = solidTexture(D3DFMT_A8R8G8B8, 0xFF00FF00);
+        }
+    }
+    sceneSurface->Release();
+    back->Release();
+    scene->Release();
+    pointer->Release();
 }
 
 } // namespace
