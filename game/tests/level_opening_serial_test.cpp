@@ -243,6 +243,64 @@ TEST_F(LevelOpening, TheStartWindowKeepsTheExtraGoalClearOfTheBoosters) {
     }
 }
 
+// The start window shows the level's goal with its picture and its words, for
+// the goals of every kind the campaign asks for: one child of the goal's icon
+// is shown, drawn over the window's panel, and every text beside it is found.
+TEST_F(LevelOpening, TheStartWindowShowsAPictureOfEachKindOfGoal) {
+    finishLessons();
+    playInPlaceOfTheStartupLevel("level_1_1_lvl");
+    struct Case {
+        const char* level;
+        const char* icon;
+    };
+    for (const Case& c : {Case{"level_1_1_lvl", "LevelGoalScoreNPoints"}, Case{"level_1_2_lvl", "token_red"},
+                          Case{"level_1_5_lvl", "LevelGoalGatherCrystals"}, Case{"level_1_18_lvl", "LevelGoalDestroyFireflys"},
+                          Case{"level_1_23_lvl", "Bottle"}, Case{"level_1_28_lvl", "GoldGameElement"},
+                          Case{"level_1_36_lvl", "room_tile"}}) {
+        SCOPED_TRACE(c.level);
+        auto* window = dynamic_cast<M3::StartLevelUI*>(level()->mIngameInterface->mStartLevel);
+        ASSERT_NE(window, nullptr);
+        window->showFor(c.level);
+        ASSERT_TRUE(waitUntil([&] { return window->getWidget() && window->getWidget()->mShown; }));
+        passes(40);
+        AE::ISceneNode* scene = M3::sceneOfWidget(window->getWidget());
+        ASSERT_NE(scene, nullptr);
+        AE::ISceneNode* icon = nullptr;
+        for (const char* panel : {"one_goal", "two_goal"}) {
+            AE::ISceneNode* node = scene->findChild(panel);
+            if (node && node->mVisible) {
+                AE::ISceneNode* goals = node->findChild("goals_panel");
+                icon = goals ? goals->findChild("icon") : nullptr;
+            }
+        }
+        ASSERT_NE(icon, nullptr) << "no goal panel shown";
+        std::vector<std::string> shown;
+        for (AE::ISceneNode* child : icon->getChildren()) {
+            if (child->mVisible) {
+                shown.push_back(child->mName);
+            }
+        }
+        ASSERT_EQ(shown, std::vector<std::string>{c.icon});
+        std::vector<GameTest::ShownText> texts;
+        GameTest::collectTexts("StartLevelWnd", icon->mParent, texts);
+        for (const GameTest::ShownText& text : texts) {
+            EXPECT_NE(GameTest::narrow(text.text), "!ERROR!") << "the goal's text has no words: " << text.node;
+        }
+        // The picture's middle against the panel beside it.
+        AE::ISceneNode* picture = icon->findChild(c.icon);
+        const KX::Vector2<float> size = picture->getSize();
+        const KX::Vector2<float> middle = picture->mWorldMatrix.transformPoint(KX::Vector2<float>(size.x / 2.0f, size.y / 2.0f));
+        const KX::Vector2<float> beside = picture->mWorldMatrix.transformPoint(KX::Vector2<float>(-12.0f, size.y / 2.0f));
+        const std::vector<uint32_t> pixels = frame();
+        ASSERT_FALSE(pixels.empty());
+        auto at = [&](const KX::Vector2<float>& p) { return pixels[size_t(int(p.y)) * 1024 + size_t(int(p.x))] & 0xFFFFFF; };
+        EXPECT_NE(at(middle), at(beside)) << std::hex << "the picture shows the panel's " << at(beside);
+        // Closed the quick way: its Close in a level leads to the map.
+        window->getWidget()->hideForcibly();
+        passes(10);
+    }
+}
+
 // The first level's welcome names what the player will find on the left: the
 // score, since its goal is points; the panel then shows the score there and
 // no goals heading over an empty column.

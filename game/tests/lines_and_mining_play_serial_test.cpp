@@ -10,10 +10,16 @@
 #include "game/level/colour_line.h"
 #include "game/level/ground_borders_creator.h"
 #include "game/level/lines_level_mode.h"
+#include "game/level/lines_minimap.h"
 #include "game/level/mining_level_mode.h"
+#include "game/level/token_crystals_ui.h"
+#include "game/screens/tutorial.h"
 #include "game/shell/game_message.h"
 #include "played_game_fixture.h"
+#include "scene/sprite_scene_node.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cstring>
 
 namespace {
@@ -154,6 +160,118 @@ TEST_F(ModePlay, DiggingTheMiningDemoMovesTheGroundBorder) {
     EXPECT_LT(walls(), 45u);
     EXPECT_EQ(mode->mBorders->mInputCells.size(), walls());
     M3::GameMessageDispatcher::instance()->unsubscribe(&log);
+}
+
+// A rectangle of the virtual screen.
+struct ScreenRect {
+    float left = FLT_MAX, top = FLT_MAX, right = -FLT_MAX, bottom = -FLT_MAX;
+
+    bool empty() const { return right <= left || bottom <= top; }
+    void add(const KX::Vector2<float>& p) {
+        left = std::min(left, p.x);
+        top = std::min(top, p.y);
+        right = std::max(right, p.x);
+        bottom = std::max(bottom, p.y);
+    }
+    bool overlaps(const ScreenRect& other) const {
+        return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
+    }
+};
+std::ostream& operator<<(std::ostream& out, const ScreenRect& r) {
+    return out << "(" << r.left << ", " << r.top << ")-(" << r.right << ", " << r.bottom << ")";
+}
+
+// Where the visible sprites of a scene tree are drawn.
+void addDrawnSprites(AE::ISceneNode* node, ScreenRect& rect) {
+    if (!node || !node->mVisible) {
+        return;
+    }
+    if (dynamic_cast<AE::SpriteSceneNode*>(node)) {
+        const KX::Vector2<float> size = node->getSize();
+        for (const KX::Vector2<float>& corner : {KX::Vector2<float>(0.0f, 0.0f), KX::Vector2<float>(size.x, size.y)}) {
+            rect.add(node->mWorldMatrix.transformPoint(corner));
+        }
+    }
+    for (AE::ISceneNode* child : node->mChildren) {
+        addDrawnSprites(child, rect);
+    }
+}
+
+// Every lines level of the campaign (the five of rooms 2 and 3), opened as the
+// player meets it, shows the lines preview, the crystal meter at the right
+// edge and the board side by side: none covers another, on the shown window
+// the meter's column reads the same down its middle (nothing lies over it)
+// and the preview's frame shows on both sides.
+class LinesLevelScreen : public ModePlay {};
+
+TEST_F(LinesLevelScreen, ThePreviewTheMeterAndTheBoardLieApartInEveryLinesLevel) {
+    // A seen lesson's window would lie over the board and the preview.
+    for (M3::Tutorial::Lesson* lesson : M3::Tutorial::checkInstance()->getLessons()) {
+        lesson->mFinished = true;
+    }
+    for (const char* name : {"level_1_26_lvl", "level_1_27_lvl", "level_1_43_lvl", "level_1_55_lvl", "level_1_67_lvl"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(open(name));
+        ASSERT_EQ(level()->mLevelLoader->mLevelInfo.mLevelType, "LinesLevelMode");
+        passes(30);
+        const M3::LinesMinimap* preview = level()->mLinesMode->mMinimap;
+        ASSERT_NE(preview, nullptr);
+        ScreenRect previewRect;
+        addDrawnSprites(preview->mBackground, previewRect);
+        addDrawnSprites(preview->mForeground, previewRect);
+        ScreenRect meterRect;
+        ASSERT_NE(level()->mCrystalsUI->mBarScene, nullptr);
+        addDrawnSprites(level()->mCrystalsUI->mBarScene, meterRect);
+        // The board with its frame of 16 world units around the cells.
+        const M3::GameField* field = level()->mField;
+        ScreenRect boardRect;
+        boardRect.add(cellOnScreen(0, 0, -16.0f, -16.0f));
+        boardRect.add(cellOnScreen(field->getWidth() - 1, field->getHeight() - 1, field->mCellSize.x + 16.0f,
+                                   field->mCellSize.y + 16.0f));
+        ASSERT_FALSE(previewRect.empty());
+        ASSERT_FALSE(meterRect.empty());
+        EXPECT_FALSE(previewRect.overlaps(meterRect)) << "preview " << previewRect << ", meter " << meterRect;
+        EXPECT_FALSE(previewRect.overlaps(boardRect)) << "preview " << previewRect << ", board " << boardRect;
+        EXPECT_FALSE(meterRect.overlaps(boardRect)) << "meter " << meterRect << ", board " << boardRect;
+        for (const ScreenRect& r : {previewRect, meterRect}) {
+            EXPECT_TRUE(r.left >= 0.0f && r.top >= 0.0f && r.right <= 1024.0f && r.bottom <= 768.0f) << r;
+        }
+
+        int width = 0, height = 0;
+        const std::vector<uint32_t> shown = shownPicture(width, height);
+        ASSERT_FALSE(shown.empty());
+        auto shownAt = [&](float x, float y) {
+            const auto [sx, sy] = shownPoint(x, y);
+            return shown[size_t(std::clamp(sy, 0, height - 1)) * size_t(width) + size_t(std::clamp(sx, 0, width - 1))];
+        };
+        auto near = [](uint32_t a, uint32_t b) {
+            for (int shift : {0, 8, 16}) {
+                if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 12) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        // The column down the meter's middle, from its upper quarter to its
+        // lower quarter, where no end cap or count is drawn, reads as at its
+        // top.
+        const float meterX = (meterRect.left + meterRect.right) / 2.0f;
+        const float meterTop = meterRect.top + (meterRect.bottom - meterRect.top) / 4.0f;
+        const float meterBottom = meterRect.bottom - (meterRect.bottom - meterRect.top) / 4.0f;
+        const uint32_t column = shownAt(meterX, meterTop);
+        for (float y = meterTop; y < meterBottom; y += 8.0f) {
+            EXPECT_TRUE(near(shownAt(meterX, y), column))
+                << "the meter at (" << meterX << ", " << y << ") shows " << std::hex << shownAt(meterX, y)
+                << " where its column is " << column;
+        }
+        // The preview's frame is a pale sand colour, left and right.
+        const float middle = (previewRect.top + previewRect.bottom) / 2.0f;
+        for (float x : {previewRect.left + 3.0f, previewRect.right - 3.0f}) {
+            const uint32_t frame = shownAt(x, middle);
+            EXPECT_TRUE(near(frame, 0xD9CC99)) << "the preview's frame at (" << x << ", " << middle << ") shows "
+                                               << std::hex << frame;
+        }
+    }
 }
 
 } // namespace

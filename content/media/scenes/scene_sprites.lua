@@ -73,6 +73,10 @@ GoalGreen = { Image0 = "token_green_png", Size = { 64, 64 } }
 GoalYellow = { Image0 = "token_yellow_png", Size = { 64, 64 } }
 GoalCrystal = { Image0 = "token_white_png", Size = { 64, 64 } }
 GoalScore = { Image0 = "token_orange_png", Size = { 64, 64 } }
+GoalBottle = { Image0 = "bottle_blue_png", Size = { 64, 64 } }
+GoalFirefly = { Image0 = "firefly_png", Size = { 64, 64 } }
+GoalGold = { Image0 = "gold_png", Size = { 64, 64 } }
+GoalRoomTile = { Image0 = "room_tile_png", Size = { 64, 64 } }
 BoosterLock = { Image0 = "token_white_png", Size = { 24, 24 } }
 -- A booster not yet unlocked: the map's padlocked disc in its place.
 BoosterLocked = { Image0 = "map_objects_png", SrcRect0 = { 96, 192, 192, 288 }, Size = { 48, 48 } }
