@@ -40,6 +40,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -466,6 +467,14 @@ protected:
             return std::find(kNamedGoals.begin(), kNamedGoals.end(), def.mName) != kNamedGoals.end();
         });
         EXPECT_TRUE(modePanel || !named || !start->getGoalLines().empty()) << name << "'s start window names no goal";
+        // A mode's own panel says what that mode asks of the player.
+        static const std::map<std::string, const char*> kModeTexts = {{"LinesLevelMode", "WLG_MODE_LINES"},
+                                                                      {"QueueLevelMode", "WLG_MODE_QUEUE"}};
+        const auto modeText = kModeTexts.find(mode);
+        if (modeText != kModeTexts.end()) {
+            EXPECT_TRUE(showsTextOfKey(start->getWidget(), modeText->second))
+                << name << "'s start window does not say " << modeText->second << "; on screen: " << describeScreen();
+        }
         answerLessons();
         if (HasFatalFailure()) {
             return false;
