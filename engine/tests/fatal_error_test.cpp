@@ -106,8 +106,9 @@ TEST_F(FatalErrorDeathTest, AFolderWithoutRoomForTheDumpStillEndsWith255) {
 // build's null check would report it before the processor faults; it is told
 // to let this one store through so the crash handler meets a real fault.
 // The pointer itself is volatile: a compiler that knew it null could drop
-// the store or turn it into a trap of another kind.
-__attribute__((no_sanitize("null"))) void storeThroughNull() {
+// the store or turn it into a trap of another kind. Inlined into the checked
+// test body, the store would be checked after all.
+__attribute__((no_sanitize("null"), noinline)) void storeThroughNull() {
     volatile int* volatile nowhere = nullptr;
     *nowhere = 1;
 }
