@@ -60,7 +60,7 @@ TEST_F(ModeDemoLevels, TheRoomsLevelStartsInItsFirstRoomBehindADoor) {
     ASSERT_EQ(mode.mRooms.size(), 2u);
     EXPECT_EQ(mode.mCurrentRoom, 0);
     const M3::Camera& camera = *level()->mField->getCamera();
-    EXPECT_NEAR(camera.mCentre.x, 472.5f, 1.0f);
+    EXPECT_NEAR(camera.mCentre.x, camera.mDefaultCentre.x, 1.0f);
     int doors = 0;
     for (const M3::IGameElement* element : level()->mField->getElements()) {
         if (std::strcmp(element->getTypeName(), "InteriorDoorGameElement") == 0) {
