@@ -396,7 +396,7 @@ TEST_F(Tour, EveryScreenFromTheLogoToTheExitIsReachableReadableAndEscapable) {
         return;
     }
     // A level's start window and a level won.
-    startLevel("level_1_1_lvl");
+    ASSERT_NO_FATAL_FAILURE(startLevel("level_1_1_lvl"));
     stop("level_1_1", "");
     answerLessons();
     winLevel();
@@ -443,7 +443,7 @@ TEST_F(Tour, ALostLevelLeadsBackToTheMapRestartsAndAnswersEscape) {
     if (HasFatalFailure()) {
         return;
     }
-    startLevel("level_1_1_lvl");
+    ASSERT_NO_FATAL_FAILURE(startLevel("level_1_1_lvl"));
     answerLessons();
     loseLevel();
     stop("level_lost", "LevelFailedWnd");
@@ -451,7 +451,7 @@ TEST_F(Tour, ALostLevelLeadsBackToTheMapRestartsAndAnswersEscape) {
     ASSERT_TRUE(waitForState("MapState"));
     stop("map_after_loss", "MapInterface");
 
-    startLevel("level_1_1_lvl");
+    ASSERT_NO_FATAL_FAILURE(startLevel("level_1_1_lvl"));
     loseLevel();
     // Restart asks again through the level's start window.
     click("LevelFailedWnd", "btn_restart");
