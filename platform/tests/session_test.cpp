@@ -262,6 +262,11 @@ LRESULT plainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 // A game that ends by its own quit flag returns from its entry without
 // destroying its window: the socket by which a second start finds it goes too.
+// The window the socket test's child leaves open when it ends: the process
+// ends with it on purpose. Held here, it is still reachable at the end, so
+// the leak check of a sanitizer build does not take it for a leak.
+HWND gWindowLeftOpen = nullptr;
+
 TEST(WindowSocket, IsRemovedWhenTheProcessEndsNormally) {
     if (!getenv("DISPLAY")) {
         GTEST_SKIP() << "no display";
@@ -280,10 +285,10 @@ TEST(WindowSocket, IsRemovedWhenTheProcessEndsNormally) {
         cls.lpfnWndProc = plainWindowProc;
         cls.lpszClassName = L"SocketTest";
         RegisterClassExW(&cls);
-        HWND window = CreateWindowExW(0, L"SocketTest", L"socket", WS_CAPTION, 0, 0, 64, 48, nullptr, nullptr,
-                                      nullptr, nullptr);
+        gWindowLeftOpen = CreateWindowExW(0, L"SocketTest", L"socket", WS_CAPTION, 0, 0, 64, 48, nullptr, nullptr,
+                                          nullptr, nullptr);
         struct stat info;
-        const bool made = window && stat(socketPath.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+        const bool made = gWindowLeftOpen && stat(socketPath.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
         exit(made ? 0 : 3);
     }
     int status = 0;
