@@ -180,15 +180,9 @@ TEST_F(ScaledPointer, TheArrowIsAllThatIsDrawnOfThePointer) {
             if (insideArrow(px, py) && px >= x - 1 && py >= y - 1) {
                 continue;
             }
-            const uint32_t a = with[size_t(py) * size_t(w) + size_t(px)];
-            const uint32_t b = without[size_t(py) * size_t(w) + size_t(px)];
-            for (int shift : {0, 8, 16}) {
-                if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 12) {
-                    if (++bled <= 3) {
-                        where += " (" + std::to_string(px - x) + ", " + std::to_string(py - y) + ")";
-                    }
-                    break;
-                }
+            const size_t at = size_t(py) * size_t(w) + size_t(px);
+            if (!pixelsNear(with[at], without[at], 12) && ++bled <= 3) {
+                where += " (" + std::to_string(px - x) + ", " + std::to_string(py - y) + ")";
             }
         }
     }

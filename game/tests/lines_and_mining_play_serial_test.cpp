@@ -244,14 +244,7 @@ TEST_F(LinesLevelScreen, ThePreviewTheMeterAndTheBoardLieApartInEveryLinesLevel)
             const auto [sx, sy] = shownPoint(x, y);
             return shown[size_t(std::clamp(sy, 0, height - 1)) * size_t(width) + size_t(std::clamp(sx, 0, width - 1))];
         };
-        auto near = [](uint32_t a, uint32_t b) {
-            for (int shift : {0, 8, 16}) {
-                if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 12) {
-                    return false;
-                }
-            }
-            return true;
-        };
+        auto near = [](uint32_t a, uint32_t b) { return pixelsNear(a, b, 12); };
         // The column down the meter's middle, from its upper quarter to its
         // lower quarter, where no end cap or count is drawn, reads as at its
         // top.

@@ -593,6 +593,16 @@ protected:
         const ShownFit fit = shownFit();
         return {int(std::lround(fit.x + virtualX * fit.scale)), int(std::lround(fit.y + virtualY * fit.scale))};
     }
+    // Whether two pixels' red, green and blue each differ by at most
+    // `tolerance`.
+    static bool pixelsNear(uint32_t a, uint32_t b, int tolerance) {
+        for (int shift : {0, 8, 16}) {
+            if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) {
+                return false;
+            }
+        }
+        return true;
+    }
     // What the window shows: the device's back buffer, which Present copies
     // into the window pixel for pixel when the two have one size.
     std::vector<uint32_t> shownPicture(int& width, int& height) const {
@@ -632,14 +642,7 @@ protected:
             fault << "window " << w << "x" << h << ", drawable " << drawableW << "x" << drawableH << ", picture " << bw
                   << "x" << bh << "; ";
         }
-        auto near = [](uint32_t a, uint32_t b) {
-            for (int shift : {0, 8, 16}) {
-                if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 48) {
-                    return false;
-                }
-            }
-            return true;
-        };
+        auto near = [](uint32_t a, uint32_t b) { return pixelsNear(a, b, 48); };
         auto at = [&](int x, int y) { return shown[size_t(std::clamp(y, 0, bh - 1)) * size_t(bw) + size_t(std::clamp(x, 0, bw - 1))]; };
         int mismatches = 0;
         int points = 0;

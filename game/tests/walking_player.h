@@ -188,12 +188,7 @@ protected:
         runMainLoopPass();
         int changed = 0;
         for (size_t i = 0; i < with.size() && i < without.size(); ++i) {
-            for (int shift : {0, 8, 16}) {
-                if (std::abs(int((with[i] >> shift) & 0xFF) - int((without[i] >> shift) & 0xFF)) > 24) {
-                    ++changed;
-                    break;
-                }
-            }
+            changed += pixelsNear(with[i], without[i], 24) ? 0 : 1;
         }
         return changed;
     }
@@ -646,7 +641,7 @@ protected:
         if (won && !unlimited) {
             // The key goes with the score the window shows, the level's score
             // when it ended: tokens still falling may add points after it.
-            const int points = level()->mLevelLoader->mLevelInfo.mAdditionalGoalPoints;
+            const int points = additionalGoalPoints();
             const int score = shownEndScore();
             const auto& keys = params().mCompletedKeyLevelsList;
             const bool keyed = std::find(keys.begin(), keys.end(), walked.name()) != keys.end();
