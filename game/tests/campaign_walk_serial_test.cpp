@@ -93,10 +93,14 @@ std::string chunkName(const ::testing::TestParamInfo<Chunk>& info) {
     return name;
 }
 
+// A path level takes the simple player hundreds of moves, twice over when
+// it loses the first time: each walks alone and starts first. The other
+// chunks hold levels of about the same playing time.
 INSTANTIATE_TEST_SUITE_P(Campaign, CampaignWalk,
-                         ::testing::Values(Chunk{1, 7}, Chunk{8, 14}, Chunk{15, 21}, Chunk{22, 28},
-                                           Chunk{29, 35}, Chunk{36, 42}, Chunk{43, 49}, Chunk{50, 56},
-                                           Chunk{57, 63}, Chunk{64, 70}),
+                         ::testing::Values(Chunk{33, 33}, Chunk{34, 34}, Chunk{47, 47}, Chunk{59, 59},
+                                           Chunk{1, 7}, Chunk{8, 14}, Chunk{15, 21}, Chunk{22, 28},
+                                           Chunk{29, 32}, Chunk{35, 42}, Chunk{43, 46}, Chunk{48, 52},
+                                           Chunk{53, 58}, Chunk{60, 64}, Chunk{65, 70}),
                          chunkName);
 
 } // namespace

@@ -100,13 +100,22 @@ protected:
         mainWindowState() = MainWindowState();
     }
 
-    // One pass of the main loop, 1/30 s of the test clock later. While a
-    // loading job runs the clock stands still: how many passes a job takes
-    // depends on the machine, and the level's random seed is read from the
-    // clock, so the board must not depend on it.
+    // One pass of the main loop, 1/30 s of the test clock later: a frame, or
+    // the next window message. While a loading job runs the clock stands
+    // still: how many passes a job takes depends on the machine, and the
+    // level's random seed is read from the clock, so the board must not
+    // depend on it.
     void pass() {
+        MSG waiting;
+        const bool message = PeekMessageW(&waiting, nullptr, 0, 0, PM_NOREMOVE);
         if (!jobRunning()) {
             mClock.advance(1.0 / 30.0);
+            if (message) {
+                mMessageSeconds += 1.0 / 30.0;
+            }
+        }
+        if (message) {
+            ++mMessagePasses;
         }
         runMainLoopPass();
     }
@@ -219,16 +228,22 @@ protected:
                                       const std::function<void()>& oneStep, bool releaseFinishedJobs) {
         const double start = mClock.elapsed();
         const auto wallStart = std::chrono::steady_clock::now();
+        const long messagesBefore = mMessagePasses;
+        const double messageSecondsBefore = mMessageSeconds;
         int steps = 0;
         while (!done()) {
             const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-            const double game = mClock.elapsed() - start;
+            // A pass that handled a window message ran no frame: a burst of
+            // window events, which a loaded desktop delivers late and all at
+            // once, does not use up the game's time the wait allows.
+            const double game = mClock.elapsed() - start - (mMessageSeconds - messageSecondsBefore);
             if (game >= seconds || wall >= kWallTimeLimit) {
                 if (done()) {
                     break;
                 }
                 return ::testing::AssertionFailure()
-                       << "not reached in " << steps << " steps, " << game << " s of the game's time (of " << seconds
+                       << "not reached in " << steps << " steps (" << mMessagePasses - messagesBefore
+                       << " of them window messages), " << game << " s of the game's time (of " << seconds
                        << ") and " << wall << " s of wall time; on screen: " << shownNow();
             }
             KX::JobManager* jobs = KX::JobManager::checkInstance();
@@ -743,6 +758,10 @@ protected:
     }
 
     KXTest::TestClockScope mClock;
+    // Passes that handled a window message instead of running a frame, and
+    // the test clock's time they took.
+    long mMessagePasses = 0;
+    double mMessageSeconds = 0.0;
     KXTest::UserDataScope mUserData;
     KXTest::TempDir mRuntime;
     GameApplication* mGame = nullptr;

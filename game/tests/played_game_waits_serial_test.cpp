@@ -44,6 +44,23 @@ TEST_F(PlayedGameWaits, ASlowMachineTakesLongerButPassesTheSameWait) {
     EXPECT_LT(frames, 40);
 }
 
+TEST_F(PlayedGameWaits, ABurstOfWindowMessagesDoesNotUseUpAWait) {
+    ASSERT_TRUE(firstStateShown());
+    // A loaded desktop can deliver a hundred window events at once; a pass
+    // handling one runs no frame, so it must not count against the game's
+    // time the wait allows.
+    constexpr int kMessages = 100;
+    for (int i = 0; i < kMessages; ++i) {
+        mouse(SDL_MOUSEMOTION, 10 + i % 2, 10);
+    }
+    int steps = 0;
+    const ::testing::AssertionResult never = waitUntil([&] { return ++steps > 100000; }, 1.0);
+    ASSERT_FALSE(never);
+    // Every message had its pass, and the second of frames still ran.
+    EXPECT_GE(steps, kMessages + 30);
+    EXPECT_NE(std::string(never.message()).find("window messages"), std::string::npos) << never.message();
+}
+
 TEST_F(PlayedGameWaits, AWaitThatGivesUpSaysWhatIsOnScreen) {
     ASSERT_TRUE(firstStateShown());
     const std::string state = M3::AppStateManager::checkInstance()->getCurrentState()->getName();

@@ -82,7 +82,7 @@ protected:
     // reads a window or takes a picture, which draw a frame of their own.
     // Input goes first, through the main loop's pass, as in the game's own
     // loop.
-    static constexpr int kFramesPerDrawing = 4;
+    static constexpr int kFramesPerDrawing = 8;
     void step() override {
         if (jobRunning()) {
             runMainLoopPass();
@@ -90,7 +90,13 @@ protected:
         }
         mClock.advance(1.0 / 20.0);
         MSG waiting;
-        if (PeekMessageW(&waiting, nullptr, 0, 0, PM_NOREMOVE) || ++mFrames % kFramesPerDrawing == 0) {
+        const bool message = PeekMessageW(&waiting, nullptr, 0, 0, PM_NOREMOVE);
+        if (message) {
+            // A pass for a message runs no frame: waits do not count it.
+            ++mMessagePasses;
+            mMessageSeconds += 1.0 / 20.0;
+        }
+        if (message || ++mFrames % kFramesPerDrawing == 0) {
             runMainLoopPass();
         } else {
             mGame->idle();
