@@ -446,10 +446,16 @@ protected:
         if (!dragUntilClickable(icon->getClickNode())) {
             return false;
         }
+        const KX::Vector2<float> clickedAt = icon->getClickNode()->mWorldPosition;
         clickNode(icon->getClickNode());
         M3::StartLevelUI* start = menu()->getStartLevelUI();
         if (!waitShown("StartLevelWnd", 30.0)) {
-            ADD_FAILURE() << "the start window of " << name << " does not show; on screen: " << describeScreen();
+            const M3::MapScroller* scroller = menu()->getScroller();
+            ADD_FAILURE() << "the start window of " << name << " does not show after a click on its icon at ("
+                          << clickedAt.x << ", " << clickedAt.y << "), which is now at ("
+                          << icon->getClickNode()->mWorldPosition.x << ", " << icon->getClickNode()->mWorldPosition.y
+                          << "); the map at " << (scroller ? scroller->getPosition() : -1.0f) << ", the game "
+                          << (mGame->isActive() ? "active" : "not active") << "; on screen: " << describeScreen();
             return false;
         }
         EXPECT_EQ(map()->getSelectedLevel(), name);
