@@ -106,18 +106,24 @@ protected:
     // level's random seed is read from the clock, so the board must not
     // depend on it.
     void pass() {
-        MSG waiting;
-        const bool message = PeekMessageW(&waiting, nullptr, 0, 0, PM_NOREMOVE);
-        if (!jobRunning()) {
+        const bool clockMoves = !jobRunning();
+        countMessagePass(clockMoves ? 1.0 / 30.0 : 0.0);
+        if (clockMoves) {
             mClock.advance(1.0 / 30.0);
-            if (message) {
-                mMessageSeconds += 1.0 / 30.0;
-            }
-        }
-        if (message) {
-            ++mMessagePasses;
         }
         runMainLoopPass();
+    }
+    // Whether the coming pass handles a window message rather than running
+    // a frame. Such a pass is counted with the clock time it is given
+    // (`clockStep`), which the waits leave out of their budget.
+    bool countMessagePass(double clockStep) {
+        MSG waiting;
+        if (!PeekMessageW(&waiting, nullptr, 0, 0, PM_NOREMOVE)) {
+            return false;
+        }
+        ++mMessagePasses;
+        mMessageSeconds += clockStep;
+        return true;
     }
     static bool jobRunning() {
         for (const KX::Job* job : KX::JobManager::checkInstance()->jobs()) {

@@ -89,14 +89,7 @@ protected:
             return;
         }
         mClock.advance(1.0 / 20.0);
-        MSG waiting;
-        const bool message = PeekMessageW(&waiting, nullptr, 0, 0, PM_NOREMOVE);
-        if (message) {
-            // A pass for a message runs no frame: waits do not count it.
-            ++mMessagePasses;
-            mMessageSeconds += 1.0 / 20.0;
-        }
-        if (message || ++mFrames % kFramesPerDrawing == 0) {
+        if (countMessagePass(1.0 / 20.0) || ++mFrames % kFramesPerDrawing == 0) {
             runMainLoopPass();
         } else {
             mGame->idle();
