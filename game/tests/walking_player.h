@@ -405,14 +405,13 @@ protected:
         }
         return node != nullptr;
     }
-    // The score the level's finished window shows.
-    int shownEndScore() const {
+    // Whether the level's finished window shows its key goal as met: the
+    // tick beside the key points.
+    bool shownKeyGoalMet() const {
         M3::FinishLevelUI* finished = level()->mIngameInterface ? level()->mIngameInterface->mFinishLevel : nullptr;
-        auto* text = finished && finished->mScene
-                         ? dynamic_cast<AE::TextSceneNode*>(finished->mScene->findChild("score_value"))
-                         : nullptr;
-        const std::string shown = text ? std::string(text->mText.begin(), text->mText.end()) : "";
-        return shown.empty() ? -1 : std::atoi(shown.c_str());
+        AE::ISceneNode* panel = finished && finished->mScene ? finished->mScene->findChild("additional_goal_panel") : nullptr;
+        AE::ISceneNode* tick = panel ? panel->findChild("check_icon") : nullptr;
+        return tick && treeVisible(tick);
     }
     // The score the level's panel shows.
     std::wstring shownScore() const {
@@ -644,15 +643,15 @@ protected:
         EXPECT_TRUE(showsTextOfKey(findWindow(expected), title))
             << expected << " of " << walked.name() << " does not say " << title << "; on screen: " << describeScreen();
         if (won && !unlimited) {
-            // The key goes with the score the window shows, the level's score
-            // when it ended: tokens still falling may add points after it.
+            // The key goes with the tick the window shows beside the key
+            // points, decided by the score when the level was won; tokens
+            // still falling may add points to the score shown after it.
             const int points = additionalGoalPoints();
-            const int score = shownEndScore();
             const auto& keys = params().mCompletedKeyLevelsList;
             const bool keyed = std::find(keys.begin(), keys.end(), walked.name()) != keys.end();
-            if (points > 0 && score >= points && mKeysBefore < 5) {
-                EXPECT_TRUE(keyed) << walked.name() << " won with " << score << " of " << points
-                                   << " key points, and no key in the profile";
+            if (points > 0 && shownKeyGoalMet() && mKeysBefore < 5) {
+                EXPECT_TRUE(keyed) << walked.name() << " shows its " << points
+                                   << " key points reached, and no key is in the profile";
             }
         }
         KX::UIWidget* window = findWindow(expected);
