@@ -107,11 +107,36 @@ protected:
     // depend on it.
     void pass() {
         const bool clockMoves = !jobRunning();
-        countMessagePass(clockMoves ? 1.0 / 30.0 : 0.0);
+        const bool message = countMessagePass(clockMoves ? 1.0 / 30.0 : 0.0);
         if (clockMoves) {
             mClock.advance(1.0 / 30.0);
         }
-        runMainLoopPass();
+        runPass(message);
+    }
+    // Drawing is most of a frame's time in a software renderer, and a test
+    // looks at the screen only where it reads it: one frame in
+    // framesPerDrawing() is drawn and presented, the others update the game
+    // alone, and every read of the screen (frame(), shownPicture()) first
+    // draws the frame it reads. A window message, a loading job, a switch of
+    // the window's mode and the game's end take the main loop's whole pass.
+    virtual int framesPerDrawing() const { return 4; }
+    void runPass(bool message) {
+        const MainWindowState& window = mainWindowState();
+        if (message || jobRunning() || window.windowedApplied == window.fullscreenFlag || mGame->shouldQuit() ||
+            ++mFrames % framesPerDrawing() == 0) {
+            runMainLoopPass();
+            mUndrawn = mUndrawn && message;
+        } else {
+            mGame->idle();
+            mUndrawn = true;
+        }
+    }
+    // Draws the game as it stands when the last pass did not.
+    void drawIfUndrawn() const {
+        if (mUndrawn) {
+            mGame->draw();
+            mUndrawn = false;
+        }
     }
     // Whether the coming pass handles a window message rather than running
     // a frame. Such a pass is counted with the clock time it is given
@@ -627,6 +652,7 @@ protected:
     // What the window shows: the device's back buffer, which Present copies
     // into the window pixel for pixel when the two have one size.
     std::vector<uint32_t> shownPicture(int& width, int& height) const {
+        drawIfUndrawn();
         std::vector<uint32_t> pixels;
         IDirect3DSurface8* surface = nullptr;
         KX::RenderSystem::checkInstance()->getDevice()->device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &surface);
@@ -725,6 +751,7 @@ protected:
     void pushAltEnter() { KXTest::pushAltEnter(windowId()); }
     // The last drawn frame of the virtual screen, row by row (0xAARRGGBB).
     std::vector<uint32_t> frame() const {
+        drawIfUndrawn();
         std::vector<uint32_t> pixels(1024 * 768);
         IDirect3DSurface8* surface = nullptr;
         KX::RenderSystem::checkInstance()->getMainTexture()->getHandle()->GetSurfaceLevel(0, &surface);
@@ -768,6 +795,9 @@ protected:
     // the test clock's time they took.
     long mMessagePasses = 0;
     double mMessageSeconds = 0.0;
+    // Frames run, and whether the game has moved on since its last drawing.
+    long mFrames = 0;
+    mutable bool mUndrawn = false;
     KXTest::UserDataScope mUserData;
     KXTest::TempDir mRuntime;
     GameApplication* mGame = nullptr;

@@ -34,6 +34,8 @@ constexpr int kOpeningPasses = 45;
 
 class StillScreens : public PlayedGame {
 protected:
+    // Every frame is drawn and presented, as the game's own loop does.
+    int framesPerDrawing() const override { return 1; }
     // The presents made while the game runs `count` passes.
     uint64_t presentsOver(int count) {
         const uint64_t before = KXP::frameStatistics().presents;

@@ -76,25 +76,19 @@ protected:
 
     // The clock moves 1/20 s a frame, the most the board's integrator takes
     // in one frame: the walk plays as fast as the game lets it, frame by
-    // frame, whatever the machine. The game updates every frame but draws
-    // one in kFramesPerDrawing: drawing is most of a frame's time in a
-    // software renderer, and the walk looks at the screen only where it
-    // reads a window or takes a picture, which draw a frame of their own.
-    // Input goes first, through the main loop's pass, as in the game's own
-    // loop.
-    static constexpr int kFramesPerDrawing = 8;
+    // frame, whatever the machine. Input goes first, through the main loop's
+    // pass, as in the game's own loop.
     void step() override {
         if (jobRunning()) {
             runMainLoopPass();
             return;
         }
         mClock.advance(1.0 / 20.0);
-        if (countMessagePass(1.0 / 20.0) || ++mFrames % kFramesPerDrawing == 0) {
-            runMainLoopPass();
-        } else {
-            mGame->idle();
-        }
+        runPass(countMessagePass(1.0 / 20.0));
     }
+    // The walk looks at the screen only where it reads a window or takes a
+    // picture, which draw a frame of their own.
+    int framesPerDrawing() const override { return 32; }
     void steps(int count) {
         for (int i = 0; i < count; ++i) {
             step();
@@ -724,12 +718,10 @@ protected:
         }
         char number[8];
         std::snprintf(number, sizeof(number), "%02d", walked.number);
-        mGame->draw();
         writeFrame(mPictures + "/level_" + number + "_" + moment + ".png");
     }
 
     std::string mPictures;
-    int mFrames = 0;
     std::vector<int> mAchievementsBefore;
     int mKeysBefore = 0;
 };
