@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace {
@@ -70,8 +71,7 @@ std::string entry(const char* key, const char* text) {
 class TextPackagesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        mSavedContent = KX::contentDirectory;
-        KX::contentDirectory = content.path().string() + "/";
+        mContentFolder.emplace(content.path().string() + "/");
         config.mCurrentLanguage = "de";
         config.mDefaultLanguage = "en";
         add("en", "strings_xml", entry("A", "english A") + entry("B", "english B"));
@@ -80,7 +80,7 @@ protected:
         add("de", "strings2_xml", entry("D", "after a gap"));
         add("fr", "strings0_xml", entry("E", "francais E"));
     }
-    void TearDown() override { KX::contentDirectory = mSavedContent; }
+    void TearDown() override { mContentFolder.reset(); }
 
     void add(const std::string& package, const std::string& name, const std::string& entries) {
         std::string path = "/" + package + "/" + name + ".xml";
@@ -95,7 +95,7 @@ protected:
     KX::TextManager texts;
 
 private:
-    std::string mSavedContent;
+    std::optional<KXTest::ContentFolderScope> mContentFolder;
 };
 
 TEST_F(TextPackagesTest, CurrentLanguageWinsAndDefaultFillsGaps) {

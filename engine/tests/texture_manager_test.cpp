@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -32,8 +33,7 @@ protected:
         if (!KXP::ensureVideo() || !getenv("DISPLAY")) {
             GTEST_SKIP() << "no display";
         }
-        mSavedContent = KX::contentDirectory;
-        KX::contentDirectory = content.path().string() + "/";
+        mContentFolder.emplace(content.path().string() + "/");
         KXTest::writeEngineContent(content, 64, 48);
         KX::LogSystem::attachOnCreate(new KXTest::CaptureLogSink(log));
         app = new Application;
@@ -66,9 +66,7 @@ protected:
                 DestroyWindow(window);
             }
         }
-        if (!mSavedContent.empty()) {
-            KX::contentDirectory = mSavedContent;
-        }
+        mContentFolder.reset();
     }
 
     void add(const std::string& name, const std::string& bytes) {
@@ -101,7 +99,7 @@ protected:
     KX::TextureManager* tm = nullptr;
 
 private:
-    std::string mSavedContent;
+    std::optional<KXTest::ContentFolderScope> mContentFolder;
 };
 
 // A textured quad covering (x, y, w, h) that holds one reference on the texture.

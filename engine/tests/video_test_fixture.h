@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace KXTest {
@@ -40,8 +41,7 @@ class VideoEngine {
 public:
     // withDevice: a window and a device of width x height (the virtual screen too).
     bool start(bool withDevice, int width = 320, int height = 240) {
-        mSavedContent = KX::contentDirectory;
-        KX::contentDirectory = content.path().string() + "/";
+        mContentFolder.emplace(content.path().string() + "/");
         KXTest::writeEngineContent(content, width, height);
         KX::LogSystem::attachOnCreate(new CaptureLogSink(log));
         app = new Application;
@@ -73,9 +73,7 @@ public:
 
     ~VideoEngine() {
         shutdown();
-        if (!mSavedContent.empty()) {
-            KX::contentDirectory = mSavedContent;
-        }
+        mContentFolder.reset();
     }
 
     void shutdown() {
@@ -130,7 +128,7 @@ public:
     KX::RenderSystem* rs = nullptr;
 
 private:
-    std::string mSavedContent;
+    std::optional<KXTest::ContentFolderScope> mContentFolder;
 };
 
 // A clip of flat colour frames: frame i has luma base + 20 i in its left half

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,12 +18,11 @@ namespace {
 class XmlCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        mSavedContent = KX::contentDirectory;
-        KX::contentDirectory = content.path().string() + "/";
+        mContentFolder.emplace(content.path().string() + "/");
         content.write("gems.xml", R"(<root><title v="gems"/><inner><deep v="1"/></inner></root>)");
         fs.registerFile("default", "gems_sxml", "/gems.xml");
     }
-    void TearDown() override { KX::contentDirectory = mSavedContent; }
+    void TearDown() override { mContentFolder.reset(); }
 
     std::string title(KX::XmlDataReader* reader) {
         std::string text;
@@ -36,7 +36,7 @@ protected:
     KX::XmlCachedFilesManager cache;
 
 private:
-    std::string mSavedContent;
+    std::optional<KXTest::ContentFolderScope> mContentFolder;
 };
 
 TEST_F(XmlCacheTest, LendsEachCopyToOneUserAtATime) {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace KXTest {
 
 inline void setFlat(KX::TimedValueInterval<float>& curve, float value) {
@@ -53,8 +55,7 @@ protected:
 class ParticleContent : public ::testing::Test {
 protected:
     void SetUp() override {
-        mSavedContent = KX::contentDirectory;
-        KX::contentDirectory = content.path().string() + "/";
+        mContentFolder.emplace(content.path().string() + "/");
         fs = new KX::FileSystem;
         factory = new KX::ObjectFactory;
         system = new KX::ParticleSystem;
@@ -63,7 +64,7 @@ protected:
         delete system;
         delete factory;
         delete fs;
-        KX::contentDirectory = mSavedContent;
+        mContentFolder.reset();
     }
 
     // Writes a file and registers it under name in package "default".
@@ -80,7 +81,7 @@ protected:
     KX::ParticleSystem* system = nullptr;
 
 private:
-    std::string mSavedContent;
+    std::optional<KXTest::ContentFolderScope> mContentFolder;
 };
 
 } // namespace KXTest

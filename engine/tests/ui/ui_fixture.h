@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace KXTest {
@@ -21,8 +22,7 @@ namespace KXTest {
 class UIFixture : public ::testing::Test, public UIInputFrames {
 protected:
     void SetUp() override {
-        mSavedContent = KX::contentDirectory;
-        KX::contentDirectory = content.path().string() + "/";
+        mContentFolder.emplace(content.path().string() + "/");
         fs = std::make_unique<KX::FileSystem>();
         functions = std::make_unique<KX::LexBindedFunctionManager>();
         ui = std::make_unique<KX::UIManager>();
@@ -31,7 +31,7 @@ protected:
         ui.reset();
         functions.reset();
         fs.reset();
-        KX::contentDirectory = mSavedContent;
+        mContentFolder.reset();
     }
 
     // Scripts may call idle("name").
@@ -54,7 +54,7 @@ protected:
     std::unique_ptr<KX::UIManager> ui;
 
 private:
-    std::string mSavedContent;
+    std::optional<KXTest::ContentFolderScope> mContentFolder;
 };
 
 } // namespace KXTest
