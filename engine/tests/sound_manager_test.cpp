@@ -18,7 +18,7 @@
 
 namespace {
 
-std::vector<char> tone(int frames, int channels = 1) {
+std::vector<char> managerTone(int frames, int channels = 1) {
     std::string bytes = KXTest::encodeOggVorbis(KXTest::makeTone(frames, channels, 44100, 440.0f), channels, 44100);
     return std::vector<char>(bytes.begin(), bytes.end());
 }
@@ -39,7 +39,7 @@ protected:
     KXTest::TestClockScope clock;
     KX::TimerManager timer;
     KX::SoundManager manager{KX::SoundManager::Output::Loopback};
-    std::vector<char> shortTone = tone(3000);
+    std::vector<char> shortTone = managerTone(3000);
 
     int load(const std::string& name, int group = 0, unsigned priority = 0, bool loop = true, float volume = 1.0f) {
         KX::SoundDesc desc;
@@ -217,7 +217,7 @@ TEST_F(SoundManagerTest, StreamingMusicKeepsItsQueueFull) {
     desc.name = "theme_music";
     desc.group = 1;
     desc.loop = true;
-    int id = manager.loadSoundFromMemory(desc, tone(20000));
+    int id = manager.loadSoundFromMemory(desc, managerTone(20000));
     int handle = manager.playSoundId(id);
     KX::SoundOAL* voice = manager.getVoice(handle);
     ASSERT_NE(voice, nullptr);
@@ -284,7 +284,7 @@ TEST_F(SoundManagerTest, MusicFadeSilencesHoldsAndReturns) {
 
 TEST_F(SoundManagerTest, LoadingThreadsRaceForOneName) {
     int music = manager.playSoundId(load("music", 1));
-    std::vector<char> bytes = tone(20000);
+    std::vector<char> bytes = managerTone(20000);
     std::atomic<int> winners{0};
     std::atomic<int> winningId{0};
     std::vector<std::thread> loaders;
@@ -320,7 +320,7 @@ TEST_F(SoundManagerTest, LoadsAndPlaysByNameThroughTheFileSystem) {
     KX::contentDirectory = content.path().string() + "/";
     KX::zipArchivePath.clear();
     {
-        std::vector<char> stereo = tone(20000, 2);
+        std::vector<char> stereo = managerTone(20000, 2);
         content.write("sounds/tone.ogg", std::string(stereo.begin(), stereo.end()));
         content.write("sounds/broken.ogg", std::string(3000, '\x7f'));
         KX::FileSystem files;
@@ -373,7 +373,7 @@ int runWithoutAudioDevice() {
     failures += log.contains("ERROR: Failed to create AL Device") ? 0 : 1;
     KX::SoundDesc desc;
     desc.name = "anything";
-    failures += manager.loadSoundFromMemory(desc, tone(3000)) == 0 ? 0 : 1;
+    failures += manager.loadSoundFromMemory(desc, managerTone(3000)) == 0 ? 0 : 1;
     failures += manager.playSound("anything") == 0 ? 0 : 1;
     failures += manager.acquireSound("anything") == 0 ? 0 : 1;
     failures += manager.getGroupVolume(0) == 0.0f ? 0 : 1;

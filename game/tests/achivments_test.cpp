@@ -33,24 +33,24 @@ using M3::GameMessage;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
-struct Part {
+struct AchievementPart {
     int count;
     int crystals;
     int chips;
 };
 
-struct Def {
+struct AchievementDef {
     std::string type;
     std::string param;
-    std::vector<Part> parts;
+    std::vector<AchievementPart> parts;
     std::string title = "T";
 };
 
-std::string configXml(const std::vector<Def>& defs) {
+std::string achievementsXml(const std::vector<AchievementDef>& defs) {
     std::ostringstream xml;
     xml << "<root><AchivmentsSystem><mAchivmentsList size=\"" << defs.size() << "\">";
     for (size_t i = 0; i < defs.size(); ++i) {
-        const Def& d = defs[i];
+        const AchievementDef& d = defs[i];
         xml << "<mAchivmentsList_" << i << "><mTitle v=\"" << d.title << "\"/><mDescription0 v=\"d0\"/>"
             << "<mDescription1 v=\"d1\"/><mDescription2 v=\"d2\"/><mTargetDef><mType v=\"" << d.type
             << "\"/><mParamName v=\"" << d.param << "\"/><mPartsList size=\"" << d.parts.size() << "\">";
@@ -109,8 +109,8 @@ protected:
         delete M3::TolvaroProfileSystem::instance();
     }
 
-    AchivmentsSystem* start(const std::vector<Def>& defs, bool popup = false) {
-        content.add("achivments_config_xml", configXml(defs));
+    AchivmentsSystem* start(const std::vector<AchievementDef>& defs, bool popup = false) {
+        content.add("achivments_config_xml", achievementsXml(defs));
         if (popup) {
             content.add("get_achiv_scene_xml", kPopupScene);
         }
@@ -190,7 +190,7 @@ TEST_F(AchivmentsTest, EachTargetCountsItsOwnMessages) {
     const char* bomb = "BombBooster";
 
     struct Case {
-        Def def;
+        AchievementDef def;
         std::vector<GameMessage> messages;
         int parts;
     };

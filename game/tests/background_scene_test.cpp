@@ -25,7 +25,7 @@ using M3::DecorationsScene;
 using M3::TileScene;
 using V2 = KX::Vector2<float>;
 
-struct Def {
+struct SceneDef {
     const char* name;
     const char* file;
     const char* type;
@@ -49,7 +49,7 @@ struct Decoration {
     float sy;
 };
 
-std::string defList(const char* list, const std::vector<Def>& defs) {
+std::string defList(const char* list, const std::vector<SceneDef>& defs) {
     std::ostringstream s;
     s << "<" << list << " size=\"" << defs.size() << "\">";
     for (size_t i = 0; i < defs.size(); ++i) {
@@ -60,7 +60,7 @@ std::string defList(const char* list, const std::vector<Def>& defs) {
     return s.str();
 }
 
-std::string tileSceneXml(const std::vector<Def>& defs, int columns, int rows, V2 start, const std::vector<Tile>& tiles) {
+std::string tileSceneXml(const std::vector<SceneDef>& defs, int columns, int rows, V2 start, const std::vector<Tile>& tiles) {
     std::ostringstream s;
     s << "<mTileScene>" << defList("mTilesDefList", defs) << "<mTilesGrid><mSize v0=\"" << columns << "\" v1=\""
       << rows << "\"/><mStartPosition v0=\"" << start.x << "\" v1=\"" << start.y << "\"/></mTilesGrid>"
@@ -75,7 +75,7 @@ std::string tileSceneXml(const std::vector<Def>& defs, int columns, int rows, V2
     return s.str();
 }
 
-std::string decorationSceneXml(const std::vector<Def>& defs, const std::vector<Decoration>& nodes) {
+std::string decorationSceneXml(const std::vector<SceneDef>& defs, const std::vector<Decoration>& nodes) {
     std::ostringstream s;
     s << "<mDecorationScene>" << defList("mDecorationDefList", defs) << "<mNodesList size=\"" << nodes.size()
       << "\">";

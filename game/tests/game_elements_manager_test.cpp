@@ -32,12 +32,12 @@ public:
 };
 IGameElement* createTile() { return new Tile(); }
 
-std::string def(const std::string& name, const std::string& type, const std::string& extra = "") {
+std::string managerDef(const std::string& name, const std::string& type, const std::string& extra = "") {
     return "<mName v=\"" + name + "\"/><mType v=\"" + type + "\"/><mSceneFileName v=\"" + name +
            "_xml\"/><mZOrder v=\"2\"/><mScore v=\"5\"/>" + extra;
 }
 
-std::string elementsXml(const std::vector<std::string>& defs) {
+std::string managerElementsXml(const std::vector<std::string>& defs) {
     std::string xml = "<root><GameElements size=\"" + std::to_string(defs.size()) + "\">";
     for (size_t i = 0; i < defs.size(); ++i) {
         xml += "<GameElements_" + std::to_string(i) + ">" + defs[i] + "</GameElements_" + std::to_string(i) + ">";
@@ -60,8 +60,8 @@ TEST(GameElementsManager, ElementsByNameWithinTheirDefinition) {
                        "<mShapeAABBs size=\"1\"><mShapeAABBs_0 v0=\"0\" v1=\"0\" v2=\"5\" v3=\"5\"/></mShapeAABBs>"
                        "<mPosition v0=\"7\" v1=\"8\"/>";
     Board board(FieldConfig(),
-                elementsXml({def("a", "TileForTest", zone), def("b", "TileForTest"), def(name31, "TileForTest"),
-                             def("mystery", "NoSuchGameElement")}));
+                managerElementsXml({managerDef("a", "TileForTest", zone), managerDef("b", "TileForTest"), managerDef(name31, "TileForTest"),
+                             managerDef("mystery", "NoSuchGameElement")}));
     M3::setBoardSceneLoader(nullptr);
     GameElementsManager& manager = *board.mGame.mElementsManager;
     ASSERT_EQ(manager.getDefs().size(), 4u);
@@ -113,7 +113,7 @@ TEST(GameElementsManager, CoveredCellsOnWideBoards) {
     std::string zone = "<mResponseZones size=\"1\"><mResponseZones_0 v0=\"-1\" v1=\"-1\" v2=\"1\" v3=\"0\"/>"
                        "</mResponseZones><mReserveZones size=\"1\"><mReserveZones_0 v0=\"1\" v1=\"0\" v2=\"1\" "
                        "v3=\"0\"/></mReserveZones>";
-    Board board(FieldConfig(), elementsXml({def("a", "TileForTest", zone), def("none", "TileForTest")}));
+    Board board(FieldConfig(), managerElementsXml({managerDef("a", "TileForTest", zone), managerDef("none", "TileForTest")}));
     M3::GameField& field = board.field();
     field.resize(300, 3);
     GameElementsManager& manager = *board.mGame.mElementsManager;

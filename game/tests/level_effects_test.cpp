@@ -46,7 +46,7 @@ std::string effectPrototypesXml() {
     return BoardTest::tokenPrototypesXml(components, prototypes);
 }
 
-AE::ISceneNode* group(const std::string& name, float x, float y) {
+AE::ISceneNode* effectGroup(const std::string& name, float x, float y) {
     AE::ISceneNode* node = new AE::ISceneNode();
     node->mName = name;
     node->mPosX = x;
@@ -58,12 +58,12 @@ AE::ISceneNode* group(const std::string& name, float x, float y) {
 // its two texts; anything else (and "token_white_destroy_xml") is missing.
 AE::ISceneNode* testScene(const std::string& name) {
     if (name.rfind("token_destroy_", 0) == 0) {
-        AE::ISceneNode* root = group("root", 0, 0);
-        root->addChild(group("flash", 0, 0), true);
+        AE::ISceneNode* root = effectGroup("root", 0, 0);
+        root->addChild(effectGroup("flash", 0, 0), true);
         return root;
     }
     if (name == "points_anim_xml") {
-        AE::ISceneNode* root = group("root", 0, 0);
+        AE::ISceneNode* root = effectGroup("root", 0, 0);
         for (const char* text : {"text", "text2"}) {
             auto* label = new AE::TextSceneNode("", L"");
             label->mName = text;
@@ -72,15 +72,15 @@ AE::ISceneNode* testScene(const std::string& name) {
         return root;
     }
     if (name.find("_destroy_xml") != std::string::npos && name != "token_white_destroy_xml") {
-        AE::ISceneNode* root = group("root", 0, 0);
-        root->addChild(group("centre", 52.5f, 52.5f), true);
-        AE::ISceneNode* first = group("chips_destroy", 0, 0);
-        first->addChild(group("chip0", 72.5f, 52.5f), true);
-        first->addChild(group("chip1", 52.5f, 22.5f), true);
-        first->addChild(group("chip2", 52.5f, 52.5f), true);
+        AE::ISceneNode* root = effectGroup("root", 0, 0);
+        root->addChild(effectGroup("centre", 52.5f, 52.5f), true);
+        AE::ISceneNode* first = effectGroup("chips_destroy", 0, 0);
+        first->addChild(effectGroup("chip0", 72.5f, 52.5f), true);
+        first->addChild(effectGroup("chip1", 52.5f, 22.5f), true);
+        first->addChild(effectGroup("chip2", 52.5f, 52.5f), true);
         root->addChild(first, true);
-        AE::ISceneNode* second = group("second_stage", 0, 0);
-        second->addChild(group("dust0", 40.0f, 52.5f), true);
+        AE::ISceneNode* second = effectGroup("second_stage", 0, 0);
+        second->addChild(effectGroup("dust0", 40.0f, 52.5f), true);
         root->addChild(second, true);
         return root;
     }

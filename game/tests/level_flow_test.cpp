@@ -19,14 +19,14 @@ using Flow = M3::Match3GameExtension;
 using LevelTest::goalXml;
 using LevelTest::levelXml;
 
-std::string unreachable() { return goalXml("LevelGoalScoreNPoints", "mTargetPoints", 100000000); }
+std::string unreachablePoints() { return goalXml("LevelGoalScoreNPoints", "mTargetPoints", 100000000); }
 // Reached by the first goal check, during the intro.
 std::string reachedAtOnce() { return goalXml("LevelGoalScoreNPoints", "mTargetPoints", 0); }
 
 TEST(LevelFlow, IntroDropInAndPlayKeepTheirTimesAndPlayStartsOnce) {
     LevelTest::Level level;
     EXPECT_EQ(level.state(), Flow::Idle);
-    ASSERT_EQ(level.load("flow_xml", levelXml("ClassicLevelMode", 6, 6, unreachable())), 0);
+    ASSERT_EQ(level.load("flow_xml", levelXml("ClassicLevelMode", 6, 6, unreachablePoints())), 0);
     EXPECT_EQ(level.state(), Flow::Intro);
     EXPECT_EQ(level.integrator().mEnabled, 0);
     EXPECT_EQ(level.mGame->mPlayClockPaused, 1);
@@ -55,7 +55,7 @@ TEST(LevelFlow, IntroDropInAndPlayKeepTheirTimesAndPlayStartsOnce) {
 TEST(LevelFlow, AWonLevelEndsAfterOneSecondAndReportsItsNameAndCrystals) {
     LevelTest::Level level;
     level.profile()->mGamePlayParams.mCrystalsCount = 10;
-    ASSERT_EQ(level.load("won_level_xml", levelXml("ClassicLevelMode", 6, 6, unreachable())), 0);
+    ASSERT_EQ(level.load("won_level_xml", levelXml("ClassicLevelMode", 6, 6, unreachablePoints())), 0);
     level.run(2.6f, 0.1f);
     ASSERT_EQ(level.state(), Flow::Playing);
     level.statsExt().mCrystalCount = 4;
@@ -88,7 +88,7 @@ TEST(LevelFlow, AWonLevelEndsAfterOneSecondAndReportsItsNameAndCrystals) {
 TEST(LevelFlow, HintsCountAsPlayingOnlyInThePlayingState) {
     LevelTest::Level level;
     EXPECT_FALSE(level.mGame->isLevelFlowPlaying()) << "idle";
-    ASSERT_EQ(level.load("hint_level_xml", levelXml("ClassicLevelMode", 6, 6, unreachable())), 0);
+    ASSERT_EQ(level.load("hint_level_xml", levelXml("ClassicLevelMode", 6, 6, unreachablePoints())), 0);
     EXPECT_FALSE(level.mGame->isLevelFlowPlaying()) << "intro";
     level.run(2.1f, 0.1f);
     ASSERT_EQ(level.state(), Flow::DropIn);
@@ -135,7 +135,7 @@ TEST(LevelFlow, GoalsDecidedDuringTheIntroSkipPlay) {
 TEST(LevelFlow, ALostLevelAddsItsCrystalsAndKeepsTheFinalesLastWait) {
     LevelTest::Level level;
     level.profile()->mGamePlayParams.mCrystalsCount = 1;
-    ASSERT_EQ(level.load("lost_xml", levelXml("ClassicLevelMode", 6, 6, unreachable())), 0);
+    ASSERT_EQ(level.load("lost_xml", levelXml("ClassicLevelMode", 6, 6, unreachablePoints())), 0);
     level.run(2.6f, 0.1f);
     // As if a won level of this controller had waited for its bonuses.
     level.mGame->mStates[Flow::Finale].mDuration = Flow::kFinaleDuration;
@@ -171,7 +171,7 @@ TEST(LevelFlow, WithoutACurrentProfileTheResultIsStillReported) {
 
 TEST(LevelFlow, ARestartFromAnyStatePlaysTheIntroAgain) {
     LevelTest::Level level;
-    ASSERT_EQ(level.load("again_xml", levelXml("", 5, 5, unreachable())), 0);
+    ASSERT_EQ(level.load("again_xml", levelXml("", 5, 5, unreachablePoints())), 0);
     level.run(3.0f, 0.1f);
     level.send(M3::GoalsReached);
     level.run(4.0f, 0.1f);
@@ -208,7 +208,7 @@ TEST(LevelFlow, TheTypeStringChoosesTheModeExactly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type.substr(0, 40));
-        ASSERT_EQ(level.load("mode_xml", levelXml(c.type, 6, 6, unreachable())), 0);
+        ASSERT_EQ(level.load("mode_xml", levelXml(c.type, 6, 6, unreachablePoints())), 0);
         if (c.mode) {
             ASSERT_NE(level.mGame->mLevelMode, nullptr);
             EXPECT_STREQ(level.mode().getName(), c.mode);

@@ -16,7 +16,7 @@
 
 namespace {
 
-std::string unreachable() { return LevelTest::goalXml("LevelGoalScoreNPoints", "mTargetPoints", 1000000); }
+std::string unreachableScore() { return LevelTest::goalXml("LevelGoalScoreNPoints", "mTargetPoints", 1000000); }
 
 BoardTest::FieldConfig configWithViewport(float x0, float y0, float x1, float y1) {
     BoardTest::FieldConfig config;
@@ -51,7 +51,7 @@ TEST(LevelModes, EachStartSetsRefillGravityTimersAndTheCameraBehaviour) {
         SCOPED_TRACE(s.type);
         field.mGravityDirection = 2;
         level.integrator().mTimersEnabled = 0;
-        ASSERT_EQ(level.load("mode_xml", LevelTest::levelXml(s.type, 12, 10, unreachable())), 0);
+        ASSERT_EQ(level.load("mode_xml", LevelTest::levelXml(s.type, 12, 10, unreachableScore())), 0);
         EXPECT_EQ(level.spawner().mRefillEnabled, s.refill);
         EXPECT_EQ(field.mGravityDirection, 0);
         EXPECT_EQ(level.integrator().mTimersEnabled, 1);
@@ -77,7 +77,7 @@ TEST(LevelModes, EachStartSetsRefillGravityTimersAndTheCameraBehaviour) {
 
 TEST(LevelModes, TheExplorationCameraFollowsMatchesOnTheBus) {
     LevelTest::Level level;
-    ASSERT_EQ(level.load("explore_xml", LevelTest::levelXml("ExplorationLevelMode", 30, 30, unreachable())), 0);
+    ASSERT_EQ(level.load("explore_xml", LevelTest::levelXml("ExplorationLevelMode", 30, 30, unreachableScore())), 0);
     auto* action = dynamic_cast<M3::CameraBehaviorFollowAction*>(level.field().getCamera()->mBehavior);
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->mDispatcher, &level.mBus);
@@ -89,7 +89,7 @@ TEST(LevelModes, TheExplorationCameraFollowsMatchesOnTheBus) {
     EXPECT_EQ(action->mMoving, 1);
     EXPECT_FLOAT_EQ(action->mTarget.y, 14.0f * 105.0f);
     // The next level's behaviour replaces it and leaves the bus with it.
-    ASSERT_EQ(level.load("explore_xml", LevelTest::levelXml("ClassicLevelMode", 8, 8, unreachable())), 0);
+    ASSERT_EQ(level.load("explore_xml", LevelTest::levelXml("ClassicLevelMode", 8, 8, unreachableScore())), 0);
     EXPECT_EQ(level.field().getCamera()->mBehavior, nullptr);
     level.mBus.dispatch(match);
 }
@@ -107,7 +107,7 @@ TEST(LevelModes, WithoutAConfiguredViewportTheStackShowsTenByEightCellsInTheMidd
     EXPECT_FLOAT_EQ(viewport[2] - viewport[0], 600.0f);
 
     LevelTest::Level level(configWithViewport(0.0f, 0.0f, 0.0f, 0.0f));
-    ASSERT_EQ(level.load("stack_xml", LevelTest::levelXml("StackLevelMode", 12, 10, unreachable())), 0);
+    ASSERT_EQ(level.load("stack_xml", LevelTest::levelXml("StackLevelMode", 12, 10, unreachableScore())), 0);
     const M3::CameraViewport& shown = level.field().getCamera()->mViewport;
     EXPECT_FLOAT_EQ(shown.x0, 212.0f);
     EXPECT_FLOAT_EQ(shown.y0, 184.0f);
@@ -117,7 +117,7 @@ TEST(LevelModes, WithoutAConfiguredViewportTheStackShowsTenByEightCellsInTheMidd
 
 TEST(LevelModes, AStackLevelGetsNoNewTokensAndItsCameraFollowsTheStack) {
     LevelTest::Level level;
-    ASSERT_EQ(level.load("stack_xml", LevelTest::levelXml("StackLevelMode", 8, 12, unreachable())), 0);
+    ASSERT_EQ(level.load("stack_xml", LevelTest::levelXml("StackLevelMode", 8, 12, unreachableScore())), 0);
     M3::GameField& field = *level.mGame->mField;
     for (int y = 0; y < 6; ++y) {
         for (int x = 0; x < 8; ++x) {
@@ -139,13 +139,13 @@ TEST(LevelModes, AStackLevelGetsNoNewTokensAndItsCameraFollowsTheStack) {
 
 TEST(LevelModes, TheEndlessClassicModeIsUnlimitedAndOthersAreNot) {
     LevelTest::Level level;
-    ASSERT_EQ(level.load("endless_xml", LevelTest::levelXml("TolvaroClassicLevelMode", 8, 8, unreachable())), 0);
+    ASSERT_EQ(level.load("endless_xml", LevelTest::levelXml("TolvaroClassicLevelMode", 8, 8, unreachableScore())), 0);
     EXPECT_EQ(level.mode().mUnlimited, 1);
     // No scene loader here: no panel, and nothing draws or updates one.
     const M3::TolvaroClassicLevelMode* endless = level.mGame->mTolvaroClassicMode;
     EXPECT_EQ(endless->mPanel, nullptr);
     level.run(0.2f);
-    ASSERT_EQ(level.load("plain_xml", LevelTest::levelXml("ClassicLevelMode", 8, 8, unreachable())), 0);
+    ASSERT_EQ(level.load("plain_xml", LevelTest::levelXml("ClassicLevelMode", 8, 8, unreachableScore())), 0);
     EXPECT_EQ(level.mode().mUnlimited, 0);
 }
 

@@ -31,7 +31,7 @@ using M3::StartLevelUI;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
-std::string group(const std::string& name, float x, float y, const std::string& children = "",
+std::string iconGroup(const std::string& name, float x, float y, const std::string& children = "",
                   const std::string& markers = "") {
     const std::string xs = std::to_string(x);
     const std::string ys = std::to_string(y);
@@ -48,10 +48,10 @@ std::string roomScene(int room, int count, const std::string& buttons = "") {
     for (int i = 1; i <= count; ++i) {
         const std::string name = "level_" + std::to_string(room) + "_" + std::to_string(i) + "_lvl";
         const std::string sub =
-            i == 3 ? group("level_" + std::to_string(room) + "_3d_lvl", 0.0f, -50.0f) : std::string();
-        levels += group(name, 100.0f * float(i), 300.0f, sub);
+            i == 3 ? iconGroup("level_" + std::to_string(room) + "_3d_lvl", 0.0f, -50.0f) : std::string();
+        levels += iconGroup(name, 100.0f * float(i), 300.0f, sub);
     }
-    return "<Scene>" + group("levels", 0.0f, 0.0f, levels) + group("buttons", 0.0f, 0.0f, buttons) + "</Scene>";
+    return "<Scene>" + iconGroup("levels", 0.0f, 0.0f, levels) + iconGroup("buttons", 0.0f, 0.0f, buttons) + "</Scene>";
 }
 
 const char* const kIcon = "<Scene><Object type=\"Group\" name=\"unlocked\"><Parameters X=\"0\" Y=\"0\" scaleX=\"1\" scaleY=\"1\" Enable=\"1\"/>"
@@ -317,7 +317,7 @@ int noThread(std::thread*, void* (*)(void*), void*) { return 11; }
 
 TEST_F(MapTest, ARoomButtonLoadsTheNextRoomOnAJob) {
     KX::JobManager jobs;
-    content.add("map_1_scene_xml", roomScene(1, 4, group("map_2_scene_xml", 600.0f, 100.0f)));
+    content.add("map_1_scene_xml", roomScene(1, 4, iconGroup("map_2_scene_xml", 600.0f, 100.0f)));
     open("map_1_scene_xml");
     AE::ISceneNode* before = menu->getMapScene();
     click(610.0f, 110.0f);

@@ -33,34 +33,34 @@ namespace {
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
-std::string frames() {
+std::string mapFrames() {
     return "<frames loop=\"0\"><frame StartFrame=\"0\"><Attributes X=\"0\" Y=\"0\" scaleX=\"1\" scaleY=\"1\"/></frame>"
            "<frame StartFrame=\"30\"><Attributes X=\"0\" Y=\"0\" scaleX=\"1\" scaleY=\"1\"/></frame></frames>";
 }
 std::string params() { return "<Parameters X=\"0\" Y=\"0\" Z=\"0\" scaleX=\"1\" scaleY=\"1\" A=\"1\" Enable=\"1\"/>"; }
-std::string group(const std::string& name, const std::string& children = "") {
-    return "<Object type=\"Group\" name=\"" + name + "\">" + params() + frames() +
+std::string mapGroup(const std::string& name, const std::string& children = "") {
+    return "<Object type=\"Group\" name=\"" + name + "\">" + params() + mapFrames() +
            (children.empty() ? "" : "<Childs>" + children + "</Childs>") + "</Object>";
 }
-std::string text(const std::string& name) {
+std::string mapText(const std::string& name) {
     return "<Object type=\"Text\" name=\"" + name +
            "\" filename=\"no_font\"><Parameters X=\"0\" Y=\"0\" Z=\"0\" scaleX=\"1\" scaleY=\"1\" A=\"1\" Enable=\"1\" "
            "Text=\"\" LocaleEnable=\"0\" TextAreaX=\"100\" TextAreaY=\"20\" HAlign=\"1\" VAlign=\"1\" PixelPrec=\"1\" "
-           "MaxChar=\"-1\"/>" + frames() + "</Object>";
+           "MaxChar=\"-1\"/>" + mapFrames() + "</Object>";
 }
 std::string keys(int count) {
     std::string out;
     for (int i = 1; i <= count; ++i) {
-        out += group("key" + std::to_string(i));
+        out += mapGroup("key" + std::to_string(i));
     }
     return out;
 }
 std::string interfaceScene() {
     return "<Scene>" +
-           group("top_ui", text("cristals_text") + group("cristals")) +
-           group("bottom_ui", group("achievement_attention_icon") + group("shop_attention_icon") +
-                                  group("slot_machine_attention_icon")) +
-           group("keys_panel", group("kies", keys(7))) +
+           mapGroup("top_ui", mapText("cristals_text") + mapGroup("cristals")) +
+           mapGroup("bottom_ui", mapGroup("achievement_attention_icon") + mapGroup("shop_attention_icon") +
+                                  mapGroup("slot_machine_attention_icon")) +
+           mapGroup("keys_panel", mapGroup("kies", keys(7))) +
            "<markers><marker name=\"showKies\"><playList><entry name=\"keys_panel\" from=\"0\" to=\"30\"/></playList>"
            "</marker></markers></Scene>";
 }
@@ -317,8 +317,8 @@ TEST_F(MapInterfaceTest, MissingLayoutsLeaveAQuietInterface) {
 }
 
 TEST_F(MapInterfaceTest, TheKeysWindowFlagShowsThePanelOnTheMap) {
-    content.add("map_background_scene_xml", "<Scene>" + group("levels", group("level_1_1_lvl")) + "</Scene>");
-    content.add("tutorial_level_icon_xml", "<Scene>" + group("unlocked") + "</Scene>");
+    content.add("map_background_scene_xml", "<Scene>" + mapGroup("levels", mapGroup("level_1_1_lvl")) + "</Scene>");
+    content.add("tutorial_level_icon_xml", "<Scene>" + mapGroup("unlocked") + "</Scene>");
     state.load();
     ASSERT_NE(state.getMapInterface(), nullptr);
     M3::MapInterface* loaded = state.getMapInterface();

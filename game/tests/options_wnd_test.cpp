@@ -44,33 +44,33 @@ std::string attributes(float x, float y) {
     return "X=\"" + std::to_string(x) + "\" Y=\"" + std::to_string(y) +
            "\" Z=\"0\" scaleX=\"1\" scaleY=\"1\" R=\"1\" G=\"1\" B=\"1\" A=\"1\"";
 }
-std::string frames(float x, float y) {
+std::string optionsFrames(float x, float y) {
     return "<frames loop=\"0\"><frame StartFrame=\"0\"><Attributes " + attributes(x, y) +
            "/></frame><frame StartFrame=\"30\"><Attributes " + attributes(x, y) + "/></frame></frames>";
 }
-std::string group(const std::string& name, float x, float y, const std::string& children = "",
+std::string optionsGroup(const std::string& name, float x, float y, const std::string& children = "",
                   const std::string& marks = "") {
     return "<Object type=\"Group\" name=\"" + name + "\"><Parameters " + attributes(x, y) +
-           " angle=\"0\" Enable=\"1\"/>" + frames(x, y) + (children.empty() ? "" : "<Childs>" + children + "</Childs>") +
+           " angle=\"0\" Enable=\"1\"/>" + optionsFrames(x, y) + (children.empty() ? "" : "<Childs>" + children + "</Childs>") +
            marks + "</Object>";
 }
 // A text node without a font measures 64 by 64: the slider track.
 std::string track() {
     return "<Object type=\"Text\" name=\"bk\" filename=\"no_font\"><Parameters " + attributes(0, 0) +
            " angle=\"0\" Enable=\"1\" Text=\"\" LocaleEnable=\"0\" TextAreaX=\"100\" TextAreaY=\"20\" HAlign=\"1\" "
-           "VAlign=\"1\" PixelPrec=\"1\" MaxChar=\"-1\"/>" + frames(0, 0) + "</Object>";
+           "VAlign=\"1\" PixelPrec=\"1\" MaxChar=\"-1\"/>" + optionsFrames(0, 0) + "</Object>";
 }
 std::string slider(const std::string& name, float x, float y) {
-    return group(name, x, y, track() + group("thumb", 0, 0),
+    return optionsGroup(name, x, y, track() + optionsGroup("thumb", 0, 0),
                  "<markers><marker name=\"progress\"><playList><entry name=\"thumb\" from=\"0\" to=\"30\"/>"
                  "</playList></marker></markers>");
 }
-std::string shown(const std::string& id) {
+std::string optionsShown(const std::string& id) {
     return "states = { { id = 'onIdle', propertyChanges = { { target = '" + id +
            "', property = 'transparency', value = 1 } } } }";
 }
 std::string child(const std::string& id, const std::string& cls, const std::string& extra = "") {
-    return "{ id = '" + id + "', class = '" + cls + "', initialState = 'onIdle', " + shown(id) + extra + " },";
+    return "{ id = '" + id + "', class = '" + cls + "', initialState = 'onIdle', " + optionsShown(id) + extra + " },";
 }
 std::string checkBox(const std::string& id) {
     return child(id, "UIWidget", ", childs = { " + child("btn", "UICheckBox", ", customClientRect = { 0, 0, 32, 32 }") + " }");
@@ -109,18 +109,18 @@ protected:
                                              slider("sound_scroll", 200, 200) + "</Scene>");
         content.add("options_wnd_ui",
                     "OptionsWnd = { id = 'OptionsWnd', class = 'UISceneNode', scene = 'options_scene_xml', "
-                    "initialState = 'onHide', " + shown("OptionsWnd") + ", childs = { " +
+                    "initialState = 'onHide', " + optionsShown("OptionsWnd") + ", childs = { " +
                         checkBox("full_screen_checkbox") + checkBox("custom_cursor_checkbox") +
                         child("btn_to_map", "UIButton") + child("btn_to_main_menu", "UIButton") + " } }\n");
-        content.add("close_scene_xml", "<?xml version=\"1.0\"?><Scene>" + group("panel", 0, 0) + "</Scene>");
+        content.add("close_scene_xml", "<?xml version=\"1.0\"?><Scene>" + optionsGroup("panel", 0, 0) + "</Scene>");
         content.add("close_level_question_wnd_ui",
                     "CloseLevelWnd = { id = 'CloseLevelWnd', class = 'UISceneNode', scene = 'close_scene_xml', "
-                    "initialState = 'onHide', " + shown("CloseLevelWnd") + " }\n");
-        content.add("message_scene_xml", "<?xml version=\"1.0\"?><Scene>" + group("text_node", 0, 0) + "</Scene>");
+                    "initialState = 'onHide', " + optionsShown("CloseLevelWnd") + " }\n");
+        content.add("message_scene_xml", "<?xml version=\"1.0\"?><Scene>" + optionsGroup("text_node", 0, 0) + "</Scene>");
         content.add("message_wnd_ui", "MessageWnd = { id = 'MessageWnd', class = 'UISceneNode', scene = "
-                                      "'message_scene_xml', initialState = 'onHide', " + shown("MessageWnd") + " }\n");
+                                      "'message_scene_xml', initialState = 'onHide', " + optionsShown("MessageWnd") + " }\n");
         content.add("confirm_wnd_ui", "ConfirnWnd = { id = 'ConfirnWnd', class = 'UISceneNode', scene = "
-                                      "'message_scene_xml', initialState = 'onHide', " + shown("ConfirnWnd") + " }\n");
+                                      "'message_scene_xml', initialState = 'onHide', " + optionsShown("ConfirnWnd") + " }\n");
         content.add("hint_sound", KXTest::encodeOggVorbis(KXTest::makeTone(4000, 1, 44100, 440.0f), 1, 44100));
         startProfiles();
     }
@@ -431,9 +431,9 @@ TEST_F(OptionsTest, AMissingLayoutLeavesEveryStepHarmless) {
 
 // The main menu's options button opens the window over the menu.
 TEST_F(OptionsTest, TheMainMenuOpensTheOptions) {
-    content.add("menu_scene_xml", "<?xml version=\"1.0\"?><Scene>" + group("x", 0, 0) + "</Scene>");
+    content.add("menu_scene_xml", "<?xml version=\"1.0\"?><Scene>" + optionsGroup("x", 0, 0) + "</Scene>");
     content.add("main_menu_ui", "MainMenu = { id = 'MainMenu', class = 'UISceneNode', scene = 'menu_scene_xml', "
-                                "initialState = 'onIdle', " + shown("MainMenu") + " }\n");
+                                "initialState = 'onIdle', " + optionsShown("MainMenu") + " }\n");
     CaptureStdout();
     M3::MainMenuState menu;
     menu.load();

@@ -33,7 +33,7 @@ AE::ISceneNode* box(float x, float y, float w, float h) {
     return node;
 }
 
-M3::AppInputEvent pointer(int x, int y, bool pressed, bool down, bool released) {
+M3::AppInputEvent listPointer(int x, int y, bool pressed, bool down, bool released) {
     M3::AppInputEvent event;
     event.mCursor.x = x;
     event.mCursor.y = y;
@@ -42,10 +42,10 @@ M3::AppInputEvent pointer(int x, int y, bool pressed, bool down, bool released) 
     event.mLeftReleased = released ? 1 : 0;
     return event;
 }
-M3::AppInputEvent press(int x, int y) { return pointer(x, y, true, true, false); }
-M3::AppInputEvent hold(int x, int y) { return pointer(x, y, false, true, false); }
-M3::AppInputEvent release(int x, int y) { return pointer(x, y, false, false, true); }
-M3::AppInputEvent hover(int x, int y) { return pointer(x, y, false, false, false); }
+M3::AppInputEvent press(int x, int y) { return listPointer(x, y, true, true, false); }
+M3::AppInputEvent hold(int x, int y) { return listPointer(x, y, false, true, false); }
+M3::AppInputEvent release(int x, int y) { return listPointer(x, y, false, false, true); }
+M3::AppInputEvent hover(int x, int y) { return listPointer(x, y, false, false, false); }
 
 // ---------------------------------------------------------------- slider
 

@@ -43,29 +43,29 @@ namespace {
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
-std::string frames(float x, float y) {
+std::string shopFrames(float x, float y) {
     const std::string at = "X=\"" + std::to_string(x) + "\" Y=\"" + std::to_string(y) + "\"";
     return "<frames loop=\"0\"><frame StartFrame=\"0\"><Attributes " + at +
            " scaleX=\"1\" scaleY=\"1\" R=\"1\" G=\"1\" B=\"1\" A=\"1\"/></frame><frame StartFrame=\"10\"><Attributes " +
            at + " scaleX=\"1\" scaleY=\"1\" R=\"1\" G=\"1\" B=\"1\" A=\"1\"/></frame></frames>";
 }
-std::string params(float x, float y) {
+std::string shopParams(float x, float y) {
     return "<Parameters X=\"" + std::to_string(x) + "\" Y=\"" + std::to_string(y) +
            "\" Z=\"0\" angle=\"0\" scaleX=\"1\" scaleY=\"1\" R=\"1\" G=\"1\" B=\"1\" A=\"1\" Enable=\"1\"/>";
 }
-std::string group(const std::string& name, const std::string& children = "", float x = 0.0f, float y = 0.0f,
+std::string shopGroup(const std::string& name, const std::string& children = "", float x = 0.0f, float y = 0.0f,
                   const std::string& marks = "") {
-    return "<Object type=\"Group\" name=\"" + name + "\">" + params(x, y) + frames(x, y) +
+    return "<Object type=\"Group\" name=\"" + name + "\">" + shopParams(x, y) + shopFrames(x, y) +
            (children.empty() ? "" : "<Childs>" + children + "</Childs>") + marks + "</Object>";
 }
 // A text node 100 by 20.
-std::string text(const std::string& name, float x = 0.0f, float y = 0.0f) {
+std::string shopText(const std::string& name, float x = 0.0f, float y = 0.0f) {
     return "<Object type=\"Text\" name=\"" + name + "\" filename=\"no_font\"><Parameters X=\"" + std::to_string(x) +
            "\" Y=\"" + std::to_string(y) +
            "\" Z=\"0\" angle=\"0\" scaleX=\"1\" scaleY=\"1\" R=\"1\" G=\"1\" B=\"1\" A=\"1\" Enable=\"1\" Text=\"\" "
            "LocaleEnable=\"0\" TextAreaX=\"100\" TextAreaY=\"20\" HAlign=\"1\" VAlign=\"1\" PixelPrec=\"1\" "
            "MaxChar=\"-1\"/>" +
-           frames(x, y) + "</Object>";
+           shopFrames(x, y) + "</Object>";
 }
 std::string markers(const std::vector<std::string>& names, const std::string& node) {
     std::string out = "<markers>";
@@ -78,15 +78,15 @@ std::string markers(const std::vector<std::string>& names, const std::string& no
 // A slot at (x, y): level pips, the button picture, the price and the icon
 // (100 by 20 at the slot's corner).
 std::string slot(const std::string& name, float x, float y) {
-    return group(name,
-                 group("enabled", group("pip0") + group("pip1") + group("pip2") + group("pip3")) +
-                     group("upgrade_btn", group("picture")) + text("cost_text", 0, 30) + text("icon"),
+    return shopGroup(name,
+                 shopGroup("enabled", shopGroup("pip0") + shopGroup("pip1") + shopGroup("pip2") + shopGroup("pip3")) +
+                     shopGroup("upgrade_btn", shopGroup("picture")) + shopText("cost_text", 0, 30) + shopText("icon"),
                  x, y, markers({"lock", "level_1", "level_2", "level_3", "level_4", "upgrade"}, "icon"));
 }
 std::string sceneXml() {
-    return "<?xml version=\"1.0\"?><Scene>" + text("cristals_text", 500, 10) +
-           group("slots", slot("slot3", 100, 100) + slot("slot6", 600, 100) + slot("slot1", 600, 300)) +
-           group("popup_wnd", text("title") + text("desc", 0, 30), 0, 0, markers({"show", "hide"}, "title")) +
+    return "<?xml version=\"1.0\"?><Scene>" + shopText("cristals_text", 500, 10) +
+           shopGroup("slots", slot("slot3", 100, 100) + slot("slot6", 600, 100) + slot("slot1", 600, 300)) +
+           shopGroup("popup_wnd", shopText("title") + shopText("desc", 0, 30), 0, 0, markers({"show", "hide"}, "title")) +
            "</Scene>";
 }
 std::string buttonHolder(const std::string& slotName, int index) {

@@ -136,20 +136,20 @@ std::string attributes(float x, float y) {
     return "X=\"" + std::to_string(x) + "\" Y=\"" + std::to_string(y) +
            "\" Z=\"0\" scaleX=\"1\" scaleY=\"1\" R=\"1\" G=\"1\" B=\"1\" A=\"1\"";
 }
-std::string frames(float x, float y) {
+std::string slotFrames(float x, float y) {
     return "<frames loop=\"0\"><frame StartFrame=\"0\"><Attributes " + attributes(x, y) +
            "/></frame><frame StartFrame=\"24\"><Attributes " + attributes(x, y) + "/></frame></frames>";
 }
-std::string group(const std::string& name, const std::string& children = "", float x = 0, float y = 0) {
+std::string slotGroup(const std::string& name, const std::string& children = "", float x = 0, float y = 0) {
     return "<Object type=\"Group\" name=\"" + name + "\"><Parameters " + attributes(x, y) +
-           " angle=\"0\" Enable=\"1\"/>" + frames(x, y) + (children.empty() ? "" : "<Childs>" + children + "</Childs>") +
+           " angle=\"0\" Enable=\"1\"/>" + slotFrames(x, y) + (children.empty() ? "" : "<Childs>" + children + "</Childs>") +
            "</Object>";
 }
 // Text nodes without a font measure 64 by 64: they serve as click areas too.
-std::string text(const std::string& name, float x = 0, float y = 0) {
+std::string slotText(const std::string& name, float x = 0, float y = 0) {
     return "<Object type=\"Text\" name=\"" + name + "\" filename=\"no_font\"><Parameters " + attributes(x, y) +
            " angle=\"0\" Enable=\"1\" Text=\"\" LocaleEnable=\"0\" TextAreaX=\"100\" TextAreaY=\"20\" HAlign=\"1\" "
-           "VAlign=\"1\" PixelPrec=\"1\" MaxChar=\"-1\"/>" + frames(x, y) + "</Object>";
+           "VAlign=\"1\" PixelPrec=\"1\" MaxChar=\"-1\"/>" + slotFrames(x, y) + "</Object>";
 }
 std::string marker(const std::string& name, const std::string& node, int to = 24) {
     return "<marker name=\"" + name + "\"><playList><entry name=\"" + node + "\" from=\"0\" to=\"" +
@@ -157,15 +157,15 @@ std::string marker(const std::string& name, const std::string& node, int to = 24
 }
 
 std::string machineScene() {
-    std::string body = group("#slots", group("#0") + group("#1") + group("#2"));
-    body += group("#final_slots", group("#0") + group("#1") + group("#2"));
-    body += group("#masks", group("m0") + group("m1") + group("m2"));
-    body += text("#baraban", 100, 100) + text("s_lever_slot_machine_psd", 300, 100) + group("#handle");
-    body += text("bountyText") + text("tokensText");
+    std::string body = slotGroup("#slots", slotGroup("#0") + slotGroup("#1") + slotGroup("#2"));
+    body += slotGroup("#final_slots", slotGroup("#0") + slotGroup("#1") + slotGroup("#2"));
+    body += slotGroup("#masks", slotGroup("m0") + slotGroup("m1") + slotGroup("m2"));
+    body += slotText("#baraban", 100, 100) + slotText("s_lever_slot_machine_psd", 300, 100) + slotGroup("#handle");
+    body += slotText("bountyText") + slotText("tokensText");
     for (int i = 0; i < 3; ++i) {
-        body += group("#award_icon_" + std::to_string(i)) + text("#award_text_" + std::to_string(i));
+        body += slotGroup("#award_icon_" + std::to_string(i)) + slotText("#award_text_" + std::to_string(i));
     }
-    body += group("lights") + group("rewards") + group("big");
+    body += slotGroup("lights") + slotGroup("rewards") + slotGroup("big");
     std::string marks = marker("play", "lights") + marker("init", "lights") + marker("no_tokens", "big") +
                         marker("jackpot_roll", "big", 48) + marker("jackpot", "big") + marker("crystals", "big") +
                         marker("x5", "big");
@@ -470,7 +470,7 @@ TEST_F(SlotMachineTest, BrokenConfigurationAndMissingPartsAreHarmless) {
     EXPECT_EQ(params().mCrystalsCount, 60);
 
     // A scene without any of the named parts, and no layout at all.
-    content.add("slot_scene_xml", "<?xml version=\"1.0\"?><Scene>" + group("x") + "</Scene>");
+    content.add("slot_scene_xml", "<?xml version=\"1.0\"?><Scene>" + slotGroup("x") + "</Scene>");
     CaptureStdout();
     machine = std::make_unique<M3::SlotMachineUI>();
     GetCapturedStdout();

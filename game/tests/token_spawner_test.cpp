@@ -23,7 +23,7 @@ using M3::GameFieldTokenSpawner;
 using M3::GameMessageType;
 using Info = M3::LevelInfo::TokenSpawnInfo;
 
-std::string prototypes() {
+std::string spawnerPrototypes() {
     ComponentEntry crate{"crate", -1, true, ""};
     ComponentEntry anchor{"anchor", -1, true, ""};
     anchor.ignoreShuffling = true;
@@ -34,7 +34,7 @@ std::string prototypes() {
 
 class TokenSpawner : public testing::Test {
 protected:
-    TokenSpawner() : board(BoardTest::FieldConfig(), "", prototypes()) {
+    TokenSpawner() : board(BoardTest::FieldConfig(), "", spawnerPrototypes()) {
         bus.subscribe(&log);
         KX::crtSrand(7);
         // The spawner alone: no lines are destroyed.

@@ -24,7 +24,7 @@ using M3::UnlockElementsManager;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
-struct Recorder : M3::IGameMessageListener {
+struct MessageRecorder : M3::IGameMessageListener {
     void onGameMessage(M3::GameMessage& message) override { kinds.push_back(message.mType); }
     std::vector<int> kinds;
 };
@@ -153,7 +153,7 @@ TEST_F(UnlocksTest, FiveKeysBuyCrystalsAndChips) {
     EXPECT_EQ(bounty.mBoostersBounty, 0) << "a missing element reads 0";
 
     M3::GameMessageDispatcher bus;
-    Recorder recorder;
+    MessageRecorder recorder;
     bus.subscribe(&recorder);
     params().mKeyCount = 4;
     bounty.takeKeysBounty();

@@ -51,7 +51,7 @@ struct CameraTargetScope {
     ~CameraTargetScope() { AE::setCameraTarget(nullptr); }
 };
 
-void expectMatrixNear(const KX::Matrix3& a, const KX::Matrix3& b, float eps = 1e-4f) {
+void expectTransformNear(const KX::Matrix3& a, const KX::Matrix3& b, float eps = 1e-4f) {
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
             EXPECT_NEAR(a.m[i][j], b.m[i][j], eps) << "entry " << i << j;
@@ -91,7 +91,7 @@ TEST(SceneTransforms, DecomposeRebuildsTheMatrix) {
         KX::DecomposedTransform d = KX::decomposeTransform(m, c.pivot, c.previous);
         KX::Matrix3 again = KX::composeTransform(d.shear, d.scale, c.pivot, d.position, d.rotation * KX::kRadiansToDegrees);
         SCOPED_TRACE(c.rotation);
-        expectMatrixNear(again, m, 2e-4f);
+        expectTransformNear(again, m, 2e-4f);
     }
     // A node scaled to nothing (a popping-in animation's first key) still
     // decomposes into finite values.

@@ -65,7 +65,7 @@ TEST(UIMessages, OneMessageAFrameByPriority) {
     }
 }
 
-class Counter {
+class InputCounter {
 public:
     int clicks = 0;
     void onClick() { ++clicks; }
@@ -75,7 +75,7 @@ class UIInput : public KXTest::UIFixture {
 protected:
     void SetUp() override {
         UIFixture::SetUp();
-        functions->registerFunction("count", new KX::LexBinder<Counter>(new KX::Function<Counter>(&counter, &Counter::onClick)));
+        functions->registerFunction("count", new KX::LexBinder<InputCounter>(new KX::Function<InputCounter>(&counter, &InputCounter::onClick)));
     }
     // A shown window at the origin holding a 100 x 40 button at (100, 100)
     // with hover and press states, and whatever else `more` adds.
@@ -91,7 +91,7 @@ protected:
         return w;
     }
 
-    Counter counter;
+    InputCounter counter;
     KX::UIButton* button = nullptr;
 };
 
@@ -160,11 +160,11 @@ TEST_F(UIInput, AClickPlaysTheClickSound) {
 
 TEST_F(UIInput, HandlersRegisteredTwiceOrForOtherEventsAreNotKept) {
     dialog();
-    KX::IFunction* handler = new KX::Function<Counter>(&counter, &Counter::onClick);
+    KX::IFunction* handler = new KX::Function<InputCounter>(&counter, &InputCounter::onClick);
     button->addEventHandler("clicked", handler);
     button->addEventHandler("clicked", handler);
     EXPECT_EQ(2u, button->mClickedHandlers.size());
-    button->addEventHandler("pressed", new KX::Function<Counter>(&counter, &Counter::onClick));
+    button->addEventHandler("pressed", new KX::Function<InputCounter>(&counter, &InputCounter::onClick));
     EXPECT_EQ(2u, button->mClickedHandlers.size());
     click(150, 120);
     EXPECT_EQ(2, counter.clicks);

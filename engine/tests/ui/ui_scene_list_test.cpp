@@ -20,7 +20,7 @@ using KXTest::ListScene;
 using KXTest::makeItemScene;
 using KXTest::makeListScene;
 
-class Recorder : public KX::UISceneListListener, public KX::UISceneListItemListener {
+class ListRecorder : public KX::UISceneListListener, public KX::UISceneListItemListener {
 public:
     void onItemActive(KX::UISceneList*, KX::UISceneListItem* item) override { events.push_back("active " + item->mId); }
     void onItemInactive(KX::UISceneList*, KX::UISceneListItem* item) override {
@@ -182,7 +182,7 @@ TEST_F(UISceneListTest, AHoveredButtonIsPressedAndClicked) {
     KX::UISceneList* list = makeList(scene, KX::UISceneList::Strip, 3, 0);
     list->addItem(new KX::UISceneListItem(makeItemScene("a", 100, 100, "buy"), "a"));
     list->addItem(new KX::UISceneListItem(makeItemScene("b", 100, 100, "buy"), "b"));
-    Recorder recorder;
+    ListRecorder recorder;
     list->addListListener(&recorder);
     for (KX::UISceneListItem* item : list->mItems) {
         item->addListener(&recorder);
@@ -208,7 +208,7 @@ TEST_F(UISceneListTest, APointerMovedWhilePressedReleasesTheItemWithoutAClick) {
     ListScene scene = makeListScene(300, 100);
     KX::UISceneList* list = makeList(scene, KX::UISceneList::Strip, 0, 0);
     list->addItem(new KX::UISceneListItem(makeItemScene("a", 200, 100, "buy"), "a"));
-    Recorder recorder;
+    ListRecorder recorder;
     list->addListListener(&recorder);
     list->mItems[0]->addListener(&recorder);
     list->update(0.0f);

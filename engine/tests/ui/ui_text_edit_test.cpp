@@ -18,7 +18,7 @@ using KX::UITextEdit;
 using KX::UIWidget;
 using KX::Vector2;
 
-class Counter {
+class EditCounter {
 public:
     int entered = 0;
     void onEntered() { ++entered; }
@@ -32,7 +32,7 @@ protected:
             return;
         }
         functions->registerFunction("entered",
-                                    new KX::LexBinder<Counter>(new KX::Function<Counter>(&counter, &Counter::onEntered)));
+                                    new KX::LexBinder<EditCounter>(new KX::Function<EditCounter>(&counter, &EditCounter::onEntered)));
     }
     // A shown window with a field "name" at (100, 50) holding at most four
     // characters, and a second field "other" with the default limit.
@@ -54,7 +54,7 @@ protected:
     }
     std::wstring text() { return name->getText(); }
 
-    Counter counter;
+    EditCounter counter;
     KX::UIWidget* window = nullptr;
     UITextEdit* name = nullptr;
     UITextEdit* other = nullptr;
@@ -202,10 +202,10 @@ TEST_F(UITextEditTest, ReturnFiresTextEnteredAfterRouting) {
     // The other field has no handler: its Return does nothing visible.
     EXPECT_EQ(L"", other->getText());
     // The same handler twice is kept once; other events are not kept.
-    KX::IFunction* handler = new KX::Function<Counter>(&counter, &Counter::onEntered);
+    KX::IFunction* handler = new KX::Function<EditCounter>(&counter, &EditCounter::onEntered);
     name->addEventHandler("textEntered", handler);
     name->addEventHandler("textEntered", handler);
-    name->addEventHandler("clicked", new KX::Function<Counter>(&counter, &Counter::onEntered));
+    name->addEventHandler("clicked", new KX::Function<EditCounter>(&counter, &EditCounter::onEntered));
     EXPECT_EQ(2u, name->mTextEnteredHandlers.size());
     press(VK_RETURN);
     EXPECT_EQ(3, counter.entered);
@@ -216,7 +216,7 @@ TEST_F(UITextEditTest, WithoutACaptionOnlyReturnWorks) {
     // A field built in code has no caption child.
     auto* bare = new UITextEdit("bare", window);
     window->insertChild(bare, int(window->mChildren.size()));
-    bare->addEventHandler("textEntered", new KX::Function<Counter>(&counter, &Counter::onEntered));
+    bare->addEventHandler("textEntered", new KX::Function<EditCounter>(&counter, &EditCounter::onEntered));
     for (int key : {int('A'), VK_BACK, VK_DELETE, VK_LEFT, VK_RIGHT}) {
         EXPECT_EQ(1, bare->processMessage((key << 16) | KX::UIMessageKeyPressed)) << key;
     }
