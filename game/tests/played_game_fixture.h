@@ -119,7 +119,7 @@ protected:
     // alone, and every read of the screen (frame(), shownPicture()) first
     // draws the frame it reads. A window message, a loading job, a switch of
     // the window's mode and the game's end take the main loop's whole pass.
-    virtual int framesPerDrawing() const { return 8; }
+    virtual int framesPerDrawing() const { return 16; }
     void runPass(bool message) {
         const MainWindowState& window = mainWindowState();
         if (message || jobRunning() || window.windowedApplied == window.fullscreenFlag || mGame->shouldQuit() ||

@@ -88,7 +88,7 @@ protected:
     }
     // The walk looks at the screen only where it reads a window or takes a
     // picture, which draw a frame of their own.
-    int framesPerDrawing() const override { return 32; }
+    int framesPerDrawing() const override { return 64; }
     void steps(int count) {
         for (int i = 0; i < count; ++i) {
             step();
