@@ -41,6 +41,10 @@ class Tour : public PlayedGame {
 protected:
     const char* commandLine() const override { return ""; }
     bool startsFullScreen() const override { return true; }
+    // The tour plays at a player's pace, every frame drawn: its stops read
+    // the log, and the sound system frees a voice when the sound has played
+    // on the wall clock, which frames run without drawing would outpace.
+    int framesPerDrawing() const override { return 1; }
 
     void SetUp() override {
         KX::LogSystem::attachOnCreate(new KXTest::CaptureLogSink(mLog));
