@@ -440,7 +440,11 @@ protected:
             ADD_FAILURE() << "the start window of " << name << " does not show after a click on its icon at ("
                           << clickedAt.x << ", " << clickedAt.y << "), which is now at ("
                           << icon->getClickNode()->mWorldPosition.x << ", " << icon->getClickNode()->mWorldPosition.y
-                          << "); the map at " << (scroller ? scroller->getPosition() : -1.0f) << ", the game "
+                          << "), " << AE::getNodeBoundsSize(icon->getClickNode()).x << " by "
+                          << AE::getNodeBoundsSize(icon->getClickNode()).y << "; the map at "
+                          << (scroller ? scroller->getPosition() : -1.0f)
+                          << (scroller && scroller->isMoved() ? ", dragged" : "") << ", the level last unlocked "
+                          << params().mLastUnlockedLevel << " (this one " << icon->getIndex() << "), the game "
                           << (mGame->isActive() ? "active" : "not active") << "; on screen: " << describeScreen();
             return false;
         }
