@@ -105,11 +105,11 @@ protected:
     // still: how many passes a job takes depends on the machine, and the
     // level's random seed is read from the clock, so the board must not
     // depend on it.
-    void pass() {
+    void pass(double seconds = 1.0 / 30.0) {
         const bool clockMoves = !jobRunning();
-        const bool message = countMessagePass(clockMoves ? 1.0 / 30.0 : 0.0);
+        const bool message = countMessagePass(clockMoves ? seconds : 0.0);
         if (clockMoves) {
-            mClock.advance(1.0 / 30.0);
+            mClock.advance(seconds);
         }
         runPass(message);
     }
@@ -125,17 +125,16 @@ protected:
         if (message || jobRunning() || window.windowedApplied == window.fullscreenFlag || mGame->shouldQuit() ||
             ++mFrames % framesPerDrawing() == 0) {
             runMainLoopPass();
-            mUndrawn = mUndrawn && message;
         } else {
             mGame->idle();
-            mUndrawn = true;
+            mFramesWhenUpdatedAlone = KXP::frameStatistics().frames;
         }
     }
-    // Draws the game as it stands when the last pass did not.
+    // Draws the game as it stands when it has moved on since the device
+    // last presented a frame.
     void drawIfUndrawn() const {
-        if (mUndrawn) {
+        if (mFramesWhenUpdatedAlone == KXP::frameStatistics().frames) {
             mGame->draw();
-            mUndrawn = false;
         }
     }
     // Whether the coming pass handles a window message rather than running
@@ -795,9 +794,10 @@ protected:
     // the test clock's time they took.
     long mMessagePasses = 0;
     double mMessageSeconds = 0.0;
-    // Frames run, and whether the game has moved on since its last drawing.
+    // Frames run, and the device's frame count when the game was last
+    // updated without drawing (none yet: no count is that high).
     long mFrames = 0;
-    mutable bool mUndrawn = false;
+    uint64_t mFramesWhenUpdatedAlone = UINT64_MAX;
     KXTest::UserDataScope mUserData;
     KXTest::TempDir mRuntime;
     GameApplication* mGame = nullptr;

@@ -78,14 +78,7 @@ protected:
     // in one frame: the walk plays as fast as the game lets it, frame by
     // frame, whatever the machine. Input goes first, through the main loop's
     // pass, as in the game's own loop.
-    void step() override {
-        if (jobRunning()) {
-            runMainLoopPass();
-            return;
-        }
-        mClock.advance(1.0 / 20.0);
-        runPass(countMessagePass(1.0 / 20.0));
-    }
+    void step() override { pass(1.0 / 20.0); }
     // The walk looks at the screen only where it reads a window or takes a
     // picture, which draw a frame of their own.
     int framesPerDrawing() const override { return 64; }
