@@ -45,6 +45,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -106,13 +107,22 @@ protected:
     // level's random seed is read from the clock, so the board must not
     // depend on it.
     void pass(double seconds = 1.0 / 30.0) {
+        const auto started = std::chrono::steady_clock::now();
         const bool clockMoves = !jobRunning();
         const bool message = countMessagePass(clockMoves ? seconds : 0.0);
         if (clockMoves) {
             mClock.advance(seconds);
         }
         runPass(message);
+        if (clockMoves && !message && fastestPace() > 0.0) {
+            std::this_thread::sleep_until(started + std::chrono::duration<double>(seconds / fastestPace()));
+        }
     }
+    // How many times faster than the wall clock the game's clock may run;
+    // 0 for as fast as the machine goes. What plays on the wall clock (the
+    // sound system frees a voice when its sound has played) falls behind a
+    // game that runs far ahead of it.
+    virtual double fastestPace() const { return 0.0; }
     // Drawing is most of a frame's time in a software renderer, and a test
     // looks at the screen only where it reads it: one frame in
     // framesPerDrawing() is drawn and presented, the others update the game

@@ -41,10 +41,14 @@ class Tour : public PlayedGame {
 protected:
     const char* commandLine() const override { return ""; }
     bool startsFullScreen() const override { return true; }
-    // The tour plays at a player's pace, every frame drawn: its stops read
-    // the log, and the sound system frees a voice when the sound has played
-    // on the wall clock, which frames run without drawing would outpace.
-    int framesPerDrawing() const override { return 1; }
+    // The tour's stops read the log, and the sound system frees a voice when
+    // its sound has played on the wall clock. Unpaced, frames run without
+    // drawing took the game's clock thirty times past the wall clock, and a
+    // loaded machine's restart window logged "Sound can not be queued"; at
+    // most four times as fast as a player plays it, the sounds of a moment
+    // stay well within the voices.
+    int framesPerDrawing() const override { return 4; }
+    double fastestPace() const override { return 4.0; }
 
     void SetUp() override {
         KX::LogSystem::attachOnCreate(new KXTest::CaptureLogSink(mLog));
