@@ -427,11 +427,19 @@ protected:
         }
         const KX::Vector2<float> clickedAt = icon->getClickNode()->mWorldPosition;
         clickNode(icon->getClickNode());
+        // Where the interface saw the pointer of that click.
+        const KX::Vector2<float> seenAt = ui()->getPCController()->mMousePosition;
         M3::StartLevelUI* start = menu()->getStartLevelUI();
         if (!waitShown("StartLevelWnd", 30.0)) {
             const M3::MapScroller* scroller = menu()->getScroller();
+            // A second click tells a click lost on its way from one the map
+            // turns away.
+            clickNode(icon->getClickNode());
+            const bool secondOpens = static_cast<bool>(waitShown("StartLevelWnd", 30.0));
             ADD_FAILURE() << "the start window of " << name << " does not show after a click on its icon at ("
-                          << clickedAt.x << ", " << clickedAt.y << "), which is now at ("
+                          << clickedAt.x << ", " << clickedAt.y << ") (the pointer seen at (" << seenAt.x << ", "
+                          << seenAt.y << "), the icon " << (icon->mEnabled ? "enabled" : "not enabled")
+                          << "; a second click " << (secondOpens ? "opens it" : "does not") << "), which is now at ("
                           << icon->getClickNode()->mWorldPosition.x << ", " << icon->getClickNode()->mWorldPosition.y
                           << "), " << AE::getNodeBoundsSize(icon->getClickNode()).x << " by "
                           << AE::getNodeBoundsSize(icon->getClickNode()).y << "; the map at "
