@@ -47,7 +47,6 @@ protected:
     // loaded machine's restart window logged "Sound can not be queued"; at
     // most four times as fast as a player plays it, the sounds of a moment
     // stay well within the voices.
-    int framesPerDrawing() const override { return 4; }
     double fastestPace() const override { return 4.0; }
 
     void SetUp() override {
