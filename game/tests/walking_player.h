@@ -41,11 +41,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
-
-#include <optional>
 
 namespace GameTest {
 
@@ -432,21 +432,22 @@ protected:
         M3::StartLevelUI* start = menu()->getStartLevelUI();
         if (!waitShown("StartLevelWnd", 30.0)) {
             const M3::MapScroller* scroller = menu()->getScroller();
-            // A second click tells a click lost on its way from one the map
-            // turns away.
+            std::ostringstream seen;
+            seen << "which is now at (" << icon->getClickNode()->mWorldPosition.x << ", "
+                 << icon->getClickNode()->mWorldPosition.y << "), " << AE::getNodeBoundsSize(icon->getClickNode()).x
+                 << " by " << AE::getNodeBoundsSize(icon->getClickNode()).y << "; the map at "
+                 << (scroller ? scroller->getPosition() : -1.0f)
+                 << (scroller && scroller->isMoved() ? ", dragged" : "") << ", the level last unlocked "
+                 << params().mLastUnlockedLevel << " (this one " << icon->getIndex() << "), the game "
+                 << (mGame->isActive() ? "active" : "not active") << "; on screen: " << describeScreen();
+            // A second click, once the state above is read, tells a click
+            // lost on its way from one the map turns away.
             clickNode(icon->getClickNode());
             const bool secondOpens = static_cast<bool>(waitShown("StartLevelWnd", 30.0));
             ADD_FAILURE() << "the start window of " << name << " does not show after a click on its icon at ("
                           << clickedAt.x << ", " << clickedAt.y << ") (the pointer seen at (" << seenAt.x << ", "
                           << seenAt.y << "), the icon " << (icon->mEnabled ? "enabled" : "not enabled")
-                          << "; a second click " << (secondOpens ? "opens it" : "does not") << "), which is now at ("
-                          << icon->getClickNode()->mWorldPosition.x << ", " << icon->getClickNode()->mWorldPosition.y
-                          << "), " << AE::getNodeBoundsSize(icon->getClickNode()).x << " by "
-                          << AE::getNodeBoundsSize(icon->getClickNode()).y << "; the map at "
-                          << (scroller ? scroller->getPosition() : -1.0f)
-                          << (scroller && scroller->isMoved() ? ", dragged" : "") << ", the level last unlocked "
-                          << params().mLastUnlockedLevel << " (this one " << icon->getIndex() << "), the game "
-                          << (mGame->isActive() ? "active" : "not active") << "; on screen: " << describeScreen();
+                          << "; a second click " << (secondOpens ? "opens it" : "does not") << "), " << seen.str();
             return false;
         }
         EXPECT_EQ(map()->getSelectedLevel(), name);
