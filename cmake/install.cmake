@@ -29,8 +29,11 @@ install(CODE "
   file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
   file(CREATE_LINK \"${GLINTMOOR_LINK_TARGET}\" \"\${link}\" SYMBOLIC)")
 
-# Installs into a staging folder and starts the installed game from elsewhere.
+# Installs into a staging folder and starts the installed game from elsewhere,
+# on a display of its own as a player's desktop is: the window manager gives
+# the new window focus, and an inactive game draws nothing (on the shared
+# display another test's window could take the focus as the game starts).
 add_test(NAME Install.TheInstalledGameStartsFromAnotherFolderAndWritesNothingBesideItself
-         COMMAND ${CMAKE_SOURCE_DIR}/scripts/test-install.sh ${CMAKE_BINARY_DIR})
+         COMMAND ${GLINTMOOR_TEST_DISPLAY} ${CMAKE_SOURCE_DIR}/scripts/test-install.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(Install.TheInstalledGameStartsFromAnotherFolderAndWritesNothingBesideItself
-                     PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 COST 1000)
+                     PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 COST 1000 LABELS own_display)

@@ -3,7 +3,9 @@
 # desktop entry and icons, then starts the installed `glintmoor` command from
 # another folder with the install folder read-only, waits until its window
 # shows a drawn frame, closes it, and checks that it ended normally and wrote
-# nothing beside itself. Needs DISPLAY (scripts/run-tests.sh gives one).
+# nothing beside itself. Needs DISPLAY, a display of its own with a window
+# manager (ctest runs it through scripts/with-display.sh): a game that does
+# not get the focus stays inactive and draws nothing.
 set -euo pipefail
 build_dir=$(cd "${1:-build}" && pwd)
 # How long the game may take to draw under a loaded test run.
@@ -71,7 +73,7 @@ chmod 700 "$work/run"
 ) &
 game_pid=$!
 
-# Other tests draw on the same display, so only this process's windows count.
+# Only this process's windows count.
 drawn=no
 deadline=$((SECONDS + timeout_seconds))
 while [ "$SECONDS" -lt "$deadline" ]; do
