@@ -303,8 +303,9 @@ TEST_F(LevelOpening, TheStartWindowShowsAPictureOfEachKindOfGoal) {
 
 // The first level's welcome names what the player will find on the left: the
 // score, since its goal is points; the panel then shows the score there and
-// no goals heading over an empty column.
-TEST_F(LevelOpening, TheWelcomeNamesWhatThePanelShows) {
+// no goals heading over an empty column. The swap lesson after it says how to
+// move from a box beside the board, which hides none of its gems.
+TEST_F(LevelOpening, TheFirstLessonsNameWhatThePanelShowsAndLeaveTheBoardInSight) {
     playInPlaceOfTheStartupLevel("level_1_1_lvl");
     M3::Tutorial* tutorial = M3::Tutorial::checkInstance();
     ASSERT_TRUE(waitUntil([&] {
@@ -329,7 +330,31 @@ TEST_F(LevelOpening, TheWelcomeNamesWhatThePanelShows) {
                tutorial->getCurrentLesson()->mShown;
     }));
     passes(30);
-    const float boardLeft = cellOnScreen(0, 0, 0.0f, 0.0f).x;
+    const KX::Vector2<float> boardCorner = cellOnScreen(0, 0, 0.0f, 0.0f);
+    const KX::Vector2<float> boardFar = cellOnScreen(level()->mField->getWidth(), level()->mField->getHeight(), 0.0f, 0.0f);
+    const float boardLeft = boardCorner.x;
+    {
+        AE::ISceneNode* lesson = tutorial->getCurrentLesson()->mScene;
+        ASSERT_NE(lesson, nullptr);
+        auto* box = dynamic_cast<AE::SpriteSceneNode*>(lesson->findChild("panel"));
+        ASSERT_NE(box, nullptr);
+        const KX::Matrix3& m = box->mWorldMatrix;
+        const KX::Vector2<float> size = box->getSize();
+        const KX::Rect drawn(m.m[2][0], m.m[2][1], m.m[2][0] + size.x * m.m[0][0], m.m[2][1] + size.y * m.m[1][1]);
+        const bool apart = drawn.right <= boardCorner.x || drawn.left >= boardFar.x || drawn.bottom <= boardCorner.y ||
+                           drawn.top >= boardFar.y;
+        EXPECT_TRUE(apart) << "the swap lesson's box (" << drawn.left << ", " << drawn.top << ")-(" << drawn.right
+                           << ", " << drawn.bottom << ") covers gems of the board (" << boardCorner.x << ", "
+                           << boardCorner.y << ")-(" << boardFar.x << ", " << boardFar.y << ")";
+        std::vector<GameTest::ShownText> words;
+        GameTest::collectTexts("swap lesson", lesson, words);
+        ASSERT_EQ(words.size(), 1u);
+        EXPECT_EQ(GameTest::narrow(words[0].text), "Drag a gem onto its neighbour, or click both, to swap them.");
+        EXPECT_GE(words[0].glyphs.left, drawn.left);
+        EXPECT_GE(words[0].glyphs.top, drawn.top);
+        EXPECT_LE(words[0].glyphs.right, drawn.right);
+        EXPECT_LE(words[0].glyphs.bottom, drawn.bottom);
+    }
     bool scoreShown = false;
     for (const GameTest::ShownText& shown : panelTexts()) {
         EXPECT_NE(shown.node, "goals_caption") << "a goals heading over no goal";

@@ -137,7 +137,7 @@ TEST_F(MapScrollerTest, RangeFromTheScreenAndTheRoom) {
     EXPECT_FLOAT_EQ(scroller->getRangeStart(), -612.0f);
     EXPECT_FLOAT_EQ(scroller->getRangeEnd(), 412.0f);
     EXPECT_FLOAT_EQ(scroller->getVisibleExtent(), 1024.0f);
-    // A window wider than the virtual screen: 64 pixels more on each side.
+    // A window that cuts 64 virtual pixels off each side of the screen.
     scroller->computeRange(true, 1024.0f, 768.0f, KX::Vector2<float>(-64.0f, 0.0f));
     EXPECT_FLOAT_EQ(scroller->getVisibleExtent(), 896.0f);
     EXPECT_FLOAT_EQ(scroller->getRangeStart(), 64.0f - 448.0f - 100.0f);

@@ -1,5 +1,6 @@
 #include "game/screens/level_selection_menu.h"
 
+#include "game/level/camera_view_offset.h"
 #include "game/level/scene_aligment.h"
 #include "game/screens/entity_unlock_wnd.h"
 
@@ -84,25 +85,19 @@ bool landscapeScreen() {
     return !render || render->getVirtualWidth() > render->getVirtualHeight();
 }
 
-// The virtual resolution and the window's horizontal fit offset in virtual
-// pixels (negative when the window shows more than the virtual width).
+// The virtual resolution and how much of its width the window cuts off on
+// the left, in virtual pixels (negative when cut off, 0 with bars beside it).
 void screenLayout(float& width, float& height, float& fitOffset) {
     width = 1024.0f;
     height = 768.0f;
     fitOffset = 0.0f;
-    KX::RenderSystem* render = KX::RenderSystem::instance();
-    if (!render || render->getVirtualWidth() <= 0 || render->getVirtualHeight() <= 0) {
+    const ScreenView screen = currentScreenView();
+    if (screen.width <= 0.0f || screen.height <= 0.0f) {
         return;
     }
-    width = float(render->getVirtualWidth());
-    height = float(render->getVirtualHeight());
-    KX::Vector2<float> size;
-    KX::Vector2<float> offset;
-    float scale = 1.0f;
-    KX::getScreenFit(size, offset, scale);
-    if (scale > 0.0f) {
-        fitOffset = -offset.x / scale;
-    }
+    width = screen.width;
+    height = screen.height;
+    fitOffset = visibleOffset(screen).x;
 }
 
 } // namespace

@@ -1,10 +1,9 @@
 #include "game/screens/map_scroller.h"
 
+#include "game/level/camera_view_offset.h"
 #include "game/shell/app_input_event.h"
 
-#include "render_system_dx8.h"
 #include "scene/scene_node.h"
-#include "screen_fit.h"
 #include "wtimer.h"
 
 #include <algorithm>
@@ -15,28 +14,22 @@ namespace M3 {
 
 namespace {
 
-struct ScreenView {
+struct MapView {
     bool landscape = true;
     float width = 1024.0f;
     float height = 768.0f;
     KX::Vector2<float> offset;
 };
 
-// The virtual resolution and where the window's top-left corner lies in it.
-ScreenView currentView() {
-    ScreenView view;
-    KX::RenderSystem* render = KX::RenderSystem::instance();
-    if (render && render->getVirtualWidth() > 0 && render->getVirtualHeight() > 0) {
-        view.width = float(render->getVirtualWidth());
-        view.height = float(render->getVirtualHeight());
-        KX::Vector2<float> size;
-        KX::Vector2<float> offset;
-        float scale = 1.0f;
-        KX::getScreenFit(size, offset, scale);
-        if (scale > 0.0f) {
-            view.offset.x = std::min(0.0f, -offset.x / scale);
-            view.offset.y = std::min(0.0f, -offset.y / scale);
-        }
+// The virtual resolution and how much of it the window cuts off on the left
+// and at the top (bars around the virtual screen cut nothing off).
+MapView currentView() {
+    MapView view;
+    const ScreenView screen = currentScreenView();
+    if (screen.width > 0.0f && screen.height > 0.0f) {
+        view.width = screen.width;
+        view.height = screen.height;
+        view.offset = visibleOffset(screen);
     }
     view.landscape = view.width > view.height;
     return view;
@@ -81,7 +74,7 @@ void MapScroller::configure(int startOffset, float contentLength) {
 }
 
 void MapScroller::checkRange() {
-    const ScreenView view = currentView();
+    const MapView view = currentView();
     if (view.landscape != mLandscape) {
         computeRange(view.landscape, view.width, view.height, view.offset);
     }
