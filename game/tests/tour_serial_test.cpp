@@ -3,7 +3,8 @@
 // back out of it. At every stop the expected window must be shown and reach
 // the pointer, and what the player sees must be readable: no "!ERROR!" text,
 // no text outside its box or over another, none smaller than 14 virtual
-// pixels, and no ERROR or WARNING line in the log. With GLINTMOOR_TOUR_DIR
+// pixels, and no ERROR or WARNING line in the log. ctest runs it full screen
+// on a 1920 by 1080 desktop, the most common one. With GLINTMOOR_TOUR_DIR
 // set, every stop's picture is written there as a PNG (`make tour`).
 #include "file_system.h"
 #include "game/core/level_goal.h"
