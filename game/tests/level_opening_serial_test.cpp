@@ -346,14 +346,14 @@ TEST_F(LevelOpening, TheFirstLessonsNameWhatThePanelShowsAndLeaveTheBoardInSight
         EXPECT_TRUE(apart) << "the swap lesson's box (" << drawn.left << ", " << drawn.top << ")-(" << drawn.right
                            << ", " << drawn.bottom << ") covers gems of the board (" << boardCorner.x << ", "
                            << boardCorner.y << ")-(" << boardFar.x << ", " << boardFar.y << ")";
-        std::vector<GameTest::ShownText> words;
-        GameTest::collectTexts("swap lesson", lesson, words);
-        ASSERT_EQ(words.size(), 1u);
-        EXPECT_EQ(GameTest::narrow(words[0].text), "Drag a gem onto its neighbour, or click both, to swap them.");
-        EXPECT_GE(words[0].glyphs.left, drawn.left);
-        EXPECT_GE(words[0].glyphs.top, drawn.top);
-        EXPECT_LE(words[0].glyphs.right, drawn.right);
-        EXPECT_LE(words[0].glyphs.bottom, drawn.bottom);
+        std::vector<GameTest::ShownText> lessonTexts;
+        GameTest::collectTexts("swap lesson", lesson, lessonTexts);
+        ASSERT_EQ(lessonTexts.size(), 1u);
+        EXPECT_EQ(GameTest::narrow(lessonTexts[0].text), "Drag a gem onto its neighbour, or click both, to swap them.");
+        EXPECT_GE(lessonTexts[0].glyphs.left, drawn.left);
+        EXPECT_GE(lessonTexts[0].glyphs.top, drawn.top);
+        EXPECT_LE(lessonTexts[0].glyphs.right, drawn.right);
+        EXPECT_LE(lessonTexts[0].glyphs.bottom, drawn.bottom);
     }
     bool scoreShown = false;
     for (const GameTest::ShownText& shown : panelTexts()) {
