@@ -48,6 +48,75 @@ protected:
     int playUntil(Done done, int maxMoves, bool fromBottom) {
         return playMoves(maxMoves, [&] { return findMove(fromBottom); }, done, 20);
     }
+    // The move whose run of gems crosses a line of their own colour, the
+    // bottom rows first, as a player who wants to break a line looks for it;
+    // any move when no such one is open.
+    std::optional<Move> moveOntoALine() const {
+        const M3::GameField* field = level()->mField;
+        const M3::LinesLevelMode* mode = level()->mLinesMode;
+        const int w = field->getWidth();
+        const int h = field->getHeight();
+        std::vector<int> groups(size_t(w * h), -1);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                M3::GameFieldToken* token = field->getCell(x, y)->mToken;
+                if (token && token->mState == M3::TokenResting) {
+                    groups[size_t(y * w + x)] = M3::GameFieldToken::getGroup(token->mComponents, token->mComponentCount);
+                }
+            }
+        }
+        auto onLineOfColour = [&](int x, int y, int group) {
+            for (const M3::ColourLine* line : mode->mLines) {
+                if (!line->destroying && line->colour == group && line->row == y && x >= line->column &&
+                    x < line->column + line->length) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        // Whether the run of one group through (x, y), across or down, is
+        // three long and lies on a line of that colour somewhere.
+        auto breaksALine = [&](const std::vector<int>& g, int x, int y) {
+            const int group = groupAt(g, x, y);
+            if (group < 0) {
+                return false;
+            }
+            for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{0, 1}}) {
+                int first = 0;
+                while (groupAt(g, x + dx * (first - 1), y + dy * (first - 1)) == group) {
+                    --first;
+                }
+                int last = 0;
+                while (groupAt(g, x + dx * (last + 1), y + dy * (last + 1)) == group) {
+                    ++last;
+                }
+                if (last - first + 1 < 3) {
+                    continue;
+                }
+                for (int s = first; s <= last; ++s) {
+                    if (onLineOfColour(x + dx * s, y + dy * s, group)) {
+                        return true;
+                    }
+                }
+            }
+            return false;
+        };
+        for (int y = h - 1; y >= 0; --y) {
+            for (int x = 0; x < w; ++x) {
+                for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{0, 1}}) {
+                    if (groupAt(groups, x, y) < 0 || groupAt(groups, x + dx, y + dy) < 0) {
+                        continue;
+                    }
+                    std::vector<int> swapped = groups;
+                    std::swap(swapped[size_t(y * w + x)], swapped[size_t((y + dy) * w + x + dx)]);
+                    if (breaksALine(swapped, x, y) || breaksALine(swapped, x + dx, y + dy)) {
+                        return Move{x, y, x + dx, y + dy};
+                    }
+                }
+            }
+        }
+        return findMove(true);
+    }
     int pixelAt(const std::vector<uint32_t>& pixels, const KX::Vector2<float>& point) const {
         const int x = static_cast<int>(point.x);
         const int y = static_cast<int>(point.y);
@@ -90,7 +159,8 @@ TEST_F(ModePlay, TheLinesDemoShowsItsLinesAndAMatchOnALineBreaksIt) {
 
     BoardTest::MessageLog log;
     M3::GameMessageDispatcher::instance()->subscribe(&log);
-    const int moves = playUntil([&] { return log.count(M3::LineDestroyed) > 0; }, 25, true);
+    const int moves =
+        playMoves(25, [&] { return moveOntoALine(); }, [&] { return log.count(M3::LineDestroyed) > 0; }, 20);
     EXPECT_GE(log.count(M3::LineDestroyed), 1) << "after " << moves << " moves";
     EXPECT_EQ(mode->mLinesDestroyed, log.count(M3::LineDestroyed));
     // The broken lines go and the stack is topped up.
