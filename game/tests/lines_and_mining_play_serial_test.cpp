@@ -52,19 +52,7 @@ protected:
     // bottom rows first, as a player who wants to break a line looks for it;
     // any move when no such one is open.
     std::optional<Move> moveOntoALine() const {
-        const M3::GameField* field = level()->mField;
         const M3::LinesLevelMode* mode = level()->mLinesMode;
-        const int w = field->getWidth();
-        const int h = field->getHeight();
-        std::vector<int> groups(size_t(w * h), -1);
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                M3::GameFieldToken* token = field->getCell(x, y)->mToken;
-                if (token && token->mState == M3::TokenResting) {
-                    groups[size_t(y * w + x)] = M3::GameFieldToken::getGroup(token->mComponents, token->mComponentCount);
-                }
-            }
-        }
         auto onLineOfColour = [&](int x, int y, int group) {
             for (const M3::ColourLine* line : mode->mLines) {
                 if (!line->destroying && line->colour == group && line->row == y && x >= line->column &&
@@ -101,19 +89,8 @@ protected:
             }
             return false;
         };
-        for (int y = h - 1; y >= 0; --y) {
-            for (int x = 0; x < w; ++x) {
-                for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{0, 1}}) {
-                    if (groupAt(groups, x, y) < 0 || groupAt(groups, x + dx, y + dy) < 0) {
-                        continue;
-                    }
-                    std::vector<int> swapped = groups;
-                    std::swap(swapped[size_t(y * w + x)], swapped[size_t((y + dy) * w + x + dx)]);
-                    if (breaksALine(swapped, x, y) || breaksALine(swapped, x + dx, y + dy)) {
-                        return Move{x, y, x + dx, y + dy};
-                    }
-                }
-            }
+        if (std::optional<Move> move = findMoveWhere(true, breaksALine)) {
+            return move;
         }
         return findMove(true);
     }

@@ -531,7 +531,8 @@ protected:
         return Move{move.mCell.x, move.mCell.y, move.mCell.x + move.mDirection.x, move.mCell.y + move.mDirection.y};
     }
 
-    std::optional<Move> findMove(bool fromBottom = false) const {
+    // The group of each cell's resting token, row by row; -1 where none rests.
+    std::vector<int> restingGroups() const {
         const M3::GameField* field = level()->mField;
         const int w = field->getWidth();
         const int h = field->getHeight();
@@ -544,6 +545,16 @@ protected:
                 }
             }
         }
+        return groups;
+    }
+    // The first swap of two resting neighbours after which `wanted` holds at
+    // one of the two cells (given the swapped groups), in that scan order.
+    std::optional<Move> findMoveWhere(bool fromBottom,
+                                      const std::function<bool(const std::vector<int>&, int, int)>& wanted) const {
+        const M3::GameField* field = level()->mField;
+        const int w = field->getWidth();
+        const int h = field->getHeight();
+        const std::vector<int> groups = restingGroups();
         for (int row = 0; row < h; ++row) {
             const int y = fromBottom ? h - 1 - row : row;
             for (int x = 0; x < w; ++x) {
@@ -553,13 +564,16 @@ protected:
                     }
                     std::vector<int> swapped = groups;
                     std::swap(swapped[size_t(y * w + x)], swapped[size_t((y + dy) * w + x + dx)]);
-                    if (makesLine(swapped, x, y) || makesLine(swapped, x + dx, y + dy)) {
+                    if (wanted(swapped, x, y) || wanted(swapped, x + dx, y + dy)) {
                         return Move{x, y, x + dx, y + dy};
                     }
                 }
             }
         }
         return std::nullopt;
+    }
+    std::optional<Move> findMove(bool fromBottom = false) const {
+        return findMoveWhere(fromBottom, [&](const std::vector<int>& g, int x, int y) { return makesLine(g, x, y); });
     }
 
     // A click as the player makes it: over the cell, press, release.
