@@ -219,6 +219,20 @@ TEST_F(ElementKinds, AChainHoldsItsCellsUntilItFalls) {
     EXPECT_EQ(board.field().getCell(1, 1)->mChained, 0) << "a fallen chain frees its cells";
 }
 
+TEST_F(ElementKinds, ClearingTheBoardHitsNoWallOrChain) {
+    // Loading the next level empties the board: the walls and chains it
+    // drops were not hit by the player, and must neither stage nor score.
+    put("wall3", 2, 1);
+    board.place(2, 1, 3);
+    put("chain2", 4, 2);
+    board.place(4, 2, 3);
+    board.stats().mMoves = 1;
+    log.clear();
+    board.field().resize(6, 4);
+    EXPECT_EQ(log.count(GameMessageType::GameElementHit), 0);
+    EXPECT_EQ(log.count(GameMessageType::GameElementScored), 0);
+}
+
 TEST_F(ElementKinds, AChainTakenOffTheFieldLeavesNoChainedCells) {
     IGameElement* chain = put("chain2", 3, 2);
     board.run(1);

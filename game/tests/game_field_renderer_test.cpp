@@ -218,7 +218,7 @@ TEST_F(BoardDrawing, CellBackgroundsAlternateAndSkipHoles) {
     game->update(1.0f / 60.0f);
     ASSERT_EQ(game->mRenderer->mCellVisuals.size(), 2u);
     drawLog().clear();
-    frame([&] { game->mRenderer->drawCellBackgrounds(game->mRenderer->makeCellDrawContext()); });
+    frame([&] { game->mField->drawCellBackgrounds(game->makeCellDrawContext()); });
     EXPECT_EQ(drawLog(), (std::vector<std::string>{"cell_even_xml", "cell_odd_xml", "cell_even_xml", "cell_odd_xml",
                                                    "cell_odd_xml", "cell_even_xml", "cell_odd_xml", "cell_even_xml"}));
 }

@@ -163,10 +163,6 @@ TEST(GameField, BrokenConfigurationsKeepTheDefaults) {
          "ERROR: game_field_config_xml: mCellSize must be positive (0, 0)"},
         {"zero scale", "<root><GameFieldProperties><mCellSize v0=\"50\" v1=\"50\"/></GameFieldProperties></root>",
          "ERROR: game_field_config_xml: mCameraDefaultScale must not be zero (0, 0)"},
-        {"gravity 7",
-         "<root><GameFieldProperties><mCellSize v0=\"50\" v1=\"50\"/><mCameraDefaultScale v0=\"1\" v1=\"1\"/>"
-         "<mGravityDirection v=\"7\"/></GameFieldProperties></root>",
-         "ERROR: game_field_config_xml: mGravityDirection 7 is not 0-3"},
         {"negative cell", "<root><GameFieldProperties><mCellSize v0=\"-5\" v1=\"50\"/></GameFieldProperties></root>",
          "ERROR: game_field_config_xml: mCellSize must be positive (-5, 50)"},
         {"not xml", "<root><GameField", "ERROR:Can't parse XML file game_field_config_xml"},
@@ -191,6 +187,18 @@ TEST(GameField, BrokenConfigurationsKeepTheDefaults) {
     BoardTest::Content empty;
     GameField field(nullptr);
     EXPECT_EQ(field.mCellSize, Vector2<float>(105, 105));
+}
+
+TEST(GameField, AGravityDirectionBeyondTheFourIsKeptAndFallsDown) {
+    KXTest::LogCapture log;
+    BoardTest::Content content;
+    content.add("game_field_config_xml",
+                "<root><GameFieldProperties><mCellSize v0=\"50\" v1=\"50\"/><mCameraDefaultScale v0=\"1\" v1=\"1\"/>"
+                "<mGravityDirection v=\"7\"/></GameFieldProperties></root>");
+    GameField field(nullptr);
+    EXPECT_EQ(field.mCellSize, Vector2<float>(50, 50));
+    EXPECT_EQ(field.mGravityDirection, 7);
+    EXPECT_EQ(field.getGravityVector(), Vector2<float>(0, 1));
 }
 
 // A loader that makes a small scene with the markers token scenes have.
@@ -397,6 +405,23 @@ TEST(GameField, ElementsArePlacedReserveCellsAndWaitDuringNotifications) {
     EXPECT_EQ(manager.mCache.mAcquired, acquired - 2);
     EXPECT_EQ(field.getCell(1, 1)->mReserved, 0);
     bus.unsubscribe(&recorder);
+}
+
+TEST(GameField, ElementsFarAlongAWideBoardAreSeenThere) {
+    // 200 cells of 105 reach past the 16384 units of the usual element grid.
+    M3::GameElementsManager::registerElementType("TestGameElement", &createTestElement);
+    M3::GameMessageDispatcher bus;
+    Board board(FieldConfig(), kElements);
+    GameField& field = board.field();
+    field.resize(200, 3);
+    M3::IGameElement* element = board.mGame.mElementsManager->getElementByName("other");
+    ASSERT_NE(element, nullptr);
+    field.addElement(element, field.cellToWorld(190, 1));
+    field.getCamera()->mCentre = field.cellToWorld(190, 1);
+    field.update(0.0f);
+    int seen = 0;
+    field.getGrid()->forEachVisibleEntity([&](M3::IRegularGridEntity* entity) { seen += entity == element; });
+    EXPECT_EQ(seen, 1);
 }
 
 } // namespace

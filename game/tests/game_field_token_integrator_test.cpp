@@ -127,6 +127,7 @@ TEST(GameFieldTokenIntegrator, TokensFallInEachGravityDirectionOverHolesAndReser
         {1, 1, 3, 1, 2, 1, 1, 1, 0, {0, 512}},
         {2, 0, 1, 1, 1, 2, 1, 3, 1, {-512, 0}},
         {3, 3, 1, 2, 1, 1, 1, 0, 1, {512, 0}},
+        {7, 1, 0, 1, 1, 1, 2, 1, 3, {0, -512}}, // any other direction falls down
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.gravity);

@@ -1,5 +1,7 @@
 #include "board_messages.h"
 #include "board_test_support.h"
+#include "game/core/camera.h"
+#include "game/core/game_field.h"
 #include "game/core/game_field_controller.h"
 #include "game/core/game_field_renderer.h"
 #include "game/core/game_task_queue.h"
@@ -97,6 +99,19 @@ TEST_F(BoardOwner, InitBuildsOnceAndShutdownUndoesIt) {
     EXPECT_TRUE(game.isInitialised()) << "init may follow shutdown";
 }
 
+TEST_F(BoardOwner, DestroyingAnInitialisedBoardLeavesNoListenerOnTheBus) {
+    {
+        M3::Match3GameBase game;
+        game.init();
+        ASSERT_GT(bus.getListenerCount(), 1u);
+    }
+    EXPECT_EQ(bus.getListenerCount(), 1u) << "a listener left behind would be called after it is freed";
+    M3::GameMessage message;
+    message.mType = GameMessageType::MoveMade;
+    bus.dispatch(message);
+    EXPECT_EQ(early.count(GameMessageType::MoveMade), 1);
+}
+
 TEST_F(BoardOwner, UpdateRunsThePartsInOrderWithTheFrameCapped) {
     int deleted = 0;
     M3::Match3GameBase game;
@@ -155,6 +170,18 @@ TEST_F(BoardOwner, PlayTimeStandsWhileLockedInactiveOrInALesson) {
     EXPECT_FLOAT_EQ(bare.mLevelStats->mPlayTime, 0.0f) << "no controller, no play";
 }
 
+TEST_F(BoardOwner, TheCellContextIsAQuarterGreyThroughTheFieldCamera) {
+    M3::Match3GameBase game;
+    game.init();
+    game.mField->getCamera()->mTransform = KX::Matrix3::translation(7.0f, -3.0f);
+    const M3::GameFieldRenderer::CellDrawContext context = game.makeCellDrawContext();
+    EXPECT_EQ(context.game, &game);
+    EXPECT_EQ(context.colour.argb, 0xFF3F3F3Fu) << "0.25 of 255, truncated";
+    const KX::Vector2<float> moved = context.camera.transformPoint(KX::Vector2<float>(1.0f, 1.0f));
+    EXPECT_FLOAT_EQ(moved.x, 8.0f);
+    EXPECT_FLOAT_EQ(moved.y, -2.0f);
+}
+
 TEST_F(BoardOwner, ModesAreFoundByName) {
     M3::Match3GameBase game;
     RecordingMode mode;
@@ -164,6 +191,17 @@ TEST_F(BoardOwner, ModesAreFoundByName) {
     EXPECT_EQ(game.findLevelMode(""), nullptr);
     EXPECT_EQ(game.findLevelMode(nullptr), nullptr);
     std::string longName(300, 'r');
+    EXPECT_EQ(game.findLevelMode(longName.c_str()), nullptr);
+
+    // A name too long for the 128-byte buffer is not cut down to the name of
+    // a mode that happens to be its beginning.
+    struct PrefixMode : M3::ILevelMode {
+        std::string name = std::string(127, 'r');
+        const char* getName() const override { return name.c_str(); }
+    } prefix;
+    game.mLevelModes = {&prefix};
+    EXPECT_EQ(game.findLevelMode(prefix.name.c_str()), &prefix);
+    EXPECT_EQ(game.findLevelMode(std::string(128, 'r').c_str()), nullptr);
     EXPECT_EQ(game.findLevelMode(longName.c_str()), nullptr);
 }
 

@@ -7,6 +7,7 @@
 #include "game/core/game_elements_manager.h"
 #include "game/core/game_field_token_component.h"
 #include "game/core/game_field_token_component_def.h"
+#include "game/core/game_field_renderer.h"
 #include "game/core/game_field_token_integrator.h"
 #include "game/core/game_field_token_manager.h"
 #include "game/core/game_task_queue.h"
@@ -18,11 +19,13 @@
 #include "game/shell/save_game_input_serializer.h"
 #include "game/shell/save_game_output_serializer.h"
 #include "log_system.h"
+#include "render_system_dx8.h"
 #include "matrix3.h"
 #include "oriented_rect.h"
 #include "scene/marker.h"
 #include "scene/scene_node.h"
 #include "timer_manager.h"
+#include "ui/ui_font.h"
 
 #include <algorithm>
 #include <cmath>
@@ -175,10 +178,6 @@ bool GameField::applyProperties(const GameFieldProperties& p) {
                      p.mCameraDefaultScale.x, p.mCameraDefaultScale.y);
         return false;
     }
-    if (p.mGravityDirection < 0 || p.mGravityDirection > 3) {
-        KX::writeLog("ERROR: game_field_config_xml: mGravityDirection %i is not 0-3", p.mGravityDirection);
-        return false;
-    }
     for (int i = 0; i < 4; ++i) {
         mCameraViewport[i] = p.mCameraViewport[i];
     }
@@ -259,6 +258,7 @@ void GameField::removeAllTokens() {
                 continue;
             }
             cell.mToken = nullptr;
+            // No hooks: dropped tokens would hit walls and chains and score them.
             // Tokens in the middle of a destroy delay or a shuffle go back
             // too: they would otherwise hold their slots and components for
             // the rest of the game.
@@ -744,12 +744,16 @@ void GameField::notifyAll(NotifyKind kind, GameFieldToken* token, GameFieldToken
             break;
         }
     }
-    notifyNeighbours(kind, token, component, reason);
+    if (kind == NotifyComponentDestroyStarted || kind == NotifyComponentRemoved) {
+        notifyNeighboursOfComponent(kind, token, component, reason);
+    } else {
+        notifyNeighbours(kind, token, reason);
+    }
     flushPendingElements();
 }
 
-void GameField::notifyNeighbours(NotifyKind kind, GameFieldToken* token, GameFieldTokenComponent* component,
-                                 int reason) {
+template <typename Hook>
+void GameField::forEachNeighbourComponent(GameFieldToken* token, Hook hook) {
     static const int kOffsets[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
     for (const auto& offset : kOffsets) {
         GameFieldCell* cell = getCell(token->mCell.x + offset[0], token->mCell.y + offset[1]);
@@ -758,26 +762,126 @@ void GameField::notifyNeighbours(NotifyKind kind, GameFieldToken* token, GameFie
         }
         GameFieldToken* neighbour = cell->mToken;
         for (int layer = 0; layer < neighbour->mComponentCount && layer < GameFieldToken::kMaxLayers; ++layer) {
-            GameFieldTokenComponent* hooked = neighbour->mComponents[layer];
-            if (!hooked) {
-                continue;
-            }
-            switch (kind) {
-            case NotifyComponentDestroyStarted:
-                hooked->onNeighbourComponentDestroyStarted(mOwner, token, component, reason);
-                break;
-            case NotifyTokenDestroyStarted:
-                hooked->onNeighbourDestroyStarted(mOwner, token, reason);
-                break;
-            case NotifyComponentRemoved:
-                hooked->onNeighbourComponentRemoved(mOwner, token, component, reason);
-                break;
-            case NotifyTokenRemoved:
-                hooked->onNeighbourRemoved(mOwner, token, reason);
-                break;
+            if (GameFieldTokenComponent* hooked = neighbour->mComponents[layer]) {
+                hook(hooked);
             }
         }
     }
+}
+
+void GameField::notifyNeighbours(NotifyKind kind, GameFieldToken* token, int reason) {
+    forEachNeighbourComponent(token, [&](GameFieldTokenComponent* hooked) {
+        if (kind == NotifyTokenDestroyStarted) {
+            hooked->onNeighbourDestroyStarted(mOwner, token, reason);
+        } else {
+            hooked->onNeighbourRemoved(mOwner, token, reason);
+        }
+    });
+}
+
+void GameField::notifyNeighboursOfComponent(NotifyKind kind, GameFieldToken* token, GameFieldTokenComponent* component,
+                                            int reason) {
+    forEachNeighbourComponent(token, [&](GameFieldTokenComponent* hooked) {
+        if (kind == NotifyComponentDestroyStarted) {
+            hooked->onNeighbourComponentDestroyStarted(mOwner, token, component, reason);
+        } else {
+            hooked->onNeighbourComponentRemoved(mOwner, token, component, reason);
+        }
+    });
+}
+
+template <typename Visit>
+void GameField::forEachVisibleCell(Visit visit) const {
+    for (CellCluster* cluster : mVisibleClusters) {
+        for (GameFieldCell& cell : cluster->mCells) {
+            if (cell.x < mWidth && cell.y < mHeight) {
+                visit(cell);
+            }
+        }
+    }
+}
+
+void GameField::drawCellBackgrounds(const GameFieldRenderer::CellDrawContext& context) {
+    const GameFieldRenderer* renderer = mOwner ? mOwner->mRenderer : nullptr;
+    if (!renderer || renderer->mCellVisuals.empty()) {
+        return;
+    }
+    const std::vector<AE::ISceneNode*>& visuals = renderer->mCellVisuals;
+    forEachVisibleCell([&](const GameFieldCell& cell) {
+        if (cell.mType == CellHole) {
+            return;
+        }
+        const size_t visual = static_cast<size_t>((cell.x % 2) ^ (cell.y % 2));
+        AE::ISceneNode* scene = visual < visuals.size() ? visuals[visual] : nullptr;
+        if (!scene) {
+            return;
+        }
+        const KX::Vector2<float> corner = cellToWorld(cell.x, cell.y);
+        scene->updateWithWorldMatrix(0.0f,
+                                     KX::Matrix3::translation(corner.x - 1.0f, corner.y - 1.0f) * context.camera);
+        AE::renderScene(scene);
+    });
+}
+
+void GameField::updateTokenScenes(const GameFieldRenderer::TokenDrawContext& context) {
+    forEachVisibleCell([&](const GameFieldCell& cell) {
+        if (cell.mToken) {
+            GameFieldRenderer::placeToken(*cell.mToken, context);
+        }
+    });
+}
+
+void GameField::collectTokenDrawItems(std::vector<GameFieldRenderer::DrawItem>& list) const {
+    forEachVisibleCell([&](const GameFieldCell& cell) {
+        if (cell.mToken) {
+            list.push_back(GameFieldRenderer::DrawItem{cell.mToken, nullptr, cell.mToken->mDrawDepth});
+        }
+    });
+}
+
+void GameField::collectVisibleTokens(std::vector<GameFieldToken*>& out) const {
+    out.clear();
+    forEachVisibleCell([&](const GameFieldCell& cell) {
+        if (cell.mToken && cell.mToken->mState != TokenDestroying && cell.mToken->mState != TokenShuffling) {
+            out.push_back(cell.mToken);
+        }
+    });
+}
+
+void GameField::drawDebugTokenLinks() {
+    KX::RenderSystem* render = KX::RenderSystem::instance();
+    if (!render) {
+        return;
+    }
+    const KX::Matrix3& camera = mCamera->mTransform;
+    const uint32_t green = KX::Color(0.0f, 1.0f, 0.0f, 1.0f).argb;
+    forEachVisibleCell([&](const GameFieldCell& cell) {
+        if (const GameFieldToken* token = cell.mToken) {
+            render->drawLine(camera.transformPoint(token->mPosition),
+                             camera.transformPoint(cellToWorld(token->mCell.x, token->mCell.y)), green);
+        }
+    });
+}
+
+void GameField::drawDebugCells(KX::UIFont* font) {
+    KX::RenderSystem* render = KX::RenderSystem::instance();
+    if (!render) {
+        return;
+    }
+    const KX::Matrix3& camera = mCamera->mTransform;
+    const uint32_t red = KX::Color(1.0f, 0.0f, 0.0f, 1.0f).argb;
+    forEachVisibleCell([&](const GameFieldCell& cell) {
+        const KX::Vector2<float> corner = cellToWorld(cell.x, cell.y);
+        const KX::Vector2<float> to = cell.mToken ? cell.mToken->mPosition : corner;
+        render->drawLine(camera.transformPoint(corner), camera.transformPoint(to), red);
+        if (font) {
+            font->colour = KX::Color(1.0f, 1.0f, 1.0f, 1.0f);
+            const KX::Matrix3 m =
+                KX::Matrix3::scaling(0.66f, 0.65f) * KX::Matrix3::translation(corner.x, corner.y) * camera;
+            font->drawStringTransformed(
+                m, GameFieldRenderer::debugCellText(cell.x, cell.y, cell.mToken, cell.mReserved != 0), 1.0f);
+        }
+    });
 }
 
 } // namespace M3

@@ -6,12 +6,17 @@
 
 #include "engine_notification_dispatcher.h"
 #include "game/core/game_field_cell.h"
+#include "game/core/game_field_renderer.h"
 #include "game/core/game_field_token.h"
 #include "game/shell/save_game_serializer.h"
 #include "vector2.h"
 
 #include <cstdint>
 #include <vector>
+
+namespace KX {
+class UIFont;
+}
 
 namespace M3 {
 
@@ -136,6 +141,21 @@ public:
     // of a destroy delay or a shuffle.
     void removeAllTokens();
 
+    // Drawing, over the cells of the visible clusters.
+    // The checkerboard of the two cell background scenes under playable cells.
+    void drawCellBackgrounds(const GameFieldRenderer::CellDrawContext& context);
+    // Places every component scene of every token in view.
+    void updateTokenScenes(const GameFieldRenderer::TokenDrawContext& context);
+    // Appends a draw item for every token in view, keyed by its draw depth.
+    void collectTokenDrawItems(std::vector<GameFieldRenderer::DrawItem>& list) const;
+    // The tokens in view that are neither being destroyed nor shuffled.
+    void collectVisibleTokens(std::vector<GameFieldToken*>& out) const;
+    // Debug overlay: each token linked to the corner of its cell (green),
+    // each cell's corner to its token (red) with its coordinates, token and
+    // reservation written beside it.
+    void drawDebugTokenLinks();
+    void drawDebugCells(KX::UIFont* font);
+
     // Destruction: starts the destroy animation and hooks; the token (or
     // only its top layer) is removed after the delay (negative: the field's
     // default, 0 when instant).
@@ -178,7 +198,16 @@ public:
 private:
     enum NotifyKind { NotifyComponentDestroyStarted, NotifyTokenDestroyStarted, NotifyComponentRemoved, NotifyTokenRemoved };
     void notifyAll(NotifyKind kind, GameFieldToken* token, GameFieldTokenComponent* component, int reason);
-    void notifyNeighbours(NotifyKind kind, GameFieldToken* token, GameFieldTokenComponent* component, int reason);
+    // The four neighbours' components hear of a whole token (destroy started
+    // or removed) or of one of its components.
+    void notifyNeighbours(NotifyKind kind, GameFieldToken* token, int reason);
+    void notifyNeighboursOfComponent(NotifyKind kind, GameFieldToken* token, GameFieldTokenComponent* component,
+                                     int reason);
+    template <typename Hook>
+    void forEachNeighbourComponent(GameFieldToken* token, Hook hook);
+    // Calls visit(cell) for each cell of the visible clusters inside the field.
+    template <typename Visit>
+    void forEachVisibleCell(Visit visit) const;
     void freeLayout();
     void buildLayout(int width, int height);
 

@@ -12,7 +12,6 @@
 #include "game/shell/game_message_dispatcher.h"
 #include "game/shell/save_game_input_serializer.h"
 #include "game/shell/save_game_output_serializer.h"
-#include "file_system.h"
 #include "input_manager.h"
 #include "kx_crt_rand.h"
 #include "mouse_device.h"
@@ -39,10 +38,7 @@ int GameFieldRenderer::CellVisualDef::save(SaveGameOutputSerializer& out) { retu
 int GameFieldRenderer::CellVisualDef::load(SaveGameInputSerializer& in) { return fields(in); }
 
 GameFieldRenderer::GameFieldRenderer(Match3GameBase* game) : mGame(game) {
-    // A missing font is fatal to the font manager; the overlay can do without.
-    KX::UIFontManager* fonts = KX::UIFontManager::instance();
-    KX::FileSystem* files = KX::FileSystem::instance();
-    if (fonts && files && files->isRegistered(fonts->getFontPackage(), "font2_fnt")) {
+    if (KX::UIFontManager* fonts = KX::UIFontManager::instance()) {
         mFont = fonts->getFont("font2_fnt");
     }
     loadCellVisuals();
@@ -96,15 +92,6 @@ GameFieldRenderer::TokenDrawContext GameFieldRenderer::makeTokenDrawContext(floa
     return context;
 }
 
-GameFieldRenderer::CellDrawContext GameFieldRenderer::makeCellDrawContext() const {
-    CellDrawContext context;
-    context.game = mGame;
-    if (mGame && mGame->mField) {
-        context.camera = mGame->mField->getCamera()->mTransform;
-    }
-    return context;
-}
-
 KX::Matrix3 GameFieldRenderer::tokenMatrix(const GameFieldToken& token, const TokenDrawContext& context) {
     return context.toCorner * KX::Matrix3::scaling(token.mDrawScale, token.mDrawScale) * context.toCentre *
            KX::Matrix3::translation(token.mPosition.x + token.mOffset.x, token.mPosition.y + token.mOffset.y) *
@@ -122,32 +109,6 @@ void GameFieldRenderer::placeToken(GameFieldToken& token, const TokenDrawContext
     }
 }
 
-template <class Visit>
-void GameFieldRenderer::forVisibleElements(Visit visit) const {
-    const GameField* field = mGame ? mGame->mField : nullptr;
-    const RegularGrid* grid = field ? field->getGrid() : nullptr;
-    if (!grid || !grid->isInitialised()) {
-        return;
-    }
-    const RegularGrid::VisibleCell* cells = grid->visibleCells();
-    for (int i = 0; i < grid->visibleCount(); ++i) {
-        const RegularGrid::VisibleCell& cell = cells[i];
-        if (!cell.mCell) {
-            continue;
-        }
-        for (int e = 0; e < cell.mCell->mCount; ++e) {
-            IRegularGridEntity* entity = cell.mCell->mEntities[e];
-            if (!grid->takesEntity(cell, entity)) {
-                continue;
-            }
-            IGameElement* element = static_cast<IGameElement*>(entity);
-            if (element->mScene) {
-                visit(element);
-            }
-        }
-    }
-}
-
 void GameFieldRenderer::update(float dt) {
     GameField* field = mGame ? mGame->mField : nullptr;
     if (!field) {
@@ -155,18 +116,10 @@ void GameFieldRenderer::update(float dt) {
     }
     updateShineLights(dt);
     const TokenDrawContext context = makeTokenDrawContext(dt);
-    for (CellCluster* cluster : field->getVisibleClusters()) {
-        for (GameFieldCell& cell : cluster->mCells) {
-            if (cell.x < field->getWidth() && cell.y < field->getHeight() && cell.mToken) {
-                placeToken(*cell.mToken, context);
-            }
-        }
+    field->updateTokenScenes(context);
+    if (const RegularGrid* grid = field->getGrid()) {
+        grid->updateElementScenes(context.camera, dt);
     }
-    const KX::Matrix3 camera = context.camera;
-    forVisibleElements([&](IGameElement* element) {
-        element->mScene->updateWithWorldMatrix(
-            dt, KX::Matrix3::translation(element->mPosition.x, element->mPosition.y) * camera);
-    });
     updateIdleAnimations(dt);
 }
 
@@ -253,36 +206,17 @@ void GameFieldRenderer::shadeLightMap(KX::Sprite& sprite, const KX::Vector2<floa
     }
 }
 
-void GameFieldRenderer::drawCellBackgrounds(const CellDrawContext& context) {
-    const GameField* field = mGame ? mGame->mField : nullptr;
-    if (!field || mCellVisuals.empty()) {
-        return;
-    }
-    for (CellCluster* cluster : field->getVisibleClusters()) {
-        for (const GameFieldCell& cell : cluster->mCells) {
-            if (cell.x >= field->getWidth() || cell.y >= field->getHeight() || cell.mType == CellHole) {
-                continue;
-            }
-            const size_t visual = static_cast<size_t>((cell.x % 2) ^ (cell.y % 2));
-            AE::ISceneNode* scene = visual < mCellVisuals.size() ? mCellVisuals[visual] : nullptr;
-            if (!scene) {
-                continue;
-            }
-            const KX::Vector2<float> corner = field->cellToWorld(cell.x, cell.y);
-            scene->updateWithWorldMatrix(0.0f, KX::Matrix3::translation(corner.x - 1.0f, corner.y - 1.0f) *
-                                                   context.camera);
-            AE::renderScene(scene);
-        }
-    }
-}
-
 void GameFieldRenderer::drawCellVisuals() {
     mDrawList.clear();
-    forVisibleElements([this](IGameElement* element) {
-        if (element->mZOrder < 0) {
-            mDrawList.push_back(DrawItem{nullptr, element, static_cast<float>(element->mZOrder)});
-        }
-    });
+    const GameField* field = mGame ? mGame->mField : nullptr;
+    if (const RegularGrid* grid = field ? field->getGrid() : nullptr) {
+        grid->forEachVisibleEntity([this](IRegularGridEntity* entity) {
+            IGameElement* element = static_cast<IGameElement*>(entity);
+            if (element->mScene && element->mZOrder < 0) {
+                mDrawList.push_back(DrawItem{nullptr, element, static_cast<float>(element->mZOrder)});
+            }
+        });
+    }
     std::sort(mDrawList.begin(), mDrawList.end(), [](const DrawItem& a, const DrawItem& b) { return a.key < b.key; });
     for (const DrawItem& item : mDrawList) {
         if (!item.element->mIsHidden) {
@@ -297,18 +231,10 @@ void GameFieldRenderer::drawTokens() {
         return;
     }
     mDrawList.clear();
-    for (CellCluster* cluster : field->getVisibleClusters()) {
-        for (GameFieldCell& cell : cluster->mCells) {
-            if (cell.x < field->getWidth() && cell.y < field->getHeight() && cell.mToken) {
-                mDrawList.push_back(DrawItem{cell.mToken, nullptr, cell.mToken->mDrawDepth});
-            }
-        }
+    field->collectTokenDrawItems(mDrawList);
+    if (const RegularGrid* grid = field->getGrid()) {
+        grid->collectUpperElements(mDrawList);
     }
-    forVisibleElements([this](IGameElement* element) {
-        if (element->mZOrder >= 0) {
-            mDrawList.push_back(DrawItem{nullptr, element, 1.0f});
-        }
-    });
     std::sort(mDrawList.begin(), mDrawList.end(), [](const DrawItem& a, const DrawItem& b) { return a.key < b.key; });
     for (const DrawItem& item : mDrawList) {
         if (item.element) {
@@ -369,60 +295,21 @@ void GameFieldRenderer::drawDebugInfo() {
     if (!mDebug || !field || !render) {
         return;
     }
-    const KX::Matrix3& camera = field->getCamera()->mTransform;
-    for (CellCluster* cluster : field->getVisibleClusters()) {
-        for (const GameFieldCell& cell : cluster->mCells) {
-            if (cell.x >= field->getWidth() || cell.y >= field->getHeight() || !cell.mToken) {
-                continue;
-            }
-            const GameFieldToken* token = cell.mToken;
-            render->drawLine(camera.transformPoint(token->mPosition),
-                             camera.transformPoint(field->cellToWorld(token->mCell.x, token->mCell.y)), 0xFF00FF00u);
-        }
-    }
-    for (CellCluster* cluster : field->getVisibleClusters()) {
-        for (const GameFieldCell& cell : cluster->mCells) {
-            if (cell.x >= field->getWidth() || cell.y >= field->getHeight()) {
-                continue;
-            }
-            const KX::Vector2<float> corner = field->cellToWorld(cell.x, cell.y);
-            const KX::Vector2<float> to = cell.mToken ? cell.mToken->mPosition : corner;
-            render->drawLine(camera.transformPoint(corner), camera.transformPoint(to), 0xFFFF0000u);
-            if (mFont) {
-                const KX::Matrix3 m = KX::Matrix3::scaling(0.66f, 0.65f) *
-                                      KX::Matrix3::translation(corner.x, corner.y) * camera;
-                mFont->drawStringTransformed(m, debugCellText(cell.x, cell.y, cell.mToken, cell.mReserved != 0), 1.0f);
-            }
-        }
-    }
+    field->drawDebugTokenLinks();
+    field->drawDebugCells(mFont);
     const PlayableArea& a = field->mPlayableArea;
-    const uint32_t colour = 0x80FFBF7Fu;
+    const uint32_t colour = KX::Color(1.0f, 0.75f, 0.5f, 0.5f).argb;
     render->drawLine(KX::Vector2<float>(a.left, a.top), KX::Vector2<float>(a.right, a.top), colour);
     render->drawLine(KX::Vector2<float>(a.right, a.top), KX::Vector2<float>(a.right, a.bottom), colour);
     render->drawLine(KX::Vector2<float>(a.right, a.bottom), KX::Vector2<float>(a.left, a.bottom), colour);
     render->drawLine(KX::Vector2<float>(a.left, a.bottom), KX::Vector2<float>(a.left, a.top), colour);
 }
 
-void GameFieldRenderer::collectVisibleTokens(std::vector<GameFieldToken*>& out) const {
-    out.clear();
-    const GameField* field = mGame ? mGame->mField : nullptr;
-    if (!field) {
+void GameFieldRenderer::playOnVisibleTokens(const char* marker) {
+    if (!mGame || !mGame->mField) {
         return;
     }
-    for (CellCluster* cluster : field->getVisibleClusters()) {
-        for (const GameFieldCell& cell : cluster->mCells) {
-            if (cell.x >= field->getWidth() || cell.y >= field->getHeight() || !cell.mToken) {
-                continue;
-            }
-            if (cell.mToken->mState != TokenDestroying && cell.mToken->mState != TokenShuffling) {
-                out.push_back(cell.mToken);
-            }
-        }
-    }
-}
-
-void GameFieldRenderer::playOnVisibleTokens(const char* marker) {
-    collectVisibleTokens(mIdleCandidates);
+    mGame->mField->collectVisibleTokens(mIdleCandidates);
     for (GameFieldToken* token : mIdleCandidates) {
         GameFieldControllerSwap::playTokenMarker(token, marker);
     }
@@ -464,7 +351,11 @@ void GameFieldRenderer::updateIdleAnimations(float dt) {
     if (!mIdleEnabled) {
         return;
     }
-    collectVisibleTokens(mIdleCandidates);
+    if (mGame && mGame->mField) {
+        mGame->mField->collectVisibleTokens(mIdleCandidates);
+    } else {
+        mIdleCandidates.clear();
+    }
     mIdleTimers[0] += dt;
     mIdleTimers[1] += dt;
     static const float kIntervals[2] = {kIdle1Interval, kIdle2Interval};

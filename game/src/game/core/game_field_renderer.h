@@ -8,6 +8,7 @@
 
 #include "game/shell/game_message_listener.h"
 #include "game/shell/save_game_serializer.h"
+#include "color.h"
 #include "matrix3.h"
 #include "vector2.h"
 
@@ -71,7 +72,7 @@ public:
 
     struct CellDrawContext {
         Match3GameBase* game = nullptr;
-        uint32_t colour = 0xFF404040u;
+        KX::Color colour;
         KX::Matrix3 camera;
     };
 
@@ -85,12 +86,11 @@ public:
     void releaseCellVisuals();
     void update(float dt);
 
-    // The passes, in the level's drawing order.
-    void drawCellBackgrounds(const CellDrawContext& context);
+    // The passes, in the level's drawing order (the cell backgrounds are the
+    // field's).
     void drawCellVisuals();
     void drawTokens();
     void drawDebugInfo();
-    CellDrawContext makeCellDrawContext() const;
     TokenDrawContext makeTokenDrawContext(float dt) const;
 
     // The world matrix of a token's component scenes: scaled about the cell
@@ -127,12 +127,7 @@ public:
     float mCellReach = 0.0f;
 
 private:
-    void collectVisibleTokens(std::vector<GameFieldToken*>& out) const;
     void playOnVisibleTokens(const char* marker);
-    // Calls visit(element) for each element of the visible grid cells taken
-    // from that cell (each element once) that has a scene.
-    template <class Visit>
-    void forVisibleElements(Visit visit) const;
 };
 
 } // namespace M3

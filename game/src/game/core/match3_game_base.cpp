@@ -1,6 +1,7 @@
 #include "game/core/match3_game_base.h"
 
 
+#include "game/core/camera.h"
 #include "game/core/game_elements_manager.h"
 #include "game/core/game_field.h"
 #include "game/core/game_field_controller.h"
@@ -21,7 +22,6 @@
 #include "game/shell/game_message_dispatcher.h"
 #include "game/shell/game_message_listener.h"
 #include "game/shell/tutorial_hooks.h"
-#include "file_system.h"
 #include "scene/scene_node.h"
 #include "ui/ui_font.h"
 #include "ui/ui_font_manager.h"
@@ -41,6 +41,7 @@ IGameMessageListener* listenerOf(IGameFieldController* controller) {
 
 } // namespace
 
+// A board freed without shutdown would leave its listeners on the game bus.
 Match3GameBase::~Match3GameBase() { shutdown(); }
 
 LevelStats* Match3GameBase::createLevelStats() { return new LevelStats(); }
@@ -70,18 +71,18 @@ void Match3GameBase::init() {
     mGoals = new LevelGoalsController(this);
     mLevelStats = createLevelStats();
     mCurrentController = mSwapController;
-    for (IGameMessageListener* listener : busListeners()) {
-        subscribeToGameBus(listener);
-    }
+    subscribeListeners();
     mTaskQueue = new GameTaskQueue(this);
-    // The font manager treats a missing font as fatal; the debug lines can
-    // do without.
-    KX::UIFontManager* fonts = KX::UIFontManager::instance();
-    KX::FileSystem* files = KX::FileSystem::instance();
-    if (fonts && files && files->isRegistered(fonts->getFontPackage(), "font2_fnt")) {
+    if (KX::UIFontManager* fonts = KX::UIFontManager::instance()) {
         mDebugFont = fonts->getFont("font2_fnt");
     }
     mInitialised = 1;
+}
+
+void Match3GameBase::subscribeListeners() {
+    for (IGameMessageListener* listener : busListeners()) {
+        subscribeToGameBus(listener);
+    }
 }
 
 std::vector<IGameMessageListener*> Match3GameBase::busListeners() {
@@ -197,6 +198,16 @@ ILevelMode* Match3GameBase::findLevelMode(const char* name) const {
         }
     }
     return nullptr;
+}
+
+GameFieldRenderer::CellDrawContext Match3GameBase::makeCellDrawContext() {
+    GameFieldRenderer::CellDrawContext context;
+    context.game = this;
+    context.colour = KX::Color(0.25f, 0.25f, 0.25f, 1.0f);
+    if (mField) {
+        context.camera = mField->getCamera()->mTransform;
+    }
+    return context;
 }
 
 void Match3GameBase::getDebugStatsLines(std::string lines[3]) const {

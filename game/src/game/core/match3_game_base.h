@@ -5,6 +5,8 @@
 // exist are skipped.
 #pragma once
 
+#include "game/core/game_field_renderer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,7 +21,6 @@ namespace M3 {
 class GameElementsManager;
 class GameField;
 class GameFieldLevelLoader;
-class GameFieldRenderer;
 class GameFieldTokenIntegrator;
 class GameFieldTokenManager;
 class GameFieldTokenSpawner;
@@ -50,6 +51,9 @@ public:
     virtual bool isLevelFlowPlaying() const { return true; }
 
     void init();
+    // Puts the board's listeners on the game bus (each once), in the order
+    // they are to hear every message.
+    void subscribeListeners();
     void update(float dt);
     void shutdown();
     bool isInitialised() const { return mInitialised != 0; }
@@ -59,6 +63,8 @@ public:
     void getDebugStatsLines(std::string lines[3]) const;
     // Draws them in white at x 600 from the top, 20 units apart.
     void drawDebugStats();
+    // The context of the cell backgrounds: a dark grey and the field camera.
+    GameFieldRenderer::CellDrawContext makeCellDrawContext();
 
     uint8_t mInitialised = 0;
     GameField* mField = nullptr;

@@ -1,6 +1,8 @@
 #include "game/core/regular_grid.h"
 
 #include "game/core/camera.h"
+#include "game/core/game_element.h"
+#include "scene/scene_node.h"
 #include "log_system.h"
 #include "matrix3.h"
 #include "oriented_rect.h"
@@ -237,6 +239,25 @@ bool RegularGrid::takesEntity(const VisibleCell& cell, const IRegularGridEntity*
     bool xOk = (p.x - left >= 0.0f) || cell.mColumn == mFirstVisibleColumn;
     bool yOk = (p.y - top >= 0.0f) || cell.mRow == mFirstVisibleRow;
     return xOk && yOk;
+}
+
+void RegularGrid::updateElementScenes(const KX::Matrix3& camera, float dt) const {
+    forEachVisibleEntity([&](IRegularGridEntity* entity) {
+        IGameElement* element = static_cast<IGameElement*>(entity);
+        if (element->mScene) {
+            element->mScene->updateWithWorldMatrix(
+                dt, KX::Matrix3::translation(element->mPosition.x, element->mPosition.y) * camera);
+        }
+    });
+}
+
+void RegularGrid::collectUpperElements(std::vector<GameFieldRenderer::DrawItem>& list) const {
+    forEachVisibleEntity([&](IRegularGridEntity* entity) {
+        IGameElement* element = static_cast<IGameElement*>(entity);
+        if (element->mScene && element->mZOrder >= 0) {
+            list.push_back(GameFieldRenderer::DrawItem{nullptr, element, 1.0f});
+        }
+    });
 }
 
 } // namespace M3

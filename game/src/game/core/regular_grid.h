@@ -3,9 +3,12 @@
 // The grid does not own its entities.
 #pragma once
 
+#include "game/core/game_field_renderer.h"
+#include "matrix3.h"
 #include "vector2.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace M3 {
 
@@ -58,6 +61,31 @@ public:
     // entity once, from the cell holding its position or the first visible
     // column or row when that cell is off screen).
     bool takesEntity(const VisibleCell& cell, const IRegularGridEntity* entity) const;
+    // Calls visit(entity) once for each entity the visible cells take.
+    template <class Visit>
+    void forEachVisibleEntity(Visit visit) const {
+        if (!mInitialised) {
+            return;
+        }
+        for (int i = 0; i < mVisibleCount; ++i) {
+            const VisibleCell& cell = mVisible[i];
+            if (!cell.mCell) {
+                continue;
+            }
+            for (int e = 0; e < cell.mCell->mCount; ++e) {
+                if (takesEntity(cell, cell.mCell->mEntities[e])) {
+                    visit(cell.mCell->mEntities[e]);
+                }
+            }
+        }
+    }
+    // The board's elements among them (the grid holds elements only).
+    // Places the scene of every element in view, hidden ones and all
+    // z-orders included: at the element's position, then through the camera.
+    void updateElementScenes(const KX::Matrix3& camera, float dt) const;
+    // Appends the elements in view that have a scene and a z-order of 0 or
+    // more, drawn over the resting tokens (key 1).
+    void collectUpperElements(std::vector<GameFieldRenderer::DrawItem>& list) const;
 
     bool isInitialised() const { return mInitialised != 0; }
     int columns() const { return mColumns; }

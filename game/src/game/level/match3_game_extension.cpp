@@ -557,7 +557,7 @@ void Match3GameExtension::drawBoard() {
             rs->beginMaskTest();
         }
     }
-    mRenderer->drawCellBackgrounds(mRenderer->makeCellDrawContext());
+    mField->drawCellBackgrounds(makeCellDrawContext());
     if (mLevelMode) {
         mLevelMode->drawUnderTokens();
     }
