@@ -9,6 +9,7 @@
 #include "game/core/game_field_controller_swap.h"
 #include "game/core/game_field_level_loader.h"
 #include "game/core/game_field_token_component.h"
+#include "game/core/game_field_token_spawner.h"
 #include "game/core/match_group.h"
 #include "game/core/level_stats.h"
 #include "game/shell/app_input_event.h"
@@ -226,6 +227,16 @@ TEST_F(SwapPlay, ALevelLoadForgetsPendingSwaps) {
     board.run(5);
 }
 
+TEST_F(SwapPlay, ABoardThatCanNeverMatchAgainIsLostInsteadOfShuffledForEver) {
+    // No refill and two tokens of each colour: no shuffle can give a line.
+    board.mGame.mSpawner->mRefillEnabled = 0;
+    lay({"0123",
+         "1230"});
+    board.run(30);
+    EXPECT_EQ(log.count(GameMessageType::ShuffleRequested), 0);
+    EXPECT_EQ(log.count(GameMessageType::GoalsFailed), 1);
+}
+
 TEST_F(SwapPlay, MoveSearchListsAtMost31MovesAndAsksForAShuffleWithNone) {
     // Three colours without a line but with moves nearly everywhere.
     lay({"100212001", "002020010", "120020101", "202112211", "120211002", "122021100", "200210110", "002002212",
@@ -316,6 +327,12 @@ TEST_F(SwapPlay, TheClickingControllerDestroysConnectedGroupsOfThree) {
     log.clear();
     clicking.onInput(pointer(TokenCell{1, 2}, false, true));
     EXPECT_EQ(log.count(GameMessageType::MoveMade), 0) << "a pair is no group";
+    // The group just clicked is still on the board, being destroyed: a second
+    // click on it is no new move.
+    clicking.onInput(pointer(TokenCell{1, 1}, false, true));
+    EXPECT_EQ(log.count(GameMessageType::MoveMade), 0);
+    EXPECT_EQ(log.count(GameMessageType::MatchOfThree), 0);
+    EXPECT_EQ(board.stats().mMoves, 1);
 }
 
 // The shipped demo level, played by a script of swaps.

@@ -110,7 +110,9 @@ void GameFieldControllerSwap::update(float dt) {
     updateCursors(dt);
 }
 
-void GameFieldControllerSwap::draw() {
+void GameFieldControllerSwap::draw() { drawCursors(); }
+
+void GameFieldControllerSwap::drawCursors() {
     for (int i = 0; i < mSelectionCount && i < 2; ++i) {
         if (!mCursors[i] || (mHolding && sameCell(mSelection[i], mPressedCell))) {
             continue;
@@ -425,24 +427,35 @@ void GameFieldControllerSwap::collectRun(Run& run, int group, const TokenCell& c
     }
 }
 
-void GameFieldControllerSwap::collectLine(Run& run, int group, const TokenCell& cell, bool horizontal,
-                                          bool restingOnly, bool inViewOnly) {
-    const TokenCell back = horizontal ? TokenCell{-1, 0} : TokenCell{0, -1};
-    const TokenCell ahead = horizontal ? TokenCell{1, 0} : TokenCell{0, 1};
-    collectRun(run, group, cell, back, restingOnly, inViewOnly);
+void GameFieldControllerSwap::collectHorizontalRun(Run& run, const TokenCell& cell, int group, bool restingOnly,
+                                                   bool inViewOnly) {
+    collectRun(run, group, cell, TokenCell{-1, 0}, restingOnly, inViewOnly);
     // The cell itself was looked at by the first walk: the second starts past
     // it, and only when the cell took part.
     if (run.mCount > 0) {
-        collectRun(run, group, TokenCell{cell.x + ahead.x, cell.y + ahead.y}, ahead, restingOnly, inViewOnly);
+        collectRun(run, group, TokenCell{cell.x + 1, cell.y}, TokenCell{1, 0}, restingOnly, inViewOnly);
     }
 }
 
-void GameFieldControllerSwap::extendCrossRun(Run& cross, bool searchHorizontally, const Run& run, bool restingOnly,
-                                             bool inViewOnly) {
+void GameFieldControllerSwap::collectVerticalRun(Run& run, const TokenCell& cell, int group, bool restingOnly,
+                                                 bool inViewOnly) {
+    collectRun(run, group, cell, TokenCell{0, -1}, restingOnly, inViewOnly);
+    if (run.mCount > 0) {
+        collectRun(run, group, TokenCell{cell.x, cell.y + 1}, TokenCell{0, 1}, restingOnly, inViewOnly);
+    }
+}
+
+void GameFieldControllerSwap::extendCrossRun(Run& cross, bool searchHorizontally, const Run& run,
+                                             const TokenCell& cell, bool restingOnly, bool inViewOnly) {
+    (void)cell; // every crossing line starts from a token of the run, the cell's own first
     for (int i = 0; i < run.mCount; ++i) {
         const GameFieldToken* token = run.mTokens[i];
         Run candidate;
-        collectLine(candidate, groupOf(token), token->mCell, searchHorizontally, restingOnly, inViewOnly);
+        if (searchHorizontally) {
+            collectHorizontalRun(candidate, token->mCell, groupOf(token), restingOnly, inViewOnly);
+        } else {
+            collectVerticalRun(candidate, token->mCell, groupOf(token), restingOnly, inViewOnly);
+        }
         if (candidate.mCount >= 3) {
             cross = candidate;
             return;
@@ -462,12 +475,12 @@ void GameFieldControllerSwap::findMatch(MatchGroup& group, const TokenCell& cell
     const int g = groupOf(start->mToken);
     Run horizontal;
     Run vertical;
-    collectLine(horizontal, g, cell, true, restingOnly, inViewOnly);
-    collectLine(vertical, g, cell, false, restingOnly, inViewOnly);
+    collectHorizontalRun(horizontal, cell, g, restingOnly, inViewOnly);
+    collectVerticalRun(vertical, cell, g, restingOnly, inViewOnly);
     if (horizontal.mCount >= 3 && vertical.mCount <= 2) {
-        extendCrossRun(vertical, false, horizontal, restingOnly, inViewOnly);
+        extendCrossRun(vertical, false, horizontal, cell, restingOnly, inViewOnly);
     } else if (vertical.mCount >= 3 && horizontal.mCount <= 2) {
-        extendCrossRun(horizontal, true, vertical, restingOnly, inViewOnly);
+        extendCrossRun(horizontal, true, vertical, cell, restingOnly, inViewOnly);
     }
     group.mMatched = horizontal.mCount >= 3 || vertical.mCount >= 3;
     if (horizontal.mCount >= 3) {

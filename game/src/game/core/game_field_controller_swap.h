@@ -89,12 +89,19 @@ public:
     void clearPendingSwaps();
     bool isTokenInPendingSwap(const GameFieldToken* token) const;
     void updateCursors(float dt);
+    // Each selection's cursor, but not under a button still held on it.
+    void drawCursors();
 
     // Lines.
     void findMatch(MatchGroup& group, const TokenCell& cell, bool restingOnly, bool inViewOnly);
     void collectRun(Run& run, int group, const TokenCell& cell, const TokenCell& direction, bool restingOnly,
                     bool inViewOnly);
-    void extendCrossRun(Run& cross, bool searchHorizontally, const Run& run, bool restingOnly, bool inViewOnly);
+    // The line through the cell: the cell's token, then those towards -1,
+    // then those towards +1.
+    void collectHorizontalRun(Run& run, const TokenCell& cell, int group, bool restingOnly, bool inViewOnly);
+    void collectVerticalRun(Run& run, const TokenCell& cell, int group, bool restingOnly, bool inViewOnly);
+    void extendCrossRun(Run& cross, bool searchHorizontally, const Run& run, const TokenCell& cell, bool restingOnly,
+                        bool inViewOnly);
     void sendCameraFocus(const MatchGroup& group);
     void destroyCascadeMatches();
     void removeStartMatches();
@@ -132,7 +139,6 @@ public:
 
 private:
     static int groupOf(const GameFieldToken* token);
-    void collectLine(Run& run, int group, const TokenCell& cell, bool horizontal, bool restingOnly, bool inViewOnly);
     GameField* field() const;
     // A cell the move search may use: a resting swapable token, not chained.
     GameFieldCell* movableCell(const TokenCell& cell) const;
