@@ -261,10 +261,6 @@ TEST(GameFieldTokenManager, ResourcesCarryTheirLightMapSprite) {
     std::vector<ComponentEntry> components = fiveComponents();
     components[0].lightMapFile = "shine_lua";
     components[0].lightMapSprite = "Shine";
-    components[1].lightMapFile = "shine_lua";
-    components[1].lightMapSprite = "Missing";
-    components[2].lightMapFile = "missing_lua";
-    components[2].lightMapSprite = "Shine";
     auto manager = makeManager(content, BoardTest::tokenPrototypesXml(components, {{"A, B, C, D"}}));
 
     M3::ComponentResource* a = manager->mResourceCache.mPrototypes[0];
@@ -272,11 +268,7 @@ TEST(GameFieldTokenManager, ResourcesCarryTheirLightMapSprite) {
     EXPECT_TRUE(sprites.holds(a->mLightMap));
     EXPECT_EQ(a->mLightMap->getSize().x, 96.0f);
     EXPECT_EQ(a->mLightMap->getSize().y, 80.0f);
-    EXPECT_EQ(manager->mResourceCache.mPrototypes[1]->mLightMap, nullptr) << "no such sprite";
-    EXPECT_EQ(manager->mResourceCache.mPrototypes[2]->mLightMap, nullptr) << "no such description";
-    EXPECT_EQ(manager->mResourceCache.mPrototypes[3]->mLightMap, nullptr) << "none named";
-    EXPECT_TRUE(log.contains("ERROR: Failed to load sprite shine_lua Missing"));
-    EXPECT_TRUE(log.contains("ERROR: Failed to load sprite missing_lua Shine"));
+    EXPECT_EQ(manager->mResourceCache.mPrototypes[1]->mLightMap, nullptr) << "none named";
     // The prototype, its seven idle copies and the copy lent to A's prototype component.
     EXPECT_EQ(sprites.getSpriteCount(), 9u);
 
@@ -303,6 +295,35 @@ TEST(GameFieldTokenManager, ResourcesCarryTheirLightMapSprite) {
     }
     manager.reset();
     EXPECT_EQ(sprites.getSpriteCount(), 0u) << "every light map went back with its resource";
+}
+
+TEST(GameFieldTokenManagerDeathTest, AMissingLightMapIsFatal) {
+    struct Case {
+        const char* file;
+        const char* sprite;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"missing_lua", "Shine", "Failed to load script 'missing_lua' from package 'default'"},
+        {"shine_lua", "Missing", "Failed to open table 'Missing' in script 'shine_lua'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EXIT(
+            {
+                setenv("GLINTMOOR_FATAL", "cancel", 1);
+                setenv("GLINTMOOR_LOG", "stderr", 1);
+                KXTest::LogCapture log;
+                BoardTest::Content content;
+                KX::SpriteManager<KX::Sprite> sprites;
+                content.addFile("shine_lua", "shine.lua", "Shine = { Size = { 96, 80 } }\n");
+                std::vector<ComponentEntry> components = fiveComponents();
+                components[0].lightMapFile = c.file;
+                components[0].lightMapSprite = c.sprite;
+                makeManager(content, BoardTest::tokenPrototypesXml(components, {{"A"}}));
+            },
+            ::testing::ExitedWithCode(255), c.text);
+    }
 }
 
 TEST(GameFieldTokenManager, OverlongComponentNamesAddNoLayer) {

@@ -238,6 +238,19 @@ TEST_F(LevelLoader, BadSizesLeaveTheBoardAsItWas) {
     EXPECT_EQ(loader().loadLevel(nullptr), 1);
 }
 
+TEST_F(LevelLoader, ALoadEndsAShuffleOfTheOldBoard) {
+    LevelXml first;
+    ASSERT_EQ(load(first), 0);
+    board.run(1);
+    board.spawner().startShuffle();
+    ASSERT_EQ(board.spawner().mState, M3::GameFieldTokenSpawner::Shuffling);
+    // The shuffle holds the old board's tokens, which the load returns.
+    LevelXml second;
+    ASSERT_EQ(load(second, "second_xml"), 0);
+    EXPECT_EQ(board.spawner().mState, M3::GameFieldTokenSpawner::Idle);
+    board.run(90);
+}
+
 TEST_F(LevelLoader, UnreadableFilesAreLoggedAndChangeNothing) {
     LevelXml first;
     ASSERT_EQ(load(first), 0);

@@ -190,6 +190,14 @@ TEST_F(TokenSpawner, ThePrimaryTokenAndItsChance) {
         }
     }
     EXPECT_EQ(spawner().countTokensWithPrototype("token_green"), 40);
+    // A chance far beyond 1 from a level file still means every draw, not a
+    // float-to-int overflow.
+    field().resize(10, 4);
+    spawner().mPrimaryTokenChance = 1.0e30f;
+    for (int x = 0; x < 10; ++x) {
+        spawner().spawnToken(field().getCell(x, 0), false, true, 2, false);
+    }
+    EXPECT_EQ(spawner().countTokensWithPrototype("token_green"), 10);
 
     // The initial fill ignores the primary token.
     field().resize(10, 4);

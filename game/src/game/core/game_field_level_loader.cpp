@@ -45,7 +45,6 @@ int readLevelInfo(const char* name, const LevelInfo& previous, LevelInfo& next) 
     const int width = next.mFieldSizeInCells.x;
     const int height = next.mFieldSizeInCells.y;
     if (width < 1 || height < 1) {
-        KX::writeLog("[ERROR] GameFieldLevelLoader::loadLevel level %s has no field", name);
         return 1;
     }
     // Every cell may hold a token, and cell coordinates are 16-bit.
@@ -62,6 +61,7 @@ int readLevelInfo(const char* name, const LevelInfo& previous, LevelInfo& next) 
 void resetField(Match3GameBase& owner, const LevelInfo& info) {
     owner.mField->resize(info.mFieldSizeInCells.x, info.mFieldSizeInCells.y);
     if (GameFieldTokenSpawner* spawner = owner.mSpawner) {
+        // A running shuffle holds tokens of the board just cleared.
         spawner->cancelShuffle();
         spawner->resetSpawnInfos();
     }

@@ -102,9 +102,7 @@ KX::Sprite* GameFieldTokenManager::createLightMap(const GameFieldTokenComponentD
         KX::writeLog("ERROR: No sprite manager for the light map of '%s'", def.mName.c_str());
         return nullptr;
     }
-    // A data file naming a missing description or sprite costs the token its
-    // shine, not the game: the sprite manager logs it and gives none.
-    return sprites->tryCreateSprite(def.mLightMapFileName, def.mLightMapSpriteName, "default");
+    return sprites->createSprite(def.mLightMapFileName, def.mLightMapSpriteName, "default");
 }
 
 void GameFieldTokenManager::createResourcePrototypes() {

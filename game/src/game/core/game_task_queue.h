@@ -4,6 +4,7 @@
 #pragma once
 
 #include "game/core/game_task.h"
+#include "game/core/shake_token_task.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +34,7 @@ public:
         return add<DestroyTokenTopComponentTask>(delay);
     }
     DestroyGameElementTask* addDestroyGameElementTask(float delay) { return add<DestroyGameElementTask>(delay); }
+    ShakeTokenTask* addShakeTokenTask(float delay) { return add<ShakeTokenTask>(delay); }
 
     // A new task of any kind, counting down from the delay, appended to the
     // active list; the caller fills in its own fields.

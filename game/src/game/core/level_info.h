@@ -73,6 +73,15 @@ class LevelInfo final : public ISaveGameRecord {
 public:
     class CellInfo final : public ISaveGameRecord {
     public:
+        CellInfo() = default;
+        CellInfo(const CellInfo&) = default;
+        CellInfo(CellInfo&&) = default;
+        CellInfo& operator=(const CellInfo&) = default;
+        CellInfo& operator=(CellInfo&&) = default;
+        ~CellInfo() { destroyMembers(); }
+        // Frees the prototype name.
+        void destroyMembers() { std::string().swap(mTokenPrototype); }
+
         int save(SaveGameOutputSerializer& out) override;
         int load(SaveGameInputSerializer& in) override;
         // The stored members in stored order, for save() and load() alike.

@@ -48,7 +48,7 @@ void queueShake(Match3GameBase* game, GameFieldToken* token, const KX::Vector2<f
     if (!game || !game->mTaskQueue) {
         return;
     }
-    ShakeTokenTask* task = game->mTaskQueue->add<ShakeTokenTask>(delay);
+    ShakeTokenTask* task = game->mTaskQueue->addShakeTokenTask(delay);
     task->mToken = token->mHandle;
     task->mImpulse = impulse;
 }
