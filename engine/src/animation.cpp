@@ -50,7 +50,7 @@ void Container<T>::storeKey(bool found, const T& value) {
         return;
     }
     std::string text = formatString("Failed to load animation parameter %s", mName.c_str());
-    assertFailed("KX", text, "src\\animation", 109);
+    assertFailed("KX", text, "animation", 109);
     breakpointTrap();
 }
 

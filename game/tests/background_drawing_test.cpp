@@ -3,6 +3,7 @@
 // playable cells, and the full-screen picture behind them.
 #include "board_test_support.h"
 #include "engine_fixture.h"
+#include "font_fixtures.h"
 #include "game/core/camera.h"
 #include "game/core/game_field.h"
 #include "game/core/level_background.h"
@@ -83,6 +84,9 @@ protected:
                 "s_s_back_game_background_psd = { Image0 = 'purple_png', Size = { 64, 32 } }\n");
         addFile("game_field_config_xml", BoardTest::fieldConfigXml(BoardTest::playableScreen()));
         addFile("token_prototypes_xml", BoardTest::colourPrototypesXml());
+        // The board's debug font.
+        addFile("font2_fnt", KXTest::testFontScript());
+        addFile("glyphs_png", KXTest::glyphTexturePng());
         addFile("bg_xml", kScene);
         bus = new M3::GameMessageDispatcher();
         game = new M3::Match3GameBase();

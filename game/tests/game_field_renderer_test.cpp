@@ -3,6 +3,7 @@
 // sad animations.
 #include "board_test_support.h"
 #include "engine_fixture.h"
+#include "font_fixtures.h"
 #include "game/core/board_scene_loader.h"
 #include "game/core/camera.h"
 #include "game/core/game_field_token_component.h"
@@ -104,6 +105,9 @@ protected:
         }
         addFile("game_field_config_xml", BoardTest::fieldConfigXml(BoardTest::playableScreen()));
         addFile("token_prototypes_xml", BoardTest::colourPrototypesXml());
+        // The board's debug font.
+        addFile("font2_fnt", KXTest::testFontScript());
+        addFile("glyphs_png", KXTest::glyphTexturePng());
         addFile("gamefield_cell_visuals_xml",
                 "<root><CellVisuals size=\"2\"><CellVisuals_0><mSceneFileName v=\"cell_even_xml\"/></CellVisuals_0>"
                 "<CellVisuals_1><mSceneFileName v=\"cell_odd_xml\"/></CellVisuals_1></CellVisuals></root>");

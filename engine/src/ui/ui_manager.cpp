@@ -311,6 +311,7 @@ void UIManager::addCaption(LuaScript& script, UIWidget* widget) {
     UIWidget* found = widget->findChild("caption");
     UILabel* caption = nullptr;
     bool made = false;
+    // A "caption" child of another class cannot take the label keys: left as it is.
     if (found && found->getType() == UIWidget::TypeLabel) {
         caption = static_cast<UILabel*>(found);
     } else if (!found) {

@@ -357,6 +357,23 @@ TEST_F(UILayout, AnUnknownClassIsAnErrorAndBuildsAPlainWidget) {
     EXPECT_NE(nullptr, window->findChild("y"));
 }
 
+TEST_F(UILayout, OddCaptionsStayWithTheirButton) {
+    // A "caption" child that is no label is left as it is, and a caption
+    // asked for at a negative place is still the button's last child.
+    UIWidget* window = load("captions", R"({ id = "captions", class = "UIWidget", childs = {
+        { id = "odd", class = "UIButton", text = "x", childs = { { id = "caption", class = "UIWidget" } } },
+        { id = "early", class = "UIButton", text = "y", captionOrder = -1,
+          childs = { { id = "icon", class = "UIWidget" } } } } })");
+    UIWidget* odd = window->findChild("odd");
+    ASSERT_EQ(1u, odd->mChildren.size());
+    EXPECT_EQ(UIWidget::TypeWidget, odd->mChildren[0]->getType());
+    UIWidget* early = window->findChild("early");
+    ASSERT_EQ(2u, early->mChildren.size());
+    EXPECT_EQ("caption", early->mChildren[1]->mName);
+    EXPECT_EQ(UIWidget::TypeLabel, early->mChildren[1]->getType());
+    EXPECT_EQ(early, early->mChildren[1]->mParent);
+}
+
 TEST_F(UILayout, TryLoadLogsMissingScriptsAndTables) {
     EXPECT_EQ(nullptr, ui->tryLoadUI("absent_ui", "t", "default"));
     EXPECT_TRUE(log.contains("Failed to load ui script absent_ui"));
