@@ -113,7 +113,7 @@ void Container<T>::duplicateKey(int index) {
         mKeys.push_back(T{});
     } else if (index < 0) {
         mKeys.push_back(mKeys.back());
-    } else if (size_t(index) < mKeys.size()) {
+    } else if (size_t(index) < mKeys.size()) { // an index past the keys names no key to copy
         T copy = mKeys[size_t(index)];
         mKeys.insert(mKeys.begin() + index, copy);
     }

@@ -186,6 +186,10 @@ TEST(AnimationContainer, SmoothCurvesPassThroughMidpoints) {
     EXPECT_EQ(out, Vector2<float>(0, 0));
     c.evaluate(3, 3, 0.7f);
     EXPECT_EQ(out, Vector2<float>(30, 0));
+    // Indices past the keys (a damaged player) are held to the last key.
+    c.mSmooth = false;
+    c.evaluate(7, 9, 0.5f);
+    EXPECT_EQ(out, Vector2<float>(30, 0));
 }
 
 TEST(AnimationContainer, KeyEditingAndClones) {
@@ -198,6 +202,8 @@ TEST(AnimationContainer, KeyEditingAndClones) {
     EXPECT_EQ(c.mKeys, (std::vector<Rect>{Rect(1, 1, 1, 1), Rect(1, 1, 1, 1), Rect(2, 2, 2, 2)}));
     c.duplicateKey(-1);
     EXPECT_EQ(c.mKeys.back(), Rect(2, 2, 2, 2));
+    c.duplicateKey(99);
+    EXPECT_EQ(c.mKeys.size(), 4u) << "no key 99 to copy";
     c.removeKey(0);
     c.removeKey(99);
     EXPECT_EQ(c.mKeys.size(), 3u);
