@@ -177,13 +177,12 @@ bool AvailableMovesVisualizer::showHint(float duration, int x, int y, int dx, in
     if (!swap || !field) {
         return false;
     }
-    // The hint is drawn on the screen: it is placed on the middle between the
-    // two tokens' centres as the camera shows them, and sized with its zoom.
+    // The hint is drawn on the screen, at the middle of the two cells' corners
+    // as the camera shows them; its scene is drawn for the board's zoom.
     const KX::Matrix3& camera = field->getCamera()->mTransform;
-    const KX::Vector2<float> a = field->cellToWorld(x, y);
-    const KX::Vector2<float> b = field->cellToWorld(x + dx, y + dy);
-    const KX::Vector2<float> middle = camera.transformPoint(KX::Vector2<float>(
-        (a.x + b.x + field->mCellSize.x) / 2.0f, (a.y + b.y + field->mCellSize.y) / 2.0f));
+    const KX::Vector2<float> a = camera.transformPoint(field->cellToWorld(x, y));
+    const KX::Vector2<float> b = camera.transformPoint(field->cellToWorld(x + dx, y + dy));
+    const KX::Vector2<float> middle((a.x + b.x) / 2.0f, (a.y + b.y) / 2.0f);
     if (!swap->isMove(TokenCell{x, y}, TokenCell{dx, dy})) {
         return false;
     }
@@ -210,11 +209,6 @@ bool AvailableMovesVisualizer::showHint(float duration, int x, int y, int dx, in
     entry->mHasTokens = 1;
     if (entry->mScene) {
         entry->mScene->setPosition(middle);
-        const KX::Vector2<float> origin = camera.transformPoint(KX::Vector2<float>(0.0f, 0.0f));
-        const KX::Vector2<float> unitX = camera.transformPoint(KX::Vector2<float>(1.0f, 0.0f)) - origin;
-        const KX::Vector2<float> unitY = camera.transformPoint(KX::Vector2<float>(0.0f, 1.0f)) - origin;
-        entry->mScene->setScaleX(unitX.length());
-        entry->mScene->setScaleY(unitY.length());
         for (const char* name : {"appear", "idle"}) {
             if (AE::Marker* marker = entry->mScene->getMarker(name)) {
                 marker->play(true);
