@@ -251,8 +251,7 @@ TEST(GameFieldTokenManager, BuildersAndScenes) {
 }
 
 // Light-map sprites: one per resource, made from the named description,
-// copied with the resource, handed back to the sprite manager with it; a
-// description or sprite that is missing is logged and gives none.
+// copied with the resource, handed back to the sprite manager with it.
 TEST(GameFieldTokenManager, ResourcesCarryTheirLightMapSprite) {
     KXTest::LogCapture log;
     BoardTest::Content content;
@@ -261,10 +260,6 @@ TEST(GameFieldTokenManager, ResourcesCarryTheirLightMapSprite) {
     std::vector<ComponentEntry> components = fiveComponents();
     components[0].lightMapFile = "shine_lua";
     components[0].lightMapSprite = "Shine";
-    components[1].lightMapFile = "shine_lua";
-    components[1].lightMapSprite = "Missing";
-    components[2].lightMapFile = "missing_lua";
-    components[2].lightMapSprite = "Shine";
     auto manager = makeManager(content, BoardTest::tokenPrototypesXml(components, {{"A, B, C, D"}}));
 
     M3::ComponentResource* a = manager->mResourceCache.mPrototypes[0];
@@ -272,11 +267,7 @@ TEST(GameFieldTokenManager, ResourcesCarryTheirLightMapSprite) {
     EXPECT_TRUE(sprites.holds(a->mLightMap));
     EXPECT_EQ(a->mLightMap->getSize().x, 96.0f);
     EXPECT_EQ(a->mLightMap->getSize().y, 80.0f);
-    EXPECT_EQ(manager->mResourceCache.mPrototypes[1]->mLightMap, nullptr) << "no such sprite";
-    EXPECT_EQ(manager->mResourceCache.mPrototypes[2]->mLightMap, nullptr) << "no such description";
-    EXPECT_EQ(manager->mResourceCache.mPrototypes[3]->mLightMap, nullptr) << "none named";
-    EXPECT_TRUE(log.contains("ERROR: Failed to load sprite shine_lua Missing"));
-    EXPECT_TRUE(log.contains("ERROR: Failed to load sprite missing_lua Shine"));
+    EXPECT_EQ(manager->mResourceCache.mPrototypes[1]->mLightMap, nullptr) << "none named";
     // The prototype, its seven idle copies and the copy lent to A's prototype component.
     EXPECT_EQ(sprites.getSpriteCount(), 9u);
 
@@ -303,6 +294,37 @@ TEST(GameFieldTokenManager, ResourcesCarryTheirLightMapSprite) {
     }
     manager.reset();
     EXPECT_EQ(sprites.getSpriteCount(), 0u) << "every light map went back with its resource";
+}
+
+// A light map the definitions name but the content lacks stops the program
+// with a fatal error naming the description and the sprite.
+TEST(GameFieldTokenManagerDeathTest, AMissingLightMapIsFatal) {
+    const struct {
+        const char* file;
+        const char* sprite;
+        const char* message;
+    } cases[] = {
+        {"shine_lua", "Missing", "Failed to open table 'Missing' in script 'shine_lua'"},
+        {"missing_lua", "Shine", "Failed to load script 'missing_lua' from package 'default'"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EXIT(
+            {
+                setenv("GLINTMOOR_FATAL", "cancel", 1);
+                setenv("GLINTMOOR_LOG", "stderr", 1);
+                KXTest::LogCapture log;
+                BoardTest::Content content;
+                KX::SpriteManager<KX::Sprite> sprites;
+                content.addFile("shine_lua", "shine.lua", "Shine = { Size = { 96, 80 } }\n");
+                std::vector<ComponentEntry> components = fiveComponents();
+                components[0].lightMapFile = c.file;
+                components[0].lightMapSprite = c.sprite;
+                makeManager(content, BoardTest::tokenPrototypesXml(components, {{"A"}}));
+                exit(0);
+            },
+            ::testing::ExitedWithCode(255), c.message)
+            << c.file << " " << c.sprite;
+    }
 }
 
 TEST(GameFieldTokenManager, OverlongComponentNamesAddNoLayer) {

@@ -97,14 +97,8 @@ KX::Sprite* GameFieldTokenManager::createLightMap(const GameFieldTokenComponentD
     if (def.mLightMapFileName.empty()) {
         return nullptr;
     }
-    KX::SpriteManager<KX::Sprite>* sprites = KX::SpriteManager<KX::Sprite>::instance();
-    if (!sprites) {
-        KX::writeLog("ERROR: No sprite manager for the light map of '%s'", def.mName.c_str());
-        return nullptr;
-    }
-    // A data file naming a missing description or sprite costs the token its
-    // shine, not the game: the sprite manager logs it and gives none.
-    return sprites->tryCreateSprite(def.mLightMapFileName, def.mLightMapSpriteName, "default");
+    return KX::SpriteManager<KX::Sprite>::checkInstance()->createSprite(def.mLightMapFileName, def.mLightMapSpriteName,
+                                                                      "default");
 }
 
 void GameFieldTokenManager::createResourcePrototypes() {
