@@ -93,7 +93,7 @@ T Container<T>::valueAt(int i, int j, float t) const {
 }
 
 template <class T>
-void Container<T>::evaluate(int i, int j, float t) {
+void Container<T>::apply(int i, int j, float t) {
     if (!mAnimated || mKeys.empty()) {
         return;
     }
@@ -108,7 +108,7 @@ void Container<T>::evaluate(int i, int j, float t) {
 }
 
 template <class T>
-void Container<T>::duplicateKey(int index) {
+void Container<T>::insertKey(int index) {
     if (mKeys.empty()) {
         mKeys.push_back(T{});
     } else if (index < 0) {

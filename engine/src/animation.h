@@ -36,10 +36,10 @@ public:
     virtual void loadKey(XmlDataReader& reader) = 0;
     virtual void loadKey(LuaScript& script) = 0;
     // Writes the value between key i and key j at fraction t into every target.
-    virtual void evaluate(int i, int j, float t) = 0;
+    virtual void apply(int i, int j, float t) = 0;
     // No keys: appends a zero key; index < 0: appends a copy of the last key;
     // otherwise inserts a copy of key index in front of it.
-    virtual void duplicateKey(int index) = 0;
+    virtual void insertKey(int index) = 0;
     virtual void clearKeys() = 0;
     virtual void removeKey(unsigned index) = 0;
     // Same name, flags and keys; no targets and no listeners.
@@ -60,8 +60,8 @@ public:
 
     void loadKey(XmlDataReader& reader) override;
     void loadKey(LuaScript& script) override;
-    void evaluate(int i, int j, float t) override;
-    void duplicateKey(int index) override;
+    void apply(int i, int j, float t) override;
+    void insertKey(int index) override;
     void clearKeys() override { mKeys.clear(); }
     void removeKey(unsigned index) override;
     IContainer* clone() const override;

@@ -12,8 +12,8 @@ namespace {
 
 const char* const kSource = "src\\font";
 
-// Codes are character codes; a row outside the 16-bit range would make the
-// dense table absurdly large, so such a script is refused.
+// Codes are character codes; a row beyond the 16-bit range either way would
+// make the dense table absurdly large, so such a script is refused.
 constexpr float kHighestCode = 65535.0f;
 
 struct CharListRecord {
@@ -49,7 +49,7 @@ Font::Font(const std::string& logicalName) {
         if (!readCharListEntry(script, code, record.x, record.y, record.width, record.height)) {
             continue;
         }
-        if (!(code > -1.0f && code < kHighestCode + 1.0f)) {
+        if (!(code > -kHighestCode - 1.0f && code < kHighestCode + 1.0f)) {
             fail("Font character code out of range", __LINE__);
         }
         record.code = int32_t(code);

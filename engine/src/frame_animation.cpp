@@ -133,7 +133,7 @@ void FrameAnimation::update(float dt) {
     }
     mFraction = t;
     for (Animation::IContainer* track : mTracks) {
-        track->evaluate(int(index), int(next), t);
+        track->apply(int(index), int(next), t);
         for (Animation::IListener* listener : track->mListeners) {
             listener->onApplied();
         }

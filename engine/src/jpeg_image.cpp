@@ -16,8 +16,9 @@ namespace {
 
 const char* kSourceFile = "src\\jpeg_image";
 
-// libjpeg's standard error manager ends the whole process on a broken file;
-// this one keeps its message and jumps back so the image simply stays empty.
+// libjpeg's standard error manager ends the whole process on a broken file
+// without saying which; this one keeps its message and jumps back, so that the
+// loader stops the program through the fatal report naming the file.
 struct JpegErrorManager {
     jpeg_error_mgr standard;
     jmp_buf jump;
@@ -152,6 +153,16 @@ int JpegImage::load(const std::string& name, const std::string& package) {
     return loadFromSources(*colour, alpha.get(), name);
 }
 
+namespace {
+
+[[noreturn]] void decodeFailed(const std::string& name, const char* error, int line) {
+    assertFailed("KX", formatString("ERROR: Failed to decode JPEG image %s: %s", name.c_str(), error), kSourceFile,
+                 line);
+    breakpointTrap();
+}
+
+} // namespace
+
 int JpegImage::loadFromSources(ImageSource& colour, ImageSource* alpha, const std::string& name) {
     clear();
     mFormat = IMAGE_FORMAT_UNKNOWN;
@@ -159,13 +170,12 @@ int JpegImage::loadFromSources(ImageSource& colour, ImageSource* alpha, const st
     char error[JMSG_LENGTH_MAX];
     DecodedJpeg colourPixels;
     if (!decodeSource(colour, 3, colourPixels, error)) {
-        writeLog("ERROR: Failed to decode JPEG image %s: %s", name.c_str(), error);
-        return 1;
+        decodeFailed(name, error, __LINE__);
     }
     DecodedJpeg alphaPixels;
     if (alpha) {
         if (!decodeSource(*alpha, 1, alphaPixels, error)) {
-            writeLog("WARNING: Failed to decode the alpha JPEG of %s, image left opaque: %s", name.c_str(), error);
+            decodeFailed(jpegAlphaName(name), error, __LINE__);
         } else if (alphaPixels.width != colourPixels.width || alphaPixels.height != colourPixels.height) {
             writeLog("WARNING: The alpha JPEG of %s is %ux%u, not %ux%u; image left opaque", name.c_str(),
                      alphaPixels.width, alphaPixels.height, colourPixels.width, colourPixels.height);

@@ -4,6 +4,7 @@
 #include "config_manager.h"
 #include "engine_notification_dispatcher.h"
 #include "fatal_error.h"
+#include "file_system.h"
 #include "log_system.h"
 #include "screen_fit.h"
 #include "texture_dx8.h"
@@ -363,6 +364,8 @@ void RenderSystem::reset() {
     mDrawCallsThisFrame = 0;
     mVerticesInBatch = 0;
     mQuadsInBatch = 0;
+    // The reset device has its default states again: what the batch state
+    // recorded no longer holds, so the next submission applies its own.
     resetBatchState();
     mDevice->deviceLost = false;
 
@@ -422,7 +425,6 @@ void RenderSystem::createRenderTextures(TextureManager& textures) {
                                                     &d->renderTextureDepthSurface))) {
         // Drawing goes on without masks; the next reset tries again.
         d->renderTextureDepthSurface = nullptr;
-        writeLog("ERROR: Failed to create depth-stencil surface (%u, %u)", depthWidth, depthHeight);
     }
 }
 
@@ -523,7 +525,6 @@ void RenderSystem::beginFrame() {
         if (hr == D3DERR_DEVICENOTRESET) {
             reset();
         }
-        d->deviceLost = false;
     }
     // The window system resized the client area without a reset (a full
     // screen that no window manager applied, say): the back buffer follows
@@ -574,15 +575,8 @@ void RenderSystem::endFrame() {
     }
     d->device->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
     bool distortion = mPixelShader14 && mDistortionDrawnThisFrame && mDistortionProgram->ready;
-    // The virtual screen has no alpha of its own, so darkening it with a black
-    // quad is the same as shading its copy to the window grey: the copy does
-    // it without a further pass over the whole screen. The distortion
-    // composite has a colour of its own and keeps the quad.
-    const float brightness = std::clamp(mBrightness, 0.0f, 1.0f);
-    uint32_t shade = 0xFFFFFFFFu;
-    if (mBrightness < 1.0f && !distortion) {
-        shade = colorFromFloats(brightness, brightness, brightness, 1.0f);
-    } else if (mFadeSprite && mBrightness < 1.0f) {
+    if (mFadeSprite && mBrightness < 1.0f) {
+        const float brightness = std::clamp(mBrightness, 0.0f, 1.0f);
         uint32_t colour = colorFromFloats(0.0f, 0.0f, 0.0f, 1.0f - brightness);
         for (uint32_t i = 0; i < 4; ++i) {
             mFadeSprite->setDiffuse(i, colour);
@@ -607,7 +601,7 @@ void RenderSystem::endFrame() {
     if (distortion) {
         beginDistortionComposite();
     }
-    setQuad(*d->mainSprite, fit.offset.x, fit.offset.y, fit.size.x, fit.size.y, shade);
+    setQuad(*d->mainSprite, fit.offset.x, fit.offset.y, fit.size.x, fit.size.y, 0xFFFFFFFFu);
     draw(d->mainSprite);
     flush();
     if (distortion) {
@@ -776,6 +770,34 @@ int RenderSystem::createVertexShader(ShaderProgram* program, const char* text) {
     return 0;
 }
 
+namespace {
+
+int loadShaderFile(RenderSystem* renderSystem, ShaderProgram* program, const char* name,
+                   int (RenderSystem::*create)(ShaderProgram*, const char*)) {
+    if (!program || !name) {
+        return 1;
+    }
+    FileSystem* fileSystem = FileSystem::instance();
+    char* text = nullptr;
+    if (!fileSystem || fileSystem->readFile(name, text) != 0) {
+        writeLog("ERROR. Failed to shader file %s", name);
+        return 1;
+    }
+    int result = (renderSystem->*create)(program, text);
+    delete[] text;
+    return result;
+}
+
+} // namespace
+
+int RenderSystem::loadPixelShaderFile(ShaderProgram* program, const char* name) {
+    return loadShaderFile(this, program, name, &RenderSystem::createPixelShader);
+}
+
+int RenderSystem::loadVertexShaderFile(ShaderProgram* program, const char* name) {
+    return loadShaderFile(this, program, name, &RenderSystem::createVertexShader);
+}
+
 bool RenderSystem::releaseShaderProgram(ShaderProgram* program) {
     if (!program) {
         return true;
@@ -867,6 +889,9 @@ int RenderSystem::draw(const RenderData* data) {
     IDirect3DDevice8* device = mDevice->device;
     Texture* first = data->textures.empty() ? nullptr : data->textures[0];
     Texture* current = mBatchState.textures.empty() ? nullptr : mBatchState.textures[0];
+    // The first batch after a frame end or a reset sets every state itself:
+    // the device still holds the composite's (or its defaults), not the
+    // recorded ones, and a blend or address mode left over would be drawn with.
     bool applyAll = !mBatchStateApplied;
     if (applyAll || data->textures.empty() || mVerticesInBatch + count > kVertexBufferVertices ||
         current != first || mBatchState.blendMode != data->blendMode ||

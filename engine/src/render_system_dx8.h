@@ -134,6 +134,9 @@ public:
 
     int createPixelShader(ShaderProgram* program, const char* text);
     int createVertexShader(ShaderProgram* program, const char* text);
+    // Read the shader text of package "default" and build it: 0 on success.
+    int loadPixelShaderFile(ShaderProgram* program, const char* name);
+    int loadVertexShaderFile(ShaderProgram* program, const char* name);
     bool releaseShaderProgram(ShaderProgram* program);
     bool setShaderProgram(ShaderProgram* program);
     bool clearShaderProgram();

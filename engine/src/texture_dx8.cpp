@@ -263,7 +263,6 @@ void Texture::reset() {
     if (FAILED(device()->CreateTexture(mWidth, mHeight, 1, D3DUSAGE_RENDERTARGET,
                                        D3DFORMAT(toD3DFormat(mTextureFormat)), D3DPOOL_DEFAULT, &mHandle))) {
         mHandle = nullptr;
-        writeLog("ERROR: Failed to create render texture (%i, %i)", int(mWidth), int(mHeight));
     }
     writeLog("mHandle %p", static_cast<void*>(mHandle));
 }

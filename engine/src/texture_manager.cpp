@@ -155,12 +155,8 @@ void TextureManager::createPendingTextures() {
         if (!texture->isReady()) {
             texture->create();
         }
-        if (!texture->isReady()) {
-            // The device refused it (size or format): retrying every frame
-            // would stall the list, so it stays registered but is never drawn.
-            writeLog("ERROR: Failed to create texture %ux%u format %i", texture->getWidth(), texture->getHeight(),
-                     texture->getFormat());
-        }
+        // A texture the device refused (size or format) leaves the list too:
+        // retrying every frame would stall it; it stays registered, never drawn.
         mPending.erase(mPending.begin());
     }
 }

@@ -96,24 +96,11 @@ void allocatePlane(VideoPlane& plane, int kind, uint32_t width, uint32_t height)
 
 bool loadShaderProgram(ShaderProgram& program, const char* pixelFile, const char* vertexFile) {
     RenderSystem* renderSystem = RenderSystem::instance();
-    FileSystem* fileSystem = FileSystem::instance();
-    if (!renderSystem || !fileSystem) {
+    if (!renderSystem) {
         return false;
     }
-    char* text = nullptr;
-    bool pixel = false;
-    bool vertex = false;
-    if (fileSystem->readFile(pixelFile, text) == 0) {
-        pixel = renderSystem->createPixelShader(&program, text) == 0;
-    } else {
-        writeLog("ERROR. Failed to shader file %s", pixelFile);
-    }
-    if (fileSystem->readFile(vertexFile, text) == 0) {
-        vertex = renderSystem->createVertexShader(&program, text) == 0;
-    } else {
-        writeLog("ERROR. Failed to shader file %s", vertexFile);
-    }
-    delete[] text;
+    bool pixel = renderSystem->loadPixelShaderFile(&program, pixelFile) == 0;
+    bool vertex = renderSystem->loadVertexShaderFile(&program, vertexFile) == 0;
     program.ready = pixel && vertex;
     return program.ready;
 }

@@ -55,6 +55,15 @@ TEST_F(FontTest, NoRowsMeansNoGlyphs) {
     EXPECT_TRUE(font.getGlyphs().empty());
 }
 
+// A code below 0 is still a code: bytes reach it by wrapping modulo 256.
+TEST_F(FontTest, NegativeCodesLoad) {
+    engine.add("default", "negative_fnt", "Image = \"x\"\nCharList = { { -5, 0, 0, 1, 1 }, { -4, 0, 0, 2, 1 } }\n");
+    KX::Font font("negative_fnt");
+    EXPECT_EQ(font.getFirstCode(), -5);
+    ASSERT_EQ(font.getGlyphCount(), 2u);
+    EXPECT_FLOAT_EQ(font.getGlyphs()[1].width, 2.0f);
+}
+
 TEST_F(FontTest, GlyphsAdvanceByTheirWidthTimesTheScale) {
     if (!engine.startDevice()) {
         GTEST_SKIP() << "no display";
@@ -157,7 +166,7 @@ TEST_F(FontDeathTest, BrokenScriptsAreFatal) {
         "Image = \"x\"\nCharList = { { 40, 0, 0, 1, 1 }, { 41, 0, 0, 1, 1 }, { 40, 0, 0, 1, 1 } }\n",
         "Image = \"x\"\nCharList = { { 50, 0, 0, 1, 1 }, { 40, 0, 0, 1, 1 } }\n",
         "Image = \"x\"\nCharList = { { 0, 0, 0, 1, 1 }, { 2000000000, 0, 0, 1, 1 } }\n",
-        "Image = \"x\"\nCharList = { { -5, 0, 0, 1, 1 } }\n",
+        "Image = \"x\"\nCharList = { { -2000000000, 0, 0, 1, 1 }, { 0, 0, 0, 1, 1 } }\n",
         "this is not lua",
     };
     int n = 0;

@@ -159,11 +159,11 @@ TEST(AnimationContainer, RectanglesStepAndVectorsBlend) {
     KX::Animation::bindParameter<Rect>(list, "src", &b);
     ASSERT_EQ(list.size(), 1u);
     rects->mKeys = {Rect(0, 0, 8, 8), Rect(8, 0, 16, 8)};
-    rects->evaluate(0, 1, 0.9f);
+    rects->apply(0, 1, 0.9f);
     EXPECT_EQ(a, Rect(0, 0, 8, 8)) << "a bound rectangle holds the frame's key";
     EXPECT_EQ(b, a);
     rects->mInterpolate = true;
-    rects->evaluate(0, 1, 0.25f);
+    rects->apply(0, 1, 0.25f);
     EXPECT_EQ(a, Rect(2, 0, 10, 8));
     for (IContainer* c : list) {
         delete c;
@@ -176,15 +176,15 @@ TEST(AnimationContainer, SmoothCurvesPassThroughMidpoints) {
     c.mTargets.push_back(&out);
     c.mSmooth = true;
     c.mKeys = {Vector2<float>(0, 0), Vector2<float>(10, 0)};
-    c.evaluate(0, 1, 0.5f);
+    c.apply(0, 1, 0.5f);
     EXPECT_EQ(out, Vector2<float>(5, 0)) << "two keys blend linearly";
     c.mKeys = {Vector2<float>(0, 0), Vector2<float>(10, 0), Vector2<float>(20, 10), Vector2<float>(30, 0)};
-    c.evaluate(1, 2, 0.0f);
+    c.apply(1, 2, 0.0f);
     // mid(mid(K0, K1), mid(K1, K2)) = mid((5, 0), (15, 5)).
     EXPECT_EQ(out, Vector2<float>(10, 2.5f));
-    c.evaluate(0, 1, 0.0f);
+    c.apply(0, 1, 0.0f);
     EXPECT_EQ(out, Vector2<float>(0, 0));
-    c.evaluate(3, 3, 0.7f);
+    c.apply(3, 3, 0.7f);
     EXPECT_EQ(out, Vector2<float>(30, 0));
     // Indices past the keys (a damaged player) are held to the last key.
     c.mSmooth = false;
@@ -194,13 +194,13 @@ TEST(AnimationContainer, SmoothCurvesPassThroughMidpoints) {
 
 TEST(AnimationContainer, KeyEditingAndClones) {
     Container<Rect> c("r");
-    c.duplicateKey(3);
+    c.insertKey(3);
     ASSERT_EQ(c.mKeys.size(), 1u);
     c.mKeys[0] = Rect(1, 1, 1, 1);
     c.mKeys.push_back(Rect(2, 2, 2, 2));
-    c.duplicateKey(0);
+    c.insertKey(0);
     EXPECT_EQ(c.mKeys, (std::vector<Rect>{Rect(1, 1, 1, 1), Rect(1, 1, 1, 1), Rect(2, 2, 2, 2)}));
-    c.duplicateKey(-1);
+    c.insertKey(-1);
     EXPECT_EQ(c.mKeys.back(), Rect(2, 2, 2, 2));
     c.duplicateKey(99);
     EXPECT_EQ(c.mKeys.size(), 4u) << "no key 99 to copy";
@@ -259,19 +259,19 @@ TEST(AnimationContainer, XmlFramesGiveOneKeyEachOrNone) {
     EXPECT_FALSE(sizes->mAnimated);
     EXPECT_TRUE(sizes->mKeys.empty());
     pos->mSmooth = true;
-    pos->evaluate(1, 2, 0.5f);
+    pos->apply(1, 2, 0.5f);
     // S = mid(mid(K0, K1), C) = (10, 10), C = mid(K1, K2) = (15, 10), E = K2 (the last key):
     // 0.25 S + 0.5 C + 0.25 E.
     EXPECT_EQ(a, Vector2<float>(15.0f, 7.5f));
     EXPECT_EQ(b, a);
-    sizes->evaluate(1, 2, 0.5f);
+    sizes->apply(1, 2, 0.5f);
     EXPECT_EQ(size, Vector2<float>(-1, -1));
     // A clone keeps the keys and drops the variables until it is bound again.
     IContainer* copy = pos->clone();
     auto* typed = static_cast<Container<Vector2<float>>*>(copy);
     EXPECT_TRUE(typed->mSmooth);
     EXPECT_TRUE(typed->mTargets.empty());
-    typed->evaluate(0, 1, 1.0f);
+    typed->apply(0, 1, 1.0f);
     EXPECT_EQ(a, Vector2<float>(15.0f, 7.5f));
     delete copy;
     for (IContainer* c : list) {

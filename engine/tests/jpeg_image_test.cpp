@@ -61,7 +61,6 @@ TEST(JpegImage, MissingOrMismatchedAlphaLeavesTheImageOpaque) {
     KXTest::LogCapture log;
     std::string colour = KXTest::encodeJpeg(16, 16, 3, halvesRgb(16, 16));
     std::string smallAlpha = KXTest::encodeJpeg(8, 8, 1, std::vector<uint8_t>(64, 0));
-    std::string brokenAlpha = smallAlpha.substr(0, 20);
     struct Case {
         const std::string* alpha;
         const char* line;
@@ -69,7 +68,6 @@ TEST(JpegImage, MissingOrMismatchedAlphaLeavesTheImageOpaque) {
     const Case cases[] = {
         {nullptr, nullptr},
         {&smallAlpha, "WARNING: The alpha JPEG of pic_image is 8x8, not 16x16; image left opaque"},
-        {&brokenAlpha, nullptr},
     };
     for (const Case& c : cases) {
         log.clear();
@@ -98,19 +96,36 @@ TEST(JpegImage, GreyColourFileIsWidenedToRgb) {
     expectNear(image.data() + 9 * 4, {120, 120, 120, 255});
 }
 
-TEST(JpegImage, BrokenColourFileIsLoggedAndGivesNoPixels) {
+// A colour or alpha file that does not decode stops the program with a
+// fatal error naming that file.
+TEST(JpegImageDeathTest, BrokenFilesAreFatalNamingTheFile) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     std::string colour = KXTest::encodeJpeg(64, 64, 3, halvesRgb(64, 64));
-    const std::string files[] = {colour.substr(0, colour.size() / 2), std::string(), std::string("\xFF\xD8\xFF", 3),
-                                 std::string(300, '\xFF')};
-    for (const std::string& file : files) {
-        KXTest::LogCapture log;
-        KX::MemoryImageSource source(file);
-        KX::JpegImage image;
-        EXPECT_EQ(image.loadFromSources(source, nullptr, "cut_image"), 1);
-        EXPECT_EQ(image.data(), nullptr);
-        EXPECT_EQ(image.size(), 0u);
-        ASSERT_FALSE(log.lines().empty());
-        EXPECT_EQ(log.lines().back().rfind("ERROR: Failed to decode JPEG image cut_image: ", 0), 0u);
+    const std::string alpha = KXTest::encodeJpeg(64, 64, 1, std::vector<uint8_t>(64 * 64, 0));
+    struct Case {
+        std::string colour;
+        std::string alpha; // empty: no alpha file
+        const char* message;
+    };
+    const Case cases[] = {
+        {colour.substr(0, colour.size() / 2), "", "ERROR: Failed to decode JPEG image cut_image: "},
+        {std::string(), "", "ERROR: Failed to decode JPEG image cut_image: "},
+        {std::string("\xFF\xD8\xFF", 3), "", "ERROR: Failed to decode JPEG image cut_image: "},
+        {std::string(300, '\xFF'), "", "ERROR: Failed to decode JPEG image cut_image: "},
+        {colour, alpha.substr(0, 20), "ERROR: Failed to decode JPEG image cut_a_image: "},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT(
+            {
+                setenv("GLINTMOOR_FATAL", "cancel", 1);
+                setenv("GLINTMOOR_LOG", "stderr", 1);
+                KX::MemoryImageSource colourSource(c.colour);
+                KX::MemoryImageSource alphaSource(c.alpha);
+                KX::JpegImage image;
+                image.loadFromSources(colourSource, c.alpha.empty() ? nullptr : &alphaSource, "cut_image");
+                exit(0);
+            },
+            ::testing::ExitedWithCode(255), c.message);
     }
 }
 

@@ -305,11 +305,9 @@ TEST_F(TextureFixture, ATextureTheDeviceRefusesLeavesThePendingList) {
     EXPECT_FALSE(broken->isReady());
     EXPECT_FALSE(unknown->isReady()) << "a DDS pixel format nobody decodes is refused, not uploaded as noise";
     EXPECT_EQ(unknown->getHandle(), nullptr);
-    EXPECT_TRUE(log->contains("ERROR: Failed to create texture 8x4 format 1"));
     EXPECT_TRUE(fine->isReady()) << "the refused texture does not hold up the list";
     EXPECT_EQ(tm->getPendingCount(), 0u);
     EXPECT_TRUE(log->contains("ERROR: KXT image broken_kxt: 6x8 layout 2 does not match its payload of 192 bytes"));
-    EXPECT_TRUE(log->contains("ERROR: Failed to create texture 0x0 format 1"));
 }
 
 // An image that reports its own deletion.

@@ -181,6 +181,24 @@ TEST_F(VideoDrawTest, SecondSurfaceOnTheFirstOnesDataReplacesItsFrames) {
     EXPECT_TRUE(closeTo(engine.pixel(50, 20), expectedColour(KXTest::kVideoBlue), 6))
         << std::hex << engine.pixel(50, 20);
     EXPECT_EQ(streamer->destroySurface(second), 0);
+
+    // Frames of another size would be copied past the shared planes' ends: a
+    // surface of another size drops the data, decodes and draws nothing.
+    TheoraClip wide;
+    wide.frames = 1;
+    wide.pictureWidth = 96;
+    engine.addFile("wide", KXTest::flatClip(wide, KXTest::kVideoBlue));
+    KX::VideoSurface* other = streamer->createSurface("wide", first->getData());
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(other->isValid());
+    EXPECT_TRUE(engine.log->contains("[VideoSurface] External vs data NOT VALID"));
+    EXPECT_EQ(other->getData(), nullptr);
+    firstFrame();
+    EXPECT_EQ(other->getFrameCount(), 0u);
+    engine.frame([&] { first->draw(); });
+    EXPECT_TRUE(closeTo(engine.pixel(50, 20), expectedColour(KXTest::kVideoBlue), 6))
+        << "the shared planes keep their last frame";
+    EXPECT_EQ(streamer->destroySurface(other), 0);
     EXPECT_EQ(streamer->destroySurface(first), 0);
 }
 

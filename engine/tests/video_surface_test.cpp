@@ -243,6 +243,19 @@ TEST_F(VideoSurfaceTest, TruncatedFramesAndAVanishedFileEndThePlayback) {
     EXPECT_TRUE(surface.isEnded());
     EXPECT_EQ(surface.getFrameCount(), 0u);
     EXPECT_TRUE(engine.log->contains("ERROR: VideoSurface: cannot reopen gone"));
+
+    // A looping file that holds its headers but not a single frame ends at
+    // the first decode instead of rewinding for ever.
+    TheoraClip empty;
+    empty.frames = 0;
+    engine.addFile("empty", KXTest::flatClip(empty, KXTest::kVideoRed));
+    KX::VideoSurface looped;
+    ASSERT_EQ(looped.open("empty"), 0);
+    looped.looping = true;
+    clock.advance(0.04);
+    looped.update();
+    EXPECT_TRUE(looped.isEnded());
+    EXPECT_EQ(looped.getFrameCount(), 0u);
 }
 
 TEST_F(VideoSurfaceTest, ExternalDataOfAnotherSizeIsDroppedOnTheCpuPath) {

@@ -251,8 +251,7 @@ TEST(GameFieldTokenManager, BuildersAndScenes) {
 }
 
 // Light-map sprites: one per resource, made from the named description,
-// copied with the resource, handed back to the sprite manager with it; a
-// description or sprite that is missing is logged and gives none.
+// copied with the resource, handed back to the sprite manager with it.
 TEST(GameFieldTokenManager, ResourcesCarryTheirLightMapSprite) {
     KXTest::LogCapture log;
     BoardTest::Content content;
@@ -297,18 +296,18 @@ TEST(GameFieldTokenManager, ResourcesCarryTheirLightMapSprite) {
     EXPECT_EQ(sprites.getSpriteCount(), 0u) << "every light map went back with its resource";
 }
 
+// A light map the definitions name but the content lacks stops the program
+// with a fatal error naming the description and the sprite.
 TEST(GameFieldTokenManagerDeathTest, AMissingLightMapIsFatal) {
-    struct Case {
+    const struct {
         const char* file;
         const char* sprite;
-        const char* text;
-    };
-    const Case cases[] = {
-        {"missing_lua", "Shine", "Failed to load script 'missing_lua' from package 'default'"},
+        const char* message;
+    } cases[] = {
         {"shine_lua", "Missing", "Failed to open table 'Missing' in script 'shine_lua'"},
+        {"missing_lua", "Shine", "Failed to load script 'missing_lua' from package 'default'"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
+    for (const auto& c : cases) {
         EXPECT_EXIT(
             {
                 setenv("GLINTMOOR_FATAL", "cancel", 1);
@@ -321,8 +320,10 @@ TEST(GameFieldTokenManagerDeathTest, AMissingLightMapIsFatal) {
                 components[0].lightMapFile = c.file;
                 components[0].lightMapSprite = c.sprite;
                 makeManager(content, BoardTest::tokenPrototypesXml(components, {{"A"}}));
+                exit(0);
             },
-            ::testing::ExitedWithCode(255), c.text);
+            ::testing::ExitedWithCode(255), c.message)
+            << c.file << " " << c.sprite;
     }
 }
 

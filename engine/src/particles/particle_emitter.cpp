@@ -334,23 +334,22 @@ void ParticleEmitter::loadSprite() {
     XmlCachedFilesManager* cache = XmlCachedFilesManager::checkInstance();
     ConfigManager* config = ConfigManager::instance();
     std::string language = config ? config->mCurrentLanguage : std::string();
-    // A description in the current language's package wins over the default one.
-    for (const std::string& package : {language, std::string("default")}) {
-        if (package.empty()) {
-            continue;
-        }
-        XmlDataReader* reader = cache->get(package.c_str(), mSpriteFileName.c_str());
-        if (reader->openElement(mSpriteTableName.c_str())) {
-            mSprite = SpriteManager<Sprite>::checkInstance()->createSprite(*reader);
-            reader->closeElement();
-            cache->release(reader);
-            return;
-        }
+    // A description in the current language's package wins; the file system
+    // falls back to "default" for a file the language does not have.
+    XmlDataReader* reader = cache->get(language.c_str(), mSpriteFileName.c_str());
+    if (!reader) {
+        reader = cache->get("default", mSpriteFileName.c_str());
+    }
+    SpriteManager<Sprite>* sprites = SpriteManager<Sprite>::checkInstance();
+    if (reader && reader->openElement(mSpriteTableName.c_str())) {
+        mSprite = sprites->createSprite(*reader);
+        reader->closeElement();
+    } else {
+        mSprite = sprites->createSprite(mSpriteFileName, mSpriteTableName, "default");
+    }
+    if (reader) {
         cache->release(reader);
     }
-    // A missing sprite script leaves the emitter without a sprite: it runs
-    // and draws nothing, and the log says why.
-    mSprite = SpriteManager<Sprite>::checkInstance()->tryCreateSprite(mSpriteFileName, mSpriteTableName, "default");
 }
 
 Sprite* ParticleEmitter::copySprite(Sprite* source) {

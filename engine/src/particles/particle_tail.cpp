@@ -159,6 +159,8 @@ void ParticleTail::update(float dt, const Vector2<float>& point) {
     }
 
     float speed = mSettings->mFadeSpeed;
+    // A zero step (a frozen effect) has no speed to chase: dividing by it
+    // would retract the whole trail at once.
     if (mCount > mSettings->mMaxSegments && dt > 0.0f) {
         float chase = 0.9f * (mLastPoint - point).length() / dt;
         speed = chase > speed ? chase : speed;

@@ -143,10 +143,7 @@ void TimedValueInterval<T>::resetLines() {
 
 template <class T>
 T TimedValueInterval<T>::evaluate(int line, int t) const {
-    // A curve that declares no line at all (an effect file that left the
-    // curve out) reads like an empty line rather than ending the program;
-    // asking for a line beyond a declared count is a caller's mistake.
-    if (line < 0 || (line >= mLinesCount && !(line == 0 && mLinesCount <= 0))) {
+    if (line < 0 || line >= mLinesCount) {
         assertFailed("KX", "", "timed_value_interval", 265);
         breakpointTrap();
     }

@@ -205,7 +205,7 @@ void SpriteSceneNode::addFrame(const KX::Rect& srcRect) {
     mFrameAnimation->mDurations.push_back(0.0f);
     mFrameAnimation->mLoopCoeffs.push_back(1.0f);
     for (KX::Animation::IContainer* track : mFrameAnimation->mTracks) {
-        track->duplicateKey(-1);
+        track->insertKey(-1);
     }
     mFrameAnimation->getKey<KX::Rect>("srcRect", mFrameAnimation->getFrameCount() - 1) = srcRect;
 }

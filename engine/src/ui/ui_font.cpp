@@ -272,15 +272,12 @@ void UIFont::parse() {
                 script.closeTable();
                 continue;
             }
+            const uint16_t code16 = readCharCode(script);
             float values[5] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-            for (int i = 0; i < 5; ++i) {
+            for (int i = 1; i < 5; ++i) {
                 script.getArrayNumber(i + 1, values[i]);
             }
             script.closeTable();
-            // Codes are kept in 16 bits; a number too large for that
-            // arithmetic is no code at all.
-            const float code = values[0];
-            const uint32_t code16 = std::fabs(code) < 9.0e15f ? uint32_t(int64_t(code) & 0xFFFF) : kNoGlyph;
             if (code16 == kNoGlyph) {
                 fail("", __LINE__);
             }
@@ -297,6 +294,14 @@ void UIFont::parse() {
                      row, glyphCount);
         }
     }
+}
+
+uint16_t UIFont::readCharCode(LuaScript& script) {
+    float code = 0.0f;
+    script.getArrayNumber(1, code);
+    // Codes are kept in 16 bits; a number too large for that arithmetic is no
+    // code at all.
+    return std::fabs(code) < 9.0e15f ? uint16_t(int64_t(code) & 0xFFFF) : kNoGlyph;
 }
 
 void UIFont::computeLargestGlyph() {

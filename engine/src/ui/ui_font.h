@@ -15,6 +15,7 @@
 
 namespace KX {
 
+class LuaScript;
 class FastSprite;
 struct Matrix3;
 
@@ -122,6 +123,9 @@ public:
 
 private:
     void parse();
+    // The first element of the open glyph row as a 16-bit code unit (a number
+    // or numeric string, truncated); 0 when it is not numeric.
+    uint16_t readCharCode(LuaScript& script);
     void computeLargestGlyph();
     // The level to draw with and its page, or null when nothing may be drawn.
     UIFontLevel* beginDraw(size_t textLength);

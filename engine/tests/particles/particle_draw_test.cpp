@@ -89,15 +89,43 @@ TEST_F(ParticleDrawing, SpritesComeFromXmlDescriptionsToo) {
     EXPECT_EQ(kClear, pixel(108, 75));
 }
 
-TEST_F(ParticleDrawing, MissingSpriteDrawsNothingAndSaysSo) {
+TEST_F(ParticleDrawing, EmitterWithoutASpriteRunsAndDrawsNothing) {
     addFile("nosprite_fx", dotEffect(flatColour("mParticleColor", 255, 0, 0, 255), "",
-                                     "<mSpriteFileName v='particles_lua'/><mSpriteTableName v='Nowhere'/>"));
+                                     "<mSpriteFileName v='particles_lua'/><mSpriteTableName v=''/>"));
     KX::ParticleFX* effect = running("nosprite_fx", KX::Vector2<float>(100, 75));
     EXPECT_EQ(nullptr, effect->mParticleEmitters[0]->getSprite());
-    EXPECT_TRUE(log->contains("ERROR: Failed to load sprite particles_lua Nowhere"));
     EXPECT_EQ(1, effect->mParticleEmitters[0]->aliveCount());
     frame([&] { effect->draw(); });
     EXPECT_EQ(kClear, pixel(100, 75));
+    system->releaseParticleFX(effect);
+}
+
+// A sprite the effect names but the content lacks stops the program with a
+// fatal error that names the script and the table.
+TEST_F(ParticleDrawing, MissingSpriteScriptOrTableIsFatal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char* file;
+        const char* table;
+        const char* message;
+    } cases[] = {
+        {"particles_lua", "Nowhere", "Failed to open table 'Nowhere' in script 'particles_lua'"},
+        {"nowhere_lua", "Dot", "Failed to load script 'nowhere_lua' from package 'default'"},
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::string("lost_") + c.table + "_fx";
+        addFile(name, dotEffect(flatColour("mParticleColor", 255, 0, 0, 255), "",
+                                     std::string("<mSpriteFileName v='") + c.file + "'/><mSpriteTableName v='" +
+                                         c.table + "'/>"));
+        EXPECT_EXIT(
+            {
+                setenv("GLINTMOOR_FATAL", "cancel", 1);
+                system->getParticleFX(name);
+                exit(0);
+            },
+            ::testing::ExitedWithCode(255), c.message)
+            << c.file << " " << c.table;
+    }
 }
 
 TEST_F(ParticleDrawing, TrailDrawsATexturedStripBehindTheParticle) {

@@ -96,6 +96,14 @@ TEST_F(ParticleTailTest, ALongTrailChasesAFastHead) {
     EXPECT_LT(body(), 60.0f);
     EXPECT_GT(body(), 20.0f);
     EXPECT_LT(tail.count(), settings.ringSize);
+    // A frozen effect advances its tails by 0 while its host may still move
+    // it: the long trail keeps its body instead of dividing by the zero step
+    // and dropping every segment.
+    const int count = tail.count();
+    const float length = body();
+    tail.update(0.0f, KX::Vector2<float>(x + 10.0f, 0));
+    EXPECT_GE(tail.count(), count);
+    EXPECT_GE(body(), length - 1e-3f);
 }
 
 TEST_F(ParticleTailTest, SharpTurnsDoNotFoldTheRibbon) {

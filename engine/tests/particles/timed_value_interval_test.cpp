@@ -149,9 +149,7 @@ TEST(TimedValueInterval, LoadsFromAnArchive) {
     EXPECT_EQ(0.0f, empty.mMinValue);
     EXPECT_EQ(0.0f, empty.mMaxValue);
     EXPECT_FALSE(empty.mSingleLine);
-    // A curve that declares no line reads as an empty line instead of
-    // stopping the program.
-    EXPECT_EQ(0.0f, empty.getValue(0, 50));
+    // Averaged over no line it gives 0; evaluating its line 0 is fatal.
     EXPECT_EQ(0.0f, empty.getAverage(50));
 }
 
@@ -195,6 +193,14 @@ TEST(TimedValueIntervalDeath, OnlyLineZeroExists) {
             setenv("GLINTMOOR_FATAL", "cancel", 1);
             FloatCurve curve;
             curve.evaluate(1, 0);
+        },
+        ::testing::ExitedWithCode(255), "timed_value_interval");
+    EXPECT_EXIT(
+        {
+            setenv("GLINTMOOR_FATAL", "cancel", 1);
+            FloatCurve curve;
+            curve.mLinesCount = 0;
+            curve.getValue(0, 50);
         },
         ::testing::ExitedWithCode(255), "timed_value_interval");
 }

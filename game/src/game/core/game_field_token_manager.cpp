@@ -97,12 +97,8 @@ KX::Sprite* GameFieldTokenManager::createLightMap(const GameFieldTokenComponentD
     if (def.mLightMapFileName.empty()) {
         return nullptr;
     }
-    KX::SpriteManager<KX::Sprite>* sprites = KX::SpriteManager<KX::Sprite>::instance();
-    if (!sprites) {
-        KX::writeLog("ERROR: No sprite manager for the light map of '%s'", def.mName.c_str());
-        return nullptr;
-    }
-    return sprites->createSprite(def.mLightMapFileName, def.mLightMapSpriteName, "default");
+    return KX::SpriteManager<KX::Sprite>::checkInstance()->createSprite(def.mLightMapFileName, def.mLightMapSpriteName,
+                                                                      "default");
 }
 
 void GameFieldTokenManager::createResourcePrototypes() {
