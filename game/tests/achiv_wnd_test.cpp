@@ -376,28 +376,25 @@ TEST_F(AchivWndTest, AListThatFitsItsViewNeverScrolls) {
     EXPECT_FLOAT_EQ(scroller().getScroll(), 0.0f);
 }
 
-TEST_F(AchivWndTest, MissingLayoutsOrItemSceneGiveAnEmptyWindow) {
+TEST_F(AchivWndTest, ABrokenItemSceneGivesAnEmptyListAndAMissingLayoutIsFatal) {
     content.add("achiv_item_scene_xml", "<Scene><broken");
-    content.add("achiv_reward_wnd_ui", "Other = {}");
     start({{"A", {{10, 1, 0}}}});
     build();
     EXPECT_TRUE(log.contains("Achievements window: no item scene, the list stays empty"));
     ASSERT_NE(wnd->mList, nullptr);
     EXPECT_TRUE(wnd->mList->mItems.empty());
-    EXPECT_EQ(wnd->mRewardPopup, nullptr);
     wnd->open();
     wnd->update(0.1f);
     wnd->onCheckboxClick(1);
     EXPECT_EQ(input(120, 110, true, true, false), 0);
 
-    content.add("achiv_wnd_ui_ui", "Other = {}");
-    AchivWnd bare;
-    EXPECT_EQ(bare.mWindow, nullptr);
-    EXPECT_EQ(bare.mList, nullptr);
-    bare.open();
-    bare.update(0.1f);
-    M3::AppInputEvent event;
-    EXPECT_EQ(bare.onInput(event), 0);
+    // The popup's layout loads after the window's: each is fatal in turn.
+    for (const auto& [layout, fatal] :
+         {std::pair{"achiv_reward_wnd_ui", "Failed to load UI table AchivRewardWnd from achiv_reward_wnd_ui"},
+          std::pair{"achiv_wnd_ui_ui", "Failed to load UI table AchivWnd from achiv_wnd_ui_ui"}}) {
+        content.add(layout, "Other = {}");
+        KXTEST_EXPECT_FATAL(AchivWnd bare, fatal);
+    }
 }
 
 TEST_F(AchivWndTest, ABrokenProgressFileShowsFreshAchievementsAndKeepsTheProfile) {

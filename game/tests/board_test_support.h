@@ -15,6 +15,7 @@
 #include "zip_reader.h"
 
 #include <sstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,14 @@ public:
     void addFile(const std::string& resource, const std::string& file, const std::string& bytes) {
         mDir.write(file, bytes);
         mFs.registerFile("default", resource, "/" + file);
+    }
+
+    // Windows a screen builds but a test does not look at: each layout
+    // script gets one plain, hidden table, so that building them succeeds.
+    void addPlainLayouts(std::initializer_list<std::pair<const char*, const char*>> layouts) {
+        for (const auto& [script, table] : layouts) {
+            add(script, std::string(table) + " = { id = '" + table + "', class = 'UIWidget' }\n");
+        }
     }
 
 private:

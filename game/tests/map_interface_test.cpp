@@ -118,6 +118,17 @@ void fire(KX::UIWidget* root, const char* id) {
 class MapInterfaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        content.addPlainLayouts({{"options_wnd_ui", "OptionsWnd"},
+                                 {"info_wnd_ui", "InfoWnd"},
+                                 {"shop_wnd_ui", "ShopWnd"},
+                                 {"achiv_wnd_ui_ui", "AchivWnd"},
+                                 {"achiv_reward_wnd_ui", "AchivRewardWnd"},
+                                 {"slot_machine_ui", "SlotMachine"},
+                                 {"kies_wnd_ui", "KiesWnd"},
+                                 {"start_level_ui_ui", "StartLevelWnd"},
+                                 {"entity_unlock_ui", "EntityUnlockWnd"}});
+        content.add("scroll_buttons_ui", "LeftScrollButton = { id = 'LeftScrollButton', class = 'UIWidget' }\n"
+                                         "RightScrollButton = { id = 'RightScrollButton', class = 'UIWidget' }\n");
         content.add("map_interface_scene_xml", interfaceScene());
         content.addFile("map_interface_ui", "map_interface.lua", kInterfaceLayout);
         content.addFile("map_menu_ui", "map_menu.lua", kMenuLayout);
@@ -295,25 +306,9 @@ TEST_F(MapInterfaceTest, TheShopOpensFromItsButtonAndItsIconFollowsWhatIsAfforda
     EXPECT_FALSE(visible("shop_attention_icon")) << "no bottom bar, no icon";
 }
 
-TEST_F(MapInterfaceTest, MissingLayoutsLeaveAQuietInterface) {
+TEST_F(MapInterfaceTest, AMissingInterfaceLayoutIsFatal) {
     BoardTest::Content empty;
-    CaptureStdout();
-    M3::MapInterface bare(&state);
-    GetCapturedStdout();
-    EXPECT_EQ(bare.getWidget(), nullptr);
-    EXPECT_EQ(bare.getMapMenu()->getWidget(), nullptr);
-    EXPECT_EQ(bare.findNode("keys_panel"), nullptr);
-    bare.onMenuClick();
-    bare.refreshKeysPanel();
-    bare.showKeysPanel();
-    bare.update(0.016f);
-    bare.renderWidget();
-    bare.renderWindows();
-    M3::AppInputEvent event;
-    EXPECT_EQ(bare.onInput(event), 0);
-    for (const char* name : {"btnMenuClick", "btnCloseClick"}) {
-        EXPECT_EQ(functions.findFunction(name), nullptr) << name;
-    }
+    KXTEST_EXPECT_FATAL(M3::MapInterface bare(&state), "Failed to load ui script map_interface_ui");
 }
 
 TEST_F(MapInterfaceTest, TheKeysWindowFlagShowsThePanelOnTheMap) {

@@ -63,6 +63,9 @@ class MapWindowsTest : public ::testing::Test {
 protected:
     MapWindowsTest() {
         ui.registerComponentBuilder("HideCallbackComponent", new KX::UIWidgetComponentBuilder<M3::HideCallbackComponent>);
+        content.addPlainLayouts({{"start_level_ui_ui", "StartLevelWnd"}});
+        content.add("scroll_buttons_ui", "LeftScrollButton = { id = 'LeftScrollButton', class = 'UIWidget' }\n"
+                                         "RightScrollButton = { id = 'RightScrollButton', class = 'UIWidget' }\n");
         content.add("map_room_1", roomScene());
         content.add("icon", "<Scene>" + group("unlocked") + group("key") + "</Scene>");
         content.add("super_mega_fucking_map_config_xml",
@@ -197,14 +200,9 @@ TEST_F(MapWindowsTest, TheWindowComesOnceAndNotAgainAfterARestart) {
     EXPECT_FALSE(unlockWnd().mWindow->mShown);
 }
 
-TEST_F(MapWindowsTest, WithoutItsLayoutTheUnlocksApplyAtOnce) {
+TEST_F(MapWindowsTest, AMissingUnlockLayoutIsFatal) {
     content.add("entity_unlock_ui", "Other = {}");
-    open();
-    ASSERT_NE(menu->getEntityUnlockWnd(), nullptr);
-    EXPECT_EQ(unlockWnd().mWindow, nullptr);
-    win("level_1_10_lvl");
-    EXPECT_EQ(menu->getLastAnimatedTemple(), 1);
-    EXPECT_TRUE(log.contains("Entity unlock window is missing; unlocks applied at once"));
+    KXTEST_EXPECT_FATAL(open(), "Failed to load UI table EntityUnlockWnd from entity_unlock_ui");
 }
 
 // ---------------------------------------------------------------- keys window
@@ -243,7 +241,7 @@ TEST_F(MapWindowsTest, TheKeysWindowShowsTheCollectedKeys) {
     EXPECT_FALSE(keys.mWindow->mShown);
 }
 
-TEST_F(MapWindowsTest, TheKeysWindowWithoutPanelOrProfileLeavesItsNodes) {
+TEST_F(MapWindowsTest, TheKeysWindowWithoutPanelLeavesItsNodesAndWithoutLayoutIsFatal) {
     content.add("kies_scene_xml", "<Scene>" + group("kies", 0.0f, 0.0f, group("slot1", 0.0f, 0.0f, group("key"))) + "</Scene>");
     content.add("kies_wnd_ui", window("KiesWnd", "kies_scene_xml"));
     M3::KiesWnd keys;
@@ -252,11 +250,7 @@ TEST_F(MapWindowsTest, TheKeysWindowWithoutPanelOrProfileLeavesItsNodes) {
     EXPECT_TRUE(M3::sceneOfWidget(keys.mWindow)->findChild("key")->mVisible) << "no \"key_panel\": nothing changes";
 
     content.add("kies_wnd_ui", "Other = {}");
-    M3::KiesWnd missing;
-    EXPECT_EQ(missing.mWindow, nullptr);
-    missing.refresh();
-    missing.show();
-    missing.btnClosePressed();
+    KXTEST_EXPECT_FATAL(M3::KiesWnd missing, "Failed to load UI table KiesWnd from kies_wnd_ui");
 }
 
 // ---------------------------------------------------------------- info window

@@ -105,6 +105,7 @@ protected:
         for (const char* name : {"MainMenuState", "MapState"}) {
             states.addState(new StubState(name));
         }
+        content.addPlainLayouts({{"info_wnd_ui", "InfoWnd"}, {"how_to_play_wnd_ui", "HowToPlayWnd"}});
         content.add("options_scene_xml", "<?xml version=\"1.0\"?><Scene>" + slider("music_scroll", 200, 100) +
                                              slider("sound_scroll", 200, 200) + "</Scene>");
         content.add("options_wnd_ui",
@@ -408,21 +409,9 @@ TEST_F(OptionsTest, ABrokenSettingsFileGivesDefaultsAndTheOthersKeepTheirData) {
     EXPECT_TRUE(options->mOpen);
 }
 
-TEST_F(OptionsTest, AMissingLayoutLeavesEveryStepHarmless) {
+TEST_F(OptionsTest, AMissingLayoutIsFatalAndNoControllerBuildsNothing) {
     content.add("options_wnd_ui", "Other = {}");
-    build(new M3::MapOptionsController);
-    EXPECT_EQ(options->mWindow, nullptr);
-    EXPECT_TRUE(logs.contains("Options window: layout options_wnd_ui could not be loaded, the window is left out"));
-    for (const char* name : kOptionsNames) {
-        EXPECT_EQ(functions.findFunction(name), nullptr) << name;
-    }
-    options->show();
-    options->update(2.0f);
-    EXPECT_EQ(options->onInput(pointer(250, 101, true, true, false)), 0);
-    CaptureStdout();
-    options->apply();
-    GetCapturedStdout();
-    EXPECT_FALSE(options->mOpen);
+    KXTEST_EXPECT_FATAL(build(new M3::MapOptionsController), "Failed to load UI table OptionsWnd from options_wnd_ui");
     // Without a controller nothing is built at all.
     M3::OptionsWnd bare(nullptr);
     bare.init();

@@ -423,7 +423,7 @@ TEST_F(ScrollListTest, TheScrollBarSetsTheScrollWhileHeldAndShowsIt) {
     list->updateScrollBar(); // no "progress" marker: nothing to set, nothing breaks
 }
 
-class CountingBehavior : public M3::ScrollListItemBehavior {
+class CountingBehavior : public M3::ItemBehavior {
 public:
     explicit CountingBehavior(int& inputs, float& time) : mInputs(inputs), mTime(time) {}
     int onInput(const M3::AppInputEvent& event) override {

@@ -337,7 +337,7 @@ TEST_F(CreditsTest, CloseReturnsToTheMenuOnceAndActivationReplaysTheBackground) 
     EXPECT_EQ(lines(credits).size(), 33u);
 }
 
-TEST_F(CreditsTest, MissingPartsAreSkippedAndAMissingLayoutStillLetsThePlayerLeave) {
+TEST_F(CreditsTest, MissingPartsAreSkippedAndAMissingLayoutIsFatal) {
     addCredits(false);
     {
         M3::AuthorsState credits;
@@ -355,15 +355,12 @@ TEST_F(CreditsTest, MissingPartsAreSkippedAndAMissingLayoutStillLetsThePlayerLea
         credits.onActivate();
     }
     content.add("authors_wnd_ui", "Other = {}");
-    M3::AuthorsState credits;
-    credits.load();
-    EXPECT_EQ(credits.mWindow, nullptr);
-    EXPECT_TRUE(logs.contains("Credits: layout authors_wnd_ui could not be loaded, a click returns to the main menu"));
-    credits.onActivate();
-    credits.render();
-    M3::AppInputEvent event = click();
-    credits.onInput(event);
-    EXPECT_EQ(pending(), "MainMenuState");
+    KXTEST_EXPECT_FATAL(
+        {
+            M3::AuthorsState credits;
+            credits.load();
+        },
+        "Failed to load UI table AuthorsWnd from authors_wnd_ui");
 }
 
 // ---------------------------------------------------------------- how to play
@@ -430,7 +427,7 @@ TEST_F(HowToPlayTest, PagesTurnWithinTheBookAndTheButtonsFollowTheEnds) {
     EXPECT_EQ(counter(book), "1/3");
 }
 
-TEST_F(HowToPlayTest, MissingPagesAndAMissingLayoutAreSkipped) {
+TEST_F(HowToPlayTest, MissingPagesAreSkippedAndAMissingLayoutIsFatal) {
     addBook(2);
     M3::HowToPlayWnd book(11, 0);
     book.open();
@@ -438,12 +435,7 @@ TEST_F(HowToPlayTest, MissingPagesAndAMissingLayoutAreSkipped) {
     EXPECT_EQ(visiblePages(book), (std::vector<bool>{false, true}));
     EXPECT_EQ(counter(book), "2/11");
     content.add("how_to_play_wnd_ui", "Other = {}");
-    M3::HowToPlayWnd missing(11, 0);
-    EXPECT_EQ(missing.mWindow, nullptr);
-    missing.open();
-    missing.openNextPage();
-    missing.btnCloseClick();
-    EXPECT_EQ(missing.mPage, 1);
+    KXTEST_EXPECT_FATAL(M3::HowToPlayWnd missing(11, 0), "Failed to load UI table HowToPlayWnd from how_to_play_wnd_ui");
 }
 
 // ---------------------------------------------------------------- main menu and profiles
@@ -451,6 +443,7 @@ TEST_F(HowToPlayTest, MissingPagesAndAMissingLayoutAreSkipped) {
 class MenuTest : public ScreensTest {
 protected:
     MenuTest() {
+        content.addPlainLayouts({{"options_wnd_ui", "OptionsWnd"}, {"info_wnd_ui", "InfoWnd"}});
         content.add("menu_scene_xml", sceneXml(text("profileName")));
         content.add("main_menu_ui", sceneWindow("MainMenu", "menu_scene_xml", "", "onIdle"));
         content.add("message_scene_xml", sceneXml(text("text_node")));
@@ -763,15 +756,12 @@ TEST_F(MenuTest, TheButtonsLeadToTheirScreens) {
     EXPECT_EQ(pending(), "<none>");
 }
 
-TEST_F(MenuTest, MissingLayoutsLeaveTheMenuWorking) {
+TEST_F(MenuTest, MissingDialogLayoutsLeaveTheMenuWorkingAndAMissingMenuLayoutIsFatal) {
     startProfiles();
-    for (const char* layout : {"main_menu_ui", "user_dialog_ui", "first_profile_name_edit_wnd_ui",
-                               "profile_name_edit_wnd_ui"}) {
+    for (const char* layout : {"user_dialog_ui", "first_profile_name_edit_wnd_ui", "profile_name_edit_wnd_ui"}) {
         content.add(layout, "Other = {}");
     }
     openMenu();
-    EXPECT_EQ(menu->mCurrentWidget, nullptr);
-    EXPECT_TRUE(logs.contains("Main menu: layout main_menu_ui could not be loaded, the menu shows nothing"));
     EXPECT_TRUE(logs.contains("Profile dialog: layout user_dialog_ui could not be loaded, the dialog is left out"));
     EXPECT_TRUE(logs.contains(
         "Name window: layout first_profile_name_edit_wnd_ui could not be loaded, the window is left out"));
@@ -792,6 +782,10 @@ TEST_F(MenuTest, MissingLayoutsLeaveTheMenuWorking) {
     }
     menu->playPushed();
     EXPECT_EQ(pending(), "IntroState");
+
+    // The menu's own layout is not optional.
+    content.add("main_menu_ui", "Other = {}");
+    KXTEST_EXPECT_FATAL(openMenu(), "Failed to load UI table MainMenu from main_menu_ui");
 }
 
 } // namespace

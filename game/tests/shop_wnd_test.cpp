@@ -242,10 +242,12 @@ TEST_F(ShopTest, BadPriceListsSellNothingAndSaySo) {
     EXPECT_EQ(upgrades().mTotemRed, 1);
 }
 
-TEST_F(ShopTest, AMissingPriceListOrLayoutLeavesAShopThatSellsNothing) {
+TEST_F(ShopTest, AMissingPriceListLeavesAShopThatSellsNothingAndAMissingLayoutIsFatal) {
+    KXTEST_EXPECT_FATAL(M3::ShopWnd bare, "Failed to load ui script shop_wnd_ui");
+    content.add("shop_wnd_scene_xml", sceneXml());
+    content.addFile("shop_wnd_ui", "shop_wnd_ui.lua", layout());
     M3::ShopWnd shop;
     EXPECT_TRUE(shop.getSlots().empty());
-    EXPECT_EQ(shop.getWidget(), nullptr);
     EXPECT_TRUE(logs.contains("[ERROR] shop_config_xml could not be read; the shop sells nothing"));
     params().mCrystalsCount = 500;
     upgrades().mTotemRed = 1;
@@ -273,6 +275,9 @@ TEST_F(ShopTest, PurchasesClimbTheLevelsAtTheirPricesAndAreSaved) {
     // Level 4 is the top: nothing more is sold.
     EXPECT_FALSE(shop.upgrade(0));
     EXPECT_EQ(params().mCrystalsCount, 7);
+    CaptureStdout();
+    ASSERT_TRUE(profiles->saveProfilesList());
+    GetCapturedStdout();
     EXPECT_EQ(savedRedTotemAndCrystals(), (std::pair<int, int>(4, 7)));
 }
 
@@ -308,7 +313,7 @@ TEST_F(ShopTest, TooFewCrystalsOrALockedUpgradeRefuseAndExactlyThePriceIsEnough)
     EXPECT_EQ(params().mCrystalsCount, 1000);
 }
 
-TEST_F(ShopTest, AFailedSaveUndoesThePurchaseAndKeepsTheOldFile) {
+TEST_F(ShopTest, APurchaseChangesTheProfileAndLeavesTheFileToTheNextSave) {
     addWindow();
     upgrades().mTotemRed = 2;
     params().mCrystalsCount = 100;
@@ -320,19 +325,14 @@ TEST_F(ShopTest, AFailedSaveUndoesThePurchaseAndKeepsTheOldFile) {
     M3::ShopWnd shop;
     shop.show();
 
-    // The new file cannot be made: a folder stands where it is written first.
-    std::filesystem::create_directory(listFile() + ".tmp");
-    CaptureStdout();
-    EXPECT_FALSE(shop.upgrade(0));
-    GetCapturedStdout();
-    EXPECT_EQ(upgrades().mTotemRed, 2);
-    EXPECT_EQ(params().mCrystalsCount, 100);
-    EXPECT_EQ(KXTest::readFile(listFile()), before);
-    EXPECT_TRUE(logs.contains("[ERROR] ShopWnd: the upgrade of slot3 could not be saved and was undone"));
-
-    // Once the file can be written again the same purchase goes through.
-    std::filesystem::remove(listFile() + ".tmp");
     EXPECT_TRUE(shop.upgrade(0));
+    EXPECT_EQ(upgrades().mTotemRed, 3);
+    EXPECT_EQ(params().mCrystalsCount, 40);
+    EXPECT_EQ(KXTest::readFile(listFile()), before);
+
+    CaptureStdout();
+    ASSERT_TRUE(profiles->saveProfilesList());
+    GetCapturedStdout();
     EXPECT_EQ(savedRedTotemAndCrystals(), (std::pair<int, int>(3, 40)));
 }
 

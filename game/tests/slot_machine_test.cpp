@@ -403,37 +403,34 @@ TEST_F(SlotMachineTest, WithoutChipsTheMachineSaysSoOnceAndNeverGoesNegative) {
     EXPECT_EQ(params().mCrystalsCount, INT_MAX);
 }
 
-TEST_F(SlotMachineTest, WinningsAreSavedAndAFailedSaveKeepsTheOldFile) {
+TEST_F(SlotMachineTest, WinningsGoToTheProfileAndTheFileWaitsForTheNextSave) {
     build();
     params().mSlotMachineChipsCount = 2;
     CaptureStdout();
     profiles->saveProfilesList();
     GetCapturedStdout();
+    const std::string saved = KXTest::readFile(userFile("profiles_list.dat"));
     machine->show();
     deal(1, 1, 1);
     spin();
     finishSpin();
-    const std::string saved = KXTest::readFile(userFile("profiles_list.dat"));
-
-    // A folder where the temporary file should go: the write fails.
-    std::filesystem::create_directory(userFile("profiles_list.dat.tmp"));
-    deal(2, 2, 2);
-    spin();
-    finishSpin();
-    EXPECT_EQ(params().mCrystalsCount, 60 + 90) << "the game goes on with the winnings";
+    EXPECT_EQ(params().mCrystalsCount, 60);
+    EXPECT_EQ(params().mSlotMachineChipsCount, 1);
     EXPECT_EQ(KXTest::readFile(userFile("profiles_list.dat")), saved);
-    std::filesystem::remove(userFile("profiles_list.dat.tmp"));
 
+    CaptureStdout();
+    profiles->saveProfilesList();
+    GetCapturedStdout();
     machine.reset();
     CaptureStdout();
     profiles = std::make_unique<M3::TolvaroProfileSystem>();
     GetCapturedStdout();
-    EXPECT_EQ(params().mCrystalsCount, 60) << "a restart finds the last saved spin";
+    EXPECT_EQ(params().mCrystalsCount, 60) << "a restart finds the saved spin";
     EXPECT_EQ(params().mSlotMachineChipsCount, 1);
     EXPECT_EQ(params().mSlotMachineGamesCount, 1);
 }
 
-TEST_F(SlotMachineTest, BrokenConfigurationAndMissingPartsAreHarmless) {
+TEST_F(SlotMachineTest, BrokenConfigurationAndMissingPartsAreHarmlessButAMissingLayoutIsFatal) {
     build();
     struct Case {
         const char* xml;
@@ -485,13 +482,7 @@ TEST_F(SlotMachineTest, BrokenConfigurationAndMissingPartsAreHarmless) {
     EXPECT_EQ(params().mCrystalsCount, 60 + 60);
 
     content.add("slot_machine_ui", "Other = {}");
-    machine = std::make_unique<M3::SlotMachineUI>();
-    EXPECT_EQ(machine->mWindow, nullptr);
-    EXPECT_TRUE(logs.contains("Slot machine: layout slot_machine_ui could not be loaded, the machine is left out"));
-    machine->show();
-    machine->update(0.1f);
-    EXPECT_EQ(machine->onInput(release(120, 120)), 0);
-    machine->btnCloseClick();
+    KXTEST_EXPECT_FATAL(M3::SlotMachineUI broken, "Failed to load UI table SlotMachine from slot_machine_ui");
 }
 
 } // namespace

@@ -125,7 +125,7 @@ TEST_F(TotemsPanelTest, VideosArePreloadedOneTotemPerFrameAndMissingOnesLeaveEmp
 }
 
 // The fixture has no video files: every opening leaves a warning naming it.
-TEST_F(TotemsPanelTest, OnlyTotemsThePlayerHasOpenVideosAndOneGainedLaterOpensOnSelection) {
+TEST_F(TotemsPanelTest, EveryTotemOpensTheVideosOfItsUpgradeLevelWhileThePanelPreloads) {
     auto opened = [this](const std::string& name) {
         for (const std::string& line : f.mLevel.mLogCapture.lines()) {
             if (line.find(name) != std::string::npos) {
@@ -136,22 +136,12 @@ TEST_F(TotemsPanelTest, OnlyTotemsThePlayerHasOpenVideosAndOneGainedLaterOpensOn
     };
     run(8.0f / 64.0f);
     ASSERT_TRUE(panel().isPreloaded());
-    const struct {
-        const char* name;
-        bool opened;
-    } cases[] = {{"greentotem_lvl2_01_ogv", true}, {"redtotem_lvl1_01_ogv", true}, {"bluetotem", false},
-                 {"whitetotem", false},            {"yellowtotem", false},         {"orangetotem", false},
-                 {"purpletotem", false}};
-    for (const auto& c : cases) {
-        EXPECT_EQ(opened(c.name), c.opened) << c.name;
+    // Totems the player lacks open their level 0 videos.
+    for (const char* name : {"greentotem_lvl2_01_ogv", "redtotem_lvl1_01_ogv", "bluetotem_lvl0_01_ogv",
+                             "whitetotem_lvl0_01_ogv", "yellowtotem_lvl0_01_ogv", "orangetotem_lvl0_01_ogv",
+                             "purpletotem_lvl0_01_ogv"}) {
+        EXPECT_TRUE(opened(name)) << name;
     }
-    TotemTest::Levels levels = greenAndRed();
-    levels.blue = 3;
-    f.setLevels(levels);
-    select(TotemTest::Blue, 2, 2);
-    EXPECT_EQ(panel().getCurrentTotem(), TotemsManager::Blue);
-    EXPECT_EQ(panel().getCurrent(), TotemsPanel::Intro);
-    EXPECT_TRUE(opened("bluetotem_lvl3_01_ogv"));
 }
 
 TEST_F(TotemsPanelTest, SelectionPlaysTheIntroAndStaysThereWithoutAVideo) {

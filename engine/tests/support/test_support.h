@@ -137,3 +137,15 @@ std::filesystem::path sourceDir();
 std::string builtContentDirectory();
 
 } // namespace KXTest
+
+// Runs the statement in a child process whose fatal-error box answers Cancel:
+// the child must end with the fatal exit code, its log on standard error
+// holding the message (a regular expression).
+#define KXTEST_EXPECT_FATAL(statement, message)                                                                      \
+    EXPECT_EXIT(                                                                                                     \
+        {                                                                                                            \
+            setenv("GLINTMOOR_FATAL", "cancel", 1);                                                                  \
+            setenv("GLINTMOOR_LOG", "stderr", 1);                                                                    \
+            statement;                                                                                               \
+        },                                                                                                           \
+        ::testing::ExitedWithCode(255), message)

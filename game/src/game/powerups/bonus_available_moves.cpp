@@ -53,18 +53,16 @@ void BonusAvailableMoves::onThrow() {
         }
     }
     AvailableMovesVisualizer* hints = mGame ? mGame->mMoveHints : nullptr;
-    if (!hints || hints->getCount() <= AvailableMovesVisualizer::PhaseShowAll) {
+    // A second bonus while every move is shown leaves the show as it is.
+    if (!hints || hints->getCount() <= AvailableMovesVisualizer::PhaseShowAll ||
+        hints->getCurrent() == AvailableMovesVisualizer::PhaseShowAll) {
         return;
     }
     const ProfileGameplayParams* params = currentParams();
     const float time = hintTime(params ? params->mEntitiesUpgrades.mBonusAvailableMoves : 0);
     hints->mShowAllDuration = time;
     hints->mStates[AvailableMovesVisualizer::PhaseShowAll].mDuration = time;
-    // A second bonus while the hints show takes its time but does not start
-    // the show over: the hints already up keep running.
-    if (hints->getCurrent() != AvailableMovesVisualizer::PhaseShowAll) {
-        hints->setState(AvailableMovesVisualizer::PhaseShowAll);
-    }
+    hints->setState(AvailableMovesVisualizer::PhaseShowAll);
 }
 
 void BonusAvailableMoves::stop() {

@@ -75,7 +75,7 @@ void BonusColorBomb::initEffects() {
     }
     KX::SpriteManager<KX::Sprite>* sprites = KX::SpriteManager<KX::Sprite>::instance();
     mTrailSprite =
-        sprites ? sprites->tryCreateSprite("particles_sprites", "s_aa_color_bomb_bonus_ribbon_psd", "default") : nullptr;
+        sprites ? sprites->createSprite("particles_sprites", "s_aa_color_bomb_bonus_ribbon_psd", "default") : nullptr;
     if (mTrailSprite) {
         mTrailSprite->setColor(KX::Color(0.0f, 0.0f, 1.0f, 1.0f));
         mTrailSprite->setBlendMode(2);

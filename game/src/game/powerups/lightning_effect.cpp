@@ -50,7 +50,7 @@ void LightningEffect::createLayers() {
     KX::SpriteManager<KX::Sprite>* manager = sprites();
     for (int i = 0; i < LightningEffectDef::kLayers; ++i) {
         if (manager && !mSprites[i]) {
-            mSprites[i] = manager->tryCreateSprite(mDef.mSpriteScript[i], mDef.mSpriteName[i], "default");
+            mSprites[i] = manager->createSprite(mDef.mSpriteScript[i], mDef.mSpriteName[i], "default");
         }
         if (mSprites[i]) {
             mSprites[i]->setColor(mDef.mColor[i]);

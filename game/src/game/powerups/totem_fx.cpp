@@ -75,15 +75,16 @@ void TotemFlyingThingFX::update(float dt) {
     KX::Vector2<float> n = d;
     n.normalize();
     const KX::Vector2<float> s = mSide ? KX::Vector2<float>(-n.y, n.x) : KX::Vector2<float>(n.y, -n.x);
-    // A zero flight lands at once rather than dividing by zero.
-    const float k = mFlightDuration > 0.0f ? clampUnit(t / mFlightDuration) : 1.0f;
+    // A zero flight gives 0/0 (not a number, read as 0) at the first update
+    // and lands at the next.
+    const float k = clampUnit(t / mFlightDuration);
     const float w = KX::sinf(k * 3.1415927f) * mWaveLength;
     mPosition = KX::Vector2<float>(mStart.x + d.x * k + s.x * w, mStart.y + d.y * k + s.y * w);
     if (KX::ParticleFX* effect = mEffect.get()) {
         if (t > mFlightDuration) {
             effect->setEmitCoef(0.0f);
         }
-        const float f = mFadeDuration > 0.0f ? clampUnit((t - mFlightDuration) / mFadeDuration) : 1.0f;
+        const float f = clampUnit((t - mFlightDuration) / mFadeDuration);
         effect->setAlpha(1.0f - f);
     }
     advanceEffect(dt);

@@ -122,18 +122,23 @@ void TotemWhite::repaintToken(GameFieldToken* token, const GameFieldTokenCompone
 void TotemWhite::repaint() {
     const GameFieldTokenComponent* prototype = findColourPrototype();
     const GameField* board = field();
+    bool visitedAll = true;
     if (prototype && board) {
         for (const TokenCell& target : mTargets) {
             const GameFieldCell* cell = board->getCell(target.x, target.y);
             GameFieldToken* token = cell ? cell->mToken : nullptr;
             if (!token || token->mState == TokenDestroying || token->mState == TokenShuffling ||
                 token->mComponentCount != 1) {
+                visitedAll = false;
                 break;
             }
             repaintToken(token, prototype);
         }
     }
-    mCandidates.clear();
+    // A visit cut short keeps its candidates until the next preparation.
+    if (visitedAll) {
+        mCandidates.clear();
+    }
     for (const TokenCell& target : mTargets) {
         startBasic(ActionKey, cellCentreOnScreen(target.x, target.y));
     }

@@ -179,7 +179,6 @@ void TotemsPanel::loadTotemVideos(int index) {
     if (index <= 0 || index >= TotemsManager::kSlots) {
         return;
     }
-    mVideosLoaded[index] = true;
     KX::VideoSurfaceStreamer* streamer = KX::VideoSurfaceStreamer::instance();
     const int level = TotemsManager::upgradeLevel(index);
     // The three videos of a totem are never shown at once, so they share
@@ -287,12 +286,9 @@ bool TotemsPanel::videoEnded(int set) const {
 
 void TotemsPanel::update(float dt) {
     if (!mPreloaded) {
-        // Each totem holds two decoders and their frame buffers for the whole
-        // level: a totem the player lacks opens none.
-        if (mPreloadCounter > 0 && mPreloadCounter < TotemsManager::kSlots && !mVideosLoaded[mPreloadCounter] &&
-            TotemsManager::isTotemEnabled(mPreloadCounter)) {
-            loadTotemVideos(mPreloadCounter);
-        }
+        // One totem's videos a frame, so that none is opened when a totem is
+        // first selected.
+        loadTotemVideos(mPreloadCounter);
         ++mPreloadCounter;
         mPreloaded = mPreloadCounter > 7;
     }
@@ -364,9 +360,6 @@ void TotemsPanel::onTotemSelected(int index) {
     }
     rewindVideos(mCurrentTotem);
     addFade(mCurrentTotem, 0.0f, 1.0f, 0.0f);
-    if (index > 0 && index < TotemsManager::kSlots && !mVideosLoaded[index]) {
-        loadTotemVideos(index);
-    }
     mCurrentTotem = index;
     setState(Intro);
     addFade(index, 1.0f, 0.0f, 0.0f);

@@ -118,7 +118,6 @@ private:
     // Totems whose videos were opened: the preload skips totems the player
     // lacks (they can never be selected), and a totem gained during the level
     // opens its videos on its first selection.
-    bool mVideosLoaded[TotemsManager::kSlots] = {};
 };
 
 } // namespace M3

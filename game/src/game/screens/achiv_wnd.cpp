@@ -142,7 +142,7 @@ AchivWnd::AchivWnd() {
     }
     KX::UIManager* ui = KX::UIManager::instance();
     if (ui) {
-        mWindow = ui->tryLoadUI("achiv_wnd_ui_ui", "AchivWnd", "default");
+        mWindow = ui->loadUI("achiv_wnd_ui_ui", "AchivWnd", nullptr, "default");
     }
     if (mWindow) {
         mWindow->hideForcibly();
@@ -156,7 +156,7 @@ AchivWnd::AchivWnd() {
         KX::writeLog("Achievements window: no item scene, the list stays empty");
     }
     if (ui) {
-        mRewardPopup = ui->tryLoadUI("achiv_reward_wnd_ui", "AchivRewardWnd", "default");
+        mRewardPopup = ui->loadUI("achiv_reward_wnd_ui", "AchivRewardWnd", nullptr, "default");
     }
     if (mRewardPopup) {
         mRewardPopup->mDrawExplicitly = true;
@@ -230,7 +230,7 @@ void AchivWnd::refreshItem(AE::ISceneNode* item, const CommonAchivment& achivmen
     setText(item->findChild("title"), achivment.mTitle);
     const int32_t shownPart = std::min(std::max(current, int32_t(0)), parts - 1);
     const std::string& description =
-        shownPart <= 0 ? achivment.mDescription0 : (shownPart == 1 ? achivment.mDescription1 : achivment.mDescription2);
+        shownPart == 0 ? achivment.mDescription0 : (shownPart == 1 ? achivment.mDescription1 : achivment.mDescription2);
     setText(item->findChild("description"), description);
 
     if (AE::ISceneNode* marks = item->findChild("parts")) {
@@ -275,11 +275,7 @@ void AchivWnd::refreshItemState(AE::ISceneNode* item, const CommonAchivment& ach
     }
     const int32_t parts = partCount(achivment);
     const bool pending = rewardPending(achivment);
-    if (AE::ISceneNode* bar = item->findChild("progress_bar")) {
-        const ITarget* target = achivment.mTarget.get();
-        const bool hasGoal = target && target->mGoal != 0;
-        bar->setVisible(hasGoal && !pending && !achivment.mUnlocked);
-    }
+    setVisible(item->findChild("progress_bar"), !pending && !achivment.mUnlocked);
     setVisible(item->findChild("take_bounty_btn"), pending);
     setVisible(item->findChild("achivment_accomplished"),
                achivment.mCurrentPartID == parts && achivment.mTakenPartID == achivment.mCurrentPartID);

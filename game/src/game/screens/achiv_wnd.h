@@ -32,11 +32,12 @@ public:
     bool mHovered = false;
 };
 
-class AchivmentScrollItem : public ScrollListItemBehavior {
+class AchivmentScrollItem : public ItemBehavior {
 public:
     AchivmentScrollItem(AE::ISceneNode* node, CommonAchivment* achivment, AchivWnd* window);
 
     int onInput(const AppInputEvent& event) override;
+    void update(float dt) override { (void)dt; }
 
     AE::ISceneNode* mNode = nullptr;
     CommonAchivment* mAchivment = nullptr;

@@ -49,7 +49,7 @@ void AuthorsState::load() {
                                                 new KX::Function<AuthorsState>(this, &AuthorsState::btnCloseClick)));
     }
     if (KX::UIManager* ui = KX::UIManager::instance()) {
-        mWindow = ui->tryLoadUI(kLayout, "AuthorsWnd", "default");
+        mWindow = ui->loadUI(kLayout, "AuthorsWnd", nullptr, "default");
     }
     mScene = sceneOfWidget(mWindow);
     if (mScene) {
@@ -59,9 +59,6 @@ void AuthorsState::load() {
     // The window keeps the binding it resolved while loading.
     if (names) {
         names->unregisterFunction(kCloseName);
-    }
-    if (!mWindow) {
-        KX::writeLog("Credits: layout %s could not be loaded, a click returns to the main menu", kLayout);
     }
     fillCredits();
 }
@@ -96,13 +93,8 @@ void AuthorsState::render() {
     }
 }
 
-void AuthorsState::onInput(AppInputEvent& event) {
-    (void)event;
-    // Without its window the screen has no close button: any input leaves.
-    if (!mWindow) {
-        returnToMenu();
-    }
-}
+// The window gets its input through the UI manager.
+void AuthorsState::onInput(AppInputEvent& event) { (void)event; }
 
 void AuthorsState::btnCloseClick() { returnToMenu(); }
 

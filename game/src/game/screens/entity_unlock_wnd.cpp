@@ -7,7 +7,6 @@
 #include "game/widgets/widget_component_helpers.h"
 
 #include "function.h"
-#include "log_system.h"
 #include "scene/scene_node.h"
 #include "ui/lex_binded_function_manager.h"
 #include "ui/lex_binder.h"
@@ -54,7 +53,7 @@ EntityUnlockWnd::EntityUnlockWnd() {
             kOkName, new KX::LexBinder<EntityUnlockWnd>(new KX::Function<EntityUnlockWnd>(this, &EntityUnlockWnd::btnOkPressed)));
     }
     if (KX::UIManager* ui = KX::UIManager::instance()) {
-        mWindow = ui->tryLoadUI("entity_unlock_ui", "EntityUnlockWnd", "default");
+        mWindow = ui->loadUI("entity_unlock_ui", "EntityUnlockWnd", nullptr, "default");
     }
     if (mWindow) {
         mWindow->hideForcibly();
@@ -97,13 +96,6 @@ void EntityUnlockWnd::show(LevelSelectionMenu* owner, const unsigned char* flags
     }
     if (mWindow) {
         mWindow->show();
-    } else {
-        // Without its layout the window cannot be closed by the player, and
-        // the unlocks must still reach the map.
-        if (KX::LogSystem::instance()) {
-            KX::writeLog("Entity unlock window is missing; unlocks applied at once");
-        }
-        onClosed();
     }
 }
 

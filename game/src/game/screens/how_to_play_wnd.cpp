@@ -46,7 +46,7 @@ HowToPlayWnd::HowToPlayWnd(int pageCount, int page) : mPage(page), mPageCount(pa
         names->registerFunction(kNextName, new Binder(new Call(this, &HowToPlayWnd::openNextPage)));
     }
     if (KX::UIManager* ui = KX::UIManager::instance()) {
-        mWindow = ui->tryLoadUI("how_to_play_wnd_ui", "HowToPlayWnd", "default");
+        mWindow = ui->loadUI("how_to_play_wnd_ui", "HowToPlayWnd", nullptr, "default");
     }
     if (mWindow) {
         mWindow->hideForcibly();

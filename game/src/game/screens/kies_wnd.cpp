@@ -27,7 +27,7 @@ KiesWnd::KiesWnd() {
                                 new KX::LexBinder<KiesWnd>(new KX::Function<KiesWnd>(this, &KiesWnd::btnClosePressed)));
     }
     if (KX::UIManager* ui = KX::UIManager::instance()) {
-        mWindow = ui->tryLoadUI("kies_wnd_ui", "KiesWnd", "default");
+        mWindow = ui->loadUI("kies_wnd_ui", "KiesWnd", nullptr, "default");
     }
     if (mWindow) {
         mWindow->hideForcibly();

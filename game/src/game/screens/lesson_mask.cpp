@@ -64,9 +64,7 @@ void LessonMask::addHole(const std::string& name, int32_t orientation, bool cent
         return;
     }
     KX::SpriteManager<KX::Sprite>* manager = sprites();
-    // A hole whose sprite the script lacks is logged by the manager and left
-    // out, rather than stopping the game over a content slip.
-    KX::Sprite* sprite = manager ? manager->tryCreateSprite(kSpriteScript, name, "default") : nullptr;
+    KX::Sprite* sprite = manager ? manager->createSprite(kSpriteScript, name, "default") : nullptr;
     if (!sprite) {
         return;
     }

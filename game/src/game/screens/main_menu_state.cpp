@@ -85,7 +85,7 @@ void MainMenuState::loadMenu() {
         names->registerFunction("howToPlayPushed", new Binder(new Call(this, &MainMenuState::howToPlayPushed)));
     }
     if (KX::UIManager* ui = KX::UIManager::instance()) {
-        mLandscapeWidget = ui->tryLoadUI(kLayout, "MainMenu", "default");
+        mLandscapeWidget = ui->loadUI(kLayout, "MainMenu", nullptr, "default");
     }
     if (mLandscapeWidget) {
         mLandscapeWidget->hideForcibly();

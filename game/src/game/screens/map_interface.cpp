@@ -93,7 +93,7 @@ MapInterface::MapInterface(MapState* owner) : mOwner(owner) {
                                                           this, &MapInterface::onAchievementsClick)));
     }
     if (KX::UIManager* ui = KX::UIManager::instance()) {
-        mWidget = ui->tryLoadUI("map_interface_ui", "MapInterface", "default");
+        mWidget = ui->loadUI("map_interface_ui", "MapInterface", nullptr, "default");
     }
     if (mWidget) {
         mWidget->hideForcibly();

@@ -28,7 +28,7 @@ MapMenu::MapMenu() {
                                                         new KX::Function<MapMenu>(this, &MapMenu::onMainMenuClick)));
     }
     if (KX::UIManager* ui = KX::UIManager::instance()) {
-        mWidget = ui->tryLoadUI("map_menu_ui", "MapMenu", "default");
+        mWidget = ui->loadUI("map_menu_ui", "MapMenu", nullptr, "default");
     }
     if (mWidget) {
         mWidget->hideForcibly();

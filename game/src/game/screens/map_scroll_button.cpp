@@ -13,7 +13,7 @@ namespace M3 {
 
 MapScrollButton::MapScrollButton(MapScroller* scroller, bool right) : mScroller(scroller), mRight(right) {
     if (KX::UIManager* ui = KX::UIManager::instance()) {
-        mWidget = ui->tryLoadUI("scroll_buttons_ui", right ? "RightScrollButton" : "LeftScrollButton", "default");
+        mWidget = ui->loadUI("scroll_buttons_ui", right ? "RightScrollButton" : "LeftScrollButton", nullptr, "default");
     }
     if (mWidget) {
         // The arrows never take the map's input away from it.

@@ -4,7 +4,7 @@
 
 namespace M3 {
 
-ScrollListItem::ScrollListItem(AE::ISceneNode* node, ScrollListItemBehavior* behavior)
+ScrollListItem::ScrollListItem(AE::ISceneNode* node, ItemBehavior* behavior)
     : mNode(node), mItemBehavior(behavior) {
     if (node) {
         mBoundsSize = AE::getNodeBoundsSize(node);

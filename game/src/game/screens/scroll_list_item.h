@@ -12,21 +12,23 @@ namespace M3 {
 
 struct AppInputEvent;
 
-class ScrollListItemBehavior {
+// What a list item does besides being drawn: it sees the list's input and
+// its frame updates.
+class ItemBehavior {
 public:
-    virtual ~ScrollListItemBehavior() = default;
+    virtual ~ItemBehavior() = default;
     virtual int onInput(const AppInputEvent& event) {
         (void)event;
         return 0;
     }
-    virtual void update(float dt) { (void)dt; }
+    virtual void update(float dt) = 0;
 };
 
 class ScrollListItem {
 public:
     ScrollListItem() = default;
     // Takes the behaviour.
-    explicit ScrollListItem(AE::ISceneNode* node, ScrollListItemBehavior* behavior = nullptr);
+    explicit ScrollListItem(AE::ISceneNode* node, ItemBehavior* behavior = nullptr);
     virtual ~ScrollListItem();
     ScrollListItem(const ScrollListItem&) = delete;
     ScrollListItem& operator=(const ScrollListItem&) = delete;
@@ -38,7 +40,7 @@ public:
     float mHeightScale = 1.0f;
     float mWidthScale = 1.0f;
     // Owned.
-    ScrollListItemBehavior* mItemBehavior = nullptr;
+    ItemBehavior* mItemBehavior = nullptr;
     bool mVisible = true;
 };
 

@@ -118,10 +118,8 @@ void ShopWnd::init() {
                                 new KX::LexBinder1<int, ShopWnd>(
                                     new KX::Function1<int, ShopWnd>(this, &ShopWnd::btnUpgradeClick, 0), 0));
     }
-    // Without its layout the shop still sells (nothing is drawn): the
-    // purchases live in the profile, not in the widgets.
     if (KX::UIManager* ui = KX::UIManager::instance()) {
-        mWidget = ui->tryLoadUI("shop_wnd_ui", "ShopWnd", "default");
+        mWidget = ui->loadUI("shop_wnd_ui", "ShopWnd", nullptr, "default");
     }
     if (mWidget) {
         mWidget->hideForcibly();
@@ -302,17 +300,6 @@ bool ShopWnd::upgrade(int index) {
     int32_t& count = mProfile->mGamePlayParams.mCrystalsCount;
     count -= price;
     *mUpgrades[index] = before + 1;
-    // Crystals were spent: the step must survive a crash or a quit. When it
-    // cannot be written the purchase is undone, so that the profile in memory
-    // and the one on disk keep agreeing.
-    TolvaroProfileSystem* profiles = TolvaroProfileSystem::instance();
-    if (!profiles || !profiles->saveProfilesList()) {
-        count += price;
-        *mUpgrades[index] = before;
-        KX::writeLog("[ERROR] ShopWnd: the upgrade of %s could not be saved and was undone", mSlots[size_t(index)].mName.c_str());
-        refreshButtons();
-        return false;
-    }
     refreshSlot(index);
     refreshCrystals();
     playSilently(mSlots[size_t(index)].mNode, "upgrade");

@@ -146,15 +146,13 @@ void SlotMachineUI::build() {
                                                      this, &SlotMachineUI::btnCloseClick)));
     }
     if (KX::UIManager* ui = KX::UIManager::instance()) {
-        mWindow = ui->tryLoadUI(kLayout, "SlotMachine", "default");
+        mWindow = ui->loadUI(kLayout, "SlotMachine", nullptr, "default");
     }
     if (names) {
         names->unregisterFunction("btnCloseClick");
     }
     if (mWindow) {
         mWindow->hideForcibly();
-    } else {
-        KX::writeLog("Slot machine: layout %s could not be loaded, the machine is left out", kLayout);
     }
     mScene = sceneOfWidget(mWindow);
     if (mScene) {
@@ -437,11 +435,6 @@ void SlotMachineUI::stopReels() {
         mJackpotTimer = mJackpotRollMarker ? mJackpotRollMarker->getSpanTime() : 0.0f;
         refreshMasks();
         refreshTexts();
-    }
-    // The winnings are the player's now: a crash or a power cut before the
-    // next save must not take them back, nor the chip just spent.
-    if (TolvaroProfileSystem* profiles = TolvaroProfileSystem::instance()) {
-        profiles->saveProfilesList();
     }
 }
 

@@ -188,10 +188,8 @@ void StartLevelUI::init() {
                                 new KX::LexBinder1<int, StartLevelUI>(
                                     new KX::Function1<int, StartLevelUI>(this, &StartLevelUI::onDeselectBooster, 0), 0));
     }
-    // A missing layout leaves a window without widgets: its purchases and its
-    // play button still work, nothing is drawn.
     if (ui) {
-        mWidget = ui->tryLoadUI("start_level_ui_ui", "StartLevelWnd", "default");
+        mWidget = ui->loadUI("start_level_ui_ui", "StartLevelWnd", nullptr, "default");
     }
     if (mWidget) {
         if (auto* sceneWidget = dynamic_cast<KX::UISceneNode*>(mWidget)) {

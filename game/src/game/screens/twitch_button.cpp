@@ -27,8 +27,7 @@ void TwitchButton::update(float dt) {
 
 void TwitchButton::twitch(float dt) {
     mTwitchClock += dt;
-    // A twitch without duration is over at once.
-    const float a = mTwitchDuration > 0.0f ? mTwitchClock / mTwitchDuration : 1.0f;
+    const float a = mTwitchClock / mTwitchDuration;
     if (AE::ISceneNode* scene = sceneOfParent(mWidget)) {
         scene->setRotation(std::sin(float(mTwitchCount) * 3.14159265f * a) * mAngle);
     }

@@ -24,7 +24,7 @@ InfoWnd::InfoWnd() {
                                 new KX::LexBinder<InfoWnd>(new KX::Function<InfoWnd>(this, &InfoWnd::btnCloseClick)));
     }
     if (KX::UIManager* ui = KX::UIManager::instance()) {
-        mWindow = ui->tryLoadUI("info_wnd_ui", "InfoWnd", "default");
+        mWindow = ui->loadUI("info_wnd_ui", "InfoWnd", nullptr, "default");
     }
     if (mWindow) {
         mWindow->hideForcibly();

@@ -82,11 +82,7 @@ OptionsWnd::~OptionsWnd() {
 
 KX::UIWidget* OptionsWnd::loadLayout() {
     KX::UIManager* ui = KX::UIManager::instance();
-    KX::UIWidget* window = ui ? ui->tryLoadUI(kLayout, "OptionsWnd", "default") : nullptr;
-    if (!window) {
-        KX::writeLog("Options window: layout %s could not be loaded, the window is left out", kLayout);
-    }
-    return window;
+    return ui ? ui->loadUI(kLayout, "OptionsWnd", nullptr, "default") : nullptr;
 }
 
 void OptionsWnd::init() {
