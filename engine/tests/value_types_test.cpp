@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 struct ColorCase {
@@ -17,7 +19,8 @@ TEST(Color, FromFloats) {
     const ColorCase cases[] = {
         {1.0f, 0.5f, 0.0f, 1.0f, 255, 127, 0, 255},
         {0.999f, 0.0f, 0.0f, 0.0f, 254, 0, 0, 0},
-        {1.2f, -0.3f, 2.0f, 1.0f, 255, 0, 255, 255},  // clamped, not wrapped
+        {1.2f, -0.3f, 2.0f, 1.0f, 50, 180, 254, 255},  // wrapped modulo 256
+        {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1e20f, -1e20f, 0, 0, 0, 0},
     };
     for (const ColorCase& c : cases) {
         KX::Color color(c.r, c.g, c.b, c.a);
