@@ -212,11 +212,8 @@ void Application::draw() {
 }
 
 std::string Application::loadingFrameRateText(float frameTime) {
-    float t = frameTime >= 0.1f ? 0.1f : frameTime;
-    // A frame measured as taking no time at all has no meaningful rate; show 0
-    // rather than "inf".
-    float fps = t > 0.0f ? 1.0f / t : 0.0f;
-    return KX::formatString("FPS %f", fps);
+    const float t = frameTime >= 0.1f ? 0.1f : frameTime;
+    return KX::formatString("FPS %f", 1.0f / t);
 }
 
 void Application::renderLoading() {
@@ -289,9 +286,7 @@ void Application::shutdownEngine() {
     mVideoStreamer = nullptr;
     delete mUIManager;
     mUIManager = nullptr;
-    if (KX::UIFontManager::instance()) {
-        delete KX::UIFontManager::checkInstance();
-    }
+    delete KX::UIFontManager::checkInstance();
     // Effects hand their sprites back to the sprite manager, so they go first.
     delete mParticleSystem;
     mParticleSystem = nullptr;

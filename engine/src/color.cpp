@@ -1,18 +1,20 @@
 #include "color.h"
 
+#include <cstdint>
+
 namespace KX {
 
 namespace {
 
 uint8_t channelFromFloat(float value) {
-    // Clamped rather than wrapped: 1.2 must stay full intensity, not turn dark.
-    if (!(value > 0.0f)) {
+    // Truncated to a 32-bit integer whose low byte is kept, so values outside
+    // 0..1 wrap. A value with no 32-bit integer (NaN, infinite, huge) gives
+    // the processor's integer-indefinite value, whose low byte is 0.
+    const float scaled = value * 255.0f;
+    if (!(scaled > -2147483648.0f && scaled < 2147483648.0f)) {
         return 0;
     }
-    if (value >= 1.0f) {
-        return 255;
-    }
-    return uint8_t(int(value * 255.0f));
+    return uint8_t(uint32_t(int32_t(scaled)) & 0xFFu);
 }
 
 template <class Op>

@@ -78,8 +78,9 @@ void logCrashReport(int signal, void* address, void* context) {
     }
 }
 
-// The program's folder may be read-only (an installed game); the per-user
-// folder is the player's own.
+// A start from the desktop has the home folder (or "/") as its current
+// folder, not the program's folder as on Windows; the per-user folder is the
+// one place that is the player's and writable.
 std::string dumpPath() {
     std::string folder;
     FileSystem::userDataFolder(folder);
@@ -97,14 +98,6 @@ void writeDumpFile(int signal, void* address) {
 }
 
 } // namespace
-
-void writeCrashOutput(int signal, void* address, void* context) {
-    writeDumpFile(signal, address);
-    // Without a log system there is nowhere to write the report.
-    if (LogSystem::instance()) {
-        logCrashReport(signal, address, context);
-    }
-}
 
 void crashHandler(int signal, void* address, void* context) {
     writeDumpFile(signal, address);

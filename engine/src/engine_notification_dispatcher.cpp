@@ -20,7 +20,8 @@ void NotificationDispatcher::unsubscribe(NotificationListenerInterface* listener
 void NotificationDispatcher::send(int code) {
     EngineEvent event;
     event.code = code;
-    // A listener may unsubscribe itself while it is notified; walk a copy.
+    // A listener may unsubscribe itself while it is notified; walking the live
+    // list would then skip the one after it.
     std::vector<NotificationListenerInterface*> listeners = mListeners;
     for (NotificationListenerInterface* listener : listeners) {
         listener->notify(&event);

@@ -57,7 +57,7 @@ void assertFailed(const std::string& module, const std::string& description, con
 }
 
 void breakpointTrap() {
-    writeCrashOutput(KXP::kBreakpointSignal, __builtin_return_address(0), nullptr);
+    crashHandler(KXP::kBreakpointSignal, __builtin_return_address(0), nullptr);
     ExitProcess(0xFFFFFFFF);
 }
 

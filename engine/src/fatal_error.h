@@ -7,9 +7,9 @@
 namespace KX {
 
 // Shows the fatal report. Cancel ends the process with exit code 255 at once;
-// OK returns, and the caller must then hit breakpointTrap(), which writes the
-// dump and the crash report and ends the process with exit code 255. Callers
-// treat the pair as never returning.
+// OK returns, and the caller must then hit breakpointTrap(), which runs the
+// crash handler and ends the process with exit code 255. Callers treat the
+// pair as never returning.
 void assertFailed(const std::string& module, const std::string& description, const char* file, int line);
 
 // Remembers, for this thread, the content file last opened, so that a fatal
@@ -26,8 +26,8 @@ std::string formatAssertHeader(const std::string& module);
 std::string formatAssertReport(const std::string& module, const std::string& description, const char* file,
                                int line);
 
-// Where assertFailed's OK leads: the crash output without a second box, then
-// the end of the process. No signal is raised.
+// Where assertFailed's OK leads: the crash handler, then the end of the
+// process. No signal is raised.
 [[noreturn]] void breakpointTrap();
 
 // A program that feeds the engine hostile input on purpose (the fuzz targets)
@@ -43,14 +43,10 @@ std::string formatString(const char* format, ...) __attribute__((format(printf, 
 constexpr int kFormatBufferSize = 4096;
 void formatToBuffer(char* buffer, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// The crash handler: writes "KX.dmp" in the per-user folder (the program's
-// folder may be read-only), shows the "Dump" box and writes the crash report
+// The crash handler: writes "KX.dmp" in the per-user folder, shows the "Dump" box and writes the crash report
 // to the log. Installed by the application.
 void crashHandler(int signal, void* address, void* context);
 void installCrashHandler();
-// The dump and the crash report without the box: what the fatal box's OK
-// leads to.
-void writeCrashOutput(int signal, void* address, void* context);
 
 } // namespace KX
 

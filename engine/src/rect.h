@@ -17,8 +17,9 @@ struct Rect {
     float height() const { return bottom - top; }
 
     // Edges count as inside.
-    bool contains(float x, float y) const { return x >= left && x <= right && y >= top && y <= bottom; }
-    bool contains(const Vector2<float>& p) const { return contains(p.x, p.y); }
+    bool containsXY(float x, float y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+    bool containsIntPoint(int x, int y) const { return containsXY(float(x), float(y)); }
+    bool contains(const Vector2<float>& p) const { return containsXY(p.x, p.y); }
 
     bool operator==(const Rect& o) const {
         return left == o.left && top == o.top && right == o.right && bottom == o.bottom;

@@ -35,9 +35,6 @@ XmlDataReader* XmlCachedFilesManager::get(const char* package, const char* name)
     }
     if (found) {
         // The entry is lent now: only this thread touches its reader.
-        if (found->missing) {
-            found->missing = !found->reader->load(packageText, fileNameFor(nameText));
-        }
         found->reader->rewind();
         return found->reader;
     }
@@ -50,7 +47,8 @@ XmlDataReader* XmlCachedFilesManager::get(const char* package, const char* name)
     entry->package = packageText;
     entry->reader = new XmlDataReader;
     entry->lent = true;
-    entry->missing = !entry->reader->load(packageText, fileNameFor(nameText));
+    // A missing file leaves the reader empty; it is cached all the same.
+    entry->reader->load(packageText, fileNameFor(nameText));
 
     int before = 0;
     {

@@ -38,10 +38,6 @@ private:
         std::string package;
         XmlDataReader* reader = nullptr;
         bool lent = false;
-        // The file was missing when last tried: the next lending tries again,
-        // so a file that appears later (a package mounted after start-up) is
-        // read instead of an empty document served for ever.
-        bool missing = false;
     };
 
     // Guards the list and every entry's lent mark.

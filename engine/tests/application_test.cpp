@@ -209,7 +209,8 @@ TEST(Application, InactiveFramesDoNothing) {
 TEST(Application, LoadingFrameRate) {
     EXPECT_EQ(Application::loadingFrameRateText(0.5f), "FPS 10.000000");
     EXPECT_EQ(Application::loadingFrameRateText(0.05f), "FPS 20.000000");
-    EXPECT_EQ(Application::loadingFrameRateText(0.0f), "FPS 0.000000") << "no infinite rate";
+    EXPECT_EQ(Application::loadingFrameRateText(0.0f), "FPS inf");
+    EXPECT_EQ(Application::loadingFrameRateText(3.0f), "FPS 10.000000") << "a long frame counts as 0.1 s";
 }
 
 // The loading frame cannot go without its font: content that lacks it, or

@@ -112,6 +112,23 @@ TEST_F(FileSystemTest, ReadFileGivesTheBytesAndATerminator) {
     EXPECT_EQ(fs.readFile(nullptr, buffer), 1);
 }
 
+TEST_F(FileSystemTest, ReadFileTakesEveryPieceAndRefusesAFileThatStopsShort) {
+    KX::FileSystem fs;
+    auto* pieces = new KXTest::PieceReader;
+    pieces->add("/pieces", "abcdefgh");
+    pieces->add("/damaged", "abcdefgh", 6);
+    fs.addReader(pieces);
+    fs.registerFile("default", "pieces", "/pieces");
+    fs.registerFile("default", "damaged", "/damaged");
+    char* buffer = nullptr;
+    ASSERT_EQ(fs.readFile("pieces", buffer), 0);
+    EXPECT_STREQ(buffer, "abcdefgh");
+    // Half a file handed on as the whole would be read as content.
+    EXPECT_EQ(fs.readFile("damaged", buffer), 1);
+    EXPECT_EQ(buffer, nullptr);
+    EXPECT_TRUE(log.contains("ERROR: Failed to read 'damaged': 6 of 8 bytes"));
+}
+
 TEST_F(FileSystemTest, LooseFilesStayInsideTheirFolders) {
     content.write("inside.txt", "in");
     KXTest::TempDir other;

@@ -184,6 +184,11 @@ TEST_F(LuaScriptTest, LoadsTextAndPrecompiledChunksAndRefusesBrokenOnes) {
     addScript("syntax", "x = = 1");
     addScript("runtime", "x = nil + 1");
     addScript("empty", "");
+    // Half a script would leave half its tables.
+    auto* pieces = new KXTest::PieceReader;
+    pieces->add("/cut.lua", "x = 1 y = 2 z = 3", 9);
+    fs->addReader(pieces);
+    fs->registerFile("default", "cut", "/cut.lua");
 
     KX::LuaScript script;
     EXPECT_TRUE(script.load("text", "default"));
@@ -204,6 +209,9 @@ TEST_F(LuaScriptTest, LoadsTextAndPrecompiledChunksAndRefusesBrokenOnes) {
     EXPECT_FALSE(broken.load("missing", "default"));
     EXPECT_TRUE(broken.load("empty", "default"));
     EXPECT_EQ(log.lines().size(), 4u) << "each broken script says why";
+    EXPECT_FALSE(broken.load("cut", "default"));
+    EXPECT_TRUE(log.contains("ERROR: Lua script 'cut' could not be read whole"));
+    EXPECT_FALSE(broken.getString("x", &value)) << "nothing of a script read in part runs";
 }
 
 TEST_F(LuaScriptTest, AFailingMetamethodIsAMissingValue) {

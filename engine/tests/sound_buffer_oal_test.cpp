@@ -134,9 +134,6 @@ TEST_F(SoundBufferTest, BrokenFilesGiveSilentResources) {
         SCOPED_TRACE(c.name);
         KX::SoundResource* resource = load(c.name, c.bytes);
         ASSERT_NE(resource, nullptr);
-        if (resource->getChunkCount() == 0) {
-            EXPECT_TRUE(log.contains(std::string("WARNING. Sound is not Ogg Vorbis ") + c.name));
-        }
         // Whatever survived must play and end without harm.
         int handle = manager.playSound(c.name);
         ASSERT_NE(handle, 0);

@@ -349,7 +349,6 @@ TEST_F(SoundManagerTest, LoadsAndPlaysByNameThroughTheFileSystem) {
             ASSERT_NE(manager.getResource(manager.findSound(name)), nullptr);
             EXPECT_EQ(manager.getResource(manager.findSound(name))->getChunkCount(), 0);
         }
-        EXPECT_TRUE(log.contains("WARNING. Sound is not Ogg Vorbis broken_ogg"));
         EXPECT_TRUE(log.contains("WARNING. Sound not found gone_ogg"));
         EXPECT_TRUE(log.contains("WARNING. Sound not found never_registered_ogg"));
         for (int i = 0; i < 7; ++i) {

@@ -103,10 +103,10 @@ TEST_F(TextPackagesTest, CurrentLanguageWinsAndDefaultFillsGaps) {
     EXPECT_EQ(L"english A", texts.getText("A"));
     EXPECT_EQ(L"deutsch B", texts.getText("B"));
     EXPECT_EQ(L"deutsch C", texts.getText("C"));
-    // Numbering stops at the first file the package does not name; that end
-    // of the chain is no failure to report.
+    // Numbering stops at the first file that cannot be loaded, which the log names.
     EXPECT_EQ(L"!ERROR!", texts.getText("D"));
-    EXPECT_FALSE(log.contains("Failed to load locale: strings1_xml"));
+    EXPECT_TRUE(log.contains("Failed to load locale: strings1_xml"));
+    EXPECT_FALSE(log.contains("Failed to load locale: strings2_xml"));
 }
 
 TEST_F(TextPackagesTest, ReloadForgetsEarlierTexts) {
@@ -120,13 +120,13 @@ TEST_F(TextPackagesTest, ReloadForgetsEarlierTexts) {
 TEST_F(TextPackagesTest, NumberedFilesLoadWithoutTheFirstFile) {
     texts.loadPackage("fr");
     EXPECT_EQ(L"francais E", texts.getText("E"));
-    EXPECT_TRUE(log.contains("Failed to load locale: strings_xml (package 'fr')"));
+    EXPECT_TRUE(log.contains("Failed to load locale: strings_xml"));
     EXPECT_EQ(1, texts.loadFile("strings9_xml", "fr"));
     EXPECT_EQ(0, texts.loadFile("strings0_xml", "fr"));
 }
 
 // Keys of a text file that is gone read "!ERROR!"; the log says once which
-// file of which language is why, and a broken file's fatal report names it.
+// file is why, and a broken file's fatal report names it.
 TEST_F(TextPackagesTest, AMissingOrBrokenTextFileIsNamed) {
     fs.registerFile("de", "strings_xml", "/de/gone.xml");
     texts.reload();
@@ -134,7 +134,7 @@ TEST_F(TextPackagesTest, AMissingOrBrokenTextFileIsNamed) {
     EXPECT_EQ(L"deutsch C", texts.getText("C"));
     int told = 0;
     for (const std::string& line : log.lines()) {
-        told += line == "Failed to load locale: strings_xml (package 'de')" ? 1 : 0;
+        told += line == "Failed to load locale: strings_xml" ? 1 : 0;
     }
     EXPECT_EQ(told, 1);
 

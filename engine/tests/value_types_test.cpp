@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 struct ColorCase {
@@ -17,7 +19,8 @@ TEST(Color, FromFloats) {
     const ColorCase cases[] = {
         {1.0f, 0.5f, 0.0f, 1.0f, 255, 127, 0, 255},
         {0.999f, 0.0f, 0.0f, 0.0f, 254, 0, 0, 0},
-        {1.2f, -0.3f, 2.0f, 1.0f, 255, 0, 255, 255},  // clamped, not wrapped
+        {1.2f, -0.3f, 2.0f, 1.0f, 50, 180, 254, 255},  // wrapped modulo 256
+        {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1e20f, -1e20f, 0, 0, 0, 0},
     };
     for (const ColorCase& c : cases) {
         KX::Color color(c.r, c.g, c.b, c.a);
@@ -90,11 +93,21 @@ TEST(Vector2, NormalizeLeavesZeroAlone) {
     EXPECT_FLOAT_EQ(v.y, 0.8f);
 }
 
-TEST(Rect, EdgesAreInside) {
-    KX::Rect r(0, 0, 10, 5);
-    EXPECT_TRUE(r.contains(10, 5));
-    EXPECT_TRUE(r.contains(0, 0));
-    EXPECT_FALSE(r.contains(10.01f, 5));
+TEST(Rect, EdgesAreInsideInEveryForm) {
+    const KX::Rect r(0, 0, 10, 5);
+    struct Case {
+        float x, y;
+        bool inside;
+    };
+    const Case cases[] = {{10, 5, true}, {0, 0, true}, {4, 2, true}, {10.01f, 5, false}, {-1, 2, false}, {4, 6, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        EXPECT_EQ(r.containsXY(c.x, c.y), c.inside);
+        EXPECT_EQ(r.contains(KX::Vector2f(c.x, c.y)), c.inside);
+        if (c.x == float(int(c.x)) && c.y == float(int(c.y))) {
+            EXPECT_EQ(r.containsIntPoint(int(c.x), int(c.y)), c.inside);
+        }
+    }
 }
 
 TEST(StringHelpers, NumbersAndText) {

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -204,6 +206,37 @@ TEST(XmlDataReaderDeath, EmptyAndOversizedFilesAreFatal) {
             },
             ::testing::ExitedWithCode(255), c[1]);
     }
+}
+
+// A file that stops short of its size must not be completed by what an
+// earlier file left in the same arena block: here the stale bytes would
+// finish the cut document into a well-formed one with the wrong value.
+TEST(XmlDataReaderDeath, AFileThatStopsShortIsNotCompletedByStaleBytes) {
+    EXPECT_EXIT(
+        {
+            setenv("GLINTMOOR_FATAL", "cancel", 1);
+            setenv("GLINTMOOR_LOG", "stderr", 1);
+            KXTest::LogCapture log;
+            KX::EngineAllocators allocators;
+            KX::FileSystem fs;
+            auto* pieces = new KXTest::PieceReader;
+            pieces->add("/cut.xml", "<root><y v='2'/></root>", 9);
+            fs.addReader(pieces);
+            fs.registerFile("default", "cut_sxml", "/cut.xml");
+            // An earlier user of the block left a document of the same length.
+            const std::string earlier = "<root><x v='1'/></root>";
+            KX::BuddyAllocator* buddy = allocators.getBuddyAllocator();
+            void* block = buddy->alloc(unsigned(earlier.size()));
+            std::memcpy(block, earlier.data(), earlier.size());
+            buddy->dealloc(block, unsigned(earlier.size()));
+            KX::XmlDataReader reader;
+            reader.load("default", "cut_sxml");
+            unsigned y = 0;
+            reader.getUInt("y", &y);
+            std::fprintf(stderr, "read y = %u\n", y);
+            exit(0);
+        },
+        ::testing::ExitedWithCode(255), "Failed to parse XML file: cut_sxml");
 }
 
 TEST(XmlDataReaderFiles, TheFileLivesInABuddyBlockUntilTheReaderGoes) {

@@ -306,16 +306,16 @@ TEST_F(MapShopWindows, TheSlotMachineTellsAJackpotOnlyWhenOneIsWonAndIsNamedAsIt
     EXPECT_TRUE(shows(texts, localised("SM_TITLE")));
     expectCloseLabelled(machine->mWindow, texts);
     // The lever that spins says so beside it.
-    const M3::SlotMachineUI::Box& leverBox = machine->mLeverBox;
-    EXPECT_TRUE(contains(textsWithin(texts, KX::Rect(leverBox.x0 - 80.0f, leverBox.y0, leverBox.x1 + 80.0f, leverBox.y1)),
+    const KX::Rect& leverBox = machine->mLeverBox;
+    EXPECT_TRUE(contains(textsWithin(texts, KX::Rect(leverBox.left - 80.0f, leverBox.top, leverBox.right + 80.0f, leverBox.bottom)),
                          localised("SM_SPIN")))
         << "the lever has no label";
     EXPECT_TRUE(shows(mapTexts, localised("SM_TITLE"))) << "the map's button names another window than it opens";
 
     // A spin on the lever that draws no third mask pays no jackpot either.
     const auto lever = [&] {
-        const M3::SlotMachineUI::Box& box = machine->mLeverBox;
-        click(int((box.x0 + box.x1) / 2.0f), int((box.y0 + box.y1) / 2.0f));
+        const KX::Rect& box = machine->mLeverBox;
+        click(int((box.left + box.right) / 2.0f), int((box.top + box.bottom) / 2.0f));
     };
     // Spins and waits until the machine rests again; true when "Jackpot!"
     // was shown at any frame of it.
@@ -427,17 +427,17 @@ TEST_F(MapShopWindows, TheReelsWindowIsOpaqueAndItsReelsFillTheDrum) {
     AE::ISceneNode* panel = machine->mScene ? machine->mScene->findChild("panel") : nullptr;
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->getWorldColor().a(), 255) << "the map shows through the window";
-    const M3::SlotMachineUI::Box& drum = machine->mDrumBox;
-    const float drumHeight = drum.y1 - drum.y0;
+    const KX::Rect& drum = machine->mDrumBox;
+    const float drumHeight = drum.bottom - drum.top;
     ASSERT_GT(drumHeight, 0.0f);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         ASSERT_NE(machine->mReels[i], nullptr);
         const KX::Rect reel = spriteBox(machine->mReels[i]->findChild("face"));
         EXPECT_GE(reel.height(), drumHeight * 0.5f) << "the reel is a small mark in its drum";
-        EXPECT_GE(reel.top, drum.y0);
-        EXPECT_LE(reel.bottom, drum.y1);
-        EXPECT_LE(std::fabs((reel.top + reel.bottom) / 2.0f - (drum.y0 + drum.y1) / 2.0f), drumHeight * 0.1f)
+        EXPECT_GE(reel.top, drum.top);
+        EXPECT_LE(reel.bottom, drum.bottom);
+        EXPECT_LE(std::fabs((reel.top + reel.bottom) / 2.0f - (drum.top + drum.bottom) / 2.0f), drumHeight * 0.1f)
             << "the reel sits off the middle of the drum";
     }
 }
@@ -448,9 +448,9 @@ TEST_F(MapShopWindows, TheLeverTakesTheNextSpinSoonAfterAPayout) {
     params().mSlotMachineChipsCount = 2;
     openFromMap("btn_slot_machine", machine->mWindow);
     passes(40);
-    const M3::SlotMachineUI::Box& box = machine->mLeverBox;
-    const int x = int((box.x0 + box.x1) / 2.0f);
-    const int y = int((box.y0 + box.y1) / 2.0f);
+    const KX::Rect& box = machine->mLeverBox;
+    const int x = int((box.left + box.right) / 2.0f);
+    const int y = int((box.top + box.bottom) / 2.0f);
     click(x, y);
     ASSERT_TRUE(machine->mSpinning) << "the first spin did not start";
     ASSERT_TRUE(waitUntil([&] { return !machine->mSpinning && !machine->mJackpotPlaying; }, 60.0));

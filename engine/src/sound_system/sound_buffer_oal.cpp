@@ -147,11 +147,7 @@ bool OggVorbisStream::open(const std::string& name) {
     }
     delete file;
     bytes.resize(got);
-    if (!openMemory(std::move(bytes))) {
-        writeLog("WARNING. Sound is not Ogg Vorbis %s", name.c_str());
-        return false;
-    }
-    return true;
+    return openMemory(std::move(bytes));
 }
 
 bool OggVorbisStream::openMemory(std::vector<char> bytes) {
@@ -234,8 +230,6 @@ SoundResource::SoundResource(const SoundDesc& desc, std::vector<char> bytes) {
     copyDesc(desc);
     if (mDecoder.openMemory(std::move(bytes))) {
         layOutChunks();
-    } else {
-        writeLog("WARNING. Sound is not Ogg Vorbis %s", desc.name.c_str());
     }
 }
 

@@ -363,10 +363,6 @@ void SoundManager::startFade(float fadeOut, float silence, float fadeIn) {
     if (!mEnabled) {
         return;
     }
-    // Negative phases would run the fade backwards.
-    fadeOut = std::max(fadeOut, 0.0f);
-    silence = std::max(silence, 0.0f);
-    fadeIn = std::max(fadeIn, 0.0f);
     mFade.elapsed = 0.0f;
     mFade.group = 1;
     mFade.total = fadeOut + silence + fadeIn;
@@ -399,7 +395,8 @@ void SoundManager::stepFade(float dt) {
     } else if (elapsed < quietEnd) {
         factor = 0.0f;
     } else if (mFade.fadeIn > kFloatEpsilon) {
-        // From the very end of the silence, so that its last instant stays quiet.
+        // From the very end of the silence: its last instant stays quiet
+        // instead of sounding at full volume for one frame.
         factor = std::min(elapsed - quietEnd, mFade.fadeIn) / mFade.fadeIn;
     }
     setGroupVolume(mFade.group, mFade.savedVolume * factor);

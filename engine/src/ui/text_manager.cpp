@@ -45,16 +45,10 @@ const std::wstring& TextManager::getText(const std::string& key) const {
 
 void TextManager::loadPackage(const std::string& package) {
     loadFile("strings_xml", package);
-    const std::string& indexed =
-        package == "localization" ? ConfigManager::checkInstance()->mCurrentLanguage : package;
     char name[32];
     for (int n = 0;; ++n) {
         snprintf(name, sizeof(name), "strings%i_xml", n);
-        // The numbered files are optional: the first one the package does
-        // not name ends the chain without a failure in the log.
-        FileSystem* files = FileSystem::checkInstance();
-        if ((!files->isRegistered(indexed, name) && !files->isRegistered("default", name)) ||
-            loadFile(name, package) == 1) {
+        if (loadFile(name, package) == 1) {
             break;
         }
     }
@@ -63,10 +57,7 @@ void TextManager::loadPackage(const std::string& package) {
 int TextManager::loadFile(const std::string& logicalName, const std::string& package) {
     File* file = FileSystem::checkInstance()->openFile(package, logicalName);
     if (!file) {
-        // Its keys will read "!ERROR!": the log says which file is why.
-        const std::string& searched =
-            package == "localization" ? ConfigManager::checkInstance()->mCurrentLanguage : package;
-        writeLog("Failed to load locale: %s (package '%s')", logicalName.c_str(), searched.c_str());
+        writeLog("Failed to load locale: %s", logicalName.c_str());
         return 1;
     }
     int size = file->size();

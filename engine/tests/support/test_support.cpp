@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <cerrno>
 #include <sstream>
@@ -169,6 +170,38 @@ std::filesystem::path sourceDir() {
 
 std::string builtContentDirectory() {
     return buildDir().string() + "/media/";
+}
+
+namespace {
+
+class PieceFile : public KX::File {
+public:
+    PieceFile(std::string bytes, int failAt) : mBytes(std::move(bytes)), mFailAt(failAt) {}
+    int read(void* buffer, int count) override {
+        if (mFailAt >= 0 && mPosition >= mFailAt) {
+            return -1;
+        }
+        const int n = std::min({count, 3, int(mBytes.size()) - mPosition});
+        std::memcpy(buffer, mBytes.data() + mPosition, size_t(n));
+        mPosition += n;
+        return n;
+    }
+    int close() override { return 0; }
+    int size() override { return int(mBytes.size()); }
+    int tell() override { return mPosition; }
+    bool open(const std::string&) override { return true; }
+
+private:
+    std::string mBytes;
+    int mFailAt;
+    int mPosition = 0;
+};
+
+} // namespace
+
+KX::File* PieceReader::open(const std::string& path) {
+    auto found = mFiles.find(path);
+    return found == mFiles.end() ? nullptr : new PieceFile(found->second.first, found->second.second);
 }
 
 } // namespace KXTest

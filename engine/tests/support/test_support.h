@@ -1,10 +1,12 @@
 // Helpers shared by the engine's and the game's tests.
 #pragma once
 
+#include "file.h"
 #include "log_system.h"
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -135,6 +137,21 @@ std::filesystem::path sourceDir();
 // benchmark programs sit one folder below the build folder, so the program's
 // own rule (its folder + "/media/") would miss it.
 std::string builtContentDirectory();
+
+// A file source whose files hand out their bytes three at a time and can
+// fail part-way through, as a damaged archive entry does. Add it to a file
+// system with addReader and register its paths.
+class PieceReader : public KX::FileReader {
+public:
+    // failAt < 0: the whole file reads; otherwise reads fail from that byte on.
+    void add(const std::string& path, const std::string& bytes, int failAt = -1) {
+        mFiles[path] = {bytes, failAt};
+    }
+    KX::File* open(const std::string& path) override;
+
+private:
+    std::map<std::string, std::pair<std::string, int>> mFiles;
+};
 
 } // namespace KXTest
 

@@ -52,6 +52,14 @@ protected:
         KX::LexBindedFunctionManager::checkInstance()->unregisterFunction("count");
     }
 
+    void TearDown() override {
+        // The engine's shut-down deletes the font manager it made.
+        if (app && !KX::UIFontManager::instance()) {
+            new KX::UIFontManager;
+        }
+        KXTest::EngineFixture::TearDown();
+    }
+
     Uint32 windowId() const { return SDL_GetWindowID(KXP::sdlWindow(app->getWindow()->window)); }
     void motion(int x, int y) {
         SDL_Event event = {};

@@ -15,8 +15,8 @@ namespace {
 KX::SpriteManager<KX::Sprite>* sprites() { return KX::SpriteManager<KX::Sprite>::instance(); }
 
 bool holeCovers(const KX::Rect& hole, const KX::Rect& cell) {
-    return hole.contains(cell.left, cell.top) && hole.contains(cell.right, cell.top) &&
-           hole.contains(cell.left, cell.bottom) && hole.contains(cell.right, cell.bottom);
+    return hole.containsXY(cell.left, cell.top) && hole.containsXY(cell.right, cell.top) &&
+           hole.containsXY(cell.left, cell.bottom) && hole.containsXY(cell.right, cell.bottom);
 }
 
 } // namespace

@@ -57,7 +57,7 @@ void MapScrollButton::layout(float width, float height, float fitOffset) {
 }
 
 void MapScrollButton::updateHover(float x, float y) {
-    const bool inside = mHoverBox.contains(x, y);
+    const bool inside = mHoverBox.containsXY(x, y);
     if (inside == mShown) {
         return;
     }
@@ -72,7 +72,7 @@ void MapScrollButton::updateHover(float x, float y) {
 }
 
 bool MapScrollButton::onMouseHeld(float x, float y, float dt) {
-    if (!mShown || !mScroller || !mArrowBox.contains(x, y)) {
+    if (!mShown || !mScroller || !mArrowBox.containsXY(x, y)) {
         return false;
     }
     mScroller->scrollStep(dt, mRight);

@@ -2,6 +2,8 @@
 // the cursor is near its edge and scrolls the map while held.
 #pragma once
 
+#include "rect.h"
+
 namespace KX {
 class UIWidget;
 }
@@ -12,13 +14,7 @@ class MapScroller;
 
 class MapScrollButton {
 public:
-    struct Box {
-        float left = 0.0f;
-        float top = 0.0f;
-        float right = 0.0f;
-        float bottom = 0.0f;
-        bool contains(float x, float y) const { return x >= left && x <= right && y >= top && y <= bottom; }
-    };
+    using Box = KX::Rect;
 
     MapScrollButton(MapScroller* scroller, bool right);
     ~MapScrollButton();

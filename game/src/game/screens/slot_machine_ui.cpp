@@ -93,17 +93,13 @@ void setText(AE::ISceneNode* node, int value) {
     label->refreshText();
 }
 
-SlotMachineUI::Box boxOf(AE::ISceneNode* node) {
-    SlotMachineUI::Box box;
+KX::Rect boxOf(AE::ISceneNode* node) {
     if (!node) {
-        return box;
+        return KX::Rect();
     }
     const KX::Vector2<float> size = node->getBoundingSize();
-    box.x0 = node->mWorldPosition.x;
-    box.y0 = node->mWorldPosition.y;
-    box.x1 = box.x0 + size.x;
-    box.y1 = box.y0 + size.y;
-    return box;
+    const KX::Vector2<float> origin = node->mWorldPosition;
+    return KX::Rect(origin.x, origin.y, origin.x + size.x, origin.y + size.y);
 }
 
 void showNode(AE::ISceneNode* node, bool visible) {
@@ -260,7 +256,9 @@ int SlotMachineUI::onInput(const AppInputEvent& event) {
     const float x = float(event.mCursor.x);
     const float y = float(event.mCursor.y);
     const bool onHandle = mHandle && mHandle->hitTest(x, y, false);
-    if (!mDrumBox.contains(x, y) && !mLeverBox.contains(x, y) && !onHandle) {
+    const AppInputEvent::Point& cursor = event.mCursor;
+    if (!mDrumBox.containsIntPoint(cursor.x, cursor.y) && !mLeverBox.containsIntPoint(cursor.x, cursor.y) &&
+        !onHandle) {
         return 0;
     }
     spin();

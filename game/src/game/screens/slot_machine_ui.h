@@ -3,6 +3,7 @@
 // crystals, chips and masks, or the jackpot once three masks are collected.
 #pragma once
 
+#include "rect.h"
 #include "scene/marker.h"
 
 #include <memory>
@@ -31,13 +32,6 @@ public:
         int value = 0;
         int frame = 0;
     };
-    struct Box {
-        float x0 = 0.0f;
-        float y0 = 0.0f;
-        float x1 = 0.0f;
-        float y1 = 0.0f;
-        bool contains(float x, float y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
-    };
 
     // The map interface that owns the machine opens it and feeds it every frame.
     SlotMachineUI();
@@ -59,8 +53,8 @@ public:
     void readConfig(const char* text, size_t size);
 
     KX::UIWidget* mWindow = nullptr;
-    Box mDrumBox;
-    Box mLeverBox;
+    KX::Rect mDrumBox;
+    KX::Rect mLeverBox;
     AE::ISceneNode* mScene = nullptr;
     AE::Marker* mPlayMarker = nullptr;
     float mPlayDuration = 0.0f;

@@ -28,9 +28,6 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     MainWindowState& state = mainWindowState();
     GameApplication* game = new GameApplication;
     state.application = game;
-    // The per-user folder exists from the first start on, before anything is saved.
-    char userFolder[KX::FileSystem::kUserDataFolderBufferSize];
-    KX::FileSystem::checkInstance()->getUserDataFolder(userFolder);
     if (commandLine) {
         game->setCommandLine(commandLine);
     }

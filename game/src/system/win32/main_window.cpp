@@ -195,10 +195,6 @@ void createMainWindow() {
                                      (screenW - outerW) / 2, (screenH - outerH) / 2, outerW, outerH, nullptr,
                                      nullptr, record->instance, nullptr);
     record->deviceContext = GetDC(record->window);
-    // The desktop the window was made on is known before the window is placed:
-    // the activation that placing it sends must not take it for a changed
-    // resolution and place the window a second time.
-    gState.desktopSize = currentDesktopSize();
     resetWindow(true, true);
     gState.desktopSize = currentDesktopSize();
 }
@@ -285,22 +281,14 @@ static void tellUnsavedOnClose(const M3::TolvaroProfileSystem& profiles) {
     MessageBoxA(nullptr, text.c_str(), title.c_str(), MB_OK | MB_ICONHAND);
 }
 
-// What closed the game is left in the log: a game that ends on its own
-// otherwise shows only a normal shut-down there.
-static void logCloseReason(LPARAM lParam) {
-    KX::writeLog(lParam == KXP::kCloseAskedBySystem
-                     ? "Closing: the system asked the game to end (a signal or the session)"
-                     : "Closing: the window was closed");
-}
-
 static void windowDestroyed(HWND window) {
-    if (M3::TolvaroProfileSystem* profiles = M3::TolvaroProfileSystem::instance()) {
-        // A last try; what still cannot be written is lost with the
-        // game, and the player is told which files before it ends.
-        profiles->saveAll();
-        if (profiles->hasUnsavedChanges()) {
-            tellUnsavedOnClose(*profiles);
-        }
+    M3::TolvaroProfileSystem* profiles = M3::TolvaroProfileSystem::checkInstance();
+    profiles->saveProfilesList();
+    profiles->saveProfileData(profiles->mCurrentProfileID);
+    // What still cannot be written is lost with the game: the player is told
+    // which files before it ends.
+    if (profiles->hasUnsavedChanges()) {
+        tellUnsavedOnClose(*profiles);
     }
     // The window and its device context are freed once this returns:
     // whatever still runs before the loop ends (a frame, input, the
@@ -391,9 +379,6 @@ static bool systemCommand(WPARAM wParam, LPARAM lParam, bool fullscreen) {
 LRESULT mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     const bool fullscreenAtEntry = gState.fullscreenFlag;
     switch (message) {
-    case WM_CLOSE:
-        logCloseReason(lParam);
-        break;
     case WM_DESTROY:
         windowDestroyed(window);
         break;
