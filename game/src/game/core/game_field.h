@@ -11,6 +11,7 @@
 #include "vector2.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace M3 {
@@ -151,6 +152,8 @@ public:
     void notifyTokenRemoved(GameFieldToken* token, int reason);
 
     bool isPortrait() const;
+    // A copy of the name of the level the owner's loader last loaded.
+    std::string getLevelName() const;
     Match3GameBase* getOwner() const { return mOwner; }
     int getWidth() const { return mWidth; }
     int getHeight() const { return mHeight; }

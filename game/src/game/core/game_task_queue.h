@@ -32,6 +32,9 @@ public:
     DestroyTokenTopComponentTask* addDestroyTokenTopComponentTask(float delay) {
         return add<DestroyTokenTopComponentTask>(delay);
     }
+    // A task that starts a token's destruction; its handle and reason are
+    // cleared for the caller to fill in.
+    DestroyTokenTask* acquireDestroyTokenTask(float delay) { return add<DestroyTokenTask>(delay); }
     DestroyGameElementTask* addDestroyGameElementTask(float delay) { return add<DestroyGameElementTask>(delay); }
 
     // A new task of any kind, counting down from the delay, appended to the
