@@ -445,8 +445,9 @@ TEST_F(Tour, EveryScreenFromTheLogoToTheExitIsReachableReadableAndEscapable) {
 }
 
 // A level lost and left through the failed window's Map button, lost again
-// and restarted from the window, lost once more and left with Escape.
-TEST_F(Tour, ALostLevelLeadsBackToTheMapRestartsAndAnswersEscape) {
+// and restarted from the window, lost once more and left by a click beside
+// the window.
+TEST_F(Tour, ALostLevelLeadsBackToTheMapRestartsAndAnswersAClickBesideIt) {
     walkToTheMap(false);
     if (HasFatalFailure()) {
         return;
@@ -472,11 +473,10 @@ TEST_F(Tour, ALostLevelLeadsBackToTheMapRestartsAndAnswersEscape) {
     stop("level_restarted", "");
     loseLevel();
 
-    // Escape is the player's way out of a window: here it leads to the map.
-    KXTest::pushKey(windowId(), SDL_SCANCODE_ESCAPE, true);
-    passes(6);
-    KXTest::pushKey(windowId(), SDL_SCANCODE_ESCAPE, false);
-    EXPECT_TRUE(reachState("MapState", 20, 30.0)) << "Escape on the failed window does not answer";
+    // A click beside the window hides it, which leads to the map as its Map
+    // button does.
+    clickAt(4, 4);
+    EXPECT_TRUE(reachState("MapState", 20, 30.0)) << "a click beside the failed window does not answer";
 }
 
 } // namespace
