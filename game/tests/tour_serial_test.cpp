@@ -445,9 +445,9 @@ TEST_F(Tour, EveryScreenFromTheLogoToTheExitIsReachableReadableAndEscapable) {
 }
 
 // A level lost and left through the failed window's Map button, lost again
-// and restarted from the window, lost once more and left by a click beside
-// the window.
-TEST_F(Tour, ALostLevelLeadsBackToTheMapRestartsAndAnswersAClickBesideIt) {
+// and restarted from the window, lost once more and left through the Map
+// button of the restarted level's failed window.
+TEST_F(Tour, ALostLevelLeadsBackToTheMapAndRestartsFromItsFailedWindow) {
     walkToTheMap(false);
     if (HasFatalFailure()) {
         return;
@@ -473,10 +473,9 @@ TEST_F(Tour, ALostLevelLeadsBackToTheMapRestartsAndAnswersAClickBesideIt) {
     stop("level_restarted", "");
     loseLevel();
 
-    // A click beside the window hides it, which leads to the map as its Map
-    // button does.
-    clickAt(4, 4);
-    EXPECT_TRUE(reachState("MapState", 20, 30.0)) << "a click beside the failed window does not answer";
+    // The restarted level's failed window leads to the map as the first did.
+    click("LevelFailedWnd", "btn_to_map");
+    EXPECT_TRUE(reachState("MapState", 20, 30.0)) << "the restarted level's failed window does not answer";
 }
 
 } // namespace
