@@ -45,7 +45,7 @@ struct HeadlessLevel {
         game.init();
     }
     ~HeadlessLevel() {
-        game.shutdownLevel();
+        game.shutdown();
         M3::setLevelAddOns(M3::LevelAddOns());
         delete profiles;
     }

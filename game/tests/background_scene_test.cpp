@@ -368,6 +368,20 @@ TEST_F(DecorationVisibility, WithoutACameraALayerDrawsInListOrder) {
     EXPECT_FLOAT_EQ(prototype->mUpdated, 2.0f) << "a shared prototype runs once per decoration";
 }
 
+// Decorations all at the origin leave the grid without extent, so none is
+// built: they are drawn from the list rather than not at all.
+TEST_F(DecorationVisibility, DecorationsAllAtTheOriginStillShow) {
+    LoggingDecoration* prototype = new LoggingDecoration(300.0f, 100.0f);
+    scene.addNode(prototype, 0.0f, 2, 0.0f, 0.0f, 1.0f, 1.0f);
+    scene.addNode(prototype, 0.0f, 2, 0.0f, 0.0f, 1.0f, 1.0f);
+    scene.buildSpatialGrid(V2(105.0f, 105.0f));
+    View view(V2(512.0f, 384.0f));
+    scene.setCamera(&view.camera);
+    scene.update(0.0f);
+    scene.drawLayer(2);
+    EXPECT_EQ(drawn(), (std::vector<V2>{{0, 0}, {0, 0}}));
+}
+
 TEST_F(DecorationVisibility, TheGridShowsWhatTheCameraSeesOnlyAfterItIsBuilt) {
     LoggingDecoration* prototype = new LoggingDecoration(300.0f, 100.0f);
     // Starts left of the screen and reaches into it.

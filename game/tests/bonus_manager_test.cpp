@@ -90,7 +90,7 @@ TEST(BonusManager, AMatchPlacesOneBonusByTwoDraws) {
         const M3::BonusManager::BonusList& list = c.small ? f.manager().getSmallList() : f.manager().getBigList();
         for (int seed = 0; seed < 12; ++seed) {
             std::vector<M3::GameFieldToken*> candidates;
-            M3::collectPlainTokens(&f.field(), candidates, -1);
+            M3::BonusManager::collectBonusCandidates(&f.field(), candidates, -1);
             KX::crtSrand(static_cast<unsigned>(seed));
             const int entry = KX::crtRand();
             const int chosen = KX::crtRand();
@@ -120,12 +120,12 @@ TEST(BonusManager, OnlyRestingPlainTokensOfOneLayerAreCandidates) {
     f.field().destroyToken(dying, M3::DestroyAutomatic, false, -1.0f);
     f.place(0, 1, 4);
     std::vector<M3::GameFieldToken*> candidates;
-    M3::collectPlainTokens(&f.field(), candidates, -1);
+    M3::BonusManager::collectBonusCandidates(&f.field(), candidates, -1);
     ASSERT_EQ(candidates.size(), 2u);
     EXPECT_EQ(candidates[0]->mCell.x, 0);
     EXPECT_EQ(candidates[1]->mCell.y, 1);
     candidates.clear();
-    M3::collectPlainTokens(&f.field(), candidates, 4);
+    M3::BonusManager::collectBonusCandidates(&f.field(), candidates, 4);
     ASSERT_EQ(candidates.size(), 1u);
     EXPECT_EQ(candidates[0]->mCell.y, 0);
 }

@@ -91,6 +91,7 @@ public:
         : mLevel(BoardTest::FieldConfig(), [&prototypes](BoardTest::Content& content) {
               content.add("token_prototypes_xml",
                           prototypes.empty() ? BoardTest::coloursWith(bonusComponents(), {}) : prototypes);
+              LevelTest::addLevelEffects(content);
           }) {
         M3::ProfileGameplayParams::EntitiesUpgrades& u = mLevel.upgrades();
         u.mBonusDynamite = upgrades.dynamite;

@@ -9,12 +9,17 @@
 #include "game/core/game_field_token_manager.h"
 #include "game/core/plain_tokens.h"
 #include "game/level/bottle_flight.h"
+#include "game/level/bottle_flight_template.h"
 #include "game/level/bottle_level_mode.h"
+#include "object_factory.h"
+#include "particles/particle_system.h"
 #include "kx_crt_rand.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -272,6 +277,31 @@ struct PathPoint {
     float x;
     float y;
 };
+
+// The sparks' effects are part of the game: a missing file is fatal and
+// names the file.
+TEST(BottleFlight, AMissingSparkEffectIsFatal) {
+    const char* const effects[] = {"bottle_flying_effect_fx", "bottle_repaint_fx"};
+    for (const char* missing : effects) {
+        SCOPED_TRACE(missing);
+        EXPECT_EXIT(
+            {
+                setenv("GLINTMOOR_FATAL", "cancel", 1);
+                setenv("GLINTMOOR_LOG", "stderr", 1);
+                KXTest::LogCapture log;
+                BoardTest::Content content;
+                for (const char* name : effects) {
+                    if (std::string(name) != missing) {
+                        content.add(name, LevelTest::emptyEffectXml());
+                    }
+                }
+                KX::ObjectFactory factory;
+                KX::ParticleSystem particles;
+                M3::BottleFlightTemplate prototype;
+            },
+            ::testing::ExitedWithCode(255), std::string("Failed to open file to load xml_iarchive: ") + missing);
+    }
+}
 
 TEST(BottleFlight, ASparkCrossesLinearlyAndEasesInThenOutVertically) {
     M3::BottleFlight flight;

@@ -63,6 +63,22 @@ TEST_F(CameraBehaviorTest, TargetsAreClampedToTheAllowedCellsOrCentredWhenTheyDo
     EXPECT_EQ(loose.mMoving, 0);
 }
 
+// At twice the scale the playable area covers half as much world: measured
+// in screen pixels the limits would keep the board's last two columns and
+// three rows out of it for good.
+TEST_F(CameraBehaviorTest, TheLimitsFollowTheCameraScale) {
+    camera().mScale = KX::Vector2<float>(2.0f, 2.0f);
+    M3::CameraBehaviorFollowPoint point(level->mGame.get(), &camera());
+    point.setTarget(KX::Vector2<float>(5000.0f, 5000.0f));
+    // x: 206 .. 2000 - 206; y: 150 .. 1200 - 150.
+    EXPECT_FLOAT_EQ(point.mTarget.x, 1794.0f);
+    EXPECT_FLOAT_EQ(point.mTarget.y, 1050.0f);
+    const float shownRight = point.mTarget.x + (924.0f - 512.0f) / 2.0f;
+    const float shownBottom = point.mTarget.y + (684.0f - 384.0f) / 2.0f;
+    EXPECT_GE(shownRight, 2000.0f) << "the last column reaches the playable area";
+    EXPECT_GE(shownBottom, 1200.0f) << "the last row reaches the playable area";
+}
+
 TEST_F(CameraBehaviorTest, TheGlideApproachesAndStopsWhenTheCameraIsMovedFromOutside) {
     M3::CameraBehaviorFollowPoint point(level->mGame.get(), &camera());
     point.setTarget(KX::Vector2<float>(1000.0f, 500.0f));

@@ -8,6 +8,7 @@
 #include "game/core/level_mode.h"
 #include "game/level/game_state.h"
 #include "game/level/ingame_interface.h"
+#include "game/screens/tutorial.h"
 #include "game/widgets/modal_ui_shader.h"
 #include "ui/lex_binded_function_manager.h"
 #include "ui/ui_manager.h"
@@ -143,10 +144,17 @@ TEST_F(GameStateTest, ASuspendDuringPlayOpensTheMenuButNotDuringTheIntroOrUnderA
     KX::sendEngineEvent(M3::GameState::kEngineEventSuspend);
     EXPECT_EQ(game->mLevelMode->mPaused, 0) << "a modal window is on top";
     dialog->hideForcibly();
-    game->mLessonActive = 1;
-    KX::sendEngineEvent(M3::GameState::kEngineEventSuspend);
-    EXPECT_EQ(game->mLevelMode->mPaused, 0) << "a lesson is open";
-    game->mLessonActive = 0;
+    {
+        // Any current lesson holds the menu back, not only one that locks the board.
+        M3::Tutorial tutorial;
+        const std::string lessons = "<root><Lessons><Lesson id=\"1011\"/></Lessons></root>";
+        tutorial.loadLessonsFromText(lessons.data(), lessons.size());
+        tutorial.startLessonById(1011);
+        ASSERT_TRUE(tutorial.isLessonActive());
+        ASSERT_EQ(game->mLessonActive, 0);
+        KX::sendEngineEvent(M3::GameState::kEngineEventSuspend);
+        EXPECT_EQ(game->mLevelMode->mPaused, 0) << "a lesson is current";
+    }
     KX::sendEngineEvent(M3::GameState::kEngineEventSuspend);
     EXPECT_EQ(game->mLevelMode->mPaused, 1);
 }

@@ -644,6 +644,19 @@ TEST_F(WindowsTest, TheCloseQuestionLeavesAfterItsClosingAnimation) {
         EXPECT_EQ(states.getPendingState(), &map);
     }
     states.mPendingState = nullptr;
+    // A closing marker of no length leaves at once too: a delay of 0 means
+    // no leave is pending, so waiting for it would never end.
+    content.add("question_scene_xml", "<?xml version=\"1.0\"?><Scene>" + group("back") +
+                                          "<markers><marker name=\"\"><playList><entry name=\"back\" from=\"0\" "
+                                          "to=\"0\"/></playList></marker></markers></Scene>");
+    {
+        M3::CloseQuestionWnd question;
+        question.show();
+        question.btnOKClick();
+        EXPECT_EQ(question.mLeaveDelay, 0.0f);
+        EXPECT_EQ(states.getPendingState(), &map);
+    }
+    states.mPendingState = nullptr;
     content.add("question_scene_xml", sceneXml(group("back"), {{"", "back"}}));
     M3::CloseQuestionWnd question;
     question.show();

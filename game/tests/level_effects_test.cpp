@@ -14,14 +14,19 @@
 #include "game/level/tokens_fx.h"
 #include "game/shell/game_message.h"
 #include "game/shell/game_message_dispatcher.h"
+#include "object_factory.h"
+#include "particles/particle_system.h"
 #include "scene/scene_loader.h"
 #include "scene/scene_node.h"
 #include "scene/text_scene_node.h"
+#include "sprite.h"
+#include "sprite_manager.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -445,6 +450,35 @@ TEST_F(LevelEffects, GoalProgressLaunchesAFlyerFromTheCountedObjectToTheGoalsPan
         EXPECT_EQ(flyer->mEnd, KX::Vector2<float>(780.0f, 420.0f));
     }
     bus.unsubscribe(&fx);
+}
+
+// The flyers' glow and trail are part of the game: a missing file is fatal
+// and names what is missing.
+TEST_F(LevelEffects, AMissingFlyerEffectOrTrailSpriteIsFatal) {
+    struct Case {
+        bool particles;
+        bool sprites;
+        const char* message;
+    };
+    const Case cases[] = {
+        {true, false, "Failed to open file to load xml_iarchive: level_goals_flying_thing_fx"},
+        {false, true, "Failed to load script 'particles_sprites' from package 'default'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EXIT(
+            {
+                setenv("GLINTMOOR_FATAL", "cancel", 1);
+                setenv("GLINTMOOR_LOG", "stderr", 1);
+                KX::ObjectFactory factory;
+                std::unique_ptr<KX::ParticleSystem> particles(c.particles ? new KX::ParticleSystem() : nullptr);
+                std::unique_ptr<KX::SpriteManager<KX::Sprite>> sprites(
+                    c.sprites ? new KX::SpriteManager<KX::Sprite>() : nullptr);
+                M3::LevelGoalsFX fx(&board.mGame);
+                fx.init();
+            },
+            ::testing::ExitedWithCode(255), c.message);
+    }
 }
 
 TEST_F(LevelEffects, AFlyerArcsToItsTargetLingersASecondAndIsReusedAfterwards) {

@@ -4,6 +4,9 @@
 #include "level_test_support.h"
 
 #include "game/core/available_moves_visualizer.h"
+#include "game/core/background_scene.h"
+#include "game/core/decorations_scene.h"
+#include "game/core/level_background.h"
 #include "game/core/game_field_controller_swap.h"
 #include "game/core/game_field_token_integrator.h"
 #include "game/core/level_mode.h"
@@ -186,6 +189,28 @@ TEST(LevelFlow, ARestartFromAnyStatePlaysTheIntroAgain) {
     EXPECT_NE(level.mGame->loadLevel("no_such_level_xml"), 0);
     EXPECT_EQ(level.state(), Flow::Intro);
     EXPECT_EQ(level.mGame->getLevelName(), "no_such_level_xml");
+}
+
+// The borders' pieces live in the background's decorations scene, which a
+// failed load keeps: building them again would lay a second frame over the
+// first with every failed attempt.
+TEST(LevelFlow, AFailedLoadKeepsTheBordersOfTheLevelOnScreen) {
+    LevelTest::Level level;
+    level.mContent.add("bg_xml", "<root><sceneSerializer><scene/></sceneSerializer></root>");
+    std::string xml = levelXml("ClassicLevelMode", 4, 3, unreachablePoints());
+    const std::string noBackground = "<mBackgroundSceneFilename v=\"\"/>";
+    xml.replace(xml.find(noBackground), noBackground.size(), "<mBackgroundSceneFilename v=\"bg_xml\"/>");
+    ASSERT_EQ(level.load("framed_xml", xml), 0);
+    ASSERT_NE(level.mGame->mBackground->mScene, nullptr);
+    const M3::DecorationsScene* decorations = level.mGame->mBackground->mScene->mDecorationScene;
+    ASSERT_NE(decorations, nullptr);
+    const size_t pieces = decorations->mNodes.size();
+    ASSERT_GT(pieces, 0u) << "the frame around the board";
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_NE(level.mGame->loadLevel("no_such_level_xml"), 0);
+        EXPECT_EQ(level.mGame->mBackground->mScene->mDecorationScene, decorations);
+        EXPECT_EQ(decorations->mNodes.size(), pieces);
+    }
 }
 
 TEST(LevelFlow, TheTypeStringChoosesTheModeExactly) {

@@ -38,6 +38,18 @@ inline std::string levelXml(const std::string& type, int width, int height, cons
     return s.str();
 }
 
+// A particle effect with no emitters, for content that must only exist.
+inline const char* emptyEffectXml() {
+    return "<root><ParticleFX><mPosition x=\"0\" y=\"0\"/><mParticleEmitters sz=\"0\"/></ParticleFX></root>";
+}
+
+// The effects a level controller takes when a particle system exists.
+inline void addLevelEffects(BoardTest::Content& content) {
+    for (const char* name : {"level_goals_flying_thing_fx", "super_mode_effect_fx", "super_double_mode_effect_fx"}) {
+        content.add(name, emptyEffectXml());
+    }
+}
+
 // The windows a level builds when a UI manager exists, as plain hidden
 // widgets: a level needs every one of them.
 inline void addWindowLayouts(BoardTest::Content& content) {

@@ -14,8 +14,13 @@
 #include "game/shell/game_message.h"
 #include "kx_crt_rand.h"
 
+#include "object_factory.h"
+#include "particles/particle_system.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -377,25 +382,21 @@ TEST(LinesMode, TheModeHearsRemovedTokensWhateverModeIsCurrent) {
     EXPECT_EQ(mode.mUnlimited, 1);
 }
 
-TEST(LinesMode, ABadConfigurationFallsBackToWorkingValuesWithALogLine) {
+// A missing resource or key gives 0; a step below 1 counts as 1 when the
+// lines are made.
+TEST(LinesMode, AMissingConfigurationOrKeyGivesZero) {
     struct Case {
         const char* name;
         std::string xml;
         float speed;
         int step;
-        const char* log;
     };
     const Case cases[] = {
-        {"missing resource", "", 50.0f, 10,
-         "[WARNING] LinesLevelMode: no lines_level_mode_config_xml, using speed 50 and 10 lines per difficulty step"},
-        {"missing keys", config(""), 50.0f, 10, "[WARNING] LinesLevelMode: LinesToIncDifficulty missing, using 10"},
-        {"zero step", speedAndStep("30", "0"), 30.0f, 1,
-         "[WARNING] LinesLevelMode: LinesToIncDifficulty 0 is below 1, using 1"},
-        {"negative speed", speedAndStep("-5", "4"), 50.0f, 4,
-         "[WARNING] LinesLevelMode: LinesSpeeed missing or invalid, using 50"},
-        {"not a number", speedAndStep("fast", "3"), 50.0f, 3,
-         "[WARNING] LinesLevelMode: LinesSpeeed missing or invalid, using 50"},
-        {"a still stack", speedAndStep("0", "12"), 0.0f, 12, nullptr},
+        {"missing resource", "", 0.0f, 0},
+        {"missing keys", config(""), 0.0f, 0},
+        {"zero step", speedAndStep("30", "0"), 30.0f, 0},
+        {"not a number", speedAndStep("fast", "3"), 0.0f, 3},
+        {"a still stack", speedAndStep("0", "12"), 0.0f, 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -403,10 +404,28 @@ TEST(LinesMode, ABadConfigurationFallsBackToWorkingValuesWithALogLine) {
         ASSERT_EQ(lines.mLoaded, 0);
         EXPECT_FLOAT_EQ(lines.mode().LinesSpeeed, c.speed);
         EXPECT_EQ(lines.mode().LinesToIncDifficulty, c.step);
-        if (c.log) {
-            EXPECT_TRUE(lines.mLevel.mLogCapture.contains(c.log)) << testing::PrintToString(lines.mLevel.mLogCapture.lines());
-        }
+        EXPECT_EQ(lines.mode().difficultyStep(), std::max(c.step, 1));
         EXPECT_EQ(lines.mode().mLines.size(), 15u);
+    }
+}
+
+// The effect a mode plays when it destroys a line or a queue ball is part of
+// the game: a missing file is fatal and names the file.
+TEST(LinesMode, AMissingDestroyEffectOfTheLinesOrQueueModeIsFatal) {
+    const std::pair<const char*, const char*> cases[] = {{"LinesLevelMode", "destroy_line_cell_fx"},
+                                                         {"QueueLevelMode", "destroy_queue_item_fx"}};
+    for (const auto& [mode, effect] : cases) {
+        SCOPED_TRACE(mode);
+        EXPECT_EXIT(
+            {
+                setenv("GLINTMOOR_FATAL", "cancel", 1);
+                setenv("GLINTMOOR_LOG", "stderr", 1);
+                LevelTest::Level level;
+                KX::ObjectFactory factory;
+                KX::ParticleSystem particles;
+                level.load("mode_xml", LevelTest::levelXml(mode, 8, 10, unreachable()));
+            },
+            ::testing::ExitedWithCode(255), std::string("Failed to open file to load xml_iarchive: ") + effect);
     }
 }
 
@@ -419,7 +438,7 @@ TEST(LinesMode, AConfigurationThatDoesNotParseKeepsTheValuesOfTheLastStart) {
     EXPECT_EQ(lines.mode().LinesToIncDifficulty, 7);
     bool logged = false;
     for (const std::string& line : lines.mLevel.mLogCapture.lines()) {
-        logged = logged || line.find("lines_level_mode_config_xml does not parse") != std::string::npos;
+        logged = logged || line.find("'lines_level_mode_config_xml' does not parse") != std::string::npos;
     }
     EXPECT_TRUE(logged);
 }

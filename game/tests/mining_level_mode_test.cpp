@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -215,6 +216,9 @@ public:
               if (withSprites) {
                   content.addFile("mine_level_mode_sprites", "mine_sprites.lua", spritesLua());
               }
+              // The goal flyers' trail, which the level controller builds.
+              content.addFile("particles_sprites", "particles_sprites.lua",
+                              "s_aa_color_bomb_bonus_ribbon_psd = { Size = { 8, 8 } }\n");
           }) {}
 
     int load(const std::vector<Placed>& elements) { return mLevel.load("mine_xml", miningLevelXml(elements)); }
@@ -352,23 +356,17 @@ TEST(MiningMode, CollectingAllTheGoldWinsTheLevel) {
     EXPECT_EQ(mine.mode().mBorders->mInputCells.size(), 2u);
 }
 
-TEST(MiningMode, MissingPieceSpritesLeaveTheBorderUndrawnButPlaced) {
-    MiningLevel mine(false);
-    ASSERT_EQ(mine.load({{"ground", 3, 3}}), 0);
-    M3::GroundBordersCreator* borders = mine.mode().mBorders;
-    ASSERT_NE(borders, nullptr);
-    for (KX::Sprite* sprite : borders->mPieces) {
-        EXPECT_EQ(sprite, nullptr);
-    }
-    // Sizes read as 0: the pieces sit on the cell's edges.
-    ASSERT_EQ(borders->mPlaced.size(), 8u);
-    EXPECT_EQ(borders->getPieceSize(1).x, 0.0f);
-    EXPECT_EQ(borders->getPieceSize(12).x, 0.0f);
-    EXPECT_EQ(borders->getPieceSize(-1).y, 0.0f);
-    borders->draw();
-    mine.mLevel.run(0.1f);
-    EXPECT_TRUE(mine.mLevel.mLogCapture.contains(
-        "ERROR: Failed to load sprite mine_level_mode_sprites s_ground_border_0_ground_border_psd"));
+// The ground's pieces are part of the game: a missing sprite script is fatal
+// and names the script.
+TEST(MiningMode, MissingPieceSpritesAreFatal) {
+    EXPECT_EXIT(
+        {
+            setenv("GLINTMOOR_FATAL", "cancel", 1);
+            setenv("GLINTMOOR_LOG", "stderr", 1);
+            MiningLevel mine(false);
+            mine.load({{"ground", 3, 3}});
+        },
+        ::testing::ExitedWithCode(255), "Failed to load script 'mine_level_mode_sprites' from package 'default'");
 }
 
 } // namespace

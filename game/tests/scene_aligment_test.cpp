@@ -128,6 +128,18 @@ TEST(SceneAlignment, TheScreenScaleFactorInBothOrientations) {
     }
 }
 
+// A landscape record stores half the screen factor; measured against that
+// half, a right-anchored picture would count twice its width and stop a
+// whole picture short of the edge.
+TEST(SceneAlignment, ARightAnchorWithTheScreenScaleEndsAtTheEdgeInLandscape) {
+    Group g;
+    SceneAligment::AlignedNode r = record(g.root, 2, 2, V2(), true, false);
+    SceneAligment::alignLandscape(r, view(1024.0f, 768.0f));
+    EXPECT_EQ(r.mScaleFactor, V2(0.5f, 0.5f));
+    EXPECT_FLOAT_EQ(worldOf(g.root).x + 100.0f, 1024.0f);
+    EXPECT_FLOAT_EQ(worldOf(g.root).y + 50.0f, 768.0f);
+}
+
 TEST(SceneAlignment, RegisteredNodesFollowTheScreenWhenItTurns) {
     SceneAligment aligment;
     Group g;

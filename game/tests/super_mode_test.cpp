@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <numeric>
 
@@ -266,18 +267,34 @@ TEST_F(SuperModeTest, TheDisplayEasesInFixedStepsAndTheStripFollowsIt) {
     }
 }
 
-// Effects and scenes that cannot be loaded leave super mode and the boosters
-// working without them, and say so.
-TEST(SuperModeWithoutContent, MissingEffectsAreLoggedAndLeftOut) {
+// Scenes that cannot be loaded leave super mode working without them; a
+// missing effect file is fatal and names the file.
+TEST(SuperModeWithoutContent, MissingEffectsAreFatalAndMissingScenesLeftOut) {
+    for (const char* effect : {"super_mode_effect_fx", "super_double_mode_effect_fx"}) {
+        SCOPED_TRACE(effect);
+        EXPECT_EXIT(
+            {
+                setenv("GLINTMOOR_FATAL", "cancel", 1);
+                setenv("GLINTMOOR_LOG", "stderr", 1);
+                KX::ObjectFactory factory;
+                KX::ParticleSystem particles;
+                LevelTest::Level level(BoardTest::FieldConfig(), [effect](BoardTest::Content& content) {
+                    content.add("level_goals_flying_thing_fx", LevelTest::emptyEffectXml());
+                    for (const char* name : {"super_mode_effect_fx", "super_double_mode_effect_fx"}) {
+                        if (std::string(name) != effect) {
+                            content.add(name, LevelTest::emptyEffectXml());
+                        }
+                    }
+                });
+            },
+            ::testing::ExitedWithCode(255), std::string("Failed to open file to load xml_iarchive: ") + effect);
+    }
+
     KX::ObjectFactory factory;
     KX::ParticleSystem particles;
-    LevelTest::Level level;
-    EXPECT_TRUE(level.mLogCapture.contains(
-        "[WARNING] super mode effect super_mode_effect_fx could not be loaded; super mode runs without it"));
-    EXPECT_TRUE(level.mLogCapture.contains(
-        "[WARNING] super mode effect super_double_mode_effect_fx could not be loaded; super mode runs without it"));
+    LevelTest::Level level(BoardTest::FieldConfig(), LevelTest::addLevelEffects);
     SuperModeController& superMode = *level.mGame->mSuperModeController;
-    EXPECT_EQ(superMode.mEffect, nullptr);
+    ASSERT_NE(superMode.mEffect, nullptr);
     EXPECT_EQ(superMode.mPopup, nullptr);
     superMode.start();
     superMode.updateEffects(0.1f);

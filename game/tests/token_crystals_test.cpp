@@ -15,6 +15,8 @@
 #include "scene/scene_node.h"
 #include "scene/text_scene_node.h"
 
+#include "config_manager.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -368,6 +370,30 @@ TEST_F(CrystalBar, EveryFifthCrystalShowsItsMultiplierUpToTheSixth) {
     bar->update(0.0f);
     EXPECT_FLOAT_EQ(bar->mSlotStep, 1126.0f / 25.0f);
     level.mBus.unsubscribe(bar.get());
+}
+
+// The bar's numbers are for a 2560 by 1440 screen: on the shipped 1024 by 768
+// screen they would put every crystal beyond the right and bottom edges.
+TEST_F(CrystalBar, TheBarStaysOnASmallerConfiguredScreen) {
+    KX::ConfigManager config;
+    KX::ConfigManager::Platform screen;
+    screen.width = 1024;
+    screen.height = 768;
+    config.mPlatforms.push_back(screen);
+    config.mCurrentPlatform = &config.mPlatforms[0];
+    M3::setBoardSceneLoader(&barScene);
+    TokenCrystalsUI small(level.mGame.get());
+    M3::setBoardSceneLoader(nullptr);
+    for (int i = 0; i < 30; ++i) {
+        small.launchCrystal(1 + i % 7, KX::Vector2<float>(100.0f, 100.0f));
+    }
+    small.update(0.0f);
+    for (const TokenCrystalsUI::FlyingCrystal& crystal : small.mCrystals) {
+        EXPECT_GE(crystal.mTarget.x, 0.0f);
+        EXPECT_LT(crystal.mTarget.x, 1024.0f);
+        EXPECT_GE(crystal.mTarget.y, 0.0f);
+        EXPECT_LT(crystal.mTarget.y, 768.0f);
+    }
 }
 
 TEST_F(CrystalBar, CrystalsEaseIntoAColumnThatRisesAsMoreArrive) {

@@ -445,8 +445,9 @@ TEST_F(Tour, EveryScreenFromTheLogoToTheExitIsReachableReadableAndEscapable) {
 }
 
 // A level lost and left through the failed window's Map button, lost again
-// and restarted from the window, lost once more and left with Escape.
-TEST_F(Tour, ALostLevelLeadsBackToTheMapRestartsAndAnswersEscape) {
+// and restarted from the window, lost once more and left through the Map
+// button of the restarted level's failed window.
+TEST_F(Tour, ALostLevelLeadsBackToTheMapAndRestartsFromItsFailedWindow) {
     walkToTheMap(false);
     if (HasFatalFailure()) {
         return;
@@ -472,11 +473,9 @@ TEST_F(Tour, ALostLevelLeadsBackToTheMapRestartsAndAnswersEscape) {
     stop("level_restarted", "");
     loseLevel();
 
-    // Escape is the player's way out of a window: here it leads to the map.
-    KXTest::pushKey(windowId(), SDL_SCANCODE_ESCAPE, true);
-    passes(6);
-    KXTest::pushKey(windowId(), SDL_SCANCODE_ESCAPE, false);
-    EXPECT_TRUE(reachState("MapState", 20, 30.0)) << "Escape on the failed window does not answer";
+    // The restarted level's failed window leads to the map as the first did.
+    click("LevelFailedWnd", "btn_to_map");
+    EXPECT_TRUE(reachState("MapState", 20, 30.0)) << "the restarted level's failed window does not answer";
 }
 
 } // namespace

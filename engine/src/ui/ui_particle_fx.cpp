@@ -1,7 +1,6 @@
 #include "ui/ui_particle_fx.h"
 
 #include "fatal_error.h"
-#include "log_system.h"
 #include "lua_script_2.h"
 #include "particles/particle_emitter.h"
 #include "particles/particle_fx.h"
@@ -26,11 +25,9 @@ UIWidget* UIParticleFX::read(LuaScript& script, const std::string& name, UIWidge
         breakpointTrap();
     }
     UIParticleFX* widget = new UIParticleFX(name, parent);
+    // A missing effect file is fatal in the particle system and names the file.
     if (ParticleSystem* particles = ParticleSystem::instance()) {
-        widget->mEffect = particles->getParticleFX(fileName, false);
-    }
-    if (!widget->mEffect) {
-        writeLog("ERROR: UIParticleFX '%s' can't load effect '%s'", name.c_str(), fileName.c_str());
+        widget->mEffect = particles->getParticleFX(fileName, true);
     }
     return widget;
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -35,8 +36,7 @@ protected:
             holder = { id = "holder", class = "UIWidget", position = {40, 30}, initialState = "onIdle",
                 states = { { id = "onIdle", propertyChanges = { { target = "holder", property = "transparency", value = 1 } } } },
                 childs = { { id = "fx", class = "UIParticleFX", filename = "dot_fx", position = {20, 10},
-                             states = { { id = "onIdle", propertyChanges = { { target = "fx", property = "transparency", value = 1 } } } } },
-                           { id = "lost", class = "UIParticleFX", filename = "no_such_fx" } } }
+                             states = { { id = "onIdle", propertyChanges = { { target = "fx", property = "transparency", value = 1 } } } } } } }
         )");
         ui = KX::UIManager::checkInstance();
     }
@@ -48,8 +48,6 @@ TEST_F(UIParticleWidget, TheEffectRunsAtTheWidgetAndFadesWithIt) {
     KX::UIWidget* holder = ui->loadUI("fx_ui", "holder", nullptr, "default");
     auto* fx = static_cast<KX::UIParticleFX*>(holder->findChild("fx"));
     ASSERT_NE(nullptr, fx->mEffect);
-    EXPECT_TRUE(log->contains("ERROR: UIParticleFX 'lost' can't load effect 'no_such_fx'"));
-    EXPECT_EQ(nullptr, static_cast<KX::UIParticleFX*>(holder->findChild("lost"))->mEffect);
 
     ui->updateWidgets(0.01f);
     frame([&] { ui->render(); });
@@ -75,6 +73,20 @@ TEST_F(UIParticleWidget, TheEffectRunsAtTheWidgetAndFadesWithIt) {
     ui->destroyWidget(holder);
     const auto& live = KX::ParticleSystem::checkInstance()->activeEffects();
     EXPECT_EQ(live.end(), std::find(live.begin(), live.end(), effect));
+}
+
+// The effect a layout names is part of the content: a missing file is
+// fatal and names the file.
+TEST_F(UIParticleWidget, AMissingEffectFileIsFatal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    addFile("lost_ui", R"(lost = { id = "lost", class = "UIParticleFX", filename = "no_such_fx" })");
+    EXPECT_EXIT(
+        {
+            setenv("GLINTMOOR_FATAL", "cancel", 1);
+            ui->loadUI("lost_ui", "lost", nullptr, "default");
+            exit(0);
+        },
+        testing::ExitedWithCode(255), "Failed to open file to load xml_iarchive: no_such_fx");
 }
 
 } // namespace

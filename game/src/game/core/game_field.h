@@ -12,6 +12,7 @@
 #include "vector2.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace KX {
@@ -171,6 +172,8 @@ public:
     void notifyTokenRemoved(GameFieldToken* token, int reason);
 
     bool isPortrait() const;
+    // A copy of the name of the level the owner's loader last loaded.
+    std::string getLevelName() const;
     Match3GameBase* getOwner() const { return mOwner; }
     int getWidth() const { return mWidth; }
     int getHeight() const { return mHeight; }

@@ -39,6 +39,12 @@ void DestroyTokenTopComponentTask::run(Match3GameBase* owner) {
     owner->mField->removeTopComponent(mReason, token);
 }
 
+void DestroyTokenTask::run(Match3GameBase* owner) {
+    if (GameFieldToken* token = resolve(owner, mToken)) {
+        owner->mField->destroyToken(token, mReason, false, -1.0f);
+    }
+}
+
 void DestroyGameElementTask::run(Match3GameBase* owner) {
     if (!mElement || !owner || !owner->mField) {
         return;

@@ -43,6 +43,16 @@ public:
     int32_t mReason = 0;
 };
 
+// Starts a token's destruction through the field (its destroy animation and
+// own delay) when its turn comes; a token gone meanwhile is left.
+class DestroyTokenTask : public IGameTask {
+public:
+    void run(Match3GameBase* owner) override;
+
+    TokenHandle mToken = 0;
+    int32_t mReason = 0;
+};
+
 // Takes a game element off the field once its destroy delay is over.
 class DestroyGameElementTask : public IGameTask {
 public:

@@ -33,6 +33,9 @@ public:
     DestroyTokenTopComponentTask* addDestroyTokenTopComponentTask(float delay) {
         return add<DestroyTokenTopComponentTask>(delay);
     }
+    // A task that starts a token's destruction; its handle and reason are
+    // cleared for the caller to fill in.
+    DestroyTokenTask* acquireDestroyTokenTask(float delay) { return add<DestroyTokenTask>(delay); }
     DestroyGameElementTask* addDestroyGameElementTask(float delay) { return add<DestroyGameElementTask>(delay); }
     ShakeTokenTask* addShakeTokenTask(float delay) { return add<ShakeTokenTask>(delay); }
 

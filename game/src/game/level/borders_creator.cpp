@@ -34,14 +34,14 @@ void BordersCreator::build() {
         addCell(cell);
     }
     for (const BorderRecord& record : mRecords) {
-        placeSidePieces(record);
+        placeSidePiece(record);
     }
     for (const BorderRecord& record : mRecords) {
         placeCornerPieces(record);
     }
 }
 
-void BordersCreator::placeSidePieces(const BorderRecord& record) {
+void BordersCreator::placeSidePiece(const BorderRecord& record) {
     const KX::Vector2<float> p = getCellPosition(record);
     const KX::Vector2<float> c = getCellSize();
     if (record.open[Right]) {

@@ -71,7 +71,7 @@ protected:
     ~BordersCreator() = default;
 
 private:
-    void placeSidePieces(const BorderRecord& record);
+    void placeSidePiece(const BorderRecord& record);
     void placeCornerPieces(const BorderRecord& record);
 };
 

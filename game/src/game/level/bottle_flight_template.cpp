@@ -1,6 +1,5 @@
 #include "game/level/bottle_flight_template.h"
 
-#include "log_system.h"
 #include "particles/particle_fx.h"
 #include "particles/particle_system.h"
 
@@ -9,9 +8,9 @@ namespace M3 {
 namespace {
 
 KX::ParticleFX* loadTemplate(KX::ParticleSystem* particles, const char* name) {
-    KX::ParticleFX* effect = particles->getParticleFX(name, false);
+    // A missing effect file is fatal in the particle system and names the file.
+    KX::ParticleFX* effect = particles->getParticleFX(name, true);
     if (!effect) {
-        KX::writeLog("WARNING: bottle effect '%s' not found", name);
         return nullptr;
     }
     // The template only seeds copies; nothing must advance or show it.

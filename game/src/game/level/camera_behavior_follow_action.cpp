@@ -7,7 +7,7 @@
 namespace M3 {
 
 void CameraBehaviorFollowAction::onGameMessage(GameMessage& message) {
-    if (message.mType != CameraFocus || !mCamera || !mOwner || !mOwner->mField) {
+    if (message.mType != MatchAtCell || !mCamera || !mOwner || !mOwner->mField) {
         return;
     }
     setTarget(mOwner->mField->cellToWorld(static_cast<int>(message.mParam0), static_cast<int>(message.mParam1)));

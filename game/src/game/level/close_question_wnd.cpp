@@ -53,6 +53,7 @@ void CloseQuestionWnd::btnOKClick() {
     mLeaveDelay = closing->getSpanTime();
     mLeaveElapsed = 0.0f;
     closing->play(true);
+    // A delay of 0 means no leave is pending: a marker of no length leaves now.
     if (mLeaveDelay <= 0.0f) {
         leaveToMap();
     }

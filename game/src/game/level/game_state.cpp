@@ -11,6 +11,7 @@
 #include "game/shell/music_player.h"
 #include "game/shell/save_game_input_serializer.h"
 #include "game/shell/save_game_output_serializer.h"
+#include "game/shell/tutorial_hooks.h"
 #include "render_system_dx8.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
@@ -107,13 +108,13 @@ void GameState::update(float dt) {
 
 void GameState::render() {
     if (mGame && mGame->getFlowState() >= 0) {
-        mGame->draw();
+        mGame->drawFlowState();
     }
 }
 
 void GameState::onInput(AppInputEvent& event) {
     if (mGame && mGame->getFlowState() >= 0) {
-        mGame->handleInput(event);
+        mGame->inputFlowState(event);
     }
 }
 
@@ -139,7 +140,7 @@ void GameState::notify(const KX::EngineEvent* event) {
             return;
         }
     }
-    if (mGame->mLessonActive) {
+    if (TutorialHooks* tutorial = TutorialHooks::current(); tutorial && tutorial->isLessonActive()) {
         return;
     }
     if (mGame->getFlowState() == Match3GameExtension::Playing) {

@@ -26,8 +26,7 @@ void GroundBordersCreator::loadPieces() {
         }
         char table[64];
         std::snprintf(table, sizeof table, "s_ground_border_%i_ground_border_psd", kind);
-        // A missing piece is logged by the manager and left out of the border.
-        mPieces[kind] = sprites->tryCreateSprite("mine_level_mode_sprites", table, "default");
+        mPieces[kind] = sprites->createSprite("mine_level_mode_sprites", table, "default");
     }
 }
 

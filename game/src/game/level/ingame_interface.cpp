@@ -256,9 +256,6 @@ void IngameInterface::onWidgetDestroyed(KX::UIWidget* widget) {
 }
 
 void IngameInterface::update(float dt) {
-    if (mOptions) {
-        mOptions->update(dt);
-    }
     if (mPanel) {
         mPanel->update(dt);
     }
@@ -267,6 +264,9 @@ void IngameInterface::update(float dt) {
     }
     if (mLevelFailed) {
         mLevelFailed->update(dt);
+    }
+    if (mOptions) {
+        mOptions->update(dt);
     }
     if (mStartLevel) {
         mStartLevel->update();
@@ -347,13 +347,6 @@ void IngameInterface::renderWindows() {
 }
 
 void IngameInterface::onInput(const AppInputEvent& event) {
-    // Escape leaves a lost level as the failed window's Map button does: the
-    // player is never left without a key out of it.
-    constexpr uint8_t kKeyEscape = 27;
-    if (event.mKeyPressed == kKeyEscape && mLevelFailed && mLevelFailed->mWidget && mLevelFailed->mWidget->mShown) {
-        mLevelFailed->btnToMapPushed();
-        return;
-    }
     if (mOptions && mOptionsWindow && mOptionsWindow->mShown) {
         mOptions->onInput(event);
     }

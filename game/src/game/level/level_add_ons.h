@@ -37,7 +37,7 @@ public:
     virtual void updateBoosters(float dt) = 0;
     virtual void renderTotemsPanel(Match3GameExtension& game) = 0;
     virtual void renderBonuses(Match3GameExtension& game) = 0;
-    virtual void renderBoostersAndTotems(Match3GameExtension& game) = 0;
+    virtual void renderTotemsAndBoosters(Match3GameExtension& game) = 0;
     virtual bool hasBonus(const Match3GameExtension& game, const GameFieldToken* token) = 0;
 
     // The booster bar: the booster of a name (null for none), whether it

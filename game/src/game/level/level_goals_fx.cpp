@@ -6,7 +6,6 @@
 #include "game/core/game_field_token.h"
 #include "game/core/match3_game_base.h"
 #include "game/shell/game_message.h"
-#include "log_system.h"
 #include "particles/particle_fx.h"
 #include "particles/particle_system.h"
 #include "render_system_dx8.h"
@@ -90,23 +89,16 @@ void LevelGoalsFX::init() {
     }
     mPrototype = new Flyer();
     if (KX::ParticleSystem* particles = KX::ParticleSystem::instance()) {
-        mPrototype->mEffect = takeEffect(particles->getParticleFX("level_goals_flying_thing_fx", false));
-        if (!mPrototype->mEffect) {
-            KX::writeLog("WARNING: LevelGoalsFX: particle effect \"level_goals_flying_thing_fx\" could not be loaded; "
-                         "goal flyers have no glow");
-        }
+        mPrototype->mEffect = takeEffect(particles->getParticleFX("level_goals_flying_thing_fx", true));
     }
     if (auto* sprites = KX::SpriteManager<KX::Sprite>::instance()) {
         mPrototype->mTrailSprite =
-            sprites->tryCreateSprite("particles_sprites", "s_aa_color_bomb_bonus_ribbon_psd", "default");
+            sprites->createSprite("particles_sprites", "s_aa_color_bomb_bonus_ribbon_psd", "default");
         if (KX::Sprite* sprite = mPrototype->mTrailSprite) {
             sprite->setColor(KX::Color(0.5f, 1.0f, 0.5f, 1.0f));
             sprite->setBlendMode(2);
             sprite->setSize(KX::Vector2<float>(sprite->getSize().x * 0.5f, sprite->getSize().y * 0.5f));
             mPrototype->mTrail = new KX::Ribbon(sprite, kTrailInterval, kTrailPoints, KX::Vector2<float>());
-        } else {
-            KX::writeLog("WARNING: LevelGoalsFX: trail sprite \"s_aa_color_bomb_bonus_ribbon_psd\" could not be "
-                         "loaded; goal flyers have no trail");
         }
     }
     for (int i = 0; i < kPreparedFlyers; ++i) {

@@ -1,7 +1,6 @@
 #include "game/level/lines_level_mode.h"
 
 
-#include "file_system.h"
 #include "game/core/board_scene_loader.h"
 #include "game/core/camera.h"
 #include "game/core/game_field.h"
@@ -12,12 +11,12 @@
 #include "game/level/level_stats_ext.h"
 #include "game/level/lines_minimap.h"
 #include "game/level/match3_game_extension.h"
+#include "game/level/mode_config_reader.h"
 #include "game/level/token_crystals_ui.h"
 #include "game/level/stencil_mask.h"
 #include "game/shell/game_message.h"
 #include "game/shell/game_message_dispatcher.h"
 #include "kx_crt_rand.h"
-#include "log_system.h"
 #include "particles/particle_fx.h"
 #include "particles/particle_system.h"
 #include "scene/scene_node.h"
@@ -55,25 +54,11 @@ const ColourPictures kPictures[LinesLevelMode::kColourCount] = {
 const char* const kConfigResource = "lines_level_mode_config_xml";
 const char* const kDestroySound = "destroy_line_sound";
 
-constexpr float kDefaultSpeed = 50.0f;
-constexpr int kDefaultDifficultyStep = 10;
 constexpr size_t kLowWaterLines = 16;
 constexpr int kStartLines = 15;
 constexpr int kRefillLines = 25;
 
 double unitRand() { return static_cast<double>(KX::crtRand()) / 32767.0; }
-
-// The whole attribute must be a number.
-bool parseFloat(const pugi::xml_attribute& attribute, float& out) {
-    const char* text = attribute.value();
-    char* end = nullptr;
-    const float value = std::strtof(text, &end);
-    if (!attribute || end == text || *end != '\0' || !std::isfinite(value)) {
-        return false;
-    }
-    out = value;
-    return true;
-}
 
 } // namespace
 
@@ -126,49 +111,23 @@ void LinesLevelMode::release() {
     }
 }
 
-// A key the file lacks keeps the built-in value: a falling speed of 0 would
-// freeze every line in the air, and a difficulty step of 0 cannot divide.
 void LinesLevelMode::readConfig() {
-    KX::FileSystem* fs = KX::FileSystem::instance();
-    char* buffer = nullptr;
-    if (!fs || fs->readFile(kConfigResource, buffer) != 0) {
-        KX::writeLog("[WARNING] LinesLevelMode: no %s, using speed %g and %i lines per difficulty step",
-                     kConfigResource, static_cast<double>(kDefaultSpeed), kDefaultDifficultyStep);
-        LinesSpeeed = kDefaultSpeed;
-        LinesToIncDifficulty = kDefaultDifficultyStep;
-        return;
-    }
     pugi::xml_document document;
-    const pugi::xml_parse_result parsed = document.load_buffer(buffer, std::strlen(buffer));
-    delete[] buffer;
-    if (!parsed) {
-        KX::writeLog("[WARNING] LinesLevelMode: %s does not parse (%s), keeping the previous values", kConfigResource,
-                     parsed.description());
-        return;
-    }
-    const pugi::xml_node root = document.child("root");
-    float speed = 0.0f;
-    if (!parseFloat(root.child("LinesSpeeed").attribute("value"), speed) || speed < 0.0f) {
-        KX::writeLog("[WARNING] LinesLevelMode: LinesSpeeed missing or invalid, using %g",
-                     static_cast<double>(kDefaultSpeed));
-        LinesSpeeed = kDefaultSpeed;
-    } else {
-        LinesSpeeed = speed;
-    }
-    const pugi::xml_attribute step = root.child("LinesToIncDifficulty").attribute("value");
-    if (!step) {
-        KX::writeLog("[WARNING] LinesLevelMode: LinesToIncDifficulty missing, using %i", kDefaultDifficultyStep);
-        LinesToIncDifficulty = kDefaultDifficultyStep;
-    } else {
-        LinesToIncDifficulty = step.as_int(0);
-        if (LinesToIncDifficulty < 1) {
-            KX::writeLog("[WARNING] LinesLevelMode: LinesToIncDifficulty %i is below 1, using 1",
-                         LinesToIncDifficulty);
-            LinesToIncDifficulty = 1;
-        }
+    switch (readModeConfig(kConfigResource, document)) {
+    case ModeConfigRead:
+        LinesSpeeed = modeConfigFloat(document, "LinesSpeeed");
+        LinesToIncDifficulty = modeConfigInt(document, "LinesToIncDifficulty");
+        break;
+    case ModeConfigMissing:
+        LinesSpeeed = 0.0f;
+        LinesToIncDifficulty = 0;
+        break;
+    case ModeConfigBroken:
+        break;
     }
 }
 
+// A step below 1 cannot divide the lines made: it counts as 1.
 int LinesLevelMode::difficultyStep() const { return std::max(LinesToIncDifficulty, 1); }
 
 void LinesLevelMode::start() {
@@ -192,7 +151,7 @@ void LinesLevelMode::start() {
     generateLines(kStartLines);
     mMinimap = new LinesMinimap();
     if (KX::ParticleSystem* particles = KX::ParticleSystem::instance()) {
-        mDestroyEffect = particles->getParticleFX("destroy_line_cell_fx", false);
+        mDestroyEffect = particles->getParticleFX("destroy_line_cell_fx", true);
         if (mDestroyEffect) {
             // Advanced by this mode, and only while lines are destroyed.
             particles->unregisterActive(mDestroyEffect);

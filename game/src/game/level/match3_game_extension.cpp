@@ -15,7 +15,6 @@
 #include "game/level/level_add_ons.h"
 #include "game/level/bottle_level_mode.h"
 #include "game/level/classic_level_mode.h"
-#include "game/level/destroy_token_task.h"
 #include "game/level/exploration_level_mode.h"
 #include "game/core/background_scene.h"
 #include "game/level/game_field_borders.h"
@@ -71,7 +70,7 @@ void addMode(std::vector<ILevelMode*>& modes, ILevelMode* mode) {
 
 Match3GameExtension::Match3GameExtension() = default;
 
-Match3GameExtension::~Match3GameExtension() { shutdownLevel(); }
+Match3GameExtension::~Match3GameExtension() { shutdown(); }
 
 LevelStats* Match3GameExtension::createLevelStats() { return new LevelStatsExt(this); }
 
@@ -183,11 +182,11 @@ void Match3GameExtension::initStateCallbacks() {
     for (int i = 0; i < FlowStateCount; ++i) {
         mDrawCallbacks[i] = &Match3GameExtension::drawLevel;
         mUpdateCallbacks[i] = &Match3GameExtension::updateLevel;
-        mInputCallbacks[i] = &Match3GameExtension::handleLevelInput;
+        mInputCallbacks[i] = &Match3GameExtension::handleInput;
     }
 }
 
-void Match3GameExtension::shutdownLevel() {
+void Match3GameExtension::shutdown() {
     if (!isInitialised()) {
         return;
     }
@@ -199,10 +198,6 @@ void Match3GameExtension::shutdownLevel() {
         mPowerups->releaseBonuses(*this);
     }
     mLevelModes.clear();
-    if (auto* sprites = KX::SpriteManager<KX::Sprite>::instance()) {
-        sprites->releaseSprite(mStencilSprite);
-    }
-    mStencilSprite = nullptr;
     delete mClassicMode;
     mClassicMode = nullptr;
     delete mExplorationMode;
@@ -215,24 +210,32 @@ void Match3GameExtension::shutdownLevel() {
     mPathMode = nullptr;
     delete mRoomsMode;
     mRoomsMode = nullptr;
+    delete mLinesMode;
+    mLinesMode = nullptr;
     delete mQueueMode;
     mQueueMode = nullptr;
-    delete mTolvaroClassicMode;
-    mTolvaroClassicMode = nullptr;
     delete mFireflyMode;
     mFireflyMode = nullptr;
+    delete mMiningMode;
+    mMiningMode = nullptr;
+    delete mTolvaroClassicMode;
+    mTolvaroClassicMode = nullptr;
     delete mBottleMode;
     mBottleMode = nullptr;
+    if (auto* sprites = KX::SpriteManager<KX::Sprite>::instance()) {
+        sprites->releaseSprite(mStencilSprite);
+    }
+    mStencilSprite = nullptr;
     delete mScorePopups;
     mScorePopups = nullptr;
     delete mLevelGoalsFX;
     mLevelGoalsFX = nullptr;
-    delete mLinesMode;
-    mLinesMode = nullptr;
-    delete mMiningMode;
-    mMiningMode = nullptr;
     delete mIngameInterface;
     mIngameInterface = nullptr;
+    delete mBackgroundPicture;
+    mBackgroundPicture = nullptr;
+    delete mFieldBorders;
+    mFieldBorders = nullptr;
     delete mCrystalsController;
     mCrystalsController = nullptr;
     delete mCrystalsUI;
@@ -254,10 +257,6 @@ void Match3GameExtension::shutdownLevel() {
     mComboController = nullptr;
     delete mStartAnimation;
     mStartAnimation = nullptr;
-    delete mBackgroundPicture;
-    mBackgroundPicture = nullptr;
-    delete mFieldBorders;
-    mFieldBorders = nullptr;
     mLevelName.clear();
 }
 
@@ -350,7 +349,7 @@ void Match3GameExtension::onStateChanged(int32_t previous, int32_t next) {
         GameMessage message;
         if (mLevelWon) {
             // The name lives until the dispatch returns.
-            const std::string name = mLevelLoader ? mLevelLoader->mLevelName : mLevelName;
+            const std::string name = mField ? mField->getLevelName() : mLevelName;
             message.mType = LevelWon;
             message.mParam0 = GameMessage::fromPointer(name.c_str());
             if (GameMessageDispatcher* bus = GameMessageDispatcher::instance()) {
@@ -425,14 +424,14 @@ void Match3GameExtension::update(float dt) {
     }
 }
 
-void Match3GameExtension::draw() {
+void Match3GameExtension::drawFlowState() {
     const int32_t state = getCurrent();
     if (state >= 0 && state < FlowStateCount && mDrawCallbacks[state]) {
         (this->*mDrawCallbacks[state])();
     }
 }
 
-void Match3GameExtension::handleInput(const AppInputEvent& event) {
+void Match3GameExtension::inputFlowState(const AppInputEvent& event) {
     const int32_t state = getCurrent();
     if (state >= 0 && state < FlowStateCount && mInputCallbacks[state]) {
         (this->*mInputCallbacks[state])(event);
@@ -631,7 +630,7 @@ void Match3GameExtension::drawBarsBonusesAndPopups() {
         }
     }
     if (mPowerups) {
-        mPowerups->renderBoostersAndTotems(*this);
+        mPowerups->renderTotemsAndBoosters(*this);
     }
     if (mSuperModeController) {
         mSuperModeController->renderPopups();
@@ -639,6 +638,9 @@ void Match3GameExtension::drawBarsBonusesAndPopups() {
     }
     if (mComboController && mComboController->mPopup) {
         AE::renderScene(mComboController->mPopup);
+    }
+    if (mSpawner && mSpawner->mNoMoreMovesScene) {
+        AE::renderScene(mSpawner->mNoMoreMovesScene);
     }
 }
 
@@ -659,7 +661,7 @@ void Match3GameExtension::drawOverlays() {
     }
 }
 
-void Match3GameExtension::handleLevelInput(const AppInputEvent& event) {
+void Match3GameExtension::handleInput(const AppInputEvent& event) {
     // An inactive controller ignores the event itself.
     if (mCurrentController) {
         mCurrentController->onInput(event);
@@ -716,7 +718,7 @@ int Match3GameExtension::detonateVisibleBonuses() {
                 token->mState == TokenShuffling || !mPowerups->hasBonus(*this, token)) {
                 continue;
             }
-            DestroyTokenTask* task = mTaskQueue->add<DestroyTokenTask>(0.0f);
+            DestroyTokenTask* task = mTaskQueue->acquireDestroyTokenTask(0.0f);
             task->mToken = token->mHandle;
             task->mReason = DestroyAutomatic;
             ++queued;

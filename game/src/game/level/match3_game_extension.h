@@ -95,8 +95,8 @@ public:
     int loadLevel(const char* name);
     void update(float dt);
     // The current flow state's callbacks; nothing before init.
-    void draw();
-    void handleInput(const AppInputEvent& event);
+    void drawFlowState();
+    void inputFlowState(const AppInputEvent& event);
 
     void drawLevel();
     // Writes 1 into the stencil over the field camera's viewport and leaves
@@ -108,12 +108,12 @@ public:
     // Writes 1 into the stencil over the rectangle, stencil test left off.
     void drawStencilRect(const CameraViewport& rect);
     void updateLevel(float dt);
-    void handleLevelInput(const AppInputEvent& event);
+    void handleInput(const AppInputEvent& event);
     void initStateCallbacks();
     void countTokens(TokenCensus& census) const;
     // Queues a destroy for every visible token carrying a bonus; the count.
     int detonateVisibleBonuses();
-    void shutdownLevel();
+    void shutdown();
 
     int32_t getFlowState() const { return getCurrent(); }
     const std::string& getLevelName() const { return mLevelName; }
@@ -127,12 +127,12 @@ public:
     StackAltLevelMode* mStackAltMode = nullptr;
     PathLevelMode* mPathMode = nullptr;
     RoomsLevelMode* mRoomsMode = nullptr;
-    QueueLevelMode* mQueueMode = nullptr;
-    TolvaroClassicLevelMode* mTolvaroClassicMode = nullptr;
-    FireflyLevelMode* mFireflyMode = nullptr;
-    BottleLevelMode* mBottleMode = nullptr;
     LinesLevelMode* mLinesMode = nullptr;
+    QueueLevelMode* mQueueMode = nullptr;
+    FireflyLevelMode* mFireflyMode = nullptr;
     MiningLevelMode* mMiningMode = nullptr;
+    TolvaroClassicLevelMode* mTolvaroClassicMode = nullptr;
+    BottleLevelMode* mBottleMode = nullptr;
     std::string mLevelName;
     // A blank white sprite stretched over the viewport by drawFieldStencil.
     KX::Sprite* mStencilSprite = nullptr;
@@ -142,21 +142,21 @@ public:
     ScorePopups* mScorePopups = nullptr;
     LevelGoalsFX* mLevelGoalsFX = nullptr;
     IngameInterface* mIngameInterface = nullptr;
+    LevelBackgroundPicture* mBackgroundPicture = nullptr;
+    // Rebuilt by each level load; its pieces live in the background scene.
+    GameFieldBorders* mFieldBorders = nullptr;
     TokenCrystalsController* mCrystalsController = nullptr;
     TokenCrystalsUI* mCrystalsUI = nullptr;
     SuperModeController* mSuperModeController = nullptr;
     SuperModeBar* mSuperModeBar = nullptr;
     AvailableMovesVisualizer* mMoveHints = nullptr;
+    TotemsManager* mTotemsManager = nullptr;
+    TotemsPanel* mTotemsPanel = nullptr;
     TokensFX* mTokensFX = nullptr;
     TokenDestroyFX* mTokenDestroyFX = nullptr;
     ComboController* mComboController = nullptr;
-    TotemsManager* mTotemsManager = nullptr;
-    TotemsPanel* mTotemsPanel = nullptr;
     bool mLevelWon = false;
     AE::ISceneNode* mStartAnimation = nullptr;
-    LevelBackgroundPicture* mBackgroundPicture = nullptr;
-    // Rebuilt by each level load; its pieces live in the background scene.
-    GameFieldBorders* mFieldBorders = nullptr;
 
 private:
     // The steps of drawLevel, bottom to top.

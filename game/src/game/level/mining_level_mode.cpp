@@ -21,12 +21,12 @@ void MiningLevelMode::start() {
 // Gold counts as soon as its destruction starts, so the ground under it
 // opens while it flies away; other elements count once they are gone.
 void MiningLevelMode::onGameMessage(GameMessage& message) {
-    if (message.mType != GameElementDestroyed && message.mType != GameElementScored) {
+    if (message.mType != GameElementDestroyed && message.mType != GameElementDestroyStarted) {
         return;
     }
     const auto* def = GameMessage::toPointer<GameElementDef>(message.mObject);
     const bool gold = def && def->mName == "GoldGameElement";
-    if ((message.mType == GameElementDestroyed && !gold) || (message.mType == GameElementScored && gold)) {
+    if ((message.mType == GameElementDestroyed && !gold) || (message.mType == GameElementDestroyStarted && gold)) {
         mDirty = 1;
     }
 }

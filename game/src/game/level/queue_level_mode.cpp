@@ -142,7 +142,7 @@ void QueueLevelMode::start() {
         makeBall();
     }
     if (KX::ParticleSystem* particles = KX::ParticleSystem::instance()) {
-        mDestroyEffect = particles->getParticleFX("destroy_queue_item_fx", false);
+        mDestroyEffect = particles->getParticleFX("destroy_queue_item_fx", true);
         if (mDestroyEffect) {
             // The mode advances its effect itself, only while it plays.
             particles->unregisterActive(mDestroyEffect);

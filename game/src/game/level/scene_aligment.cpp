@@ -174,7 +174,8 @@ void SceneAligment::align(AlignedNode& record, const ScreenView& view, bool land
         node->updateTransforms();
     }
 
-    // The size counts the node unscaled by the screen, then scaled by it.
+    // The size counts the node unscaled by the screen, then scaled by it;
+    // against the halved factor a landscape record stores, it came out double.
     KX::Vector2<float> size = measureNode(node, record.mScaleWithScreen ? factor : 1.0f);
     if (record.mScaleWithScreen) {
         size = size * factor;

@@ -33,9 +33,9 @@ KX::ParticleFX* takeEffect(const char* name) {
     if (!particles) {
         return nullptr;
     }
-    KX::ParticleFX* effect = particles->getParticleFX(name, false);
+    // A missing effect file is fatal in the particle system and names the file.
+    KX::ParticleFX* effect = particles->getParticleFX(name, true);
     if (!effect) {
-        KX::writeLog("[WARNING] super mode effect %s could not be loaded; super mode runs without it", name);
         return nullptr;
     }
     // Advanced by the controller, not by the particle system's own pass.

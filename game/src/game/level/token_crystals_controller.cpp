@@ -57,6 +57,8 @@ void TokenCrystalsController::collectCrystalComponents() {
     }
 }
 
+bool TokenCrystalsController::isSimpleToken(const GameFieldToken* token) { return isPlainToken(token); }
+
 bool TokenCrystalsController::isCrystalComponent(const GameFieldTokenComponent* component) {
     return component && component->mDef && isOneOf(component->mDef->mName, kCrystals);
 }
@@ -154,7 +156,7 @@ void TokenCrystalsController::onTokenSpawned(GameFieldCell* cell, GameFieldToken
     if (!cell || !token || allowReserved || (spawner && spawner->mInitialFilling) || token->mComponentCount != 1) {
         return;
     }
-    if (countCrystals() < getMaxCrystals() && !mCrystalComponents.empty() && isPlainToken(token)) {
+    if (countCrystals() < getMaxCrystals() && !mCrystalComponents.empty() && isSimpleToken(token)) {
         attachCrystal(token);
     }
 }

@@ -31,6 +31,8 @@ public:
     // False when the token has no colour with a crystal or no layer left.
     bool attachCrystal(GameFieldToken* token);
 
+    // A token of one layer that is one of the seven plain colour tokens.
+    static bool isSimpleToken(const GameFieldToken* token);
     static bool isCrystalComponent(const GameFieldTokenComponent* component);
 
     Match3GameExtension* mGame;

@@ -216,9 +216,14 @@ void BonusManager::giveBonus(GameFieldToken* token, const GameFieldTokenComponen
     tokens->acquireComponents(token);
 }
 
+void BonusManager::collectBonusCandidates(const GameField* board, std::vector<GameFieldToken*>& candidates,
+                                          int excludedGroup) {
+    collectPlainTokens(board, candidates, excludedGroup);
+}
+
 void BonusManager::placeBonus(const MatchGroup& group) {
     mCandidates.clear();
-    collectPlainTokens(mGame ? mGame->mField : nullptr, mCandidates, -1);
+    collectBonusCandidates(mGame ? mGame->mField : nullptr, mCandidates, -1);
     if (mCandidates.empty()) {
         return;
     }
@@ -246,7 +251,7 @@ void BonusManager::addRandomBonus(GameFieldToken* token) {
 
 void BonusManager::addDynamiteToRandomToken() {
     mCandidates.clear();
-    collectPlainTokens(mGame ? mGame->mField : nullptr, mCandidates, -1);
+    collectBonusCandidates(mGame ? mGame->mField : nullptr, mCandidates, -1);
     if (mCandidates.empty()) {
         return;
     }

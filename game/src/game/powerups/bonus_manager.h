@@ -12,6 +12,7 @@
 
 namespace M3 {
 
+class GameField;
 class GameFieldToken;
 class GameFieldTokenComponent;
 class IBonus;
@@ -43,6 +44,11 @@ public:
     // Every running bonus stops and goes back to the cache.
     void stopAll();
 
+    // Appends the board's resting plain colour tokens of one layer outside
+    // the excluded group (-1: none), in board order: the tokens a bonus, a
+    // booster or a totem may land on.
+    static void collectBonusCandidates(const GameField* board, std::vector<GameFieldToken*>& candidates,
+                                       int excludedGroup);
     void placeBonus(const MatchGroup& group);
     void addRandomBonus(GameFieldToken* token);
     void addDynamiteToRandomToken();

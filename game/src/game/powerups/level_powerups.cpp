@@ -93,12 +93,12 @@ public:
         }
     }
 
-    void renderBoostersAndTotems(Match3GameExtension& game) override {
-        if (BoosterSystem* boosters = BoosterSystem::instance()) {
-            boosters->render();
-        }
+    void renderTotemsAndBoosters(Match3GameExtension& game) override {
         if (game.mTotemsManager) {
             game.mTotemsManager->render();
+        }
+        if (BoosterSystem* boosters = BoosterSystem::instance()) {
+            boosters->render();
         }
     }
 

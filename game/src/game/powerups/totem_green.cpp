@@ -154,7 +154,7 @@ void TotemGreen::attachCrystals() {
         const GameFieldCell* cell = board->getCell(target.x, target.y);
         GameFieldToken* token = cell ? cell->mToken : nullptr;
         if (!token || token->mState == TokenDestroying || token->mState == TokenShuffling ||
-            !isPlainToken(token)) {
+            !TokenCrystalsController::isSimpleToken(token)) {
             continue;
         }
         crystals->attachCrystal(token);

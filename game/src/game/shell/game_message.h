@@ -53,6 +53,10 @@ enum GameMessageType : int32_t {
     TokenClicked = 41,
     ComboCounted = 42,
     MultiplierReached = 43,
+    // The names level play gives kinds 1 and 9: the cell of a match the
+    // player made, and a game element that starts being destroyed.
+    MatchAtCell = CameraFocus,
+    GameElementDestroyStarted = GameElementScored,
 };
 
 // A plain value: a handler may copy it, change the kind and the goal and send
