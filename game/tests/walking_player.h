@@ -308,8 +308,9 @@ protected:
         ASSERT_NE(buttons, nullptr);
         AE::ISceneNode* button = buttons->findChild(CampaignLevel::roomScene(room));
         ASSERT_NE(button, nullptr) << "room " << menu()->getRoom() << " has no button to room " << room;
-        ASSERT_TRUE(dragUntilClickable(button->findChild("plate")));
-        clickNode(button->findChild("plate"));
+        // The button stands still on the screen, where its picture is.
+        const KX::Vector2<float> size = button->getSize();
+        clickAt(int(button->mWorldPosition.x + size.x / 2.0f), int(button->mWorldPosition.y + size.y / 2.0f));
         ASSERT_TRUE(waitUntil([&] { return !menu()->isLoadingRoom() && menu()->getRoom() == room; }))
             << "room " << room << " does not open";
         ASSERT_TRUE(reachState("MapState"));
