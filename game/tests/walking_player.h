@@ -41,6 +41,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -72,6 +73,38 @@ protected:
         if (const char* dir = std::getenv("GLINTMOOR_WALK_DIR")) {
             mPictures = dir;
         }
+        if (mGame) {
+            mLog = std::make_unique<KXTest::LogCapture>();
+        }
+    }
+    void TearDown() override {
+        expectNoMissingContent("the walk's end");
+        mLog.reset();
+        PlayedGame::TearDown();
+    }
+
+    // The engine's lines of a resource or a marker the content lacks. A
+    // staged element looks up the marker of the stage after the one it
+    // plays to learn whether it survives; past stage 1 a missing one only
+    // tells its last stage.
+    static bool missingContent(const std::string& line) {
+        static const char* const kMissing[] = {"ERROR: Can't find marker '", "WARNING: Failed to find '",
+                                               "Failed to create sprite from ", "ERROR: Failed to load sprite "};
+        const bool missing = std::any_of(std::begin(kMissing), std::end(kMissing),
+                                         [&](const char* start) { return line.rfind(start, 0) == 0; });
+        int stage = 0;
+        return missing && !(std::sscanf(line.c_str(), "ERROR: Can't find marker 'destroy_stage%d'", &stage) == 1 &&
+                            stage >= 2);
+    }
+    // Every such line heard since the last look, as a failure of `where`.
+    void expectNoMissingContent(const std::string& where) {
+        if (!mLog) {
+            return;
+        }
+        for (const std::string& line : mLog->lines()) {
+            EXPECT_FALSE(missingContent(line)) << where << ": " << line;
+        }
+        mLog->clear();
     }
 
     // The clock moves 1/20 s a frame, the most the board's integrator takes
@@ -729,6 +762,7 @@ protected:
     }
 
     std::string mPictures;
+    std::unique_ptr<KXTest::LogCapture> mLog;
     std::vector<int> mAchievementsBefore;
     int mKeysBefore = 0;
 };
