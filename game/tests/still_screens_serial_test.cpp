@@ -121,9 +121,10 @@ protected:
         for (M3::ILevelGoal* goal : level()->mGoals->getGoals()) {
             if (auto* score = dynamic_cast<M3::LevelGoalScoreNPoints*>(goal)) {
                 score->mTarget = won ? 1 : 1000000;
-            } else if (auto* limit = dynamic_cast<M3::LevelGoalFinishInNMoves*>(goal)) {
-                limit->mTarget = won ? 1 : 0;
             }
+        }
+        if (!won) {
+            limitMoves(0);
         }
         for (int i = 0; i < 300 && !settled(); ++i) {
             pass();

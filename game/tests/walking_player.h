@@ -503,6 +503,14 @@ protected:
         // A mode's own panel says what that mode asks of the player.
         static const std::map<std::string, const char*> kModeTexts = {{"LinesLevelMode", "WLG_MODE_LINES"},
                                                                       {"QueueLevelMode", "WLG_MODE_QUEUE"}};
+        // Every goal that can end the level is named: by the line the window
+        // shows for its class, or by the mode's own panel, which stands for
+        // the mode's end. A limit of moves has a line nowhere.
+        for (const M3::LevelGoalDef& def : info.mGoalDefs) {
+            EXPECT_TRUE(goalShownAtStart(def.mName, modePanel, *start))
+                << name << "'s start window does not show its goal " << def.mName
+                << "; on screen: " << describeScreen();
+        }
         const auto modeText = kModeTexts.find(mode);
         if (modeText != kModeTexts.end()) {
             EXPECT_TRUE(showsTextOfKey(start->getWidget(), modeText->second))
@@ -623,6 +631,38 @@ protected:
         return moves;
     }
 
+    // Whether the start window shows a goal of this class: its line is the
+    // one the goals panel shows (the panel has room for one), or the level
+    // has a mode panel, which says what ends the mode.
+    bool goalShownAtStart(const std::string& goalClass, bool modePanel, const M3::StartLevelUI& start) const {
+        static const std::vector<std::string> kTimes = {"LevelGoalFinishInNSeconds", "LevelGoalPlayNSeconds"};
+        const auto& lines = start.getGoalLines();
+        const auto line = std::find_if(lines.begin(), lines.end(),
+                                       [&](const auto& l) { return l.mGoalClass == goalClass; });
+        if (line == lines.end()) {
+            return modePanel && std::find(kTimes.begin(), kTimes.end(), goalClass) != kTimes.end();
+        }
+        return modePanel || showsTextOfKey(start.getWidget(), line->mTextKey.c_str());
+    }
+    // Whether the panel in play shows a goal that can end the level: a slot
+    // for what it counts, the clock for a time, the score for points, the
+    // creature walking its path for the path's end.
+    bool goalShownInPlay(const M3::ILevelGoal* goal, const M3::InGameUI& panel) const {
+        const std::string type = goal->getTypeName();
+        M3::GoalSlotFiller::GoalView view;
+        if (M3::GoalSlotFiller::describe(goal, view)) {
+            return true;  // the slots are counted on their own
+        }
+        if (type == "LevelGoalFinishInNSeconds" || type == "LevelGoalPlayNSeconds") {
+            return panel.mTimerNode && treeVisible(panel.mTimerNode) && panel.mTimerNode->findChild("label") &&
+                   treeVisible(panel.mTimerNode->findChild("label"));
+        }
+        if (type == "LevelGoalScoreNPoints") {
+            return panel.mScoreNode && treeVisible(panel.mScoreNode);
+        }
+        return type == "PathGoal";
+    }
+
     // What the player sees when the level is open to the first move.
     void checkLevelStart(const CampaignLevel& walked) {
         SCOPED_TRACE(walked.name() + " before its first move");
@@ -652,6 +692,12 @@ protected:
             }
             const size_t slots = panel->mGoalsNode ? panel->mGoalsNode->getChildren().size() : 0;
             EXPECT_EQ(shown, std::min(counted, slots)) << "goals shown in the panel";
+        }
+        if (level()->mGoals) {
+            for (const M3::ILevelGoal* goal : level()->mGoals->getGoals()) {
+                EXPECT_TRUE(goalShownInPlay(goal, *panel)) << "the goal " << goal->getTypeName()
+                                                           << " ends the level and is not shown in play";
+            }
         }
         EXPECT_EQ(level()->mLevelStats->mTotalScore, 0) << "points before the first move";
         EXPECT_EQ(shownScore(), L"0") << "the panel's score before the first move";
@@ -703,6 +749,14 @@ protected:
     // a player who has won it, since winning is the level checker's to show.
     void walkLevel(const CampaignLevel& walked) {
         SCOPED_TRACE(walked.name());
+        // What the map and the levels before needed is told apart from this
+        // level's own.
+        expectNoMissingContent("before " + walked.name());
+        struct Checked {
+            WalkingPlayer* walker;
+            std::string where;
+            ~Checked() { walker->expectNoMissingContent(where); }
+        } checked{this, walked.name()};
         constexpr int kTries = 2;
         for (int attempt = 0; attempt < kTries; ++attempt) {
             mKeysBefore = params().mKeyCount;
