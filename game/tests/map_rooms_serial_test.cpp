@@ -404,6 +404,43 @@ TEST_F(MapRooms, EveryRoomButtonAnswersAllOverItsPicture) {
     }
 }
 
+// Each room's ground reaches the right edge of the screen when the map is
+// dragged to its end: no strip of empty screen past the room's picture.
+TEST_F(MapRooms, EveryRoomsGroundReachesTheScreensEdgeAtTheEndOfTheMap) {
+    savedPlayerAt(120);
+    const struct {
+        const char* button;
+        int room;
+        const char* ground;
+        const char* last;
+    } kRooms[] = {{nullptr, 3, "backdrop_temple_grounds", "level_1_70_lvl"},
+                  {"map_2_scene_xml", 2, "backdrop_quarry", "level_1_48_lvl"},
+                  {"map_background_scene_xml", 1, "backdrop_moor", "level_1_24_lvl"}};
+    for (const auto& room : kRooms) {
+        SCOPED_TRACE("room " + std::to_string(room.room));
+        if (room.button) {
+            walkToRoom(room.button, room.room);
+        }
+        ASSERT_EQ(menu()->getRoom(), room.room);
+        // The map brought to the room's last level, as it opens on the
+        // furthest open level: the end of its scroll range.
+        menu()->getScroller()->jumpToLevel(room.last);
+        passes(10);
+        ASSERT_GE(menu()->getScroller()->getPosition(), 1.0f) << "the map does not reach its end";
+        AE::ISceneNode* ground = menu()->getMapScene()->findChild(room.ground);
+        ASSERT_NE(ground, nullptr);
+        const std::vector<uint32_t> shown = frame();
+        ground->setVisible(false);
+        passes(3);
+        const std::vector<uint32_t> without = frame();
+        ground->setVisible(true);
+        passes(3);
+        // The last columns of the screen below the sky, where the ground is.
+        EXPECT_GT(difference(shown, without, 1016, 460, 1024, 740), 10.0)
+            << "past the room's ground the screen is empty at the map's end";
+    }
+}
+
 TEST_F(MapRooms, LeavingALevelOfAnEarlierRoomComesBackToThatRoomWithTheLevelInView) {
     savedPlayerAt(71);
     ASSERT_EQ(menu()->getRoom(), 2) << "the map opens in the room of the furthest open level";
