@@ -73,6 +73,8 @@ protected:
         KX::UIWidget* select = window->findChild("btn_select_booster_" + std::to_string(kind + 1));
         ASSERT_NE(select, nullptr);
         clickWidget(select);
+        EXPECT_EQ(M3::TolvaroProfileSystem::checkInstance()->getCurrentProfile()->mGamePlayParams.mBoosterSlots[0], kind)
+            << "the click bought the booster";
         KX::UIWidget* play = window->findChild("btn_play");
         ASSERT_NE(play, nullptr);
         clickWidget(play);
@@ -188,25 +190,9 @@ TEST_F(LevelWindow, ABoosterBoughtForAReplayShowsInTheBar) {
     EXPECT_EQ(bar->mSlots[0].kind, -1);
     EXPECT_FALSE(button->mVisible) << "the level began without boosters";
 
-    level()->mIngameInterface->showStartLevelWindow();
-    KX::UIWidget* window = nullptr;
-    for (int i = 0; i < 120 && !window; ++i) {
-        pass();
-        window = shownWindow("StartLevelWnd");
-    }
-    ASSERT_NE(window, nullptr);
-    passes(20);
     const int timeKind = 3;
-    KX::UIWidget* select = window->findChild("btn_select_booster_" + std::to_string(timeKind + 1));
-    ASSERT_NE(select, nullptr);
-    clickWidget(select);
-    EXPECT_EQ(params.mBoosterSlots[0], timeKind) << "the click bought the booster";
-    KX::UIWidget* play = window->findChild("btn_play");
-    ASSERT_NE(play, nullptr);
-    clickWidget(play);
-    passes(10);
-    ASSERT_TRUE(untilPlaying());
-    passes(30);
+    replayWithBooster(timeKind);
+    ASSERT_FALSE(HasFatalFailure());
 
     EXPECT_EQ(shownWindow("StartLevelWnd"), nullptr);
     EXPECT_EQ(bar->mSlots[0].kind, timeKind);
