@@ -600,7 +600,9 @@ protected:
         int moves = 0;
         bool checkedStart = false;
         double gameSeconds = 0.0;
-        while (level()->getFlowState() == Flow::Playing && moves < 400 && gameSeconds < 1200.0) {
+        // A path level ends only when its creature is home: the simple
+        // player may need many hundreds of moves for it.
+        while (level()->getFlowState() == Flow::Playing && moves < 1000 && gameSeconds < 3000.0) {
             answerLessons(2);
             if (HasFatalFailure()) {
                 return moves;
