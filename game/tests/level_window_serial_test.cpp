@@ -6,6 +6,12 @@
 #include "game/level/in_game_ui.h"
 #include "game/level/ingame_booster_panel.h"
 #include "game/level/ingame_interface.h"
+#include "game/powerups/booster_fx.h"
+#include "game/powerups/booster_system.h"
+#include "game/powerups/time_booster_fx.h"
+#include "particles/particle_fx.h"
+#include "scene/scene_node.h"
+#include "scene/text_scene_node.h"
 #include "game/shell/app_state_manager.h"
 #include "game/shell/game_message.h"
 #include "game/shell/game_message_dispatcher.h"
@@ -16,6 +22,7 @@
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
 
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -42,10 +49,49 @@ protected:
         }
         return nullptr;
     }
-    // A player's click on the middle of a widget.
+    // The seconds the panel's clock shows ("mm : ss"); -1 without a clock.
+    int shownSeconds() const {
+        AE::ISceneNode* timer = panel()->mTimerNode;
+        auto* label = timer ? dynamic_cast<AE::TextSceneNode*>(timer->findChild("label")) : nullptr;
+        int minutes = 0, seconds = 0;
+        if (!label || std::swscanf(label->mDisplayText.c_str(), L"%d : %d", &minutes, &seconds) != 2) {
+            return -1;
+        }
+        return minutes * 60 + seconds;
+    }
+    // The replay window of the level in play, a booster bought in it and
+    // Play: the level starts again with that booster in the bar's first slot.
+    void replayWithBooster(int kind) {
+        level()->mIngameInterface->showStartLevelWindow();
+        KX::UIWidget* window = nullptr;
+        for (int i = 0; i < 120 && !window; ++i) {
+            pass();
+            window = shownWindow("StartLevelWnd");
+        }
+        ASSERT_NE(window, nullptr);
+        passes(20);
+        KX::UIWidget* select = window->findChild("btn_select_booster_" + std::to_string(kind + 1));
+        ASSERT_NE(select, nullptr);
+        clickWidget(select);
+        EXPECT_EQ(M3::TolvaroProfileSystem::checkInstance()->getCurrentProfile()->mGamePlayParams.mBoosterSlots[0], kind)
+            << "the click bought the booster";
+        KX::UIWidget* play = window->findChild("btn_play");
+        ASSERT_NE(play, nullptr);
+        clickWidget(play);
+        passes(10);
+        ASSERT_TRUE(untilPlaying());
+        passes(30);
+    }
+    // A player's click on the middle of a widget, of its click area when
+    // it has one.
     void clickWidget(KX::UIWidget* w) {
         const KX::Vector2<float> corner = w->getAbsolutePosition();
         const KX::Vector2<float> size = w->getSize();
+        if (w->mCustomRectEnabled) {
+            click(int(corner.x + (w->mCustomRect.left + w->mCustomRect.right) / 2.0f),
+                  int(corner.y + (w->mCustomRect.top + w->mCustomRect.bottom) / 2.0f));
+            return;
+        }
         click(int(corner.x + size.x / 2.0f), int(corner.y + size.y / 2.0f));
     }
 };
@@ -144,31 +190,49 @@ TEST_F(LevelWindow, ABoosterBoughtForAReplayShowsInTheBar) {
     EXPECT_EQ(bar->mSlots[0].kind, -1);
     EXPECT_FALSE(button->mVisible) << "the level began without boosters";
 
-    level()->mIngameInterface->showStartLevelWindow();
-    KX::UIWidget* window = nullptr;
-    for (int i = 0; i < 120 && !window; ++i) {
-        pass();
-        window = shownWindow("StartLevelWnd");
-    }
-    ASSERT_NE(window, nullptr);
-    passes(20);
     const int timeKind = 3;
-    KX::UIWidget* select = window->findChild("btn_select_booster_" + std::to_string(timeKind + 1));
-    ASSERT_NE(select, nullptr);
-    clickWidget(select);
-    EXPECT_EQ(params.mBoosterSlots[0], timeKind) << "the click bought the booster";
-    KX::UIWidget* play = window->findChild("btn_play");
-    ASSERT_NE(play, nullptr);
-    clickWidget(play);
-    passes(10);
-    ASSERT_TRUE(untilPlaying());
-    passes(30);
+    replayWithBooster(timeKind);
+    ASSERT_FALSE(HasFatalFailure());
 
     EXPECT_EQ(shownWindow("StartLevelWnd"), nullptr);
     EXPECT_EQ(bar->mSlots[0].kind, timeKind);
     EXPECT_NE(bar->mSlots[0].booster, nullptr);
     EXPECT_TRUE(button->mVisible);
     EXPECT_TRUE(KX::UIManager::checkInstance()->isWidgetReachable(button)) << "the player can use it";
+}
+
+// The time booster fired from the bar on a timed level puts its seconds
+// back on the clock the panel shows; its sparkles burst and are gone.
+TEST_F(LevelWindow, TheTimeBoosterPutsItsSecondsBackOnTheClockAndItsSparklesEnd) {
+    ASSERT_TRUE(waitForState("GameState"));
+    ASSERT_TRUE(untilPlaying());
+    playInPlaceOfTheStartupLevel("level_1_48_lvl");
+    ASSERT_FALSE(HasFatalFailure());
+    M3::ProfileGameplayParams& params = M3::TolvaroProfileSystem::checkInstance()->getCurrentProfile()->mGamePlayParams;
+    params.mUnlocks.mTimeBooster = true;
+    params.mCrystalsCount = 100000;
+    for (int32_t& slot : params.mBoosterSlots) {
+        slot = -1;
+    }
+    const int timeKind = 3;
+    replayWithBooster(timeKind);
+    ASSERT_FALSE(HasFatalFailure());
+    M3::IngameBoosterPanel* bar = panel()->mBoosterPanel;
+    ASSERT_EQ(bar->mSlots[0].kind, timeKind);
+    passes(90);  // three seconds of play
+    const int before = shownSeconds();
+    ASSERT_GT(before, 10) << "level 48 shows no clock";
+    clickWidget(bar->mPanel->findChild("booster_0_btn")->findChild("btn"));
+    passes(3);
+    const int after = shownSeconds();
+    EXPECT_GE(after, before + 4) << "the clock showed " << before << " s before the booster and " << after
+                                 << " s after";
+    auto* effect = static_cast<M3::TimeBoosterFX*>(M3::BoosterSystem::checkInstance()->findEffect("TimeBooster"));
+    ASSERT_NE(effect, nullptr);
+    ASSERT_NE(effect->mEffect, nullptr);
+    EXPECT_FALSE(effect->mEffect->isDead()) << "no sparkles while the booster acts";
+    passes(120);
+    EXPECT_TRUE(effect->mEffect->isDead()) << "the sparkles stay four seconds after the booster";
 }
 
 } // namespace

@@ -165,7 +165,8 @@ protected:
         ASSERT_NE(buttons, nullptr);
         AE::ISceneNode* button = buttons->findChild(scene);
         ASSERT_NE(button, nullptr) << scene;
-        clickNode(button->findChild("plate"));
+        const KX::Vector2<float> size = button->getSize();
+        click(int(button->mWorldPosition.x + size.x / 2.0f), int(button->mWorldPosition.y + size.y / 2.0f));
         // The room loads on a job, which holds the test clock: its time is
         // the machine's.
         ASSERT_TRUE(this->waitOn([&] { return !menu()->isLoadingRoom() && menu()->getRoom() == room; }, 20.0,
@@ -289,6 +290,30 @@ protected:
         }
         return count ? sum / count : 0.0;
     }
+    // The box of the screen a node of the map draws: the pixels that change
+    // when it is hidden for a frame.
+    struct Drawn {
+        int left = 1024, top = 768, right = -1, bottom = -1;
+    };
+    Drawn drawnBox(AE::ISceneNode* node) {
+        passes(3);
+        const std::vector<uint32_t> with = frame();
+        node->setVisible(false);
+        passes(3);
+        const std::vector<uint32_t> without = frame();
+        node->setVisible(true);
+        passes(3);
+        Drawn box;
+        for (int y = 0; y < 768; ++y) {
+            for (int x = 0; x < 1024; ++x) {
+                if (difference(with, without, x, y, x + 1, y + 1) > 30.0) {
+                    box = Drawn{std::min(box.left, x), std::min(box.top, y), std::max(box.right, x),
+                                std::max(box.bottom, y)};
+                }
+            }
+        }
+        return box;
+    }
 };
 
 TEST_F(MapRooms, TheLastLevelOfTheFirstRoomLeadsThroughTheRoomButtonIntoTheSecond) {
@@ -314,11 +339,9 @@ TEST_F(MapRooms, TheLastLevelOfTheFirstRoomLeadsThroughTheRoomButtonIntoTheSecon
     passes(10);
     const std::vector<uint32_t> firstRoom = frame();
     // The button is drawn: without it its plate looks otherwise.
-    AE::ISceneNode* plate = next->findChild("plate");
-    ASSERT_NE(plate, nullptr);
-    const KX::Vector2<float> size = AE::getNodeBoundsSize(plate);
-    const int bx = int(plate->mWorldPosition.x);
-    const int by = int(plate->mWorldPosition.y);
+    const KX::Vector2<float> size = next->getSize();
+    const int bx = int(next->mWorldPosition.x);
+    const int by = int(next->mWorldPosition.y);
     next->setVisible(false);
     passes(3);
     const std::vector<uint32_t> withoutButton = frame();
@@ -340,6 +363,82 @@ TEST_F(MapRooms, TheLastLevelOfTheFirstRoomLeadsThroughTheRoomButtonIntoTheSecon
     clickNode(first->getClickNode());
     EXPECT_TRUE(menu()->getStartLevelUI()->isVisible());
     EXPECT_EQ(map()->getSelectedLevel(), "level_1_25_lvl");
+}
+
+// A room button takes its room from a click anywhere on what it draws: each
+// button is clicked near two opposite corners of its picture, one click in
+// each visit to its room.
+TEST_F(MapRooms, EveryRoomButtonAnswersAllOverItsPicture) {
+    savedPlayerAt(120);
+    ASSERT_EQ(menu()->getRoom(), 3);
+    struct Click {
+        const char* button;
+        bool nearTopLeft;
+        int room;
+    };
+    const Click kWalk[] = {{"map_2_scene_xml", false, 2},           {"map_background_scene_xml", true, 1},
+                           {"map_2_scene_xml", false, 2},           {"map_3_scene_xml", true, 3},
+                           {"map_2_scene_xml", true, 2},            {"map_background_scene_xml", false, 1},
+                           {"map_2_scene_xml", true, 2},            {"map_3_scene_xml", false, 3}};
+    for (const Click& step : kWalk) {
+        const int from = menu()->getRoom();
+        SCOPED_TRACE(std::string("room ") + std::to_string(from) + "'s button " + step.button +
+                     (step.nearTopLeft ? " near its top left" : " near its bottom right"));
+        AE::ISceneNode* buttons = menu()->getMapScene()->findChild("buttons");
+        ASSERT_NE(buttons, nullptr);
+        AE::ISceneNode* button = buttons->findChild(step.button);
+        ASSERT_NE(button, nullptr);
+        const Drawn box = drawnBox(button);
+        ASSERT_GT(box.right - box.left, 20) << "the button draws nothing";
+        ASSERT_GT(box.bottom - box.top, 20) << "the button draws nothing";
+        if (step.nearTopLeft) {
+            click(box.left + 4, box.top + 4);
+        } else {
+            click(box.right - 4, box.bottom - 4);
+        }
+        ASSERT_TRUE(this->waitOn([&] { return !menu()->isLoadingRoom() && menu()->getRoom() == step.room; }, 20.0,
+                                 [this] { this->pass(); }, false))
+            << "the click at the button's picture (" << box.left << ", " << box.top << ") to (" << box.right << ", "
+            << box.bottom << ") leaves the map in room " << menu()->getRoom();
+        passes(5);
+    }
+}
+
+// Each room's ground reaches the right edge of the screen when the map is
+// dragged to its end: no strip of empty screen past the room's picture.
+TEST_F(MapRooms, EveryRoomsGroundReachesTheScreensEdgeAtTheEndOfTheMap) {
+    savedPlayerAt(120);
+    const struct {
+        const char* button;
+        int room;
+        const char* ground;
+        const char* last;
+    } kRooms[] = {{nullptr, 3, "backdrop_temple_grounds", "level_1_70_lvl"},
+                  {"map_2_scene_xml", 2, "backdrop_quarry", "level_1_48_lvl"},
+                  {"map_background_scene_xml", 1, "backdrop_moor", "level_1_24_lvl"}};
+    for (const auto& room : kRooms) {
+        SCOPED_TRACE("room " + std::to_string(room.room));
+        if (room.button) {
+            walkToRoom(room.button, room.room);
+        }
+        ASSERT_EQ(menu()->getRoom(), room.room);
+        // The map brought to the room's last level, as it opens on the
+        // furthest open level: the end of its scroll range.
+        menu()->getScroller()->jumpToLevel(room.last);
+        passes(10);
+        ASSERT_GE(menu()->getScroller()->getPosition(), 1.0f) << "the map does not reach its end";
+        AE::ISceneNode* ground = menu()->getMapScene()->findChild(room.ground);
+        ASSERT_NE(ground, nullptr);
+        const std::vector<uint32_t> shown = frame();
+        ground->setVisible(false);
+        passes(3);
+        const std::vector<uint32_t> without = frame();
+        ground->setVisible(true);
+        passes(3);
+        // The last columns of the screen below the sky, where the ground is.
+        EXPECT_GT(difference(shown, without, 1016, 460, 1024, 740), 10.0)
+            << "past the room's ground the screen is empty at the map's end";
+    }
 }
 
 TEST_F(MapRooms, LeavingALevelOfAnEarlierRoomComesBackToThatRoomWithTheLevelInView) {

@@ -8,6 +8,8 @@
 #include "game/core/game_field_controller_swap.h"
 #include "game/core/game_field_level_loader.h"
 #include "game/core/game_field_token.h"
+#include "game/core/level_goals_controller.h"
+#include "game/core/level_info.h"
 #include "game/level/game_state.h"
 #include "game/level/in_game_ui.h"
 #include "game/level/ingame_interface.h"
@@ -476,6 +478,18 @@ protected:
     M3::InGameUI* panel() const { return level()->mIngameInterface->mPanel; }
     M3::LevelFailedUI* levelFailed() const { return level()->mIngameInterface->mLevelFailed; }
     int additionalGoalPoints() const { return level()->mLevelLoader->mLevelInfo.mAdditionalGoalPoints; }
+    // A limit of moves put on the level being played, for a test that needs
+    // it lost: past `moves` moves its goals fail. (The campaign's levels have
+    // none: neither their start window nor their panel could show it.)
+    void limitMoves(int moves) {
+        M3::LevelGoalDef limit;
+        limit.mName = "LevelGoalFinishInNMoves";
+        M3::LevelGoalDef::ParamDef count;
+        count.mName = "mMovesNum";
+        count.mValue.setInt(moves);
+        limit.mParams.push_back(count);
+        ASSERT_NE(level()->mGoals->addGoal(limit), nullptr);
+    }
 
     // Where a cell's centre is on the screen.
     KX::Vector2<float> cellCentreOnScreen(int x, int y) const {

@@ -170,10 +170,11 @@ void InGamePanel::expectEndWindowReadable(int points, const char* name) {
     for (M3::ILevelGoal* goal : level()->mGoals->getGoals()) {
         if (auto* score = dynamic_cast<M3::LevelGoalScoreNPoints*>(goal)) {
             score->mTarget = points;
-        } else if (auto* limit = dynamic_cast<M3::LevelGoalFinishInNMoves*>(goal)) {
-            // One move is over a limit of none.
-            limit->mTarget = points == 1 ? 1 : 0;
         }
+    }
+    if (points != 1) {
+        // One move is over a limit of none.
+        limitMoves(0);
     }
     for (int i = 0; i < 300 && !settled(); ++i) {
         pass();

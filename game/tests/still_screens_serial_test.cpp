@@ -12,8 +12,12 @@
 #include "game/level/finish_level_ui.h"
 #include "game/level/ingame_interface.h"
 #include "game/level/level_failed_ui.h"
+#include "game/screens/level_selection_menu.h"
 #include "game/screens/map_interface.h"
 #include "game/screens/map_state.h"
+#include "game/shell/profile.h"
+#include "game/shell/tolvaro_profile_system.h"
+#include "scene/scene_node.h"
 #include "game/screens/tutorial.h"
 #include "kx_d3d8.h"
 #include "ui/ui_manager.h"
@@ -104,6 +108,51 @@ TEST_F(StillMap, TheMapAndItsWindowsPresentNothingAtRest) {
     expectStillWindow("MapInterface", "btn_achievements", "AchivWnd");
 }
 
+// Each room of the map, reached through the room buttons by a player who
+// has opened every level and every temple, shows nothing new at rest once
+// its temples have risen and the player's icon has landed.
+TEST_F(StillMap, EveryRoomOfTheMapPresentsNothingAtRest) {
+    reachMapWithLessonsSeen();
+    if (HasFatalFailure()) {
+        return;
+    }
+    M3::TolvaroProfileSystem* profiles = M3::TolvaroProfileSystem::checkInstance();
+    M3::ProfileGameplayParams& params = profiles->getCurrentProfile()->mGamePlayParams;
+    params.mLastUnlockedLevel = 120 + 21;
+    params.mEntitiesUpgrades.mTotemRed = params.mEntitiesUpgrades.mTotemGreen = params.mEntitiesUpgrades.mTotemBlue =
+        params.mEntitiesUpgrades.mTotemOrange = params.mEntitiesUpgrades.mTotemYellow = params.mEntitiesUpgrades.mTotemPurple =
+            params.mEntitiesUpgrades.mTotemWhite = params.mEntitiesUpgrades.mBonusDynamite = params.mEntitiesUpgrades.mBonusCoins =
+                params.mEntitiesUpgrades.mBonusAvailableMoves = params.mEntitiesUpgrades.mBonusLightning =
+                    params.mEntitiesUpgrades.mBonusTime = params.mEntitiesUpgrades.mBonusColorBomb = 1;
+    params.mGameCompleted = true;
+    profiles->saveProfileData(profiles->mCurrentProfileID);
+    M3::AppStateManager::checkInstance()->requestState("MainMenuState");
+    ASSERT_TRUE(reachState("MainMenuState"));
+    M3::AppStateManager::checkInstance()->requestState("MapState");
+    ASSERT_TRUE(reachState("MapState"));
+    auto* map = static_cast<M3::MapState*>(M3::AppStateManager::checkInstance()->findState("MapState"));
+    M3::LevelSelectionMenu* menu = map->getLevelSelectionMenu();
+    ASSERT_EQ(menu->getRoom(), 3) << "the map opens in the room of the furthest open level";
+    const struct {
+        const char* button;
+        int room;
+    } kWalk[] = {{nullptr, 3}, {"map_2_scene_xml", 2}, {"map_background_scene_xml", 1}};
+    for (const auto& step : kWalk) {
+        if (step.button) {
+            AE::ISceneNode* button = menu->getMapScene()->findChild("buttons")->findChild(step.button);
+            ASSERT_NE(button, nullptr) << step.button;
+            const KX::Vector2<float> size = button->getSize();
+            click(int(button->mWorldPosition.x + size.x / 2.0f), int(button->mWorldPosition.y + size.y / 2.0f));
+            ASSERT_TRUE(waitUntil([&] { return !menu->isLoadingRoom() && menu->getRoom() == step.room; }, 60.0))
+                << "room " << step.room << " does not open";
+            ASSERT_TRUE(reachState("MapState"));
+        }
+        // The temples' rise takes 2.5 seconds, a level icon's hop less.
+        passes(120);
+        EXPECT_EQ(presentsOver(kWatchedPasses), 0u) << "room " << step.room << " of the map at rest presented new frames";
+    }
+}
+
 class StillLevelEnd : public StillScreens {
 protected:
     const char* commandLine() const override { return "StartGameState"; }
@@ -121,9 +170,10 @@ protected:
         for (M3::ILevelGoal* goal : level()->mGoals->getGoals()) {
             if (auto* score = dynamic_cast<M3::LevelGoalScoreNPoints*>(goal)) {
                 score->mTarget = won ? 1 : 1000000;
-            } else if (auto* limit = dynamic_cast<M3::LevelGoalFinishInNMoves*>(goal)) {
-                limit->mTarget = won ? 1 : 0;
             }
+        }
+        if (!won) {
+            limitMoves(0);
         }
         for (int i = 0; i < 300 && !settled(); ++i) {
             pass();

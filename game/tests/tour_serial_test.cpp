@@ -286,10 +286,9 @@ protected:
         for (M3::ILevelGoal* goal : level()->mGoals->getGoals()) {
             if (auto* score = dynamic_cast<M3::LevelGoalScoreNPoints*>(goal)) {
                 score->mTarget = points;
-            } else if (auto* limit = dynamic_cast<M3::LevelGoalFinishInNMoves*>(goal)) {
-                limit->mTarget = moves;
             }
         }
+        limitMoves(moves);
     }
     // A won level: the points goal lowered to what the first real move
     // scores, so that the walk does not hang on how the board falls.

@@ -41,6 +41,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -72,6 +73,38 @@ protected:
         if (const char* dir = std::getenv("GLINTMOOR_WALK_DIR")) {
             mPictures = dir;
         }
+        if (mGame) {
+            mLog = std::make_unique<KXTest::LogCapture>();
+        }
+    }
+    void TearDown() override {
+        expectNoMissingContent("the walk's end");
+        mLog.reset();
+        PlayedGame::TearDown();
+    }
+
+    // The engine's lines of a resource or a marker the content lacks. A
+    // staged element looks up the marker of the stage after the one it
+    // plays to learn whether it survives; past stage 1 a missing one only
+    // tells its last stage.
+    static bool missingContent(const std::string& line) {
+        static const char* const kMissing[] = {"ERROR: Can't find marker '", "WARNING: Failed to find '",
+                                               "Failed to create sprite from ", "ERROR: Failed to load sprite "};
+        const bool missing = std::any_of(std::begin(kMissing), std::end(kMissing),
+                                         [&](const char* start) { return line.rfind(start, 0) == 0; });
+        int stage = 0;
+        return missing && !(std::sscanf(line.c_str(), "ERROR: Can't find marker 'destroy_stage%d'", &stage) == 1 &&
+                            stage >= 2);
+    }
+    // Every such line heard since the last look, as a failure of `where`.
+    void expectNoMissingContent(const std::string& where) {
+        if (!mLog) {
+            return;
+        }
+        for (const std::string& line : mLog->lines()) {
+            EXPECT_FALSE(missingContent(line)) << where << ": " << line;
+        }
+        mLog->clear();
     }
 
     // The clock moves 1/20 s a frame, the most the board's integrator takes
@@ -308,8 +341,9 @@ protected:
         ASSERT_NE(buttons, nullptr);
         AE::ISceneNode* button = buttons->findChild(CampaignLevel::roomScene(room));
         ASSERT_NE(button, nullptr) << "room " << menu()->getRoom() << " has no button to room " << room;
-        ASSERT_TRUE(dragUntilClickable(button->findChild("plate")));
-        clickNode(button->findChild("plate"));
+        // The button stands still on the screen, where its picture is.
+        const KX::Vector2<float> size = button->getSize();
+        clickAt(int(button->mWorldPosition.x + size.x / 2.0f), int(button->mWorldPosition.y + size.y / 2.0f));
         ASSERT_TRUE(waitUntil([&] { return !menu()->isLoadingRoom() && menu()->getRoom() == room; }))
             << "room " << room << " does not open";
         ASSERT_TRUE(reachState("MapState"));
@@ -469,6 +503,14 @@ protected:
         // A mode's own panel says what that mode asks of the player.
         static const std::map<std::string, const char*> kModeTexts = {{"LinesLevelMode", "WLG_MODE_LINES"},
                                                                       {"QueueLevelMode", "WLG_MODE_QUEUE"}};
+        // Every goal that can end the level is named: by the line the window
+        // shows for its class, or by the mode's own panel, which stands for
+        // the mode's end. A limit of moves has a line nowhere.
+        for (const M3::LevelGoalDef& def : info.mGoalDefs) {
+            EXPECT_TRUE(goalShownAtStart(def.mName, modePanel, *start))
+                << name << "'s start window does not show its goal " << def.mName
+                << "; on screen: " << describeScreen();
+        }
         const auto modeText = kModeTexts.find(mode);
         if (modeText != kModeTexts.end()) {
             EXPECT_TRUE(showsTextOfKey(start->getWidget(), modeText->second))
@@ -558,7 +600,9 @@ protected:
         int moves = 0;
         bool checkedStart = false;
         double gameSeconds = 0.0;
-        while (level()->getFlowState() == Flow::Playing && moves < 400 && gameSeconds < 1200.0) {
+        // A path level ends only when its creature is home: the simple
+        // player may need many hundreds of moves for it.
+        while (level()->getFlowState() == Flow::Playing && moves < 1000 && gameSeconds < 3000.0) {
             answerLessons(2);
             if (HasFatalFailure()) {
                 return moves;
@@ -587,6 +631,38 @@ protected:
             << walked.name() << " does not end after " << moves << " moves; flow state "
             << int(level()->getFlowState()) << "; on screen: " << describeScreen();
         return moves;
+    }
+
+    // Whether the start window shows a goal of this class: its line is the
+    // one the goals panel shows (the panel has room for one), or the level
+    // has a mode panel, which says what ends the mode.
+    bool goalShownAtStart(const std::string& goalClass, bool modePanel, const M3::StartLevelUI& start) const {
+        static const std::vector<std::string> kTimes = {"LevelGoalFinishInNSeconds", "LevelGoalPlayNSeconds"};
+        const auto& lines = start.getGoalLines();
+        const auto line = std::find_if(lines.begin(), lines.end(),
+                                       [&](const auto& l) { return l.mGoalClass == goalClass; });
+        if (line == lines.end()) {
+            return modePanel && std::find(kTimes.begin(), kTimes.end(), goalClass) != kTimes.end();
+        }
+        return modePanel || showsTextOfKey(start.getWidget(), line->mTextKey.c_str());
+    }
+    // Whether the panel in play shows a goal that can end the level: a slot
+    // for what it counts, the clock for a time, the score for points, the
+    // creature walking its path for the path's end.
+    bool goalShownInPlay(const M3::ILevelGoal* goal, const M3::InGameUI& panel) const {
+        const std::string type = goal->getTypeName();
+        M3::GoalSlotFiller::GoalView view;
+        if (M3::GoalSlotFiller::describe(goal, view)) {
+            return true;  // the slots are counted on their own
+        }
+        if (type == "LevelGoalFinishInNSeconds" || type == "LevelGoalPlayNSeconds") {
+            return panel.mTimerNode && treeVisible(panel.mTimerNode) && panel.mTimerNode->findChild("label") &&
+                   treeVisible(panel.mTimerNode->findChild("label"));
+        }
+        if (type == "LevelGoalScoreNPoints") {
+            return panel.mScoreNode && treeVisible(panel.mScoreNode);
+        }
+        return type == "PathGoal";
     }
 
     // What the player sees when the level is open to the first move.
@@ -618,6 +694,12 @@ protected:
             }
             const size_t slots = panel->mGoalsNode ? panel->mGoalsNode->getChildren().size() : 0;
             EXPECT_EQ(shown, std::min(counted, slots)) << "goals shown in the panel";
+        }
+        if (level()->mGoals) {
+            for (const M3::ILevelGoal* goal : level()->mGoals->getGoals()) {
+                EXPECT_TRUE(goalShownInPlay(goal, *panel)) << "the goal " << goal->getTypeName()
+                                                           << " ends the level and is not shown in play";
+            }
         }
         EXPECT_EQ(level()->mLevelStats->mTotalScore, 0) << "points before the first move";
         EXPECT_EQ(shownScore(), L"0") << "the panel's score before the first move";
@@ -669,6 +751,14 @@ protected:
     // a player who has won it, since winning is the level checker's to show.
     void walkLevel(const CampaignLevel& walked) {
         SCOPED_TRACE(walked.name());
+        // What the map and the levels before needed is told apart from this
+        // level's own.
+        expectNoMissingContent("before " + walked.name());
+        struct Checked {
+            WalkingPlayer* walker;
+            std::string where;
+            ~Checked() { walker->expectNoMissingContent(where); }
+        } checked{this, walked.name()};
         constexpr int kTries = 2;
         for (int attempt = 0; attempt < kTries; ++attempt) {
             mKeysBefore = params().mKeyCount;
@@ -728,6 +818,7 @@ protected:
     }
 
     std::string mPictures;
+    std::unique_ptr<KXTest::LogCapture> mLog;
     std::vector<int> mAchievementsBefore;
     int mKeysBefore = 0;
 };

@@ -14,7 +14,11 @@ It reports, one line each, and ends with 1 when it found anything:
     or the code by a known format, names and no package script defines;
   - a text key that a scene, level, configuration or the code asks for and a
     shipped language (a folder under text/) lacks;
-  - a marker the code plays on a kind of scene that one of those scenes lacks;
+  - a marker the code plays on a scene that the scene lacks: token layers,
+    board elements by their kind, the scenes the code loads by name, and the
+    map's rooms (the room, its room buttons, temples and triggers) and level
+    icon; the look-up of a staged element's next stage, which tells its last
+    stage by the marker's absence, is no fault;
   - in a scene that shows texts, a key frame of a node that leaves out the
     node's depth: the frame puts the node at depth 0, over the texts it was
     meant to lie behind;
@@ -62,6 +66,42 @@ CODE_FORMATS = {
 # with a lost level or a shuffle, and is destroyed.
 TOKEN_LAYER_MARKERS = ("init", "idle1", "idle2", "select", "unselect", "hint", "sad_on", "sad_off", "destroy",
                        "destroy_by_bonus")
+
+# Markers a board element plays by its kind (the type name of its definition).
+# A staged kind plays stage 1 first; it looks up the stage after the one it
+# plays only to learn whether the element survives.
+ELEMENT_MARKERS = {
+    "SingleTileGameElement": ("destroy",),
+    "DoubleTileGameElement": ("destroy",),
+    "WallGameElement": ("destroy_stage1",),
+    "CellChainGameElement": ("destroy_stage1",),
+    "ArcheologyItemGameElement": ("destroy",),
+    "InteriorDoorGameElement": ("open_door",),
+}
+
+# Scenes the code loads by their resource name, with the markers it plays on
+# their root.
+NAMED_SCENE_MARKERS = {
+    "firefly_xml": ("fly", "destroy"),
+    "available_move_hint_hor_xml": ("appear", "idle", "dissappear"),
+    "available_move_hint_ver_xml": ("appear", "idle", "dissappear"),
+    "modal_ui_shader_scene_xml": ("show", "hide"),
+    "get_achiv_scene_xml": ("show",),
+}
+
+# The map: every room scene plays "idle" on its root; each child of its
+# "buttons" node is a room button that plays "click" when pressed; a temple
+# shows its state and its unlock; each child of a layer's "triggers" node
+# plays "trigger" when clicked; the level icon template plays its own three.
+MAP_CONFIG = os.path.join("map", "map_config.xml")
+ROOM_MARKERS = ("idle",)
+ROOM_BUTTON_MARKERS = ("click",)
+TEMPLE_MARKERS = ("idle", "locked_idle", "unlock")
+TEMPLE_NAMES = ("red_temple", "dinamite_temple", "green_temple", "coins_temple", "blue_totem", "moves_temple",
+                "yellow_totem", "lightning_temple", "orange_temple", "time_tempe", "purple_totem", "color_temple",
+                "white_temple", "gold_templete")
+TRIGGER_MARKERS = ("trigger",)
+LEVEL_ICON = ("tutorial_level_icon_xml", ("unlock", "idle", "onClick"))
 
 
 def relative(root, path):
@@ -212,32 +252,86 @@ class Content:
             self.parsed[path] = parse_xml(path, self.problems, self.media)
         return self.parsed[path]
 
-    def scene_markers(self, name):
+    def scene_root(self, name):
         if name not in self.files:
             return None
         path = os.path.join(self.media, self.files[name].lstrip("/"))
         if not os.path.exists(path):
             return None
-        element = self.xml(path)
-        if element is None:
-            return None
+        return self.xml(path)
+
+    @staticmethod
+    def own_markers(element):
+        """The markers an element (a scene's root or one of its objects) owns."""
         markers = element.find("markers")
-        return {m.attrib.get("name") for m in markers.iter("marker")} if markers is not None else set()
+        return {m.attrib.get("name") for m in markers} if markers is not None else set()
+
+    def scene_markers(self, name):
+        element = self.scene_root(name)
+        return None if element is None else self.own_markers(element)
+
+    def need_markers(self, scene, markers, wanted, what):
+        for marker in wanted:
+            if marker not in markers:
+                self.report(f"{scene}: {what} lacks the marker '{marker}' the code plays")
 
     def check_markers(self):
         prototypes = os.path.join(self.media, "config", "token_prototypes.xml")
-        if not os.path.exists(prototypes):
-            return
-        element = self.xml(prototypes)
+        element = self.xml(prototypes) if os.path.exists(prototypes) else None
+        if element is not None:
+            for scene in sorted({n.attrib.get("v") for n in element.iter("mScene") if n.attrib.get("v")}):
+                markers = self.scene_markers(scene)
+                if markers is not None:  # else reported as a missing resource
+                    self.need_markers(scene, markers, TOKEN_LAYER_MARKERS, "token layer scene")
+        self.check_element_markers()
+        for scene, wanted in sorted(NAMED_SCENE_MARKERS.items()):
+            markers = self.scene_markers(scene)
+            if markers is not None:
+                self.need_markers(scene, markers, wanted, "scene")
+        self.check_map_markers()
+
+    def check_element_markers(self):
+        definitions = os.path.join(self.media, "config", "game_elements.xml")
+        element = self.xml(definitions) if os.path.exists(definitions) else None
         if element is None:
             return
-        for scene in sorted({n.attrib.get("v") for n in element.iter("mScene") if n.attrib.get("v")}):
-            markers = self.scene_markers(scene)
-            if markers is None:
-                continue  # reported as a missing resource
-            for marker in TOKEN_LAYER_MARKERS:
-                if marker not in markers:
-                    self.report(f"{scene}: token layer scene lacks the marker '{marker}' the board plays")
+        for definition in element.iter():
+            kind = definition.find("mType")
+            scene = definition.find("mSceneFileName")
+            if kind is None or scene is None or not scene.attrib.get("v"):
+                continue
+            wanted = ELEMENT_MARKERS.get(kind.attrib.get("v"), ())
+            markers = self.scene_markers(scene.attrib["v"])
+            if markers is not None:
+                self.need_markers(scene.attrib["v"], markers, wanted, f"{kind.attrib['v']} scene")
+
+    def check_map_markers(self):
+        config = os.path.join(self.media, MAP_CONFIG)
+        element = self.xml(config) if os.path.exists(config) else None
+        rooms = [r.attrib.get("name") for r in element.iter("room")] if element is not None else []
+        for room in rooms:
+            root = self.scene_root(room)
+            if root is None:
+                continue
+            self.need_markers(room, self.own_markers(root), ROOM_MARKERS, "map room")
+            for node in root.iter("Object"):
+                name = node.attrib.get("name")
+                if name in TEMPLE_NAMES:
+                    self.need_markers(room, self.own_markers(node), TEMPLE_MARKERS, f"temple '{name}'")
+                if name not in ("buttons", "triggers"):
+                    continue
+                children = node.find("Childs")
+                for child in children.findall("Object") if children is not None else []:
+                    if name == "buttons":
+                        wanted, what = ROOM_BUTTON_MARKERS, "room button"
+                    else:
+                        wanted, what = TRIGGER_MARKERS, "trigger"
+                    self.need_markers(room, self.own_markers(child), wanted, f"{what} '{child.attrib.get('name')}'")
+        if rooms:
+            icon, wanted = LEVEL_ICON
+            markers = self.scene_markers(icon)
+            if markers is not None:
+                self.need_markers(icon, markers, wanted, "level icon")
 
     def check_depths(self):
         for where, element in self.content_xml():

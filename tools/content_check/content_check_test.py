@@ -29,18 +29,25 @@ class ContentCheck(unittest.TestCase):
                 "code/greeting.cpp: text key HELLO_BYE is missing in language en",
                 "filelist.lua: package script /packages/gone.lua does not exist",
                 "packages/default.lua: gone_png names /textures/gone.png, which does not exist",
+                # A room button whose part, not the button, has the marker,
+                # and a temple without its locked look.
+                "room_one_xml: room button 'room_two_xml' lacks the marker 'click' the code plays",
+                "room_one_xml: temple 'red_temple' lacks the marker 'locked_idle' the code plays",
                 # The panel's key frame drops its depth and comes over the text.
                 "scenes/lesson.xml: a key frame of 'panel' leaves out its depth 9",
                 "scenes/panel.xml: resource missing_png is named but no package script defines it",
                 # One language lacks the key; a text shown as written needs none.
                 "scenes/panel.xml: text key HELLO_TITLE is missing in language de",
                 "scenes/torn.xml: cannot be read as XML (duplicate attribute: line 2, column 41)",
-                "token_red_xml: token layer scene lacks the marker 'hint' the board plays",
+                "token_red_xml: token layer scene lacks the marker 'hint' the code plays",
                 # Buttons that would answer at their corner only; a label
                 # reads its size, and a well-made button passes.
                 'ui/window.lua: UIButton "btn_flat" has an empty click area { 0, 0, 120, 0 }',
                 'ui/window.lua: UIButton "btn_sized" has no customClientRect (it gives a "size", which it does not read)',
                 'ui/window.lua: UICheckBox id has no customClientRect (it gives a "size", which it does not read)',
+                # A wall without its first stage; its stage 2 is not its
+                # last, and a path plays nothing.
+                "wall_xml: WallGameElement scene lacks the marker 'destroy_stage1' the code plays",
             ],
         )
 

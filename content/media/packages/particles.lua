@@ -5,6 +5,7 @@ filelist = {
     { name = "particles_lua", filename = "/particles/particles.lua" },
     { name = "trail_path_lua", filename = "/particles/trail_path.lua" },
     { name = "sparkles_fx", filename = "/particles/sparkles_fx.xml" },
+    { name = "time_booster_fx", filename = "/particles/time_booster_fx.xml" },
     { name = "burst_fx", filename = "/particles/burst_fx.xml" },
     { name = "trail_fx", filename = "/particles/trail_fx.xml" },
     { name = "fountain_fx", filename = "/particles/fountain_fx.xml" },
