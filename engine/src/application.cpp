@@ -274,7 +274,7 @@ void Application::shutdownEngine() {
     }
     release();
     mInitialised = false;
-    delete mSystemFont;
+    KX::deleteBitmapFont(mSystemFont);
     mSystemFont = nullptr;
     if (mRenderSystem) {
         mRenderSystem->releaseBuffers();
