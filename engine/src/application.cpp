@@ -271,7 +271,7 @@ void Application::shutdownEngine() {
     }
     release();
     mInitialised = false;
-    delete mSystemFont;
+    KX::deleteBitmapFont(mSystemFont);
     mSystemFont = nullptr;
     if (mRenderSystem) {
         mRenderSystem->releaseBuffers();

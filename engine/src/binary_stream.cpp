@@ -27,6 +27,22 @@ void writeCString(IBinaryStream& stream, const std::string& text) {
     stream.write(text.c_str(), text.size() + 1);
 }
 
+bool readIntVector(IBinaryStream& stream, std::vector<int32_t>& values) {
+    values.clear();
+    int32_t count = 0;
+    if (!readRaw(stream, count) || count < 0) {
+        return false;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t value = 0;
+        if (!readRaw(stream, value)) {
+            return false;
+        }
+        values.push_back(value);
+    }
+    return true;
+}
+
 bool readCString(IBinaryStream& stream, std::string& text) {
     text.clear();
     for (;;) {

@@ -39,6 +39,11 @@ bool readCString(IBinaryStream& stream, std::string& text);
 // Wide text as UTF-16 units of two bytes, ended by a zero unit.
 void writeWString(IBinaryStream& stream, const std::wstring& text);
 bool readWString(IBinaryStream& stream, std::wstring& text);
+// Empties the vector, then reads a count and that many int32 values. False on
+// a negative count or when the stream ends first; the values are read one at
+// a time, so a damaged count cannot make it allocate more than the stream
+// holds.
+bool readIntVector(IBinaryStream& stream, std::vector<int32_t>& values);
 
 template <class T>
 bool writeRaw(IBinaryStream& stream, const T& value) {

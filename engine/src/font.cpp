@@ -81,6 +81,10 @@ Font::Font(const std::string& logicalName) {
 
 Font::~Font() = default;
 
+void deleteBitmapFont(Font* font) {
+    delete font;
+}
+
 bool Font::runDescriptionScript(LuaScript& script, const std::string& logicalName) {
     return script.load(logicalName.c_str(), "default");
 }

@@ -60,4 +60,8 @@ private:
     uint32_t mGlyphCount = 0;
 };
 
+// Frees a bitmap font whole: its glyph table and the font itself (the page
+// sprite stays with the sprite manager). Null is ignored.
+void deleteBitmapFont(Font* font);
+
 } // namespace KX

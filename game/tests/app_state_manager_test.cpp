@@ -299,7 +299,7 @@ TEST_F(AppStateManagerTest, ThreadedStateLoadsOnAJobAndKeepsTheManagerWaitingUnt
     EXPECT_EQ(journal.take(), (std::vector<std::string>{"MapState.update"}));
 }
 
-TEST_F(AppStateManagerTest, StateThatNeverLoadsIsNeitherUpdatedNorDeactivated) {
+TEST_F(AppStateManagerTest, StateThatNeverLoadsIsNeitherUpdatedNorGivenInput) {
     {
         AppStateManager manager;
         TestState* game = state("GameState", true);
@@ -313,7 +313,8 @@ TEST_F(AppStateManagerTest, StateThatNeverLoadsIsNeitherUpdatedNorDeactivated) {
         EXPECT_EQ(manager.mCurrent, AppStateManager::Waiting);
         EXPECT_TRUE(journal.take().empty());
     }
-    EXPECT_EQ(journal.take(), (std::vector<std::string>{"GameState.deleted"}));
+    // The current state is deactivated at the end whether or not it loaded.
+    EXPECT_EQ(journal.take(), (std::vector<std::string>{"GameState.deactivate", "GameState.deleted"}));
 
     // A loaded current state is deactivated (not unloaded) before every state goes.
     {

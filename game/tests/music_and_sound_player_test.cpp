@@ -163,10 +163,10 @@ TEST_F(AudioTest, MusicFollowsTheStateAndFallsBackToTheDefault) {
     music.playState("MapState");
     const int map = playing(music)->mChannel;
 
-    // Going away stops and releases the music.
+    // Going away leaves the music to the sound manager, which stops it last.
     owned.reset();
-    EXPECT_FALSE(sound.isPlaying(map));
-    EXPECT_EQ(sound.findSound("map_sound"), 0);
+    EXPECT_TRUE(sound.isPlaying(map));
+    sound.stopSound(map);
 }
 
 TEST_F(AudioTest, TheMapAndGameStatesSwitchTheMusicWhenTheyLoad) {

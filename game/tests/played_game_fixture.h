@@ -227,8 +227,9 @@ protected:
         ::testing::AssertionResult reached = waitOn(
             [&] {
                 M3::IAppState* current = states->getCurrentState();
+                // The loading frame shows until the state's loading job has ended.
                 return current && std::string(current->getName()) == name && current->isLoaded() &&
-                       !states->isLoadingScreenMoving() && !states->getPendingState();
+                       !jobRunning() && !states->isLoadingScreenMoving() && !states->getPendingState();
             },
             20.0, [this] { pass(); }, false);
         if (!reached) {
@@ -372,7 +373,7 @@ protected:
             [&] {
                 M3::IAppState* current = states->getCurrentState();
                 const bool there = current && std::string(current->getName()) == name && current->isLoaded() &&
-                                   !states->isLoadingScreenMoving() && !states->getPendingState() &&
+                                   !jobRunning() && !states->isLoadingScreenMoving() && !states->getPendingState() &&
                                    !KX::UIManager::checkInstance()->getPCController()->mLocked;
                 settled = there ? settled + 1 : 0;
                 if (current && std::string(current->getName()) == "LogoState" && ++steps % 10 == 0) {

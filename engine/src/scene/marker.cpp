@@ -114,9 +114,6 @@ void Marker::play(bool restart) {
             if (item->mTo != -1 && item->mTimer == -1.0f) {
                 continue;
             }
-            if (item->mFrom == -1 && item->mTo == -1) {
-                continue;
-            }
             float ft = frameTime(item);
             if (item->mFrom == item->mTo) {
                 node->setTime(float(item->mFrom) * ft, rec);

@@ -15,7 +15,7 @@ MovieCamera::MovieCamera(const MovieCamera& source)
     : ISceneNode(source), mCameraState(source.mCameraState), mTime(source.mTime),
       mNextActivationTime(source.mNextActivationTime), mNextActivationIndex(source.mNextActivationIndex),
       mLastActivationTime(source.mLastActivationTime), mActivationFrames(source.mActivationFrames),
-      mParallaxCoeff(source.mParallaxCoeff) {}
+      mParallaxCoef(source.mParallaxCoef) {}
 
 ISceneNode* MovieCamera::clone(ISceneNode* newParent) const {
     // A copied scene keeps a working camera rather than a plain node in its place.
@@ -122,8 +122,7 @@ void MovieCamera::setTime(float t, bool recursive) {
     mTime = t;
     ISceneNode::setTime(t, recursive);
     pickByTime();
-    // No activation frame has been passed until the scan below finds one.
-    mLastActivationTime = -1.0f;
+    mLastActivationTime = 0.0f;
     mNextActivationIndex = 0.0f;
     for (size_t i = 0; i < mActivationFrames.size(); ++i) {
         float f = float(mActivationFrames[i]) / mAnimation->mFps;
@@ -179,7 +178,7 @@ template <class Node, class Io> void MovieCamera::fields(Node& node, Io& io) {
     io.field(node.mLastActivationTime);
     // A count beyond any real scene is a broken record.
     io.list(node.mActivationFrames, 1 << 20, &Data::mActivationFrames, &Data::mActivationFrameCount);
-    io.field(node.mParallaxCoeff, &Data::mParallaxCoeff);
+    io.field(node.mParallaxCoef, &Data::mParallaxCoef);
 }
 
 void MovieCamera::getNodeData(ISceneNodeData& data, bool fromMatrices) const {

@@ -23,7 +23,7 @@ public:
     KX::CameraState mCameraState;
     float mTime = 0.0f;
     int mActivationFrameCount = 0;
-    float mParallaxCoeff = 1.0f;
+    float mParallaxCoef = 1.0f;
     int* mActivationFrames = nullptr;
 };
 
@@ -62,11 +62,10 @@ public:
     float mTime = 0.0f;
     float mNextActivationTime = 0.0f;
     float mNextActivationIndex = 0.0f;
-    // Time of the latest activation frame the camera's clock has passed;
-    // negative while none has been reached.
-    float mLastActivationTime = -1.0f;
+    // Time of the latest activation frame the camera's clock has passed.
+    float mLastActivationTime = 0.0f;
     std::vector<int> mActivationFrames;
-    float mParallaxCoeff = 1.0f;
+    float mParallaxCoef = 1.0f;
 
 protected:
     MovieCamera(const MovieCamera& source);

@@ -159,6 +159,14 @@ public:
             }
         }
     }
+    // A list of int32 such as a sprite's frame list.
+    void list(std::vector<int32_t>& values, int32_t limit) {
+        std::vector<int32_t> read;
+        mOk = mOk && KX::readIntVector(mStream, read) && int32_t(read.size()) <= limit;
+        if (mOk) {
+            values.swap(read);
+        }
+    }
     void track(SceneNodeAnimation& animation) { mOk = mOk && animation.readState(mStream); }
     void placementFlag() {
         uint8_t derived = 0;

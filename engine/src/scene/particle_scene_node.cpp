@@ -20,6 +20,11 @@ KX::ParticleSystem* particles() { return KX::ParticleSystem::instance(); }
 
 ParticleSceneNode::ParticleSceneNode() {
     bindParticleParameters();
+    // Every owner advances its own effects from here on; the system's
+    // automatic pass would advance them a second time.
+    if (particles() != nullptr) {
+        particles()->setUpdateActiveEffects(false);
+    }
     mPlay = 1;
 }
 
@@ -50,8 +55,7 @@ ISceneNode* ParticleSceneNode::clone(ISceneNode* newParent) const {
 
 void ParticleSceneNode::adopt(KX::ParticleFX* effect) {
     mEffect = effect;
-    // The node advances its own effect; the system's automatic pass must not
-    // advance it a second time. Other effects keep their automatic update.
+    // The node advances its own effect; it leaves the automatic list too.
     if (mEffect != nullptr) {
         particles()->unregisterActive(mEffect);
     }

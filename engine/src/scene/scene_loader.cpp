@@ -610,7 +610,7 @@ ISceneNode* loadCameraNode(const pugi::xml_node& object) {
     placement.color = node->mColor;
     placement.parallax = has(p, "ParallaxEnabled") ? flag(p, "ParallaxEnabled") : flag(p, "parallaxEnable");
     place(node, placement);
-    node->mParallaxCoeff = number(p, "parallaxCoef");
+    node->mParallaxCoef = number(p, "parallaxCoef");
     forEachFrame(object, node, [node](int frame, const Attributes& a) {
         loadKeys(a, node, frame);
         node->writeKey(frame, number(a, "angle"), number(a, "X"), number(a, "Y"), number(a, "scaleX"),

@@ -319,8 +319,7 @@ Marker* ISceneNode::findMarker(const std::string& name) const {
 Marker* ISceneNode::getMarker(const std::string& name) const {
     Marker* marker = findMarker(name);
     if (marker == nullptr) {
-        // Asked for every frame by whoever plays it: one line is enough.
-        KX::writeLogOnce("ERROR: Can't find marker '%s' in node '%s'", name.c_str(), mName.c_str());
+        KX::writeLog("ERROR: Can't find marker '%s' in node '%s'", name.c_str(), mName.c_str());
     }
     return marker;
 }
@@ -611,6 +610,10 @@ KX::Color getCurrentColorKey(const ISceneNode* node, const std::string& name) {
     return node->mAnimation->getColorKey(name, currentKeyIndex(node));
 }
 
+bool getCurrentBoolKey(const ISceneNode* node, const std::string& name) {
+    return node->mAnimation->getBoolKey(name, currentKeyIndex(node));
+}
+
 // ---------------------------------------------------------------- snapshots
 
 Placement placementOf(const ISceneNode& node, bool fromMatrices) {
@@ -766,8 +769,6 @@ void ISceneNode::update(float dt) {
     updateTransforms();
     if (mVisible) {
         updateDerived(dt);
-    } else {
-        updateHidden(dt);
     }
     for (size_t i = 0; i < mChildren.size(); ++i) {
         mChildren[i]->updateDerivedTree(dt);
@@ -787,8 +788,6 @@ void ISceneNode::updateWithWorldMatrix(float dt, const KX::Matrix3& matrix) {
     }
     if (mVisible) {
         updateDerived(dt);
-    } else {
-        updateHidden(dt);
     }
     for (size_t i = 0; i < mChildren.size(); ++i) {
         mChildren[i]->updateDerivedTree(dt);
@@ -799,8 +798,6 @@ void ISceneNode::updateWithWorldMatrix(float dt, const KX::Matrix3& matrix) {
 void ISceneNode::updateDerivedTree(float dt) {
     if (mVisible) {
         updateDerived(dt);
-    } else {
-        updateHidden(dt);
     }
     for (size_t i = 0; i < mChildren.size(); ++i) {
         mChildren[i]->updateDerivedTree(dt);
@@ -845,7 +842,7 @@ void ISceneNode::applyCamera() {
     KX::CameraState state = mActiveCamera->getCameraState();
     if (mParallaxEnabled && mActiveCamera->mParallaxEnabled) {
         float depth = mPosZ == 0.0f ? 1.0f : mPosZ;
-        float divisor = std::fabs(depth) * mActiveCamera->mParallaxCoeff;
+        float divisor = std::fabs(depth) * mActiveCamera->mParallaxCoef;
         // A zero coefficient would throw the camera to infinity.
         if (divisor != 0.0f) {
             state.position.x /= divisor;

@@ -86,9 +86,6 @@ public:
     // four functions above walk it (see scene/node_fields.h).
     template <class Node, class Io> static void fields(Node& node, Io& io);
     virtual void render() {}
-    // The frame's update of a node that is hidden; most nodes have nothing to
-    // do then, but one that holds a running channel must let it go.
-    virtual void updateHidden(float dt) { (void)dt; }
 
     // Hierarchy.
     void setParent(ISceneNode* newParent, bool keepLocal);
@@ -227,5 +224,6 @@ void expandNodeBounds(ISceneNode* node, NodeBox& box);
 float getCurrentFloatKey(const ISceneNode* node, const std::string& name);
 KX::Vector2<float> getCurrentVector2Key(const ISceneNode* node, const std::string& name);
 KX::Color getCurrentColorKey(const ISceneNode* node, const std::string& name);
+bool getCurrentBoolKey(const ISceneNode* node, const std::string& name);
 
 } // namespace AE

@@ -500,16 +500,14 @@ void SpriteSceneNode::copyKey(int fromFrame, int toFrame) {
         return;
     }
     unsigned i = unsigned(track.keyIndexOfFrame(fromFrame));
-    int current = track.findKeyIndex();
-    unsigned c = unsigned(current > 0 ? current : 0);
     KX::Matrix3 shear;
-    shear.m[0][0] = track.getFloatKey("shear00", c);
-    shear.m[0][1] = track.getFloatKey("shear01", c);
-    shear.m[1][0] = track.getFloatKey("shear10", c);
-    shear.m[1][1] = track.getFloatKey("shear11", c);
-    KX::Rect clip(track.getFloatKey("clipRectL", c), track.getFloatKey("clipRectT", c),
-                  track.getFloatKey("clipRectR", c), track.getFloatKey("clipRectB", c));
-    bool clipEnabled = track.getBoolKey("clipEnabled", c);
+    shear.m[0][0] = getCurrentFloatKey(this, "shear00");
+    shear.m[0][1] = getCurrentFloatKey(this, "shear01");
+    shear.m[1][0] = getCurrentFloatKey(this, "shear10");
+    shear.m[1][1] = getCurrentFloatKey(this, "shear11");
+    KX::Rect clip(getCurrentFloatKey(this, "clipRectL"), getCurrentFloatKey(this, "clipRectT"),
+                  getCurrentFloatKey(this, "clipRectR"), getCurrentFloatKey(this, "clipRectB"));
+    bool clipEnabled = getCurrentBoolKey(this, "clipEnabled");
     KX::Vector2<float> pivot = track.getVector2Key("pivotPoint", i);
     KX::Vector2<float> texPos = track.getVector2Key("texPos", i);
     setFrameKey(track.getFloatKey("posX", i), track.getFloatKey("posY", i), track.getFloatKey("posZ", i),

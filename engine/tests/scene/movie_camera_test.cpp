@@ -63,7 +63,7 @@ TEST(MovieCamera, SetTimeFindsTheActivationFramesAroundIt) {
     const Case cases[] = {
         {1.0f, 0.0f, 2.0f, 1.0f},
         {2.0f, 0.0f, 2.0f, 1.0f}, // 2.0 s is frame 48 itself: not passed yet
-        {0.0f, -1.0f, 0.0f, 0.0f},
+        {0.0f, 0.0f, 0.0f, 0.0f},
     };
     for (const Case& c : cases) {
         camera->setTime(c.time, false);
@@ -136,7 +136,7 @@ TEST(MovieCamera, DepthAndCoefficientDivideThePositionForParallax) {
     MovieCamera* camera = cameraWithKeys(root.get(), {0});
     camera->addActivationFrame(0);
     camera->mParallaxEnabled = true;
-    camera->mParallaxCoeff = 0.5f;
+    camera->mParallaxCoef = 0.5f;
     camera->writeKey(0, 0.0f, -80.0f, -40.0f, 1.0f, 1.0f);
     camera->mPlaying = true;
     AE::ISceneNode* node = new AE::ISceneNode();
@@ -156,19 +156,19 @@ TEST(MovieCamera, CloneIsACameraAndTheStateStreamRoundTrips) {
     std::unique_ptr<AE::ISceneNode> root(new AE::ISceneNode());
     MovieCamera* camera = cameraWithKeys(root.get(), {0, 12});
     camera->addActivationFrame(12);
-    camera->mParallaxCoeff = 0.25f;
+    camera->mParallaxCoef = 0.25f;
     std::unique_ptr<AE::ISceneNode> copy(camera->clone(nullptr));
     ASSERT_EQ(copy->getType(), 5);
     MovieCamera* clone = static_cast<MovieCamera*>(copy.get());
     EXPECT_EQ(clone->mActivationFrames, (std::vector<int>{12}));
-    EXPECT_FLOAT_EQ(clone->mParallaxCoeff, 0.25f);
+    EXPECT_FLOAT_EQ(clone->mParallaxCoef, 0.25f);
 
     KX::MemoryBinaryStream stream;
     camera->writeState(stream, false);
     MovieCamera read;
     ASSERT_TRUE(read.readState(stream));
     EXPECT_EQ(read.mActivationFrames, (std::vector<int>{12}));
-    EXPECT_FLOAT_EQ(read.mParallaxCoeff, 0.25f);
+    EXPECT_FLOAT_EQ(read.mParallaxCoef, 0.25f);
 
     std::vector<uint8_t> bytes = stream.bytes();
     bytes.resize(bytes.size() - 6);

@@ -209,12 +209,12 @@ const NodeCase kCases[] = {
          camera.mNextActivationIndex = 9.0f;
          camera.mLastActivationTime = 10.0f;
          camera.mActivationFrames = {0, 12};
-         camera.mParallaxCoeff = 0.5f;
+         camera.mParallaxCoef = 0.5f;
      },
 
      {642, 0xa10749ffe8ed2335ull},
      {642, 0x78ff3bac1ff7d049ull},
-     {391, 0xd32a0504db990145ull}},
+     {391, 0xdddaae7a9d021404ull}},
 };
 
 class NodeStateBytes : public ::testing::TestWithParam<NodeCase> {

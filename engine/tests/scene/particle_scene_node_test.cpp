@@ -65,18 +65,20 @@ protected:
     std::unique_ptr<AE::ISceneNode> root;
 };
 
-TEST_F(ParticleNodeTest, TheNodeAdvancesItsEffectAndOthersKeepTheAutomaticUpdate) {
+TEST_F(ParticleNodeTest, TheNodeAdvancesItsEffectAndTheAutomaticUpdateStops) {
     KX::ParticleFX* loose = system->getParticleFX("dot_fx");
-    ParticleSceneNode* n = node(50, 40);
-    const auto& active = system->activeEffects();
-    EXPECT_EQ(std::count(active.begin(), active.end(), n->getEffect()), 0);
-    EXPECT_EQ(std::count(active.begin(), active.end(), loose), 1) << "other effects stay on the automatic list";
     KXTest::TestClockScope clock;
     KX::TimerManager::checkInstance()->update();
     clock.advance(0.05);
     KX::TimerManager::checkInstance()->update();
     system->update();
-    EXPECT_GT(loose->mParticleEmitters[0]->mEmitterTime, 0.0f);
+    float before = loose->mParticleEmitters[0]->mEmitterTime;
+    EXPECT_GT(before, 0.0f) << "without particle nodes the system advances its live effects";
+    ParticleSceneNode* n = node(50, 40);
+    const auto& active = system->activeEffects();
+    EXPECT_EQ(std::count(active.begin(), active.end(), n->getEffect()), 0);
+    system->update();
+    EXPECT_FLOAT_EQ(loose->mParticleEmitters[0]->mEmitterTime, before) << "from the first node on, owners advance";
     EXPECT_FLOAT_EQ(emitterTime(n), 0.0f) << "the node's effect waits for the node";
     root->update(0.25f);
     EXPECT_FLOAT_EQ(emitterTime(n), 0.25f);

@@ -269,7 +269,7 @@ TEST_F(SceneLoaderTest, TextParticleSoundAndCameraObjects) {
     auto* camera = static_cast<AE::MovieCamera*>(root->findChild("camera"));
     ASSERT_EQ(camera->getType(), 5);
     EXPECT_FALSE(camera->mParallaxEnabled) << "a camera's parallax is off unless the file says";
-    EXPECT_FLOAT_EQ(camera->mParallaxCoeff, 0.5f);
+    EXPECT_FLOAT_EQ(camera->mParallaxCoef, 0.5f);
     EXPECT_EQ(camera->mActivationFrames, (std::vector<int>{0, 48})) << "frames without a key are ignored";
     KX::CameraState state = camera->getCameraState();
     EXPECT_EQ(state.position, KX::Vector2<float>(-100.0f, 50.0f));

@@ -496,4 +496,52 @@ TEST(KeyframeTrack, StateRecordRoundTripsAndRejectsBrokenInput) {
     EXPECT_TRUE(d.track.mKeyFrames.empty());
 }
 
+// The current-key accessors read the key in effect at the node's time: key 0
+// before the first key, the last key after it.
+TEST(AnimatedParameters, CurrentBoolKeyIsTheKeyInEffectAtTheNodesTime) {
+    AE::ISceneNode node;
+    bool flag = false;
+    node.mAnimation->bindParameter("flag", &flag);
+    node.mAnimation->addKeyFrame(12);
+    node.mAnimation->addKeyFrame(36);
+    node.mAnimation->getBoolKey("flag", 0) = true;
+    node.mAnimation->getBoolKey("flag", 1) = false;
+    const struct {
+        float time;
+        bool expected;
+    } cases[] = {{0.0f, true}, {0.5f, true}, {1.0f, true}, {1.5f, false}, {3.0f, false}};
+    for (const auto& c : cases) {
+        node.mAnimation->mTime = c.time;
+        EXPECT_EQ(AE::getCurrentBoolKey(&node, "flag"), c.expected) << c.time;
+    }
+}
+
+// A counted list of int32 read back from a byte stream; a damaged count never
+// reads past the stream or leaves old values behind.
+TEST(KeyframeTrack, IntVectorsReadBackAndRefuseBrokenCounts) {
+    KX::MemoryBinaryStream whole;
+    KX::writeRaw(whole, int32_t(3));
+    for (int32_t v : {7, -1, 1 << 20}) {
+        KX::writeRaw(whole, v);
+    }
+    std::vector<int32_t> values = {9, 9};
+    KX::MemoryBinaryStream in(whole.bytes());
+    ASSERT_TRUE(KX::readIntVector(in, values));
+    EXPECT_EQ(values, (std::vector<int32_t>{7, -1, 1 << 20}));
+
+    const std::vector<std::vector<uint8_t>> broken = {
+        {},                                            // no count
+        {0xff, 0xff, 0xff, 0xff},                      // count -1
+        {0xff, 0xff, 0xff, 0x7f, 1, 0, 0, 0},          // a huge count over one value
+        {2, 0, 0, 0, 5, 0, 0, 0, 6, 0},                // the second value cut short
+    };
+    for (size_t i = 0; i < broken.size(); ++i) {
+        std::vector<int32_t> out = {4};
+        KX::MemoryBinaryStream stream(broken[i]);
+        EXPECT_FALSE(KX::readIntVector(stream, out)) << i;
+        EXPECT_LE(out.size(), 1u) << i << ": no more values than the stream held";
+        EXPECT_TRUE(out.empty() || out[0] != 4) << i << ": the old values are gone";
+    }
+}
+
 } // namespace

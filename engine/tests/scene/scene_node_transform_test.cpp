@@ -183,6 +183,30 @@ TEST(SceneDrawing, DeepestFirstAndParentsOverChildren) {
     EXPECT_TRUE(gDrawn.empty());
 }
 
+// A node that draws a whole scene of its own while it is drawn.
+class SceneDrawingNode : public RecordingNode {
+public:
+    SceneDrawingNode(const std::string& name, float depth, ISceneNode* parent, ISceneNode* scene)
+        : RecordingNode(name, depth, parent), mScene(scene) {}
+    void render() override {
+        RecordingNode::render();
+        AE::renderScene(mScene);
+    }
+    ISceneNode* mScene;
+};
+
+TEST(SceneDrawing, ASceneDrawnInsideAnotherLeavesTheOuterWalkWhole) {
+    gDrawn.clear();
+    std::unique_ptr<RecordingNode> inner(new RecordingNode("inner", 0.0f, nullptr));
+    new RecordingNode("inner1", 1.0f, inner.get());
+    std::unique_ptr<RecordingNode> root(new RecordingNode("root", 0.0f, nullptr));
+    new RecordingNode("far", 3.0f, root.get());
+    new SceneDrawingNode("host", 2.0f, root.get(), inner.get());
+    new RecordingNode("near", 1.0f, root.get());
+    AE::renderScene(root.get());
+    EXPECT_EQ(gDrawn, (std::vector<std::string>{"far", "host", "inner1", "inner", "near", "root"}));
+}
+
 TEST(SceneDrawing, LongListsStillSortByDepth) {
     std::vector<ISceneNode*> nodes;
     std::vector<std::unique_ptr<ISceneNode>> owned;
@@ -207,7 +231,7 @@ TEST(SceneDrawing, CameraIsRestoredAfterDrawingAndParallaxDividesPosition) {
     root->addChild(camera, true);
     camera->mPlaying = true;
     camera->mLastActivationTime = 0.0f;
-    camera->mParallaxCoeff = 4.0f;
+    camera->mParallaxCoef = 4.0f;
     camera->mParallaxEnabled = true;
     // The camera's update turns its placement into the state: position negated.
     camera->mPosX = -40.0f;
@@ -224,6 +248,13 @@ TEST(SceneDrawing, CameraIsRestoredAfterDrawingAndParallaxDividesPosition) {
     node->mPosZ = -2.0f;
     node->applyCamera();
     EXPECT_FLOAT_EQ(target.current.position.x, 5.0f);
+    // A scene file's zero coefficient leaves the camera where it is rather
+    // than at infinity.
+    camera->mParallaxCoef = 0.0f;
+    node->applyCamera();
+    EXPECT_FLOAT_EQ(target.current.position.x, 40.0f);
+    EXPECT_FLOAT_EQ(target.current.position.y, 80.0f);
+    camera->mParallaxCoef = 4.0f;
 
     target.current.position = KX::Vector2<float>(1.0f, 2.0f);
     AE::renderScene(root.get());

@@ -56,24 +56,12 @@ const char* const kStateOrderMap[] = {"MapState", "MainMenuState", "AuthorsState
 const char* const kStateOrderDefault[] = {"LogoState", "MainMenuState", "MapState",
                                           "AuthorsState", "GameState", "IntroState", nullptr};
 
-M3::IAppState* createState(const char* name) {
-    if (std::strcmp(name, "LogoState") == 0) {
-        return new M3::LogoState;
-    }
-    if (std::strcmp(name, "MainMenuState") == 0) {
-        return new M3::MainMenuState;
-    }
-    if (std::strcmp(name, "IntroState") == 0) {
-        return new M3::IntroState;
-    }
-    if (std::strcmp(name, "AuthorsState") == 0) {
-        return new M3::AuthorsState;
-    }
-    if (std::strcmp(name, "MapState") == 0) {
-        return new M3::MapState;
-    }
-    return new M3::GameState;
-}
+// The six states in the order they are made; registration follows the
+// command line's order.
+struct MadeState {
+    const char* name;
+    M3::IAppState* state;
+};
 
 template <class T>
 void deleteSingleton() {
@@ -129,6 +117,16 @@ void GameApplication::createGameObjects() {
     }
     // The states are made here in a fixed order and registered below in the
     // order the command line asks for.
+    M3::AppStateManager* states = M3::AppStateManager::checkInstance();
+    MadeState made[6] = {};
+    if (states->getStates().empty()) {
+        made[0] = {"LogoState", new M3::LogoState};
+        made[1] = {"MainMenuState", new M3::MainMenuState};
+        made[2] = {"IntroState", new M3::IntroState};
+        made[3] = {"AuthorsState", new M3::AuthorsState};
+        made[4] = {"MapState", new M3::MapState};
+        made[5] = {"GameState", new M3::GameState};
+    }
     if (!M3::Shop::instance()) {
         new M3::Shop;
     }
@@ -164,7 +162,17 @@ void GameApplication::createGameObjects() {
     if (!M3::SoundPlayer::instance()) {
         new M3::SoundPlayer;
     }
-    registerStates();
+    if (made[0].state == nullptr) {
+        return;
+    }
+    // The first state registered becomes current and is activated at once.
+    for (const char* const* name = stateOrder(mCommandLine); *name; ++name) {
+        for (MadeState& entry : made) {
+            if (std::strcmp(entry.name, *name) == 0) {
+                states->addState(entry.state);
+            }
+        }
+    }
 }
 
 const char* const* GameApplication::stateOrder(const std::string& commandLine) {
@@ -175,17 +183,6 @@ const char* const* GameApplication::stateOrder(const std::string& commandLine) {
         return kStateOrderMap;
     }
     return kStateOrderDefault;
-}
-
-void GameApplication::registerStates() {
-    M3::AppStateManager* states = M3::AppStateManager::checkInstance();
-    if (!states->getStates().empty()) {
-        return;
-    }
-    // The first state registered becomes current and is activated at once.
-    for (const char* const* name = stateOrder(mCommandLine); *name; ++name) {
-        states->addState(createState(*name));
-    }
 }
 
 float GameApplication::cappedFrameTime() {
@@ -291,14 +288,14 @@ void GameApplication::release() {
     deleteSingleton<M3::AppStateManager>();
     deleteSingleton<M3::Tutorial>();
     deleteSingleton<M3::Shop>();
-    deleteSingleton<M3::ModalUIShader>();
-    deleteSingleton<M3::BoosterSystem>();
-    deleteSingleton<M3::MapMessageDispatcher>();
     deleteSingleton<M3::GameMessageDispatcher>();
     deleteSingleton<M3::AchivmentsSystem>();
     deleteSingleton<M3::RemotePatchSystem>();
     deleteSingleton<M3::TolvaroProfileSystem>();
+    deleteSingleton<M3::MapMessageDispatcher>();
+    deleteSingleton<M3::BoosterSystem>();
     deleteSingleton<M3::KiesBountyHelper>();
+    deleteSingleton<M3::ModalUIShader>();
     deleteSingleton<M3::UnlockElementsManager>();
     deleteSingleton<M3::MusicPlayer>();
     deleteSingleton<M3::SoundPlayer>();

@@ -44,7 +44,6 @@ private:
     void createCursor();
     void registerComponentBuilders();
     void createGameObjects();
-    void registerStates();
     // Frame time of the timer manager, capped.
     static float cappedFrameTime();
     void present();

@@ -25,10 +25,10 @@ void IAppState::activate() {
 
 void IAppState::loadingThreadFunc() {
     load();
-    // Published only once activation is done: the main thread starts updating
-    // the state as soon as it sees the flag.
-    onActivate();
+    // The main loop leaves the state alone until the job has ended, so the
+    // flag may go up before the activation.
     setLoaded(true);
+    onActivate();
     KX::writeLog("IAppState::loadingThreadFunc, IAppState: %llx, loading done",
                  static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(this)));
 }

@@ -40,8 +40,7 @@ AppStateManager::AppStateManager() {
 }
 
 AppStateManager::~AppStateManager() {
-    // A state that never finished loading has nothing to deactivate.
-    if (mCurrentState && mCurrentState->isLoaded()) {
+    if (mCurrentState) {
         mCurrentState->onDeactivate();
     }
     for (IAppState* state : mStates) {

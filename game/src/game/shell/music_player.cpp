@@ -23,11 +23,8 @@ bool isTrueText(const char* text) {
 
 MusicPlayer::MusicPlayer() { loadConfig(); }
 
-MusicPlayer::~MusicPlayer() {
-    // Music left playing would keep its channel and sound until the sound
-    // manager itself went away.
-    stopAllTracks();
-}
+// The music that plays goes on until the sound manager stops it.
+MusicPlayer::~MusicPlayer() = default;
 
 void MusicPlayer::loadConfig() {
     KX::FileSystem* fs = KX::FileSystem::instance();
