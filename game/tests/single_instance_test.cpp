@@ -112,7 +112,14 @@ TEST(SingleInstance, ASecondStartExitsWithCodeOneWhileTheFirstRuns) {
     ASSERT_GT(third, 0);
     ASSERT_EQ(waitpid(third, &status, 0), third);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1) << KXTest::readFile(runtime.file("third.txt"));
+    const std::string thirdSaid = KXTest::readFile(runtime.file("third.txt"));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << thirdSaid;
+    // Its window's socket lies in the first copy's runtime folder, out of
+    // this one's sight: nothing was sent, and the copy says so.
+    EXPECT_NE(thirdSaid.find("Glintmoor is already running; its window could not be reached to bring it to the front.\n"),
+              std::string::npos)
+        << thirdSaid;
+    EXPECT_EQ(thirdSaid.find("has been brought to the front"), std::string::npos) << thirdSaid;
     EXPECT_EQ(waitpid(first, &status, WNOHANG), 0) << "the first instance keeps running";
 
     // Asking the first to close ends it normally and frees the guard.

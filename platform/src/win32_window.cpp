@@ -385,19 +385,22 @@ BOOL DestroyWindow(HWND window) {
 
 namespace {
 
-void sendWake(HWND window) {
+// Whether the other process's window was sent the request.
+bool sendWake(HWND window) {
     int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
-        return;
+        return false;
     }
     sockaddr_un address;
     memset(&address, 0, sizeof(address));
     address.sun_family = AF_UNIX;
+    bool sent = false;
     if (window->remoteWakePath.size() < sizeof(address.sun_path)) {
         memcpy(address.sun_path, window->remoteWakePath.c_str(), window->remoteWakePath.size());
-        sendto(fd, "raise", 5, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        sent = sendto(fd, "raise", 5, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 5;
     }
     close(fd);
+    return sent;
 }
 
 } // namespace
@@ -407,8 +410,7 @@ BOOL ShowWindow(HWND window, int command) {
         return FALSE;
     }
     if (!window->remoteWakePath.empty()) {
-        sendWake(window);
-        return TRUE;
+        return sendWake(window) ? TRUE : FALSE;
     }
     if (!window->sdl) {
         return FALSE;
@@ -661,8 +663,7 @@ BOOL SetForegroundWindow(HWND window) {
         return FALSE;
     }
     if (!window->remoteWakePath.empty()) {
-        sendWake(window);
-        return TRUE;
+        return sendWake(window) ? TRUE : FALSE;
     }
     if (!window->sdl) {
         return FALSE;

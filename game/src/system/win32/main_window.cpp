@@ -159,7 +159,7 @@ bool isAnotherInstanceRunning() {
         if (IsIconic(other)) {
             ShowWindow(other, SW_RESTORE);
         }
-        SetForegroundWindow(other);
+        gState.otherWindowRaised = SetForegroundWindow(other) != FALSE;
     }
     return true;
 }
