@@ -1,6 +1,7 @@
 // Windows, the message queue and message boxes on SDL2. SDL events are turned
 // into the WM_* messages a Win32 window procedure expects and queued; the
 // procedure sees them through DispatchMessageW exactly as on Windows.
+#include "kx_files.h"
 #include "kx_platform.h"
 #include "platform_input.h"
 #include "win32.h"
@@ -339,6 +340,9 @@ HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR windowName, DWORD style, 
     if (fd >= 0 && path.size() < sizeof(address.sun_path)) {
         memcpy(address.sun_path, path.c_str(), path.size());
         unlink(path.c_str());
+        // The socket file takes this mode at its bind, whatever the umask:
+        // no other user may raise the window through it.
+        fchmod(fd, KXP::kOwnerOnlyFileMode);
         if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
             window->wakeSocket = fd;
             window->wakePath = path;
