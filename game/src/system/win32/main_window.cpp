@@ -1,5 +1,7 @@
 #include "system/win32/main_window.h"
 
+#include "game/level/game_state.h"
+#include "game/level/match3_game_extension.h"
 #include "game/shell/tolvaro_profile_system.h"
 #include "game/shell/window_mode.h"
 
@@ -294,6 +296,10 @@ static void logCloseReason(LPARAM lParam) {
 }
 
 static void windowDestroyed(HWND window) {
+    // A level already won counts though the game ends during its end.
+    if (M3::GameState* game = M3::GameState::instance(); game && game->getGame()) {
+        game->getGame()->finishWonLevel();
+    }
     if (M3::TolvaroProfileSystem* profiles = M3::TolvaroProfileSystem::instance()) {
         // A last try; what still cannot be written is lost with the
         // game, and the player is told which files before it ends.
