@@ -49,7 +49,9 @@ TEST(LevelFlow, IntroDropInAndPlayKeepTheirTimesAndPlayStartsOnce) {
     EXPECT_EQ(level.mLog.count(M3::PlayStarted), 1);
     EXPECT_EQ(level.mGame->mPlayClockPaused, 0);
 
-    level.run(1.0f, dt);
+    // A first board the draw left without a move is shuffled, and the clock
+    // stands while the board is locked for it (a second of each shuffle).
+    level.run(3.0f, dt);
     EXPECT_EQ(level.state(), Flow::Playing);
     EXPECT_EQ(level.mLog.count(M3::PlayStarted), 1);
     EXPECT_GT(level.stats().mPlayTime, 0.5f);

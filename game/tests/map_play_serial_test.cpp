@@ -8,6 +8,9 @@
 #include "game/core/game_field.h"
 #include "game/core/game_field_token.h"
 #include "game/level/game_state.h"
+#include "game/level/finish_level_ui.h"
+#include "game/level/ingame_interface.h"
+#include "game/level/level_stats_ext.h"
 #include "game/level/match3_game_extension.h"
 #include "game/screens/lesson_mask.h"
 #include "game/screens/level_selection_menu.h"
@@ -49,6 +52,78 @@ protected:
     void clickCell(int x, int y) override {
         const KX::Vector2<float> screen = cellCentreOnScreen(x, y);
         click(static_cast<int>(screen.x), static_cast<int>(screen.y));
+    }
+    void clickLevelIcon(const std::string& name) {
+        M3::MapLevel* level = map()->getLevelSelectionMenu()->findLevel(name);
+        ASSERT_NE(level, nullptr) << name;
+        AE::ISceneNode* icon = level->getClickNode();
+        ASSERT_NE(icon, nullptr) << name;
+        const KX::Vector2<float> size = AE::getNodeBoundsSize(icon);
+        click(int(icon->mWorldPosition.x + size.x / 2.0f), int(icon->mWorldPosition.y + size.y / 2.0f));
+    }
+    M3::ProfileGameplayParams& progress() const {
+        return M3::TolvaroProfileSystem::checkInstance()->getCurrentProfile()->mGamePlayParams;
+    }
+
+    // Wins the first level from the map with real moves and closes the
+    // game's window as its close button (or Alt+F4) does: during the end's
+    // animation, or on the level-complete window. Started again, the map
+    // shows the level won: the second level is open, and the level's
+    // crystals are the player's.
+    void winFirstLevelAndCloseTheWindow(bool duringTheEnd) {
+        reachMapWithLessonsSeen();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_FALSE(map()->getLevelSelectionMenu()->findLevel("level_1_2_lvl")->mUnlocked);
+        const int crystalsBefore = progress().mCrystalsCount;
+        clickLevelIcon("level_1_1_lvl");
+        M3::StartLevelUI* window = map()->getLevelSelectionMenu()->getStartLevelUI();
+        ASSERT_TRUE(window->isVisible());
+        passes(30);
+        KX::UIWidget* play = window->getWidget()->findChild("btn_play");
+        ASSERT_NE(play, nullptr);
+        const KX::Vector2<float> corner = play->getAbsolutePosition();
+        click(int(corner.x + (play->mCustomRect.left + play->mCustomRect.right) / 2.0f),
+              int(corner.y + (play->mCustomRect.top + play->mCustomRect.bottom) / 2.0f));
+        ASSERT_TRUE(waitForState("GameState"));
+        ASSERT_TRUE(waitUntil([&] { return level()->getFlowState() == Flow::Playing; }));
+        // One pass after each move: the play stops as the goals are reached.
+        playMoves(40, [&] { return biggestMove(); }, [] { return false; }, 1);
+        ASSERT_TRUE(level()->mLevelWon) << "the moves did not win the level: " << shownNow();
+        if (duringTheEnd) {
+            ASSERT_EQ(level()->getFlowState(), Flow::Ending) << "the end's animation has already played";
+        } else {
+            KX::UIWidget* complete = level()->mIngameInterface->mFinishLevel->mWidget;
+            ASSERT_NE(complete, nullptr);
+            ASSERT_TRUE(waitUntil([&] { return complete->mShown && complete->mTransparency >= 1.0f; }))
+                << "no level-complete window";
+        }
+        const int crystalsWon = static_cast<const M3::LevelStatsExt*>(level()->mLevelStats)->mCrystalCount;
+
+        SDL_Event close = {};
+        close.type = SDL_WINDOWEVENT;
+        close.window.windowID = windowId();
+        close.window.event = SDL_WINDOWEVENT_CLOSE;
+        SDL_PushEvent(&close);
+        bool running = true;
+        for (int i = 0; i < 50 && running; ++i) {
+            running = runMainLoopPass();
+        }
+        ASSERT_FALSE(running) << "the close did not end the game";
+
+        // Started again on the same saves.
+        TearDown();
+        SetUp();
+        ASSERT_TRUE(waitForState("MapState"));
+        M3::LevelSelectionMenu* menu = map()->getLevelSelectionMenu();
+        EXPECT_TRUE(menu->findLevel("level_1_2_lvl")->mUnlocked) << "the won level's win was lost";
+        EXPECT_EQ(progress().mLastUnlockedLevel, 1);
+        EXPECT_EQ(progress().mCrystalsCount, crystalsBefore + crystalsWon) << "the level's crystals were lost";
+        passes(60);
+        clickLevelIcon("level_1_2_lvl");
+        EXPECT_TRUE(menu->getStartLevelUI()->isVisible()) << "the second level does not open: " << shownNow();
+        EXPECT_EQ(map()->getSelectedLevel(), "level_1_2_lvl");
+        // Handled once: the next start has nothing left to unlock.
+        EXPECT_EQ(progress().mWonLevelToUnlock, "");
     }
 };
 
@@ -181,6 +256,10 @@ TEST_F(MapPlay, FromTheMapThroughTheStartWindowToAWonLevelAndBack) {
     }
     EXPECT_FALSE(tutorial->findLesson(1016)->mFinished);
 }
+
+TEST_F(MapPlay, AWonLevelIsKeptWhenTheWindowClosesDuringItsEnd) { winFirstLevelAndCloseTheWindow(true); }
+
+TEST_F(MapPlay, AWonLevelIsKeptWhenTheWindowClosesOnTheLevelCompleteWindow) { winFirstLevelAndCloseTheWindow(false); }
 
 // The start window's booster panel as the player meets it: the pointer over
 // an unlocked booster brings up its popup with that booster's title, another

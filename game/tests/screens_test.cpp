@@ -756,12 +756,47 @@ TEST_F(MenuTest, TheButtonsLeadToTheirScreens) {
     EXPECT_EQ(pending(), "<none>");
 }
 
+// The menu's scene missing or damaged: the player would stand before a black
+// screen with nothing to click. The game ends with the fatal report (exit
+// code 255 when it is cancelled) naming what is missing.
+TEST_F(MenuTest, AMenuWithoutItsSceneEndsTheGameNamingWhatIsMissing) {
+    startProfiles();
+    const struct {
+        const char* name;
+        const char* resource;
+        const char* bytes;
+        const char* report;
+    } damages[] = {
+        {"scene missing", "main_menu_ui", "MainMenu = { id = 'MainMenu', class = 'UISceneNode', scene = 'gone_xml' }",
+         "its scene gone_xml \\(layout main_menu_ui\\) is missing or damaged"},
+        {"scene not XML", "menu_scene_xml", "<?xml version=\"1.0\"?><Scene><Object",
+         "its scene menu_scene_xml \\(layout main_menu_ui\\) is missing or damaged"},
+    };
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        content.add(damage.resource, damage.bytes);
+        openMenu();
+        EXPECT_EXIT(
+            {
+                setenv("GLINTMOOR_FATAL", "cancel", 1);
+                menu->update(0.1f);
+                exit(0);
+            },
+            testing::ExitedWithCode(255), std::string("The main menu cannot be shown: ") + damage.report);
+        menu->unload();
+        menu.reset();
+        content.add("menu_scene_xml", sceneXml(text("profileName")));
+        content.add("main_menu_ui", sceneWindow("MainMenu", "menu_scene_xml", "", "onIdle"));
+    }
+}
+
 TEST_F(MenuTest, MissingDialogLayoutsLeaveTheMenuWorkingAndAMissingMenuLayoutIsFatal) {
     startProfiles();
     for (const char* layout : {"user_dialog_ui", "first_profile_name_edit_wnd_ui", "profile_name_edit_wnd_ui"}) {
         content.add(layout, "Other = {}");
     }
     openMenu();
+    EXPECT_NE(menu->mCurrentWidget, nullptr);
     EXPECT_TRUE(logs.contains("Profile dialog: layout user_dialog_ui could not be loaded, the dialog is left out"));
     EXPECT_TRUE(logs.contains(
         "Name window: layout first_profile_name_edit_wnd_ui could not be loaded, the window is left out"));

@@ -112,7 +112,14 @@ TEST(SingleInstance, ASecondStartExitsWithCodeOneWhileTheFirstRuns) {
     ASSERT_GT(third, 0);
     ASSERT_EQ(waitpid(third, &status, 0), third);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1) << KXTest::readFile(runtime.file("third.txt"));
+    const std::string thirdSaid = KXTest::readFile(runtime.file("third.txt"));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << thirdSaid;
+    // Its window's socket lies in the first copy's runtime folder, out of
+    // this one's sight: nothing was sent, and the copy says so.
+    EXPECT_NE(thirdSaid.find("Glintmoor is already running; its window could not be reached to bring it to the front.\n"),
+              std::string::npos)
+        << thirdSaid;
+    EXPECT_EQ(thirdSaid.find("has been brought to the front"), std::string::npos) << thirdSaid;
     EXPECT_EQ(waitpid(first, &status, WNOHANG), 0) << "the first instance keeps running";
 
     // Asking the first to close ends it normally and frees the guard.
@@ -225,6 +232,73 @@ TEST(SingleInstance, APlainUserRunsOneCopyWithoutARuntimeFolder) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_FALSE(lockIsHeld(lock));
+}
+
+// Started with umask 000 and no runtime folder (the lock and the window's
+// socket then lie beside the saves), run twice: closed as a session ends it,
+// then crashed. Nothing the game made, its folders, saves, backups, lock,
+// socket or crash dump, is open to anyone but its owner.
+TEST(GameFiles, WhatTheGameMakesIsItsOwnersAloneWhateverTheUmask) {
+    if (!KXP::ensureVideo()) {
+        GTEST_SKIP() << "no display";
+    }
+    const std::string executable = (KXTest::buildDir() / "glintmoor").string();
+    ASSERT_EQ(access(executable.c_str(), X_OK), 0) << executable;
+    KXTest::TempDir home;
+    KXTest::TempDir output;
+    const std::filesystem::path data = home.file("data");
+    const std::filesystem::path saves = data / "PextonEntertainment" / "Dunmark" / "Glintmoor";
+    const auto start = [&](const std::string& errorFile) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            umask(0);
+            setenv("XDG_DATA_HOME", data.c_str(), 1);
+            unsetenv("XDG_RUNTIME_DIR");
+            setenv("GLINTMOOR_FATAL", "ok", 1);
+            if (!freopen(output.file(errorFile).c_str(), "w", stderr)) {
+                _exit(126);
+            }
+            execl(executable.c_str(), executable.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return pid;
+    };
+    // Runs the game until it holds its lock and its window's socket, then
+    // ends it with the signal; how it ended.
+    const auto runAndEnd = [&](const std::string& errorFile, int signal) {
+        const pid_t game = start(errorFile);
+        EXPECT_GT(game, 0);
+        int status = 0;
+        bool ended = false;
+        const bool up = KXTest::pollUntil([&] {
+            ended = waitpid(game, &status, WNOHANG) == game;
+            return ended || (lockIsHeld((saves / "GlintmoorApplicationInterprocessMutex.lock").string()) &&
+                             isSocket((saves / "Glintmoor.window").string()));
+        });
+        EXPECT_TRUE(up && !ended) << "the game did not come up: " << KXTest::readFile(output.file(errorFile));
+        if (!ended) {
+            kill(game, up ? signal : SIGKILL);
+            waitpid(game, &status, 0);
+        }
+        return status;
+    };
+    const int closed = runAndEnd("closed.txt", SIGTERM);
+    EXPECT_TRUE(WIFEXITED(closed) && WEXITSTATUS(closed) == 0) << KXTest::readFile(output.file("closed.txt"));
+    ASSERT_TRUE(std::filesystem::exists(saves / "profiles_list.dat")) << "the close saved nothing";
+    EXPECT_TRUE(std::filesystem::exists(saves / "profiles_list.dat.bak")) << "the second save kept no backup";
+    runAndEnd("crashed.txt", SIGSEGV);
+    EXPECT_TRUE(std::filesystem::exists(saves / "KX.dmp")) << KXTest::readFile(output.file("crashed.txt"));
+
+    std::vector<std::filesystem::path> made = {data};
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(data)) {
+        made.push_back(entry.path());
+    }
+    EXPECT_GT(made.size(), 6u);
+    for (const std::filesystem::path& path : made) {
+        struct stat info;
+        ASSERT_EQ(lstat(path.c_str(), &info), 0) << path;
+        EXPECT_EQ(info.st_mode & 077, 0u) << path << " has mode " << std::oct << (info.st_mode & 0777);
+    }
 }
 
 TEST(SingleInstance, WithoutADisplayTheGameSaysSoAndHoldsNoLock) {

@@ -2,6 +2,7 @@
 // with a hook that lets tests make the underlying calls fail.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 namespace KXP {
@@ -29,6 +30,13 @@ std::string fileErrorText(int error);
 int renameFile(const std::string& from, const std::string& to);
 int removeFile(const std::string& path);
 bool fileExists(const std::string& path);
+
+// Creates (or empties) a file for writing that only its owner may read or
+// write, whatever the umask; null with errno set when it cannot be opened.
+FILE* createOwnerOnlyFile(const std::string& path);
+// The mode of every file and folder the game makes: its owner's alone.
+constexpr unsigned kOwnerOnlyFileMode = 0600;
+constexpr unsigned kOwnerOnlyFolderMode = 0700;
 
 // Removes the "*.tmp" files a killed writer left in a folder.
 void removeTemporaryFiles(const std::string& folder);

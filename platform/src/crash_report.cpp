@@ -1,6 +1,7 @@
 // The crash handler's view of the process on Linux: /proc/self/maps for the
 // modules, backtrace() for the dump, the signal context for the registers.
 #include "kx_crash_report.h"
+#include "kx_files.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -79,7 +80,7 @@ bool threadStack(uintptr_t& bottom, uintptr_t& top) {
 }
 
 int writeCrashDump(const std::string& path, int signal, void* address) {
-    FILE* file = fopen(path.c_str(), "w");
+    FILE* file = KXP::createOwnerOnlyFile(path);
     if (!file) {
         return errno ? errno : EIO;
     }

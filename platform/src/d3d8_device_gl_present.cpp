@@ -3,6 +3,7 @@
 // figures tests and benchmarks read.
 
 #include "d3d8_device_gl.h"
+#include "kx_files.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ void writeStatistics(KXGLDeviceState* gl, bool immediately = false) {
     }
     gl->statisticsWrittenNs = now;
     std::string partial = gl->statisticsFile + ".part";
-    FILE* out = fopen(partial.c_str(), "w");
+    FILE* out = KXP::createOwnerOnlyFile(partial);
     if (!out) {
         return;
     }

@@ -54,7 +54,7 @@ int openFile(const std::string& path, int flags, int& fd) {
         return error;
     }
     do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+        fd = ::open(path.c_str(), flags | O_CLOEXEC, kOwnerOnlyFileMode);
     } while (fd < 0 && errno == EINTR);
     return fd < 0 ? errno : 0;
 }
@@ -92,6 +92,8 @@ int writeNewFile(const std::string& path, const std::string& bytes) {
     if (int error = openFile(path, O_WRONLY | O_CREAT | O_TRUNC, fd)) {
         return error;
     }
+    // A temporary left by an older run keeps the mode it was made with.
+    ::fchmod(fd, kOwnerOnlyFileMode);
     int error = writeAll(fd, path, bytes.data(), bytes.size());
     // The rename that follows must not reach the disk before the data.
     if (!error) {
@@ -219,6 +221,25 @@ int removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0
 bool fileExists(const std::string& path) {
     struct stat info;
     return ::lstat(path.c_str(), &info) == 0;
+}
+
+FILE* createOwnerOnlyFile(const std::string& path) {
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kOwnerOnlyFileMode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        return nullptr;
+    }
+    // The file may have been there before, made with another mode.
+    ::fchmod(fd, kOwnerOnlyFileMode);
+    FILE* file = ::fdopen(fd, "w");
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return file;
 }
 
 void removeTemporaryFiles(const std::string& folder) {

@@ -1,5 +1,6 @@
 // Files and folders: the module path, short paths, the roaming data folder and
 // folder creation, on POSIX.
+#include "kx_files.h"
 #include "win32.h"
 
 #include <utf8.h>
@@ -130,7 +131,7 @@ HRESULT SHGetFolderPathW(HWND, int folder, HANDLE, DWORD, LPWSTR path) {
     // The folder may not exist yet on a fresh account.
     for (size_t i = 1; i <= base.size(); ++i) {
         if (i == base.size() || base[i] == '/') {
-            mkdir(base.substr(0, i).c_str(), 0755);
+            mkdir(base.substr(0, i).c_str(), KXP::kOwnerOnlyFolderMode);
         }
     }
     wmemcpy(path, wide.c_str(), wide.size() + 1);
@@ -142,7 +143,7 @@ BOOL CreateDirectoryA(LPCSTR path, void*) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
-    if (mkdir(path, 0755) == 0) {
+    if (mkdir(path, KXP::kOwnerOnlyFolderMode) == 0) {
         return TRUE;
     }
     SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : ERROR_PATH_NOT_FOUND);

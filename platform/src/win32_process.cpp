@@ -1,5 +1,6 @@
 // Process services: error codes, the error mode, process exit, the crash
 // handler's signal plumbing and the single-instance mutex.
+#include "kx_files.h"
 #include "kx_platform.h"
 #include "win32.h"
 
@@ -171,7 +172,7 @@ std::string saveFolder() {
     folder += kSaveSubfolder;
     for (size_t i = start + 1; i <= folder.size(); ++i) {
         if (i == folder.size() || folder[i] == '/') {
-            mkdir(folder.substr(0, i).c_str(), 0755);
+            mkdir(folder.substr(0, i).c_str(), KXP::kOwnerOnlyFolderMode);
         }
     }
     return folder;
@@ -219,7 +220,7 @@ HANDLE CreateMutexW(void*, BOOL, LPCWSTR name) {
         const std::string path = folder + file;
         // The folder is the user's own, so a link in the lock's place is
         // the user's own doing; it is still not followed.
-        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, KXP::kOwnerOnlyFileMode);
         if (fd < 0) {
             failures += "; " + path + ": " + std::strerror(errno);
             continue;

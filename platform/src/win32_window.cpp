@@ -1,6 +1,7 @@
 // Windows, the message queue and message boxes on SDL2. SDL events are turned
 // into the WM_* messages a Win32 window procedure expects and queued; the
 // procedure sees them through DispatchMessageW exactly as on Windows.
+#include "kx_files.h"
 #include "kx_platform.h"
 #include "platform_input.h"
 #include "win32.h"
@@ -339,6 +340,9 @@ HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR windowName, DWORD style, 
     if (fd >= 0 && path.size() < sizeof(address.sun_path)) {
         memcpy(address.sun_path, path.c_str(), path.size());
         unlink(path.c_str());
+        // The socket file takes this mode at its bind, whatever the umask:
+        // no other user may raise the window through it.
+        fchmod(fd, KXP::kOwnerOnlyFileMode);
         if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
             window->wakeSocket = fd;
             window->wakePath = path;
@@ -385,19 +389,22 @@ BOOL DestroyWindow(HWND window) {
 
 namespace {
 
-void sendWake(HWND window) {
+// Whether the other process's window was sent the request.
+bool sendWake(HWND window) {
     int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
-        return;
+        return false;
     }
     sockaddr_un address;
     memset(&address, 0, sizeof(address));
     address.sun_family = AF_UNIX;
+    bool sent = false;
     if (window->remoteWakePath.size() < sizeof(address.sun_path)) {
         memcpy(address.sun_path, window->remoteWakePath.c_str(), window->remoteWakePath.size());
-        sendto(fd, "raise", 5, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        sent = sendto(fd, "raise", 5, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 5;
     }
     close(fd);
+    return sent;
 }
 
 } // namespace
@@ -407,8 +414,7 @@ BOOL ShowWindow(HWND window, int command) {
         return FALSE;
     }
     if (!window->remoteWakePath.empty()) {
-        sendWake(window);
-        return TRUE;
+        return sendWake(window) ? TRUE : FALSE;
     }
     if (!window->sdl) {
         return FALSE;
@@ -661,8 +667,7 @@ BOOL SetForegroundWindow(HWND window) {
         return FALSE;
     }
     if (!window->remoteWakePath.empty()) {
-        sendWake(window);
-        return TRUE;
+        return sendWake(window) ? TRUE : FALSE;
     }
     if (!window->sdl) {
         return FALSE;

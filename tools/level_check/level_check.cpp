@@ -3,13 +3,17 @@
 // the move that lines up the most tokens. For each level it reports how often
 // that player won, the moves it used, the points it scored, and whether the
 // level was already won before its first move (the initial fill's cascades
-// reached the goals).
+// reached the goals) or scored before it.
 //
-//   level_check [--content DIR/] [--plays N] [--seed S] [--strict] [--verbose] [LEVEL...]
+//   level_check [--content DIR/] [--plays N] [--seed S] [--openings] [--strict] [--verbose] [LEVEL...]
 //
 // Without LEVEL names the campaign is read from the map: every room of the
-// map configuration, every level node of the room's scene. With --strict the
-// exit status is 1 when a level is won before its first move or is never won.
+// map configuration, every level node of the room's scene. With --openings
+// each play ends where the player could make the first move, after the board
+// has also been shuffled once as it is when it opens without a move: only
+// what the level's opening does is checked. With --strict the exit status is 1 when a
+// level scores or is won before its first move, or is never won (without
+// --openings).
 #include "config_manager.h"
 #include "file_system.h"
 #include "game/core/available_move.h"
@@ -22,6 +26,7 @@
 #include "game/app/game_level_add_ons.h"
 #include "game/level/match3_game_extension.h"
 #include "game/powerups/booster_system.h"
+#include "game/shell/game_message.h"
 #include "game/shell/game_message_dispatcher.h"
 #include "game/shell/sound_player.h"
 #include "game/shell/tolvaro_profile_system.h"
@@ -55,6 +60,7 @@ struct Options {
     std::string content;
     int plays = 20;
     unsigned seed = 1;
+    bool openings = false;
     bool strict = false;
     bool verbose = false;
     std::vector<std::string> levels;
@@ -63,6 +69,8 @@ struct Options {
 struct Play {
     bool won = false;
     bool wonBeforeFirstMove = false;
+    // What the board scored before the player could move.
+    int pointsBeforeFirstMove = 0;
     bool loaded = false;
     int moves = 0;
     int points = 0;
@@ -121,7 +129,7 @@ public:
         mProfiles->createProfile(L"Checker", true);
     }
 
-    Play play(const std::string& level, unsigned seed) {
+    Play play(const std::string& level, unsigned seed, bool openingOnly) {
         Play result;
         std::mt19937 random(seed);
         KX::crtSrand(seed);
@@ -143,9 +151,23 @@ public:
         }
         // The drop-in's cascades run out before the player can move.
         waitUntilQuiet();
+        if (openingOnly && mGame->getFlowState() == M3::Match3GameExtension::Playing) {
+            // A first board without a move is shuffled before the player
+            // can move; few draws give one, so every opening is shuffled.
+            M3::GameMessage shuffle;
+            shuffle.mType = M3::ShuffleRequested;
+            mBus.dispatch(shuffle);
+            // The shuffle's flight, then whatever it lined up.
+            waitUntilQuiet();
+            waitUntilQuiet();
+        }
+        result.pointsBeforeFirstMove = score();
         auto* swaps = static_cast<M3::GameFieldControllerSwap*>(mGame->mSwapController);
         if (mGame->getFlowState() >= M3::Match3GameExtension::Ending) {
             result.wonBeforeFirstMove = finish();
+        }
+        if (openingOnly) {
+            return result;
         }
         time = 0.0f;
         while (mGame->getFlowState() == M3::Match3GameExtension::Playing && result.moves < kMaxMoves &&
@@ -267,6 +289,8 @@ bool parse(int argc, char** argv, Options& options) {
             options.plays = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--seed" && hasValue) {
             options.seed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (arg == "--openings") {
+            options.openings = true;
         } else if (arg == "--strict") {
             options.strict = true;
         } else if (arg == "--verbose") {
@@ -275,7 +299,8 @@ bool parse(int argc, char** argv, Options& options) {
             options.levels.push_back(arg);
         } else {
             std::fprintf(stderr,
-                         "usage: level_check [--content DIR/] [--plays N] [--seed S] [--strict] [--verbose] [LEVEL...]\n");
+                         "usage: level_check [--content DIR/] [--plays N] [--seed S] [--openings] [--strict] [--verbose] "
+                         "[LEVEL...]\n");
             return false;
         }
     }
@@ -340,23 +365,27 @@ int main(int argc, char** argv) {
     }
     Checker checker;
     int faults = 0;
-    std::printf("%-18s %6s %6s %11s %8s %7s\n", "level", "plays", "won%", "moves(avg)", "points", "pre-won");
+    std::printf("%-18s %6s %6s %11s %8s %7s %7s\n", "level", "plays", "won%", "moves(avg)", "points", "pre-won",
+                "pre-pts");
     for (const std::string& level : levels) {
         int won = 0;
         int preWon = 0;
+        int preScored = 0;
         long moves = 0;
         long points = 0;
         bool loaded = true;
         for (int i = 0; i < options.plays && loaded; ++i) {
-            const Play play = checker.play(level, options.seed + static_cast<unsigned>(i) * 7919u);
+            const unsigned seed = options.seed + static_cast<unsigned>(i) * 7919u;
+            const Play play = checker.play(level, seed, options.openings);
             loaded = play.loaded;
-            if (options.verbose) {
-                std::printf("  play %d: %s, %d moves, %d points%s; %s\n", i, play.won ? "won" : "lost", play.moves,
-                            play.points, play.wonBeforeFirstMove ? ", won before the first move" : "",
-                            play.goals.c_str());
+            if (options.verbose || play.pointsBeforeFirstMove > 0) {
+                std::printf("  play %d (seed %u): %s, %d moves, %d points, %d before the first move%s; %s\n", i, seed,
+                            play.won ? "won" : "lost", play.moves, play.points, play.pointsBeforeFirstMove,
+                            play.wonBeforeFirstMove ? ", won before the first move" : "", play.goals.c_str());
             }
             won += play.won ? 1 : 0;
             preWon += play.wonBeforeFirstMove ? 1 : 0;
+            preScored += play.pointsBeforeFirstMove > 0 ? 1 : 0;
             moves += play.moves;
             points += play.points;
         }
@@ -366,15 +395,15 @@ int main(int argc, char** argv) {
             continue;
         }
         const double n = options.plays;
-        std::printf("%-18s %6d %5.0f%% %11.1f %8.0f %7d\n", level.c_str(), options.plays, 100.0 * won / n,
-                    moves / n, points / n, preWon);
-        if (preWon > 0 || won == 0) {
+        std::printf("%-18s %6d %5.0f%% %11.1f %8.0f %7d %7d\n", level.c_str(), options.plays, 100.0 * won / n,
+                    moves / n, points / n, preWon, preScored);
+        if (preWon > 0 || preScored > 0 || (won == 0 && !options.openings)) {
             ++faults;
         }
     }
     KXP::setTestClock(false);
     if (faults > 0) {
-        std::printf("%d level(s) won before the first move, never won or not loaded\n", faults);
+        std::printf("%d level(s) scored or won before the first move, never won or not loaded\n", faults);
     }
     return options.strict && faults > 0 ? 1 : 0;
 }

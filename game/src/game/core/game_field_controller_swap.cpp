@@ -302,6 +302,7 @@ void GameFieldControllerSwap::stopTokenSwap(GameFieldToken* token) {
 }
 
 void GameFieldControllerSwap::countMove() {
+    mOpening = false;
     if (mOwner && mOwner->mLevelStats) {
         ++mOwner->mLevelStats->mMoves;
     }
@@ -397,6 +398,9 @@ void GameFieldControllerSwap::onGameMessage(GameMessage& message) {
         // into freed clusters and at returned tokens.
         clearPendingSwaps();
         removeStartMatches();
+        mOpening = true;
+    } else if (message.mType == MoveMade || message.mType == BoosterUsed) {
+        mOpening = false;
     }
 }
 
@@ -528,9 +532,16 @@ void GameFieldControllerSwap::destroyCascadeMatches() {
                     }
                 }
             }
-            if (!waiting) {
-                field->destroyMatchGroup(group, DestroyAutomatic);
+            if (waiting) {
+                continue;
             }
+            // Points the player never played for: the first board scores
+            // nothing, whatever the draws and shuffles that made it.
+            if (mOpening) {
+                replaceGroup(group);
+                continue;
+            }
+            field->destroyMatchGroup(group, DestroyAutomatic);
         }
     }
 }
@@ -563,18 +574,27 @@ bool GameFieldControllerSwap::replaceMatchesOnce() {
                 continue;
             }
             found = true;
-            for (int i = 0; i < group.mCount; ++i) {
-                GameFieldToken* token = group.mTokens[i];
-                GameFieldCell* home = field->getCell(token->mCell.x, token->mCell.y);
-                home->mToken = nullptr;
-                tokens->freeToken(token);
-                if (mOwner->mSpawner) {
-                    mOwner->mSpawner->spawnToken(home, true, false, 2, true);
-                }
-            }
+            replaceGroup(group);
         }
     }
     return found;
+}
+
+void GameFieldControllerSwap::replaceGroup(const MatchGroup& group) {
+    GameField* field = mOwner ? mOwner->mField : nullptr;
+    GameFieldTokenManager* tokens = mOwner ? mOwner->mTokenManager : nullptr;
+    if (!field || !tokens) {
+        return;
+    }
+    for (int i = 0; i < group.mCount; ++i) {
+        GameFieldToken* token = group.mTokens[i];
+        GameFieldCell* home = field->getCell(token->mCell.x, token->mCell.y);
+        home->mToken = nullptr;
+        tokens->freeToken(token);
+        if (mOwner->mSpawner) {
+            mOwner->mSpawner->spawnToken(home, true, false, 2, true);
+        }
+    }
 }
 
 void GameFieldControllerSwap::updateViewArea() {

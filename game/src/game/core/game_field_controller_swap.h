@@ -107,6 +107,9 @@ public:
     void removeStartMatches();
     // True when a match was found (and replaced).
     bool replaceMatchesOnce();
+    // Puts new tokens of the opening's draw in the group's cells, at once
+    // and without a score.
+    void replaceGroup(const MatchGroup& group);
 
     // Moves.
     void updateViewArea();
@@ -136,6 +139,10 @@ public:
     AvailableMoveList mAvailableMoves;
     // Start-match scans run by the last level start.
     int32_t mStartScans = 0;
+    // From the level's start until the player's first move or booster: the
+    // lines that form meanwhile (a shuffle of a first board without a move,
+    // tokens the fill could not keep apart) are replaced, not scored.
+    bool mOpening = false;
 
 private:
     static int groupOf(const GameFieldToken* token);

@@ -22,6 +22,7 @@
 #include "game/shell/game_message.h"
 #include "game/shell/game_message_dispatcher.h"
 #include "game/shell/map_message_dispatcher.h"
+#include "game/shell/tolvaro_profile_system.h"
 #include "game/shell/tutorial_hooks.h"
 #include "scene/scene_node.h"
 #include "ui/ui_manager.h"
@@ -166,6 +167,17 @@ void IngameInterface::playEndScene(bool finished) {
     setFieldEnabled(false);
 }
 
+void IngameInterface::keepWin(const std::string& levelName) {
+    // The win, its crystals and its key are saved at once: the map, which
+    // unlocks what the win opens, may never be reached if the game ends here.
+    TolvaroProfileSystem* profiles = TolvaroProfileSystem::instance();
+    Profile* profile = profiles ? profiles->getCurrentProfile() : nullptr;
+    if (profile) {
+        profile->mGamePlayParams.mWonLevelToUnlock = levelName;
+        profiles->saveAll();
+    }
+}
+
 void IngameInterface::onGameMessage(GameMessage& message) {
     const bool unlimited = mGame && mGame->mLevelMode && mGame->mLevelMode->mUnlimited;
     switch (message.mType) {
@@ -203,6 +215,7 @@ void IngameInterface::onGameMessage(GameMessage& message) {
         } else if (mLevelFailed) {
             mLevelFailed->mShowRequested = true;
         }
+        keepWin(mWonLevelName);
         break;
     }
     case LevelLost:

@@ -368,6 +368,13 @@ void Match3GameExtension::onStateChanged(int32_t previous, int32_t next) {
     }
 }
 
+void Match3GameExtension::finishWonLevel() {
+    const int32_t state = getCurrent();
+    if (mLevelWon && state >= Ending && state < Finished) {
+        StateHelper::setState(Finished);
+    }
+}
+
 void Match3GameExtension::onGameMessage(GameMessage& message) {
     switch (message.mType) {
     case LevelStarted:

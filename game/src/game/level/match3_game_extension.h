@@ -114,6 +114,9 @@ public:
     // Queues a destroy for every visible token carrying a bonus; the count.
     int detonateVisibleBonuses();
     void shutdown();
+    // A level whose goals are reached but whose end still plays is finished
+    // at once (crystals added, the win reported): the game is ending.
+    void finishWonLevel();
 
     int32_t getFlowState() const { return getCurrent(); }
     const std::string& getLevelName() const { return mLevelName; }

@@ -447,10 +447,20 @@ void LevelSelectionMenu::refresh() {
     if (MapMessageDispatcher* messages = MapMessageDispatcher::instance()) {
         const std::vector<int> entries = messages->getMessages();
         messages->clear();
+        // A win saved by a game that ended before the map could handle it
+        // is handled now, on the first visit after.
+        std::string keptWin;
+        if (ProfileGameplayParams* p = params()) {
+            keptWin.swap(p->mWonLevelToUnlock);
+        }
         for (int entry : entries) {
             if (entry == MapMessageDispatcher::kLevelWon && mOwner) {
                 onLevelWon(mOwner->getSelectedLevel());
+                keptWin.clear();
             }
+        }
+        if (!keptWin.empty()) {
+            onLevelWon(keptWin);
         }
     }
     if (ProfileGameplayParams* p = params()) {

@@ -15,8 +15,10 @@
 #include "game/shell/tolvaro_profile_system.h"
 
 #include "application.h"
+#include "fatal_error.h"
 #include "function.h"
 #include "log_system.h"
+#include "lua_script_2.h"
 #include "render_system_dx8.h"
 #include "scene/scene_node.h"
 #include "scene/text_scene_node.h"
@@ -90,8 +92,6 @@ void MainMenuState::loadMenu() {
     if (mLandscapeWidget) {
         mLandscapeWidget->hideForcibly();
         mLandscapeWidget->mDrawExplicitly = true;
-    } else {
-        KX::writeLog("Main menu: layout %s could not be loaded, the menu shows nothing", kLayout);
     }
     if (names) {
         for (const char* name : kCallbackNames) {
@@ -201,7 +201,35 @@ void MainMenuState::followOrientation() {
     findPlayerName();
 }
 
+// The scene the menu layout names, for the report of a menu that cannot be
+// shown; empty when the layout itself does not read.
+std::string MainMenuState::menuSceneName() {
+    KX::LuaScript script;
+    std::string scene;
+    if (script.load(kLayout, "default") && script.openTable("MainMenu")) {
+        script.getString("scene", &scene);
+        script.closeTable();
+    }
+    return scene;
+}
+
+void MainMenuState::endWithoutMenu() {
+    // Every way on starts from the menu: without its scene the player would
+    // stand before a black screen with nothing to click, so the game ends
+    // with a report that names what is missing, as for missing levels.
+    if (sceneOfWidget(mLandscapeWidget)) {
+        return;
+    }
+    const std::string scene = mLandscapeWidget ? menuSceneName() : std::string();
+    const std::string what = scene.empty() ? std::string("its layout ") + kLayout + " could not be loaded"
+                                           : "its scene " + scene + " (layout " + kLayout + ") is missing or damaged";
+    KX::assertFailed("M3", "The main menu cannot be shown: " + what + "; the game cannot run without it",
+                     "main_menu_state", 212);
+    KX::breakpointTrap();
+}
+
 void MainMenuState::update(float dt) {
+    endWithoutMenu();
     // A save that failed here (the options, a new player) is told here.
     showNotice();
     showPlayerName();

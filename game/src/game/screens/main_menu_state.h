@@ -8,6 +8,8 @@
 
 #include "singleton.h"
 
+#include <string>
+
 namespace AE {
 class ISceneNode;
 }
@@ -74,6 +76,9 @@ private:
     void findPlayerName();
     void showPlayerName();
     void followOrientation();
+    // Ends the game with a fatal report when the menu has no scene to show.
+    void endWithoutMenu();
+    static std::string menuSceneName();
 };
 
 } // namespace M3

@@ -58,7 +58,14 @@ template <class Io> int ProfileGameplayParams::fields(Io& io) {
     io.field("mCompletedKeyLevelsList", mCompletedKeyLevelsList);
     io.field("mGameCompleted", mGameCompleted);
     io.field("mUnlocks", mUnlocks);
-    return io.field("mGameStarted", mGameStarted);
+    const int result = io.field("mGameStarted", mGameStarted);
+    // Kept in the save so that a win outlives a game closed on its end
+    // window; written only while there is one, so a save without it (the
+    // usual one) reads as no win left to handle.
+    if (!io.isOutput() || !mWonLevelToUnlock.empty()) {
+        io.field("mWonLevelToUnlock", mWonLevelToUnlock);
+    }
+    return result;
 }
 
 int ProfileGameplayParams::save(SaveGameOutputSerializer& out) { return fields(out); }

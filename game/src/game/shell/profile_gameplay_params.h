@@ -71,6 +71,9 @@ struct ProfileGameplayParams : ISaveGameRecord {
     bool mGameCompleted = false;
     Unlocks mUnlocks;
     bool mGameStarted = false;
+    // A won level whose win the map has not handled yet (the game ended
+    // first): the map unlocks what it opens on its next visit. Empty when none.
+    std::string mWonLevelToUnlock;
 
     virtual ~ProfileGameplayParams() = default;
     int save(SaveGameOutputSerializer& out) override;

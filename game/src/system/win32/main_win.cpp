@@ -18,7 +18,10 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
         return 255;
     }
     if (isAnotherInstanceRunning()) {
-        std::fprintf(stderr, "Glintmoor is already running; its window has been brought to the front.\n");
+        std::fprintf(stderr, mainWindowState().otherWindowRaised
+                                 ? "Glintmoor is already running; its window has been brought to the front.\n"
+                                 : "Glintmoor is already running; its window could not be reached to bring it to "
+                                   "the front.\n");
         return 1;
     }
     timeBeginPeriod(1);

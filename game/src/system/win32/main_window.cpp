@@ -1,5 +1,7 @@
 #include "system/win32/main_window.h"
 
+#include "game/level/game_state.h"
+#include "game/level/match3_game_extension.h"
 #include "game/shell/tolvaro_profile_system.h"
 #include "game/shell/window_mode.h"
 
@@ -159,7 +161,7 @@ bool isAnotherInstanceRunning() {
         if (IsIconic(other)) {
             ShowWindow(other, SW_RESTORE);
         }
-        SetForegroundWindow(other);
+        gState.otherWindowRaised = SetForegroundWindow(other) != FALSE;
     }
     return true;
 }
@@ -282,6 +284,10 @@ static void tellUnsavedOnClose(const M3::TolvaroProfileSystem& profiles) {
 }
 
 static void windowDestroyed(HWND window) {
+    // A level already won counts though the game ends during its end.
+    if (M3::GameState* game = M3::GameState::instance(); game && game->getGame()) {
+        game->getGame()->finishWonLevel();
+    }
     M3::TolvaroProfileSystem* profiles = M3::TolvaroProfileSystem::checkInstance();
     profiles->saveProfilesList();
     profiles->saveProfileData(profiles->mCurrentProfileID);

@@ -23,6 +23,8 @@ struct MainWindowState {
     IntPair maxTrackSize;
     IntPair desktopSize;
     HANDLE instanceMutex = nullptr;
+    // Whether the running copy's window was asked to come to the front.
+    bool otherWindowRaised = false;
 };
 
 MainWindowState& mainWindowState();
