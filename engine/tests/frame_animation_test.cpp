@@ -188,7 +188,7 @@ TEST(AnimationContainer, SmoothCurvesPassThroughMidpoints) {
     EXPECT_EQ(out, Vector2<float>(30, 0));
     // Indices past the keys (a damaged player) are held to the last key.
     c.mSmooth = false;
-    c.evaluate(7, 9, 0.5f);
+    c.apply(7, 9, 0.5f);
     EXPECT_EQ(out, Vector2<float>(30, 0));
 }
 
@@ -202,7 +202,7 @@ TEST(AnimationContainer, KeyEditingAndClones) {
     EXPECT_EQ(c.mKeys, (std::vector<Rect>{Rect(1, 1, 1, 1), Rect(1, 1, 1, 1), Rect(2, 2, 2, 2)}));
     c.insertKey(-1);
     EXPECT_EQ(c.mKeys.back(), Rect(2, 2, 2, 2));
-    c.duplicateKey(99);
+    c.insertKey(99);
     EXPECT_EQ(c.mKeys.size(), 4u) << "no key 99 to copy";
     c.removeKey(0);
     c.removeKey(99);

@@ -324,7 +324,7 @@ TEST(TimeBonus, GivesBackPlayTimeButNeverBelowZero) {
     }
 }
 
-TEST(AvailableMovesBonus, HintsForItsLevelsTimeAndASecondOnlyChangesTheTime) {
+TEST(AvailableMovesBonus, HintsForItsLevelsTimeAndASecondDuringTheShowChangesNothing) {
     Upgrades u;
     u.moves = 2;
     Fixture f(u);
@@ -341,9 +341,9 @@ TEST(AvailableMovesBonus, HintsForItsLevelsTimeAndASecondOnlyChangesTheTime) {
     f.manager().startBonus("BonusAvailableMoves", 2, 2);
     f.step(1.0f / 60.0f);
     EXPECT_EQ(hints->getCurrent(), M3::AvailableMovesVisualizer::PhaseShowAll);
-    EXPECT_FLOAT_EQ(hints->mShowAllDuration, 12.0f) << "the second bonus's hint time";
-    EXPECT_FLOAT_EQ(hints->mStates[M3::AvailableMovesVisualizer::PhaseShowAll].mDuration, 12.0f);
-    EXPECT_FLOAT_EQ(hints->mStates[M3::AvailableMovesVisualizer::PhaseShowAll].mElapsed, 2.5f)
+    EXPECT_FLOAT_EQ(hints->mShowAllDuration, 6.0f) << "a second bonus during the show changes nothing";
+    EXPECT_FLOAT_EQ(hints->mStates[M3::AvailableMovesVisualizer::PhaseShowAll].mDuration, 6.0f);
+    EXPECT_NEAR(hints->mStates[M3::AvailableMovesVisualizer::PhaseShowAll].mElapsed, 2.5f + 1.0f / 60.0f, 1e-4f)
         << "the show already running is not started over";
 }
 

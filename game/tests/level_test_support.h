@@ -61,6 +61,8 @@ inline void addWindowLayouts(BoardTest::Content& content) {
     content.add("ingame_menu_ui", window("IngameMenu"));
     content.add("confirm_wnd_ui", window("ConfirnWnd"));
     content.add("message_wnd_ui", window("MessageWnd"));
+    content.add("options_wnd_ui", window("OptionsWnd"));
+    content.add("info_wnd_ui", window("InfoWnd"));
 }
 
 // The game's power-ups and start-level window, installed as the application

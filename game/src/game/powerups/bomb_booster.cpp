@@ -3,7 +3,6 @@
 #include "game/core/game_field.h"
 #include "game/core/game_field_token_component.h"
 #include "game/core/game_field_token_manager.h"
-#include "game/core/plain_tokens.h"
 #include "game/level/match3_game_extension.h"
 #include "game/powerups/bonus_manager.h"
 #include "kx_crt_rand.h"
@@ -22,7 +21,7 @@ void BombBooster::planTargets() {
     if (!mGame || !mGame->mBonusManager || !mGame->mField) {
         return;
     }
-    collectPlainTokens(mGame->mField, mCandidates, -1);
+    BonusManager::collectBonusCandidates(mGame->mField, mCandidates, -1);
     for (int i = 0; i < mBombCount && !mCandidates.empty(); ++i) {
         const size_t pick = static_cast<size_t>(KX::crtRand()) % mCandidates.size();
         mPlannedCells.push_back(mCandidates[pick]->mCell);

@@ -2,7 +2,7 @@
 
 #include "game/core/game_field.h"
 #include "game/core/game_field_cell.h"
-#include "game/core/plain_tokens.h"
+#include "game/powerups/bonus_manager.h"
 #include "game/level/match3_game_extension.h"
 #include "game/level/token_crystals_controller.h"
 #include "game/powerups/crystal_collector_booster.h"
@@ -125,7 +125,7 @@ void TotemGreen::collect() {
 void TotemGreen::throwCrystals() {
     mCells.clear();
     mTokens.clear();
-    collectPlainTokens(field(), mTokens, -1);
+    BonusManager::collectBonusCandidates(field(), mTokens, -1);
     const size_t count = mTokens.size();
     for (size_t i = 0; i < count; ++i) {
         std::swap(mTokens[i], mTokens[static_cast<size_t>(KX::crtRand()) % count]);

@@ -2,7 +2,6 @@
 
 #include "game/core/game_field.h"
 #include "game/core/game_field_cell.h"
-#include "game/core/plain_tokens.h"
 #include "game/level/match3_game_extension.h"
 #include "game/powerups/bonus_manager.h"
 #include "game/powerups/totems_manager.h"
@@ -52,7 +51,7 @@ void TotemPurple::onPhase(int phase) {
 void TotemPurple::prepare() {
     mTargets.clear();
     mCandidates.clear();
-    collectPlainTokens(field(), mCandidates, -1);
+    BonusManager::collectBonusCandidates(field(), mCandidates, -1);
     const int bonuses = level();
     for (int i = 0; i < bonuses && !mCandidates.empty(); ++i) {
         const size_t pick = static_cast<size_t>(KX::crtRand()) % mCandidates.size();

@@ -1,7 +1,7 @@
 #include "game/powerups/totem_red.h"
 
 #include "game/core/game_field.h"
-#include "game/core/plain_tokens.h"
+#include "game/powerups/bonus_manager.h"
 #include "game/powerups/totems_manager.h"
 #include "kx_crt_rand.h"
 
@@ -36,7 +36,7 @@ void TotemRed::fireballsForLevel(int level, int& small, int& big) {
 
 void TotemRed::prepare() {
     mCandidates.clear();
-    collectPlainTokens(field(), mCandidates, -1);
+    BonusManager::collectBonusCandidates(field(), mCandidates, -1);
     mTargets.clear();
     int small = 0;
     int big = 0;

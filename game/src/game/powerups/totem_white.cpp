@@ -5,7 +5,7 @@
 #include "game/core/game_field_token_component.h"
 #include "game/core/game_field_token_component_def.h"
 #include "game/core/game_field_token_manager.h"
-#include "game/core/plain_tokens.h"
+#include "game/powerups/bonus_manager.h"
 #include "game/level/match3_game_extension.h"
 #include "game/powerups/totems_manager.h"
 #include "game/shell/save_game_input_serializer.h"
@@ -67,7 +67,7 @@ void TotemWhite::onPhase(int phase) {
 void TotemWhite::prepare() {
     mColour = KX::crtRand() % 7 + 1;
     mCandidates.clear();
-    collectPlainTokens(field(), mCandidates, mColour);
+    BonusManager::collectBonusCandidates(field(), mCandidates, mColour);
     const size_t count = mCandidates.size();
     for (size_t round = 0; round < count; ++round) {
         const size_t i = static_cast<size_t>(KX::crtRand()) % count;
