@@ -113,7 +113,12 @@ HRESULT IDirect3DDevice8::Present(const RECT* source, const RECT* dest, HWND ove
     ++gStatistics.frames;
     if (!gl->damaged && sameAsPreviousFrame(gl)) {
         // The window already shows this picture and every target holds it.
+        const bool complete = gl->previousComplete;
+        if (gl->trackDamage) {
+            shapeCommands(gl->frame);
+        }
         finishRecordedFrame(gl);
+        gl->previousComplete = complete && gl->trackDamage;
         writeStatistics(gl);
         paceToRefresh(gl);
         return D3D_OK;
@@ -125,7 +130,9 @@ HRESULT IDirect3DDevice8::Present(const RECT* source, const RECT* dest, HWND ove
     // A back buffer of the window's size is drawn into the window itself:
     // copying it there would cost a pass over every pixel of every frame.
     // Otherwise it is drawn into its own storage and scaled to the window.
-    const bool straight = drawableStraightToWindow(gl, width, height);
+    // Damage tracking draws into the back buffer's own storage, which keeps
+    // its pixels between frames; the window's own does not.
+    const bool straight = !gl->trackDamage && drawableStraightToWindow(gl, width, height);
     if (straight) {
         dropShownCommands(gl);  // this frame replaces the picture
         gl->replayToWindow = true;
@@ -135,7 +142,9 @@ HRESULT IDirect3DDevice8::Present(const RECT* source, const RECT* dest, HWND ove
         // The window's framebuffer is bound: the next command binds its own.
         gl->applied.targetSerial = 0;
     } else {
-        replayRecorded(gl);
+        if (!gl->trackDamage || !drawDamage(gl)) {
+            replayRecorded(gl);
+        }
         fillBackBuffer(gl);  // a frame that left the back buffer as it was
     }
     int64_t started = threadCpuNanoseconds();
@@ -166,6 +175,7 @@ HRESULT IDirect3DDevice8::Present(const RECT* source, const RECT* dest, HWND ove
     ++gStatistics.presents;
     gl->damaged = false;
     finishRecordedFrame(gl);
+    gl->previousComplete = gl->trackDamage;  // every target holds the frame just drawn
     // The first frame's time is told at once, not with the next periodic write.
     bool first = gl->firstPresentNs == 0;
     if (first) {
