@@ -90,15 +90,15 @@ TEST_F(DamageTrackingMap, TheMapDraggedDrawsAsWholeFrames) {
         passes(3);
         mouse(SDL_MOUSEBUTTONDOWN, 500, y);
         passes(3);
-        for (int i = 0; i < 20; ++i) {
-            y += direction * 20;
+        for (int i = 0; i < 40; ++i) {
+            y += direction * 10;
             mouse(SDL_MOUSEMOTION, 500, y);
             pass();
         }
         mouse(SDL_MOUSEBUTTONUP, 500, y);
         passes(30);
     }
-    expectPartialFramesAsWhole(30);
+    expectPartialFramesAsWhole(10);
 }
 
 class DamageTrackingLevel : public DamageTracking {
@@ -107,10 +107,11 @@ protected:
 };
 
 TEST_F(DamageTrackingLevel, MovesCascadesAndTheirEffectsDrawAsWholeFrames) {
-    KX::JobManager::checkInstance()->stopAll();
-    passes(2);
-    ASSERT_TRUE(game()->isLoaded());
-    ASSERT_TRUE(waitUntil([&] { return level() && level()->getFlowState() == Flow::Playing; }));
+    finishLessons();
+    playInPlaceOfTheStartupLevel("level_1_6_lvl");
+    if (HasFatalFailure()) {
+        return;
+    }
     EXPECT_GE(playBiggestMoves(6), 3);
     // Full screen scales the picture to the window: the damage is mapped through the scaling.
     pushAltEnter();

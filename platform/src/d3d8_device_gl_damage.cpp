@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kTile = 16;          // damage is drawn in whole tiles of this many pixels
 constexpr size_t kMostRuns = 32;   // more boxes than this: coarser tiles
-constexpr size_t kMostBoxes = 12;  // boxes drawn per target
+constexpr size_t kMostBoxes = 6;   // boxes drawn per target
 
 bool empty(const PixelBox& b) { return b.x0 >= b.x1 || b.y0 >= b.y1; }
 
@@ -322,6 +322,26 @@ void addSampledDamage(const DrawGeometry& geometry, const size_t* corner, const 
     }
 }
 
+// Where a texture repeats, filtering at one edge reads texels of the
+// opposite edge: damage along an edge also lies beyond the other one.
+std::vector<PixelBox> wrappedAround(const std::vector<PixelBox>& boxes, const PixelBox& whole, const DWORD* stage) {
+    std::vector<PixelBox> texels = boxes;
+    const bool wrapU = stage[D3DTSS_ADDRESSU] != D3DTADDRESS_CLAMP;
+    const bool wrapV = stage[D3DTSS_ADDRESSV] != D3DTADDRESS_CLAMP;
+    for (const PixelBox& b : boxes) {
+        PixelBox across = b;
+        if (wrapU && b.x0 <= 0) across.x1 = whole.x1 + 1, across.x0 = whole.x1;
+        if (wrapU && b.x1 >= whole.x1) across.x0 = whole.x0 - 1, across.x1 = whole.x0;
+        PixelBox down = b;
+        if (wrapV && b.y0 <= 0) down.y1 = whole.y1 + 1, down.y0 = whole.y1;
+        if (wrapV && b.y1 >= whole.y1) down.y0 = whole.y0 - 1, down.y1 = whole.y0;
+        if (across.x0 != b.x0) texels.push_back(across);
+        if (down.y0 != b.y0) texels.push_back(down);
+        if (across.x0 != b.x0 && down.y0 != b.y0) texels.push_back({across.x0, down.y0, across.x1, down.y1});
+    }
+    return texels;
+}
+
 TargetDamage* damageOf(std::vector<TargetDamage>& damage, uint64_t serial) {
     for (TargetDamage& d : damage) {
         if (d.serial == serial) {
@@ -347,6 +367,7 @@ void addSampledDamage(const RecordedFrame& frame, size_t i, std::vector<TargetDa
         if (drawn->boxes.empty()) {
             continue;
         }
+        const std::vector<PixelBox> texels = wrappedAround(drawn->boxes, drawn->whole, command.stageStates[stage]);
         DrawGeometry geometry(frame, command, objects);
         const bool strip = command.kind == Command::kDraw && command.mode == GL_TRIANGLE_STRIP && command.count == 4;
         if (!geometry.known() || (!shape.quadCount && !strip)) {
@@ -356,13 +377,13 @@ void addSampledDamage(const RecordedFrame& frame, size_t i, std::vector<TargetDa
         if (strip) {
             const size_t corner[4] = {size_t(command.first), size_t(command.first) + 1, size_t(command.first) + 2,
                                       size_t(command.first) + 3};
-            addSampledDamage(geometry, corner, shape.box, texture, drawn->boxes, mine);
+            addSampledDamage(geometry, corner, shape.box, texture, texels, mine);
             continue;
         }
         for (uint32_t q = 0; q < shape.quadCount; ++q) {
             const QuadShape& quad = frame.quads[shape.firstQuad + q];
             const size_t corner[4] = {quad.vertex, quad.vertex + 1, quad.vertex + 2, quad.vertex + 3};
-            addSampledDamage(geometry, corner, quad.box, texture, drawn->boxes, mine);
+            addSampledDamage(geometry, corner, quad.box, texture, texels, mine);
         }
     }
 }
