@@ -17,7 +17,9 @@
 //   raster_cores        of cores, the GL driver's rasterizer threads'
 //   other_cores         of cores, every other thread's (jobs, streamer, sound)
 //   start_cpu_s         CPU of all threads from start to 10 s
-//   logo_cpu_s          CPU of all threads from start to 3 s
+//   logo_cpu_s          CPU of all threads from start to 3 s (the game started with its logo)
+//   opening_cores       cores over the 2.5 s after loading (a level's tokens falling in)
+//   opening_presents_per_s  presents per second over them
 //   rss_mb              resident memory at the end
 //   anon_mb, file_mb    of it, anonymous memory (heap, driver buffers,
 //                       textures kept in memory) and mapped files
@@ -61,6 +63,7 @@ namespace {
 constexpr double kLoadSeconds = 8.0;     // the map shows and takes input well before this
 constexpr double kMeasureSeconds = 6.0;  // a few hundred frames at 60 a second
 constexpr double kStartSeconds = 10.0;   // within the measured time: the CPU spent from start to here
+constexpr double kOpeningSeconds = 2.5;  // measured from the end of loading
 constexpr double kLogoSeconds = 3.0;     // the CPU spent from start to here: the logo, when the game starts with it
 
 double monotonicSeconds() {
@@ -315,6 +318,11 @@ void BM_GameFrame(benchmark::State& state, const char* startState, bool baseline
     for (auto _ : state) {
         GameProcess process(game, startState, wholeFrames);
         GameProcess::Start start = process.waitForStart(kLoadSeconds);
+        // A level's opening once it is loaded: its tokens fall in, a cascade
+        // down the whole board, then its start animation plays.
+        const Sample opened = process.sample();
+        sleepSeconds(kOpeningSeconds);
+        const Sample opening = process.sample();
         // The logo's first seconds (the logo shows about three).
         sleepSeconds(std::max(0.0, kLogoSeconds - (monotonicSeconds() - process.started())));
         const double logoCpu = process.sample().processCpu;
@@ -340,7 +348,13 @@ void BM_GameFrame(benchmark::State& state, const char* startState, bool baseline
         state.counters["raster_cores"] = (b.threads.raster - a.threads.raster) / wall;
         state.counters["other_cores"] = (b.threads.other - a.threads.other) / wall;
         state.counters["start_cpu_s"] = startCpu;
-        state.counters["logo_cpu_s"] = logoCpu;
+        if (*startState) {
+            state.counters["opening_cores"] = (opening.processCpu - opened.processCpu) / (opening.wall - opened.wall);
+            state.counters["opening_presents_per_s"] =
+                (opening.gl.presents - opened.gl.presents) / (opening.wall - opened.wall);
+        } else {
+            state.counters["logo_cpu_s"] = logoCpu;
+        }
         state.counters["rss_mb"] = statusMegabytes(process.pid(), "VmRSS");
         state.counters["anon_mb"] = statusMegabytes(process.pid(), "RssAnon");
         state.counters["file_mb"] = statusMegabytes(process.pid(), "RssFile");

@@ -395,9 +395,12 @@ int64_t threadCpuNanoseconds();
 // d3d8_device_gl_damage.cpp
 // Works out where the commands from frame.shapes.size() on draw.
 void shapeCommands(RecordedFrame& frame);
-// Draws the recorded frame only where it differs from the previous one; false
-// (nothing drawn) when the frame must be drawn whole.
-bool drawDamage(KXGLDeviceState* gl);
+// Draws the recorded frame only where it differs from the previous one.
+// Whole: nothing drawn, the frame must be drawn whole. Straight: the back
+// buffer changed whole and was drawn straight into the window, as
+// `straightPossible` allows (drawableStraightToWindow).
+enum class DamageDrawn { Whole, InPart, Straight };
+DamageDrawn drawDamage(KXGLDeviceState* gl, bool straightPossible);
 
 // d3d8_device_gl_overdraw.cpp
 void judgeCommands(const RecordedFrame& frame, size_t begin, std::vector<DrawVerdict>& verdicts,

@@ -464,12 +464,17 @@ bool findDamage(const KXGLDeviceState* gl, const std::vector<Pass>& passes, std:
     return true;
 }
 
-// Reads the back buffer's pixels as they are stored.
-std::vector<uint32_t> readBackBuffer(KXGLDeviceState* gl) {
+// Reads the back buffer's pixels as they are stored, or as drawn straight
+// into the window (rows bottom up).
+std::vector<uint32_t> readBackBuffer(KXGLDeviceState* gl, bool window) {
     const IDirect3DSurface8* back = gl->backBuffer;
     std::vector<uint32_t> pixels(size_t(back->width) * back->height);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, gl->readFramebuffer);
-    attachColour(GL_READ_FRAMEBUFFER, gl->backBuffer);
+    if (window) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    } else {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, gl->readFramebuffer);
+        attachColour(GL_READ_FRAMEBUFFER, gl->backBuffer);
+    }
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, GLsizei(back->width), GLsizei(back->height), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
                  pixels.data());
@@ -479,10 +484,12 @@ std::vector<uint32_t> readBackBuffer(KXGLDeviceState* gl) {
 
 // Draws the frame whole once more over what its damage drew, and counts a
 // frame whose picture differs.
-void checkAgainstWhole(KXGLDeviceState* gl) {
-    const std::vector<uint32_t> partial = readBackBuffer(gl);
+void checkAgainstWhole(KXGLDeviceState* gl, bool straight) {
+    const std::vector<uint32_t> partial = readBackBuffer(gl, straight);
+    gl->replayToWindow = straight;
     replayRange(gl, gl->frame, 0, gl->frame.commands.size());
-    const std::vector<uint32_t> whole = readBackBuffer(gl);
+    gl->replayToWindow = false;
+    const std::vector<uint32_t> whole = readBackBuffer(gl, straight);
     ++gStatistics.checkedPresents;
     for (size_t i = 0; i < whole.size(); ++i) {
         if ((partial[i] & 0xFFFFFF) != (whole[i] & 0xFFFFFF)) {
@@ -565,7 +572,7 @@ void shapeCommands(RecordedFrame& frame) {
     }
 }
 
-bool drawDamage(KXGLDeviceState* gl) {
+DamageDrawn drawDamage(KXGLDeviceState* gl, bool straightPossible) {
     RecordedFrame& frame = gl->frame;
     shapeCommands(frame);
     const std::vector<Pass> passes = passesOf(frame);
@@ -573,14 +580,23 @@ bool drawDamage(KXGLDeviceState* gl) {
     const bool partial = findDamage(gl, passes, damage);
     gl->previousTargetVersions = targetVersions(frame, passes);
     if (!partial || std::all_of(damage.begin(), damage.end(), [](const TargetDamage& d) { return d.all; })) {
-        return false;
+        return DamageDrawn::Whole;
     }
+    // A back buffer that changed whole is drawn straight into the window, as
+    // a whole frame is; one drawn in part starts from the picture shown.
+    const TargetDamage* back = damageOf(damage, gl->backBuffer->serial);
+    const bool straight = straightPossible && back && back->all;
+    if (straight) {
+        dropShownCommands(gl);  // this frame replaces the picture
+    }
+    fillBackBuffer(gl);
     int64_t started = threadCpuNanoseconds();
     judgeFrame(gl, frame);
     gStatistics.glCpuNanoseconds += uint64_t(threadCpuNanoseconds() - started);
     for (const Pass& pass : passes) {
         TargetDamage& d = *damageOf(damage, pass.target);
         d.merge();
+        gl->replayToWindow = straight && pass.target == gl->backBuffer->serial;
         for (const PixelBox& box : d.boxes) {
             gl->clip = &box;
             glEnable(GL_SCISSOR_TEST);
@@ -588,17 +604,18 @@ bool drawDamage(KXGLDeviceState* gl) {
             replayRange(gl, frame, pass.begin, pass.end);
         }
     }
+    gl->replayToWindow = false;
     gl->clip = nullptr;
     glDisable(GL_SCISSOR_TEST);
     ++gStatistics.partialPresents;
     // Drawing again whole is drawing twice where a target keeps what it held.
     const bool redrawable = std::all_of(damage.begin(), damage.end(), [](const TargetDamage& d) { return d.cleared; });
     if (gl->checkDamage && redrawable && frame.objects.back().target == gl->backBuffer) {
-        checkAgainstWhole(gl);
+        checkAgainstWhole(gl, straight);
     }
     frame.executed = frame.commands.size();
     ++gl->batch;  // what was sampled has been drawn; textures may change now
-    return true;
+    return straight ? DamageDrawn::Straight : DamageDrawn::InPart;
 }
 
 } // namespace KXGL
