@@ -17,6 +17,9 @@
 //   raster_cores        of cores, the GL driver's rasterizer threads'
 //   other_cores         of cores, every other thread's (jobs, streamer, sound)
 //   start_cpu_s         CPU of all threads from start to 10 s
+//   logo_cpu_s          CPU of all threads from start to 3 s (the game started with its logo)
+//   opening_cores       cores over the 2.5 s after loading (a level's tokens falling in)
+//   opening_presents_per_s  presents per second over them
 //   rss_mb              resident memory at the end
 //   anon_mb, file_mb    of it, anonymous memory (heap, driver buffers,
 //                       textures kept in memory) and mapped files
@@ -31,6 +34,8 @@
 //   first_frame_s       from start to the first frame shown
 //   input_s             from start to the first frame shown once the state's
 //                       loading is over (the screen then takes input)
+// The "whole" variants run this build with damage tracking off
+// (GLINTMOOR_WHOLE_FRAMES=1): every frame drawn whole, as before it.
 // GLINTMOOR_BENCH_BASELINE may name another glintmoor binary (with its media
 // folder beside it): it runs as the "baseline" variants, side by side with this
 // build's, for its CPU per second and memory (an older build may write no
@@ -58,6 +63,8 @@ namespace {
 constexpr double kLoadSeconds = 8.0;     // the map shows and takes input well before this
 constexpr double kMeasureSeconds = 6.0;  // a few hundred frames at 60 a second
 constexpr double kStartSeconds = 10.0;   // within the measured time: the CPU spent from start to here
+constexpr double kOpeningSeconds = 2.5;  // measured from the end of loading
+constexpr double kLogoSeconds = 3.0;     // the CPU spent from start to here: the logo, when the game starts with it
 
 double monotonicSeconds() {
     timespec ts;
@@ -194,7 +201,7 @@ struct Sample {
 
 class GameProcess {
 public:
-    GameProcess(const std::string& game, const char* state) {
+    GameProcess(const std::string& game, const char* state, bool wholeFrames) {
         char pattern[] = "/tmp/bench_game_frame.XXXXXX";
         const char* made = mkdtemp(pattern);
         mFolder = made ? made : "";
@@ -217,6 +224,9 @@ public:
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             setenv("GLINTMOOR_FRAME_STATS", mFigures.c_str(), 1);
             setenv("GLINTMOOR_LOG", "stderr", 1);
+            if (wholeFrames) {
+                setenv("GLINTMOOR_WHOLE_FRAMES", "1", 1);
+            }
             FILE* log = freopen(mLog.c_str(), "w", stderr);
             (void)log;
             // No state named: the game starts as a player starts it, with its logos.
@@ -290,7 +300,7 @@ private:
     pid_t mPid = -1;
 };
 
-void BM_GameFrame(benchmark::State& state, const char* startState, bool baseline) {
+void BM_GameFrame(benchmark::State& state, const char* startState, bool baseline, bool wholeFrames = false) {
     if (!getenv("DISPLAY")) {
         state.SkipWithError("no DISPLAY: run under Xvfb");
         return;
@@ -306,8 +316,16 @@ void BM_GameFrame(benchmark::State& state, const char* startState, bool baseline
         return;
     }
     for (auto _ : state) {
-        GameProcess process(game, startState);
+        GameProcess process(game, startState, wholeFrames);
         GameProcess::Start start = process.waitForStart(kLoadSeconds);
+        // A level's opening once it is loaded: its tokens fall in, a cascade
+        // down the whole board, then its start animation plays.
+        const Sample opened = process.sample();
+        sleepSeconds(kOpeningSeconds);
+        const Sample opening = process.sample();
+        // The logo's first seconds (the logo shows about three).
+        sleepSeconds(std::max(0.0, kLogoSeconds - (monotonicSeconds() - process.started())));
+        const double logoCpu = process.sample().processCpu;
         double settle = kLoadSeconds - (monotonicSeconds() - process.started());
         if (settle > 0) {
             sleepSeconds(settle);
@@ -330,6 +348,13 @@ void BM_GameFrame(benchmark::State& state, const char* startState, bool baseline
         state.counters["raster_cores"] = (b.threads.raster - a.threads.raster) / wall;
         state.counters["other_cores"] = (b.threads.other - a.threads.other) / wall;
         state.counters["start_cpu_s"] = startCpu;
+        if (*startState) {
+            state.counters["opening_cores"] = (opening.processCpu - opened.processCpu) / (opening.wall - opened.wall);
+            state.counters["opening_presents_per_s"] =
+                (opening.gl.presents - opened.gl.presents) / (opening.wall - opened.wall);
+        } else {
+            state.counters["logo_cpu_s"] = logoCpu;
+        }
         state.counters["rss_mb"] = statusMegabytes(process.pid(), "VmRSS");
         state.counters["anon_mb"] = statusMegabytes(process.pid(), "RssAnon");
         state.counters["file_mb"] = statusMegabytes(process.pid(), "RssFile");
@@ -368,14 +393,20 @@ void BM_GameFrame(benchmark::State& state, const char* startState, bool baseline
 
 BENCHMARK_CAPTURE(BM_GameFrame, logo, "", false)->Iterations(1)->Repetitions(3)->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GameFrame, whole_logo, "", false, true)->Iterations(1)->Repetitions(3)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GameFrame, baseline_logo, "", true)->Iterations(1)->Repetitions(3)->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GameFrame, map, "StartMapState", false)->Iterations(1)->Repetitions(3)->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GameFrame, whole_map, "StartMapState", false, true)->Iterations(1)->Repetitions(3)
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GameFrame, baseline_map, "StartMapState", true)->Iterations(1)->Repetitions(3)->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GameFrame, level, "StartGameState", false)->Iterations(1)->Repetitions(3)->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GameFrame, whole_level, "StartGameState", false, true)->Iterations(1)->Repetitions(3)
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GameFrame, baseline_level, "StartGameState", true)->Iterations(1)->Repetitions(3)
     ->UseManualTime()->Unit(benchmark::kMillisecond);
 

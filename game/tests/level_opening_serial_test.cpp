@@ -33,15 +33,6 @@ protected:
         GameTest::collectTexts("InGameUI", M3::sceneOfWidget(panel ? panel->mPanel : nullptr), texts);
         return texts;
     }
-    void finishLessons() {
-        M3::Tutorial* tutorial = M3::Tutorial::checkInstance();
-        for (M3::Tutorial::Lesson* lesson : tutorial->getLessons()) {
-            lesson->mFinished = true;
-        }
-        if (M3::Tutorial::Lesson* running = tutorial->getCurrentLesson()) {
-            running->finish();
-        }
-    }
     std::string shownPanelText(const std::string& node) const {
         for (const GameTest::ShownText& text : panelTexts()) {
             if (text.node == node) {

@@ -352,6 +352,12 @@ protected:
     // pointer on the first level or dims the bars.
     void reachMapWithLessonsSeen() {
         ASSERT_TRUE(waitForState("MapState"));
+        finishLessons();
+        passes(10);
+        ASSERT_FALSE(M3::Tutorial::checkInstance()->isLessonActive());
+    }
+    // Every lesson seen, the running one finished.
+    static void finishLessons() {
         M3::Tutorial* tutorial = M3::Tutorial::checkInstance();
         for (M3::Tutorial::Lesson* lesson : tutorial->getLessons()) {
             lesson->mFinished = true;
@@ -359,8 +365,6 @@ protected:
         if (M3::Tutorial::Lesson* running = tutorial->getCurrentLesson()) {
             running->finish();
         }
-        passes(10);
-        ASSERT_FALSE(tutorial->isLessonActive());
     }
     // Runs until the named state is current and loaded, its loading screen
     // gone, nothing pending, and the windows have taken input for

@@ -22,7 +22,8 @@
 // - Clears and draws are recorded and carried out at Present (or earlier when
 //   their result is read, or a texture they sample is written). A frame whose
 //   recorded clears and draws equal the previous frame's is neither drawn nor
-//   presented again, unless the window was exposed or resized meanwhile.
+//   presented again, unless the window was exposed or resized meanwhile; a
+//   frame that differs is drawn only where it differs (platform/README.md).
 // - Present paces itself: it asks for vertical sync and, where presents still
 //   come back sooner, sleeps to the display's refresh rate (60 Hz if unknown).
 // Only the main thread, the one that created the device, may call into it.
@@ -482,8 +483,20 @@ struct FrameStatistics {
     uint64_t fragments = 0;      // fragment shader invocations while counting
     uint64_t countedFrames = 0;  // presents drawn while counting
     uint64_t glCpuNanoseconds = 0;  // the calling thread's CPU spent drawing and presenting
+    uint64_t partialPresents = 0;     // of presents, the ones drawn only where they changed
+    uint64_t checkedPresents = 0;     // of those, the ones drawn whole again and compared
+    uint64_t mismatchedPresents = 0;  // of those, the ones whose picture differed from the whole frame's
 };
 FrameStatistics frameStatistics();
 void setFragmentCounting(bool enabled);
+
+// Damage tracking: on (the default), a frame is drawn only where it differs
+// from the last one presented; off (also GLINTMOOR_WHOLE_FRAMES=1), every
+// frame is drawn whole. Checking (also GLINTMOOR_DAMAGE_CHECK=1) draws every
+// frame drawn in part whole again and compares the two pictures (the
+// statistics count the frames that differ). Both apply to the device there is
+// and to devices made later.
+void setDamageTracking(bool enabled);
+void setDamageCheck(bool enabled);
 
 } // namespace KXP

@@ -9,6 +9,14 @@ namespace {
 
 DWORD gRefusedDeviceFlags = 0;
 
+bool environmentSet(const char* name) {
+    const char* value = getenv(name);
+    return value && *value && strcmp(value, "0") != 0;
+}
+
+bool gTrackDamage = !environmentSet("GLINTMOOR_WHOLE_FRAMES");
+bool gCheckDamage = environmentSet("GLINTMOOR_DAMAGE_CHECK");
+
 } // namespace
 
 namespace KXGL {
@@ -135,6 +143,8 @@ HRESULT IDirect3D8::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow
     state->window = sdl;
     state->context = context;
     state->present = *parameters;
+    state->trackDamage = gTrackDamage;
+    state->checkDamage = gCheckDamage;
     glGenVertexArrays(1, &state->vao);
     glGenFramebuffers(1, &state->drawFramebuffer);
     glGenFramebuffers(1, &state->readFramebuffer);
@@ -260,5 +270,23 @@ namespace KXP {
 void setRefusedDeviceFlags(DWORD flags) { gRefusedDeviceFlags = flags; }
 
 void simulateDeviceLoss(HRESULT cooperativeLevel) { gSimulatedCooperativeLevel = cooperativeLevel; }
+
+void setDamageTracking(bool enabled) {
+    gTrackDamage = enabled;
+    if (KXGLDeviceState* gl = gRecordingDevice) {
+        if (gl->trackDamage && !enabled) {
+            gl->damaged = true;  // the back buffer's storage is no longer what the window shows
+        }
+        gl->trackDamage = enabled;
+        gl->previousComplete = false;
+    }
+}
+
+void setDamageCheck(bool enabled) {
+    gCheckDamage = enabled;
+    if (gRecordingDevice) {
+        gRecordingDevice->checkDamage = enabled;
+    }
+}
 
 } // namespace KXP

@@ -136,10 +136,28 @@ struct IndexRun {
     int32_t count;
 };
 
+// Where a recorded command draws, worked out while what it reads is current,
+// so that the next frame can be compared with it.
+struct CommandShape {
+    PixelBox box;        // the pixels it may touch; its whole target when not known
+    uint32_t vertexLo;   // the vertices it reads, [vertexLo, vertexHi)
+    uint32_t vertexHi;
+    uint32_t firstQuad;  // an engine-quads draw: its quads, [firstQuad, firstQuad + quadCount) of the frame's
+    uint32_t quadCount;  // 0 for any other command
+};
+
+// One quad of an engine-quads draw: the first of its four vertices and its box.
+struct QuadShape {
+    uint32_t vertex;
+    PixelBox box;
+};
+
 struct RecordedFrame {
     std::vector<Command> commands;
     std::vector<CommandObjects> objects;
     std::vector<unsigned char> vertices;
+    std::vector<CommandShape> shapes;  // of commands[0, shapes.size())
+    std::vector<QuadShape> quads;
     size_t executed = 0;     // commands carried out before Present
     bool truncated = false;  // commands carried out early were dropped: never compared
 };
@@ -211,6 +229,14 @@ struct KXGLDeviceState {
     std::vector<IndexRun> runs;         // the visible index runs the verdicts name
     std::vector<PixelBox> bands;        // the visible bands the verdicts name
     uint64_t batch = 1;      // counts flushes; a texture's pendingUse names the batch that samples it
+    // Damage tracking: a frame is drawn only where it differs from the last
+    // one presented, into targets that keep their pixels (the back buffer in
+    // its own storage, never straight into the window).
+    bool trackDamage = true;
+    bool checkDamage = false;       // every frame drawn in part is drawn whole again and compared
+    bool previousComplete = false;  // every target holds `previous` as drawn, and its shapes are known
+    std::vector<uint64_t> previousTargetVersions;  // of the render textures `previous` drew into, in pass order
+    const PixelBox* clip = nullptr; // the damage box commands are being carried out in, if any
     std::atomic<bool> damaged{true};  // the window needs drawing whatever was recorded; set by event watchers
     int drawableWidth = 0;
     int drawableHeight = 0;
@@ -226,6 +252,102 @@ namespace KXGL {
 
 // The device whose recorded commands may sample buffers being rewritten.
 extern KXGLDeviceState* gRecordingDevice;
+
+// Where a fixed-pipeline draw's vertices land, read from its recorded bytes.
+class DrawGeometry {
+public:
+    DrawGeometry(const RecordedFrame& frame, const Command& command, const CommandObjects& objects)
+        : mCommand(command), mObjects(objects), mBytes(frame.vertices.data() + command.vertexOffset) {
+        const float* m = command.transform;
+        DWORD fvf = command.vertexShader;
+        // Positions are known for untransformed vertices under an affine transform
+        // that keeps depth within the clip volume's range.
+        mKnown = command.vertexShader < kFirstVertexShaderHandle && (fvf & D3DFVF_XYZ) && command.stride >= 12 &&
+                 m[3] == 0.0f && m[7] == 0.0f && m[11] == 0.0f && m[15] == 1.0f;
+        size_t offset = (fvf & D3DFVF_NORMAL) ? 24 : 12;
+        mDiffuseOffset = (fvf & D3DFVF_DIFFUSE) ? offset : 0;
+        mTexOffset = (fvf & 0xF00) ? offset + ((fvf & D3DFVF_DIFFUSE) ? 4 : 0) : 0;
+        mWidth = float(objects.target->width);
+        mHeight = float(objects.target->height);
+    }
+    bool known() const { return mKnown; }
+    size_t vertexCount() const { return size_t(mCommand.vertexBytes / mCommand.stride); }
+    // The index of the draw's n-th vertex, or false past its recorded data.
+    bool vertexIndex(int32_t n, size_t& index) const {
+        if (mCommand.kind == Command::kDrawIndexed) {
+            const BYTE* indices = mObjects.indices->bytes;
+            size_t at = (size_t(mCommand.startIndex) + size_t(n)) * 2;
+            if (at + 2 > mObjects.indices->length) {
+                return false;
+            }
+            uint16_t value;
+            memcpy(&value, indices + at, 2);
+            index = size_t(mCommand.baseVertex) + value;
+        } else {
+            index = size_t(mCommand.first) + size_t(n);
+        }
+        return index < vertexCount();
+    }
+    // Pixel position and depth of a vertex; false where depth clipping may cut it.
+    bool position(size_t index, float& x, float& y) const {
+        float p[3];
+        memcpy(p, mBytes + index * mCommand.stride, sizeof(p));
+        const float* m = mCommand.transform;
+        float cx = p[0] * m[0] + p[1] * m[4] + p[2] * m[8] + m[12];
+        float cy = p[0] * m[1] + p[1] * m[5] + p[2] * m[9] + m[13];
+        float cz = p[0] * m[2] + p[1] * m[6] + p[2] * m[10] + m[14];
+        x = (cx + 1.0f) * 0.5f * mWidth;
+        y = (1.0f - cy) * 0.5f * mHeight;
+        return cz >= 0.0f && cz <= 1.0f;
+    }
+    // The vertex colour as 0xAARRGGBB; white without one.
+    uint32_t diffuse(size_t index) const {
+        uint32_t colour = 0xFFFFFFFFu;
+        if (mDiffuseOffset) {
+            memcpy(&colour, mBytes + index * mCommand.stride + mDiffuseOffset, sizeof(colour));
+        }
+        return colour;
+    }
+    // Texture coordinates; without them the stages sample at the origin.
+    void texCoord(size_t index, float& u, float& v) const {
+        float uv[2] = {0.0f, 0.0f};
+        if (mTexOffset && mTexOffset + sizeof(uv) <= mCommand.stride) {
+            memcpy(uv, mBytes + index * mCommand.stride + mTexOffset, sizeof(uv));
+        }
+        u = uv[0];
+        v = uv[1];
+    }
+
+private:
+    const Command& mCommand;
+    const CommandObjects& mObjects;
+    const unsigned char* mBytes;
+    bool mKnown = false;
+    size_t mDiffuseOffset = 0;
+    size_t mTexOffset = 0;
+    float mWidth = 0, mHeight = 0;
+};
+
+// Whether an indexed list draws the engine's quads: v, v+1, v+2, v+2, v+3, v.
+inline bool engineQuads(const DrawGeometry& geometry, const Command& command) {
+    if (command.mode != GL_TRIANGLES || command.kind != Command::kDrawIndexed || command.count % 6 != 0) {
+        return false;
+    }
+    static const int kPattern[6] = {0, 1, 2, 2, 3, 0};
+    for (int32_t n = 0; n < command.count; n += 6) {
+        size_t first = 0;
+        if (!geometry.vertexIndex(n, first)) {
+            return false;
+        }
+        for (int k = 1; k < 6; ++k) {
+            size_t index = 0;
+            if (!geometry.vertexIndex(n + k, index) || index != first + size_t(kPattern[k])) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
 
 // d3d8_device_gl_resources.cpp
 IDirect3DSurface8* makeRenderbuffer(IDirect3DDevice8* device, D3DFORMAT format, UINT width, UINT height);
@@ -251,6 +373,11 @@ Program* findProgram(KXGLDeviceState* gl, DWORD vertexShader, DWORD pixelShader,
 
 // d3d8_device_gl_draw.cpp
 void replayRecorded(KXGLDeviceState* gl);
+// Judges a whole frame not yet carried out; then replayRange carries out
+// commands [begin, end) of it, within gl->clip when set (draws whose box
+// misses it are left out).
+void judgeFrame(KXGLDeviceState* gl, const RecordedFrame& frame);
+void replayRange(KXGLDeviceState* gl, const RecordedFrame& frame, size_t begin, size_t end);
 void finishRecordedFrame(KXGLDeviceState* gl);
 bool sameAsPreviousFrame(const KXGLDeviceState* gl);
 // Whether the recorded frame can be drawn straight into a window of this size.
@@ -264,6 +391,16 @@ void dropShownCommands(KXGLDeviceState* gl);
 // Whether the kept picture reads this texture or index buffer.
 bool shownCommandsRead(const KXGLDeviceState* gl, const void* object);
 int64_t threadCpuNanoseconds();
+
+// d3d8_device_gl_damage.cpp
+// Works out where the commands from frame.shapes.size() on draw.
+void shapeCommands(RecordedFrame& frame);
+// Draws the recorded frame only where it differs from the previous one.
+// Whole: nothing drawn, the frame must be drawn whole. Straight: the back
+// buffer changed whole and was drawn straight into the window, as
+// `straightPossible` allows (drawableStraightToWindow).
+enum class DamageDrawn { Whole, InPart, Straight };
+DamageDrawn drawDamage(KXGLDeviceState* gl, bool straightPossible);
 
 // d3d8_device_gl_overdraw.cpp
 void judgeCommands(const RecordedFrame& frame, size_t begin, std::vector<DrawVerdict>& verdicts,

@@ -215,11 +215,22 @@ void drawInBands(KXGLDeviceState* gl, const RecordedFrame& frame, const Command&
     const int height = int(objects.target->height);
     glEnable(GL_SCISSOR_TEST);
     for (size_t i = verdict.firstBand; i < verdict.firstBand + verdict.bandCount; ++i) {
-        const PixelBox& band = gl->bands[i];
+        PixelBox band = gl->bands[i];
+        if (gl->clip) {
+            band = {std::max(band.x0, gl->clip->x0), std::max(band.y0, gl->clip->y0), std::min(band.x1, gl->clip->x1),
+                    std::min(band.y1, gl->clip->y1)};
+            if (band.x0 >= band.x1 || band.y0 >= band.y1) {
+                continue;
+            }
+        }
         glScissor(band.x0, gl->applied.window ? height - band.y1 : band.y0, band.x1 - band.x0, band.y1 - band.y0);
         replayDraw(gl, frame, command, rs, objects, verdict);
     }
-    glDisable(GL_SCISSOR_TEST);
+    if (gl->clip) {
+        glScissor(gl->clip->x0, gl->clip->y0, gl->clip->x1 - gl->clip->x0, gl->clip->y1 - gl->clip->y0);
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
 }
 
 } // namespace
@@ -241,21 +252,35 @@ void releaseCommands(RecordedFrame& frame) {
     frame.commands.clear();
     frame.objects.clear();
     frame.vertices.clear();
+    frame.shapes.clear();
+    frame.quads.clear();
     frame.executed = 0;
     frame.truncated = false;
 }
 
-// Carries out a frame's commands from the first not yet carried out.
-void replayCommands(KXGLDeviceState* gl, RecordedFrame& frame) {
+bool boxesMeet(const PixelBox& a, const PixelBox& b) {
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+} // namespace
+
+void judgeFrame(KXGLDeviceState* gl, const RecordedFrame& frame) {
+    judgeCommands(frame, 0, gl->verdicts, gl->runs, gl->bands);
+}
+
+void replayRange(KXGLDeviceState* gl, const RecordedFrame& frame, size_t begin, size_t end) {
     int64_t started = threadCpuNanoseconds();
-    judgeCommands(frame, frame.executed, gl->verdicts, gl->runs, gl->bands);
     DWORD opaqueStates[256];
-    for (size_t i = frame.executed; i < frame.commands.size(); ++i) {
+    for (size_t i = begin; i < end; ++i) {
         const Command& command = frame.commands[i];
         const CommandObjects& objects = frame.objects[i];
         const DrawVerdict& verdict = gl->verdicts[i];
         if (verdict.hidden) {
             continue;
+        }
+        if (gl->clip && command.kind != Command::kClear && i < frame.shapes.size() &&
+            !boxesMeet(frame.shapes[i].box, *gl->clip)) {
+            continue;  // draws nothing inside the damage
         }
         const DWORD* rs = command.renderStates;
         if (verdict.opaque && (rs[D3DRS_ALPHABLENDENABLE] || rs[D3DRS_ALPHATESTENABLE])) {
@@ -291,9 +316,17 @@ void replayCommands(KXGLDeviceState* gl, RecordedFrame& frame) {
             replayDraw(gl, frame, command, rs, objects, verdict);
         }
     }
+    gStatistics.glCpuNanoseconds += uint64_t(threadCpuNanoseconds() - started);
+}
+
+namespace {
+
+// Carries out a frame's commands from the first not yet carried out.
+void replayCommands(KXGLDeviceState* gl, RecordedFrame& frame) {
+    judgeCommands(frame, frame.executed, gl->verdicts, gl->runs, gl->bands);
+    replayRange(gl, frame, frame.executed, frame.commands.size());
     frame.executed = frame.commands.size();
     ++gl->batch;  // what was sampled has been drawn; textures may change now
-    gStatistics.glCpuNanoseconds += uint64_t(threadCpuNanoseconds() - started);
 }
 
 } // namespace
@@ -308,6 +341,9 @@ void replayRecorded(KXGLDeviceState* gl) {
     }
     if (!gl->replayToWindow) {
         fillBackBuffer(gl);
+    }
+    if (gl->trackDamage) {
+        shapeCommands(frame);  // while the index buffers they read are current
     }
     replayCommands(gl, frame);
 }
@@ -415,6 +451,7 @@ bool shownCommandsRead(const KXGLDeviceState* gl, const void* object) {
 
 // Ends the recorded frame: it becomes the one the next frame is compared with.
 void finishRecordedFrame(KXGLDeviceState* gl) {
+    gl->previousComplete = false;  // Present says when the targets hold it
     for (CommandObjects& objects : gl->frame.objects) {
         releaseObjects(objects);
     }

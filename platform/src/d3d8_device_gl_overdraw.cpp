@@ -238,81 +238,6 @@ private:
     std::vector<uint64_t> mBits;
 };
 
-// Where a fixed-pipeline draw's vertices land, read from its recorded bytes.
-class DrawGeometry {
-public:
-    DrawGeometry(const RecordedFrame& frame, const Command& command, const CommandObjects& objects)
-        : mCommand(command), mObjects(objects), mBytes(frame.vertices.data() + command.vertexOffset) {
-        const float* m = command.transform;
-        DWORD fvf = command.vertexShader;
-        // Positions are known for untransformed vertices under an affine transform
-        // that keeps depth within the clip volume's range.
-        mKnown = command.vertexShader < kFirstVertexShaderHandle && (fvf & D3DFVF_XYZ) && command.stride >= 12 &&
-                 m[3] == 0.0f && m[7] == 0.0f && m[11] == 0.0f && m[15] == 1.0f;
-        size_t offset = (fvf & D3DFVF_NORMAL) ? 24 : 12;
-        mDiffuseOffset = (fvf & D3DFVF_DIFFUSE) ? offset : 0;
-        mTexOffset = (fvf & 0xF00) ? offset + ((fvf & D3DFVF_DIFFUSE) ? 4 : 0) : 0;
-        mWidth = float(objects.target->width);
-        mHeight = float(objects.target->height);
-    }
-    bool known() const { return mKnown; }
-    size_t vertexCount() const { return size_t(mCommand.vertexBytes / mCommand.stride); }
-    // The index of the draw's n-th vertex, or false past its recorded data.
-    bool vertexIndex(int32_t n, size_t& index) const {
-        if (mCommand.kind == Command::kDrawIndexed) {
-            const BYTE* indices = mObjects.indices->bytes;
-            size_t at = (size_t(mCommand.startIndex) + size_t(n)) * 2;
-            if (at + 2 > mObjects.indices->length) {
-                return false;
-            }
-            uint16_t value;
-            memcpy(&value, indices + at, 2);
-            index = size_t(mCommand.baseVertex) + value;
-        } else {
-            index = size_t(mCommand.first) + size_t(n);
-        }
-        return index < vertexCount();
-    }
-    // Pixel position and depth of a vertex; false where depth clipping may cut it.
-    bool position(size_t index, float& x, float& y) const {
-        float p[3];
-        memcpy(p, mBytes + index * mCommand.stride, sizeof(p));
-        const float* m = mCommand.transform;
-        float cx = p[0] * m[0] + p[1] * m[4] + p[2] * m[8] + m[12];
-        float cy = p[0] * m[1] + p[1] * m[5] + p[2] * m[9] + m[13];
-        float cz = p[0] * m[2] + p[1] * m[6] + p[2] * m[10] + m[14];
-        x = (cx + 1.0f) * 0.5f * mWidth;
-        y = (1.0f - cy) * 0.5f * mHeight;
-        return cz >= 0.0f && cz <= 1.0f;
-    }
-    // The vertex colour as 0xAARRGGBB; white without one.
-    uint32_t diffuse(size_t index) const {
-        uint32_t colour = 0xFFFFFFFFu;
-        if (mDiffuseOffset) {
-            memcpy(&colour, mBytes + index * mCommand.stride + mDiffuseOffset, sizeof(colour));
-        }
-        return colour;
-    }
-    // Texture coordinates; without them the stages sample at the origin.
-    void texCoord(size_t index, float& u, float& v) const {
-        float uv[2] = {0.0f, 0.0f};
-        if (mTexOffset && mTexOffset + sizeof(uv) <= mCommand.stride) {
-            memcpy(uv, mBytes + index * mCommand.stride + mTexOffset, sizeof(uv));
-        }
-        u = uv[0];
-        v = uv[1];
-    }
-
-private:
-    const Command& mCommand;
-    const CommandObjects& mObjects;
-    const unsigned char* mBytes;
-    bool mKnown = false;
-    size_t mDiffuseOffset = 0;
-    size_t mTexOffset = 0;
-    float mWidth = 0, mHeight = 0;
-};
-
 // The rectangle four vertices span when they are its corners with v0, v2 of
 // one triangle pair opposite (a quad of the engine's index pattern) or v0, v3
 // opposite (a strip).
@@ -326,27 +251,6 @@ bool axisAlignedRect(const float* x, const float* y, bool strip, PixelRect& out)
         return false;
     }
     out = {std::min(x[a], x[b]), std::min(y[a], y[b]), std::max(x[a], x[b]), std::max(y[a], y[b])};
-    return true;
-}
-
-// Whether an indexed list draws the engine's quads: v, v+1, v+2, v+2, v+3, v.
-bool engineQuads(const DrawGeometry& geometry, const Command& command) {
-    if (command.mode != GL_TRIANGLES || command.kind != Command::kDrawIndexed || command.count % 6 != 0) {
-        return false;
-    }
-    static const int kPattern[6] = {0, 1, 2, 2, 3, 0};
-    for (int32_t n = 0; n < command.count; n += 6) {
-        size_t first = 0;
-        if (!geometry.vertexIndex(n, first)) {
-            return false;
-        }
-        for (int k = 1; k < 6; ++k) {
-            size_t index = 0;
-            if (!geometry.vertexIndex(n + k, index) || index != first + size_t(kPattern[k])) {
-                return false;
-            }
-        }
-    }
     return true;
 }
 

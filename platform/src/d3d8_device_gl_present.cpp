@@ -114,7 +114,12 @@ HRESULT IDirect3DDevice8::Present(const RECT* source, const RECT* dest, HWND ove
     ++gStatistics.frames;
     if (!gl->damaged && sameAsPreviousFrame(gl)) {
         // The window already shows this picture and every target holds it.
+        const bool complete = gl->previousComplete;
+        if (gl->trackDamage) {
+            shapeCommands(gl->frame);
+        }
         finishRecordedFrame(gl);
+        gl->previousComplete = complete && gl->trackDamage;
         writeStatistics(gl);
         paceToRefresh(gl);
         return D3D_OK;
@@ -126,17 +131,27 @@ HRESULT IDirect3DDevice8::Present(const RECT* source, const RECT* dest, HWND ove
     // A back buffer of the window's size is drawn into the window itself:
     // copying it there would cost a pass over every pixel of every frame.
     // Otherwise it is drawn into its own storage and scaled to the window.
-    const bool straight = drawableStraightToWindow(gl, width, height);
-    if (straight) {
+    // Damage tracking draws a frame that changed in part into the back
+    // buffer's own storage, which keeps its pixels between frames (the
+    // window's own does not); one that changed the whole back buffer still
+    // goes straight into the window.
+    const bool drawable = drawableStraightToWindow(gl, width, height);
+    const DamageDrawn drawn = gl->trackDamage ? drawDamage(gl, drawable) : DamageDrawn::Whole;
+    const bool straight = drawn == DamageDrawn::Straight || (drawn == DamageDrawn::Whole && drawable);
+    if (drawn == DamageDrawn::Whole && straight) {
         dropShownCommands(gl);  // this frame replaces the picture
         gl->replayToWindow = true;
         replayRecorded(gl);
         gl->replayToWindow = false;
+    }
+    if (straight) {
         keepShownCommands(gl);
         // The window's framebuffer is bound: the next command binds its own.
         gl->applied.targetSerial = 0;
     } else {
-        replayRecorded(gl);
+        if (drawn == DamageDrawn::Whole) {
+            replayRecorded(gl);
+        }
         fillBackBuffer(gl);  // a frame that left the back buffer as it was
     }
     int64_t started = threadCpuNanoseconds();
@@ -167,6 +182,7 @@ HRESULT IDirect3DDevice8::Present(const RECT* source, const RECT* dest, HWND ove
     ++gStatistics.presents;
     gl->damaged = false;
     finishRecordedFrame(gl);
+    gl->previousComplete = gl->trackDamage;  // every target holds the frame just drawn
     // The first frame's time is told at once, not with the next periodic write.
     bool first = gl->firstPresentNs == 0;
     if (first) {

@@ -473,7 +473,14 @@ TEST_F(LayerDevice, AClearedDepthHoldsForTheFirstDrawThatTestsIt) {
 // depth-stencil surface takes no storage while nothing tests depth or stencil
 // (its depth clears wait for such a draw); a stencil mask then works on it.
 // The back buffer takes none while its frames are drawn into the window.
+// Frames drawn whole, as with damage tracking switched off, for the test's length.
+struct WholeFrames {
+    WholeFrames() { KXP::setDamageTracking(false); }
+    ~WholeFrames() { KXP::setDamageTracking(true); }
+};
+
 TEST_F(LayerDevice, TheMemoryLedgerHoldsTexturesAndADepthStencilSurfaceOnlyOnceUsed) {
+    WholeFrames whole;  // drawn straight into the window
     const KXP::MemoryStatistics fresh = KXP::memoryStatistics();
     device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
     quad(0, 0, 4, 4, 0xFFFF0000);
@@ -782,6 +789,7 @@ TEST_F(LayerDevice, ARenderTextureShownOneTexelToAPixelIsCopiedWithoutShading) {
 }
 
 TEST_F(LayerDevice, ABackBufferOfTheWindowsSizeIsDrawnIntoTheWindowWithoutACopy) {
+    WholeFrames whole;
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(KXP::sdlWindow(window), &width, &height);
     ASSERT_EQ(width, 16);
@@ -803,6 +811,7 @@ TEST_F(LayerDevice, ABackBufferOfTheWindowsSizeIsDrawnIntoTheWindowWithoutACopy)
 // The window holds the picture; the back buffer reads as it shows, whatever
 // changed after the picture was drawn.
 TEST_F(LayerDevice, TheBackBufferReadsAsTheWindowShowsAfterWhatItWasDrawnFromChanges) {
+    WholeFrames whole;
     IDirect3DTexture8* scene = nullptr;
     IDirect3DSurface8* sceneSurface = renderTexture(16, 16, scene);
     ASSERT_NE(sceneSurface, nullptr);
@@ -869,6 +878,157 @@ TEST_F(LayerDevice, TheBackBufferReadsAsTheWindowShowsAfterWhatItWasDrawnFromCha
     back->Release();
     scene->Release();
     pointer->Release();
+}
+
+// Damage tracking, as the engine draws: a scene in a render texture, its left
+// half stretched over the back buffer with filtering, and a pointer drawn on
+// top, on targets of 64 × 64 pixels (damage is drawn in tiles of 16). Each
+// frame drawn in part is drawn whole again and compared.
+TEST_F(LayerDevice, AFrameIsDrawnOnlyWhereItChangedAndReadsAsTheWholeFrame) {
+    D3DPRESENT_PARAMETERS pp = {};
+    pp.BackBufferWidth = 64;
+    pp.BackBufferHeight = 64;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.Windowed = TRUE;
+    pp.hDeviceWindow = window;
+    ASSERT_EQ(device->Reset(&pp), D3D_OK);
+    device->SetStreamSource(0, vb, sizeof(Vertex));
+    device->SetVertexShader(0x142);
+    device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    D3DXMATRIX projection;
+    D3DXMatrixIdentity(&projection);
+    projection.m[0][0] = 2.0f / 64.0f;
+    projection.m[1][1] = -2.0f / 64.0f;
+    projection.m[3][0] = -1.0f;
+    projection.m[3][1] = 1.0f;
+    device->SetTransform(D3DTS_PROJECTION, &projection);
+    IDirect3DTexture8* scene = nullptr;
+    IDirect3DSurface8* sceneSurface = renderTexture(64, 64, scene);
+    ASSERT_NE(sceneSurface, nullptr);
+    IDirect3DSurface8* back = nullptr;
+    device->GetRenderTarget(&back);
+    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+    device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+    KXP::setDamageCheck(true);
+    struct Step {
+        const char* what;
+        float squareX;          // a white square on the scene, 8 texels wide (16 pixels shown)
+        uint32_t batchColour;   // the first quad of a batch on the scene's bottom row
+        bool lastQuad;          // the batch's third quad drawn
+        float pointerX;         // a green pointer on the back buffer
+        bool expose;            // the window system asks for the window
+        bool partial;           // drawn only where it changed
+        int blueAt;             // a back-buffer x on the top row now blue (the square left it)
+    };
+    const Step steps[] = {
+        {"the first frame", 0, 0xFFFF0000, true, 48, false, false, -1},
+        {"the square moves right", 16, 0xFFFF0000, true, 48, false, true, 8},
+        {"a batched quad changes colour", 16, 0xFF00FF00, true, 48, false, true, -1},
+        {"a batched quad vanishes", 16, 0xFF00FF00, false, 48, false, true, -1},
+        {"the pointer moves", 16, 0xFF00FF00, false, 8, false, true, -1},
+        {"the square moves back", 0, 0xFF00FF00, false, 8, false, true, 40},
+        {"the window is exposed", 8, 0xFF00FF00, false, 8, true, false, -1},
+    };
+    for (const Step& step : steps) {
+        device->SetRenderTarget(sceneSurface, nullptr);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+        quad(step.squareX, 0, step.squareX + 8, 8, 0xFFFFFFFF);
+        std::vector<Box> row = {{0, 48, 8, 64, step.batchColour}, {8, 48, 16, 64, 0xFFFFFF00}};
+        if (step.lastQuad) {
+            row.push_back({24, 48, 32, 64, 0xFFFF00FF});
+        }
+        batch(row);
+        device->SetRenderTarget(back, nullptr);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        device->SetTexture(0, scene);
+        quad(0, 0, 64, 64, 0xFFFFFFFF, 0.5f);
+        device->SetTexture(0, nullptr);
+        quad(step.pointerX, 40, step.pointerX + 8, 48, 0xFF00FF00);
+        if (step.expose) {
+            expose();
+        }
+        const KXP::FrameStatistics before = KXP::frameStatistics();
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        const KXP::FrameStatistics after = KXP::frameStatistics();
+        EXPECT_EQ(after.presents - before.presents, 1u) << step.what;
+        EXPECT_EQ(after.partialPresents - before.partialPresents, step.partial ? 1u : 0u) << step.what;
+        EXPECT_EQ(after.checkedPresents - before.checkedPresents, step.partial ? 1u : 0u) << step.what;
+        EXPECT_EQ(after.mismatchedPresents, before.mismatchedPresents) << step.what;
+        // The picture itself, where the steps change it.
+        if (step.blueAt >= 0) {
+            EXPECT_EQ(pixel(step.blueAt, 4), 0x0000FFu) << step.what;
+        }
+        EXPECT_EQ(pixel(int(step.squareX) * 2 + 8, 4), 0xFFFFFFu) << step.what;
+        EXPECT_EQ(pixel(int(step.pointerX) + 4, 44), 0x00FF00u) << step.what;
+        EXPECT_EQ(pixel(56, 56), step.lastQuad ? 0xFF00FFu : 0x0000FFu) << step.what;
+    }
+    KXP::setDamageCheck(false);
+    sceneSurface->Release();
+    back->Release();
+    scene->Release();
+}
+
+// What the comparison cannot follow draws the whole frame.
+TEST_F(LayerDevice, WhatBreaksTheComparisonDrawsTheWholeFrame) {
+    enum Break { kNothing, kReadBack, kReset, kTracking, kDrawnFirstWithoutAClear };
+    struct Case {
+        const char* what;
+        Break cause;
+    };
+    const Case cases[] = {
+        {"nothing", kNothing},
+        {"a read-back before Present", kReadBack},
+        {"a device reset", kReset},
+        {"tracking switched off and on", kTracking},
+        {"a target not cleared first", kDrawnFirstWithoutAClear},
+    };
+    for (const Case& c : cases) {
+        // A frame to compare with, then one that moves a square.
+        for (float x : {0.0f, 4.0f}) {
+            if (x > 0 && c.cause == kReset) {
+                D3DPRESENT_PARAMETERS pp = {};
+                pp.BackBufferWidth = 16;
+                pp.BackBufferHeight = 16;
+                pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+                pp.Windowed = TRUE;
+                pp.hDeviceWindow = window;
+                ASSERT_EQ(device->Reset(&pp), D3D_OK);
+                device->SetStreamSource(0, vb, sizeof(Vertex));
+                device->SetVertexShader(0x142);
+                device->SetRenderState(D3DRS_ZENABLE, FALSE);
+                device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+                device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+            }
+            if (x > 0 && c.cause == kTracking) {
+                KXP::setDamageTracking(false);
+                KXP::setDamageTracking(true);
+            }
+            if (!(x > 0 && c.cause == kDrawnFirstWithoutAClear)) {
+                device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+            }
+            quad(x, 0, x + 2, 2, 0xFFFF0000);
+            quad(8, 8, 10, 10, 0xFF00FF00);
+            if (x > 0 && c.cause == kReadBack) {
+                EXPECT_EQ(pixel(int(x) + 1, 1), 0xFF0000u) << c.what;
+            }
+            const KXP::FrameStatistics before = KXP::frameStatistics();
+            ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+            SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+            const uint64_t partial = KXP::frameStatistics().partialPresents - before.partialPresents;
+            if (x > 0) {
+                EXPECT_EQ(partial, c.cause == kNothing ? 1u : 0u) << c.what;
+                EXPECT_EQ(pixel(int(x) + 1, 1), 0xFF0000u) << c.what;
+                EXPECT_EQ(pixel(9, 9), 0x00FF00u) << c.what;
+                // Not cleared, the old square stays, as drawing the frame whole leaves it.
+                EXPECT_EQ(pixel(1, 1), c.cause == kDrawnFirstWithoutAClear ? 0xFF0000u : 0u) << c.what;
+            }
+        }
+    }
 }
 
 } // namespace
