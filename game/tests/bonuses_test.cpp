@@ -343,7 +343,7 @@ TEST(AvailableMovesBonus, HintsForItsLevelsTimeAndASecondDuringTheShowChangesNot
     EXPECT_EQ(hints->getCurrent(), M3::AvailableMovesVisualizer::PhaseShowAll);
     EXPECT_FLOAT_EQ(hints->mShowAllDuration, 6.0f) << "a second bonus during the show changes nothing";
     EXPECT_FLOAT_EQ(hints->mStates[M3::AvailableMovesVisualizer::PhaseShowAll].mDuration, 6.0f);
-    EXPECT_NEAR(hints->mStates[M3::AvailableMovesVisualizer::PhaseShowAll].mElapsed, 2.5f + 1.0f / 60.0f, 1e-4f)
+    EXPECT_FLOAT_EQ(hints->mStates[M3::AvailableMovesVisualizer::PhaseShowAll].mElapsed, 2.5f)
         << "the show already running is not started over";
 }
 

@@ -138,7 +138,8 @@ protected:
     ~IngameWindowsTest() override { level.reset(); }
 
     void addContent(BoardTest::Content& content) {
-        content.addPlainLayouts({{"options_wnd_ui", "OptionsWnd"}, {"info_wnd_ui", "InfoWnd"}});
+        content.addPlainLayouts(
+            {{"options_wnd_ui", "OptionsWnd"}, {"info_wnd_ui", "InfoWnd"}, {"start_level_ui_ui", "StartLevelWnd"}});
         content.add("panel_scene_xml",
                     sceneXml(group("goals_panel", group("goals", slots(5))) +
                                  group("timer", text("label") + group("bar"), {{"progress", "bar"}}) + text("score_value") +

@@ -63,6 +63,18 @@ inline void addWindowLayouts(BoardTest::Content& content) {
     content.add("message_wnd_ui", window("MessageWnd"));
     content.add("options_wnd_ui", window("OptionsWnd"));
     content.add("info_wnd_ui", window("InfoWnd"));
+    content.add("start_level_ui_ui", window("StartLevelWnd"));
+}
+
+// The sprites the bonuses draw with (the colour bomb's and the goal flyers'
+// trail, the lightning's three layers), which a level with power-ups builds.
+inline void addBonusSprites(BoardTest::Content& content) {
+    content.addFile("particles_sprites", "particles_sprites.lua",
+                    "s_aa_color_bomb_bonus_ribbon_psd = { Size = { 8, 8 } }\n");
+    content.addFile("bonus_lightning_sprites", "bonus_lightning_sprites.lua",
+                    "bonus_lightning_layer0 = { Size = { 16, 16 } }\n"
+                    "bonus_lightning_layer1 = { Size = { 16, 16 } }\n"
+                    "bonus_lightning_layer2 = { Size = { 16, 16 } }\n");
 }
 
 // The game's power-ups and start-level window, installed as the application

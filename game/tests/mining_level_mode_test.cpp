@@ -216,9 +216,7 @@ public:
               if (withSprites) {
                   content.addFile("mine_level_mode_sprites", "mine_sprites.lua", spritesLua());
               }
-              // The goal flyers' trail, which the level controller builds.
-              content.addFile("particles_sprites", "particles_sprites.lua",
-                              "s_aa_color_bomb_bonus_ribbon_psd = { Size = { 8, 8 } }\n");
+              LevelTest::addBonusSprites(content);
           }) {}
 
     int load(const std::vector<Placed>& elements) { return mLevel.load("mine_xml", miningLevelXml(elements)); }
