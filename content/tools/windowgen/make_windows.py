@@ -104,15 +104,18 @@ UNLOCKS = [
 
 
 def entity_unlock():
-    # Only the few entries a level unlocks show at once; they share one
-    # spot per column so a single unlock sits in the middle of the panel.
+    # A level unlocks at most one totem or bonus and one booster at a time.
+    # Each kind has one spot in the middle of the panel, totems and bonuses
+    # above, boosters below, so whatever is shown stands in the middle, and
+    # each names what it does under its name.
     items = []
     for i, (name, icon, key) in enumerate(UNLOCKS):
-        x = 262 + (i % 5) * 104
-        y = 250 + (i // 5) * 74
-        items.append(group(name, [sprite(name + "_icon", icon, x + 20, y, 2), text(name + "_text", key, x, y + 50, 104, 22, "default")]))
+        y = 232 if name.endswith("_totem") or name.endswith("_bonus") else 386
+        items.append(group(name, [sprite(name + "_icon", icon, 480, y, 2),
+                                  text(name + "_text", key, 262, y + 68, 500, 26, "default"),
+                                  text(name + "_info", key + "_INFO", 262, y + 96, 500, 26, "default")]))
     return [panel(), text("title", "UNLOCK_TITLE", 232, 170, 560, 50, "title")] + items + [
-        button("ok", 452, 560), text("ok_text", "CONFIRM_OK", 452, 560, 120, 60, "default")]
+        button("ok", 452, 536), text("ok_text", "CONFIRM_OK", 452, 536, 120, 60, "default")]
 
 
 def kies():
