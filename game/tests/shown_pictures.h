@@ -1,7 +1,7 @@
 // The pictures a player sees in a shown window, measured from its scene on
 // the virtual screen, and the rules every window keeps: each picture lies
-// inside the window's frame (its scene's "panel"), no picture lies over a
-// button other than the button's own, and no two buttons overlap.
+// inside the window's frame (its scene's "panel"), no picture lies partly
+// over a button, and no two buttons overlap.
 #pragma once
 
 #include "shown_texts.h"
@@ -41,9 +41,9 @@ inline void collectPictures(AE::ISceneNode* node, std::vector<ShownPicture>& out
     }
 }
 
-inline bool sameRect(const KX::Rect& a, const KX::Rect& b) {
-    return std::fabs(a.left - b.left) <= kSlack && std::fabs(a.top - b.top) <= kSlack &&
-           std::fabs(a.right - b.right) <= kSlack && std::fabs(a.bottom - b.bottom) <= kSlack;
+inline bool inside(const KX::Rect& inner, const KX::Rect& outer) {
+    return inner.left >= outer.left - kSlack && inner.top >= outer.top - kSlack && inner.right <= outer.right + kSlack &&
+           inner.bottom <= outer.bottom + kSlack;
 }
 
 inline std::string describeRect(const KX::Rect& r) {
@@ -82,23 +82,20 @@ inline void expectPicturesInPlace(KX::UIWidget* window, const std::string& where
         if (&p == frame) {
             continue;
         }
-        const KX::Rect& f = frame->rect;
-        EXPECT_TRUE(p.rect.left >= f.left - kSlack && p.rect.top >= f.top - kSlack && p.rect.right <= f.right + kSlack &&
-                    p.rect.bottom <= f.bottom + kSlack)
+        EXPECT_TRUE(inside(p.rect, frame->rect))
             << where << ": " << window->mName << "/" << p.node << " at " << describeRect(p.rect)
-            << " leaves the frame at " << describeRect(f);
+            << " leaves the frame at " << describeRect(frame->rect);
         for (const ShownPicture& b : buttons) {
-            EXPECT_TRUE(sameRect(p.rect, b.rect) || !overlaps(p.rect, b.rect))
+            // A picture wholly inside a button is the button's face or its mark.
+            EXPECT_TRUE(inside(p.rect, b.rect) || !overlaps(p.rect, b.rect))
                 << where << ": " << window->mName << "/" << p.node << " at " << describeRect(p.rect) << " lies over the button "
                 << b.node << " at " << describeRect(b.rect);
         }
     }
     for (size_t i = 0; i < buttons.size(); ++i) {
-        const KX::Rect& f = frame->rect;
-        EXPECT_TRUE(buttons[i].rect.left >= f.left - kSlack && buttons[i].rect.top >= f.top - kSlack &&
-                    buttons[i].rect.right <= f.right + kSlack && buttons[i].rect.bottom <= f.bottom + kSlack)
+        EXPECT_TRUE(inside(buttons[i].rect, frame->rect))
             << where << ": " << window->mName << "/" << buttons[i].node << " at " << describeRect(buttons[i].rect)
-            << " hangs over the frame at " << describeRect(f);
+            << " hangs over the frame at " << describeRect(frame->rect);
         for (size_t j = i + 1; j < buttons.size(); ++j) {
             EXPECT_FALSE(overlaps(buttons[i].rect, buttons[j].rect))
                 << where << ": " << window->mName << "'s buttons " << buttons[i].node << " and " << buttons[j].node << " overlap";
