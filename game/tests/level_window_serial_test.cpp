@@ -3,6 +3,7 @@
 // inside the level, whose bought booster shows in the in-game bar. The game
 // must be the active window to run its frames, so these tests run alone.
 #include "game/core/camera.h"
+#include "game/core/level_background.h"
 #include "game/level/in_game_ui.h"
 #include "game/level/ingame_booster_panel.h"
 #include "game/level/ingame_interface.h"
@@ -144,6 +145,39 @@ TEST_F(LevelWindow, TheFieldStencilKeepsDrawingInsideTheViewport) {
                                std::pair{2, 2}}) {
         EXPECT_FALSE(white(at(covered, x, y))) << "outside at " << x << "," << y;
     }
+}
+
+// The ground under the board (the background's lower layers) stays inside
+// the board's viewport like the board: beside it, between the viewport and
+// the crystal bar, the screen shows what it shows with no ground at all.
+TEST_F(LevelWindow, TheGroundUnderTheBoardStaysInsideTheViewport) {
+    ASSERT_TRUE(waitForState("GameState"));
+    ASSERT_TRUE(untilPlaying());
+    M3::LevelBackground* background = level()->mBackground;
+    ASSERT_NE(background, nullptr);
+    M3::BackgroundScene* ground = background->mScene;
+    ASSERT_NE(ground, nullptr) << "the demo level has a ground to draw";
+    const M3::CameraViewport viewport = level()->mField->getCamera()->mViewport;
+    ASSERT_LT(viewport.x1 + 10.0f, 933.0f) << "a strip between the viewport and the crystal bar";
+    passes(2);
+    const std::vector<uint32_t> withGround = frame();
+    background->mScene = nullptr;
+    passes(2);
+    const std::vector<uint32_t> without = frame();
+    background->mScene = ground;
+    ASSERT_FALSE(withGround.empty());
+    ASSERT_EQ(withGround.size(), without.size());
+    int strip = 0;
+    int differing = 0;
+    for (int y = 150; y < 600; ++y) {
+        for (int x = int(viewport.x1) + 2; x < int(viewport.x1) + 10; ++x) {
+            const size_t at = size_t(y) * 1024 + size_t(x);
+            ++strip;
+            differing += (withGround[at] & 0xFFFFFF) != (without[at] & 0xFFFFFF);
+        }
+    }
+    // Drifting motes over the board's edges may cross the strip.
+    EXPECT_LT(differing, strip / 10) << differing << " of " << strip << " pixels beside the viewport show the ground";
 }
 
 // The level failed window's Map button takes a click in its middle, where

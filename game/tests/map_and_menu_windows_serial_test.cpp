@@ -23,6 +23,7 @@
 #include "scene/scene_node.h"
 #include "scene/sprite_scene_node.h"
 #include "scene/text_scene_node.h"
+#include "shown_pictures.h"
 #include "shown_texts.h"
 #include "sprite.h"
 #include "ui/text_manager.h"
@@ -413,28 +414,60 @@ TEST_F(MapAndMenuWindows, TheUnlockWindowNamesWhatItUnlocksInTheGamesFontCentred
     M3::LevelSelectionMenu* menu = map->getLevelSelectionMenu();
     M3::EntityUnlockWnd* unlock = menu->getEntityUnlockWnd();
     ASSERT_NE(unlock, nullptr);
-    unsigned char flags[M3::UnlockElementsManager::kFlagCount] = {};
-    flags[2] = 1; // the blue totem
-    unlock->show(menu, flags, &M3::LevelSelectionMenu::applyUnlocks);
-    open(unlock->mWindow->mName);
-    std::vector<ShownText> texts;
-    collectWindows(unlock->mWindow, texts);
-    const ShownText* title = nullptr;
-    for (const ShownText& t : texts) {
-        title = t.node == "title" ? &t : title;
-    }
-    ASSERT_NE(title, nullptr);
-    int labels = 0;
-    for (const ShownText& t : texts) {
-        if (t.node == "title" || !t.hasBox) {
-            continue;
+    // What one level unlocks: a totem, a bonus, a booster, or a bonus and a
+    // booster together (the flags of the blue totem, the time bonus, the
+    // time booster, the dynamite bonus with the bomb booster).
+    const std::vector<std::vector<int>> kUnlocks = {{2}, {11}, {20}, {7, 21}};
+    for (const std::vector<int>& set : kUnlocks) {
+        SCOPED_TRACE(::testing::PrintToString(set));
+        unsigned char flags[M3::UnlockElementsManager::kFlagCount] = {};
+        for (int flag : set) {
+            flags[flag] = 1;
         }
-        ++labels;
-        EXPECT_GE(t.lineHeight, title->lineHeight * 0.8f) << "drawn in the small overlay font: " << describe(t);
-        const float shift = (t.glyphs.left + t.glyphs.right) / 2.0f - (t.box.left + t.box.right) / 2.0f;
-        EXPECT_LE(std::fabs(shift), 3.0f) << "off the middle of its place: " << describe(t);
+        unlock->show(menu, flags, &M3::LevelSelectionMenu::applyUnlocks);
+        open(unlock->mWindow->mName);
+        std::vector<ShownText> texts;
+        collectWindows(unlock->mWindow, texts);
+        const ShownText* title = nullptr;
+        for (const ShownText& t : texts) {
+            title = t.node == "title" ? &t : title;
+        }
+        ASSERT_NE(title, nullptr);
+        int labels = 0;
+        int explained = 0;
+        for (const ShownText& t : texts) {
+            if (t.node == "title" || !t.hasBox) {
+                continue;
+            }
+            ++labels;
+            explained += t.node.size() > 5 && t.node.compare(t.node.size() - 5, 5, "_info") == 0;
+            EXPECT_GE(t.lineHeight, title->lineHeight * 0.8f) << "drawn in the small overlay font: " << describe(t);
+            const float shift = (t.glyphs.left + t.glyphs.right) / 2.0f - (t.box.left + t.box.right) / 2.0f;
+            EXPECT_LE(std::fabs(shift), 3.0f) << "off the middle of its place: " << describe(t);
+        }
+        EXPECT_EQ(labels, 2 * static_cast<int>(set.size()) + 1) << "the name and the use of what was unlocked, and OK";
+        EXPECT_EQ(explained, static_cast<int>(set.size())) << "what each unlocked power does";
+        // Whatever a level unlocks stands in the middle of the window, every
+        // picture inside the frame and clear of OK.
+        expectPicturesInPlace(unlock->mWindow, "the unlock window");
+        std::vector<ShownPicture> pictures;
+        collectPictures(M3::sceneOfWidget(unlock->mWindow), pictures);
+        const ShownPicture* frame = nullptr;
+        int icons = 0;
+        for (const ShownPicture& p : pictures) {
+            frame = p.node == "panel" ? &p : frame;
+        }
+        ASSERT_NE(frame, nullptr);
+        for (const ShownPicture& p : pictures) {
+            if (p.node.size() > 5 && p.node.compare(p.node.size() - 5, 5, "_icon") == 0) {
+                ++icons;
+                EXPECT_NEAR((p.rect.left + p.rect.right) / 2.0f, (frame->rect.left + frame->rect.right) / 2.0f, 3.0f)
+                    << p.node << " at " << describeRect(p.rect) << " is off the middle of " << describeRect(frame->rect);
+            }
+        }
+        EXPECT_EQ(icons, static_cast<int>(set.size()));
+        unlock->mWindow->hideForcibly();
     }
-    EXPECT_GE(labels, 2) << "the name of what was unlocked and OK";
 }
 
 TEST_F(MapAndMenuWindows, TheCreditsRollInsideTheAreaUnderTheirTitle) {

@@ -27,6 +27,7 @@
 #include "game/shell/profile.h"
 #include "game/shell/unlock_elements_manager.h"
 #include "played_game_fixture.h"
+#include "shown_pictures.h"
 #include "scene/scene_node.h"
 #include "scene/text_scene_node.h"
 #include "screen_fit.h"
@@ -485,6 +486,7 @@ protected:
             return false;
         }
         EXPECT_EQ(map()->getSelectedLevel(), name);
+        expectPicturesInPlace(findWindow("StartLevelWnd"), name);
         // The goals the start window names (or the mode's own panel).
         // A goal the window has a line for is named; a mode with a panel of
         // its own shows that instead, and a goal of another class (the path's)
@@ -719,6 +721,7 @@ protected:
             return won;
         }
         picture(walked, won ? "won" : "lost");
+        expectPicturesInPlace(findWindow(expected), walked.name());
         // An endless mode's level ends, won or not, in the failed window's
         // variant that says the level is over, not lost.
         const char* title = won && !unlimited ? "FINISH_LEVEL_TITLE" : unlimited ? "LEVEL_OVER_TITLE" : "LEVEL_FAILED_TITLE";

@@ -59,7 +59,7 @@ ScrollArrow = { Image0 = "map_objects_png", SrcRect0 = { 192, 192, 288, 432 }, S
 -- The bars and buttons over the map, and its menu.
 MapBar = { Image0 = "ui_map_bar_png", Size = { 1024, 56 } }
 MapButton = { Image0 = "ui_button_play_png", Size = { 120, 48 } }
-CrystalIcon = { Image0 = "token_white_png", Size = { 36, 36 } }
+CrystalIcon = { Image0 = "crystal_png", Size = { 36, 36 } }
 AttentionIcon = { Image0 = "token_red_png", Size = { 20, 20 } }
 KeysPanel = { Image0 = "ui_keys_panel_png", Size = { 220, 44 } }
 MapMenuPanel = { Image0 = "ui_menu_panel_png", Size = { 400, 300 } }
@@ -71,7 +71,10 @@ GoalRed = { Image0 = "token_red_png", Size = { 64, 64 } }
 GoalBlue = { Image0 = "token_blue_png", Size = { 64, 64 } }
 GoalGreen = { Image0 = "token_green_png", Size = { 64, 64 } }
 GoalYellow = { Image0 = "token_yellow_png", Size = { 64, 64 } }
-GoalCrystal = { Image0 = "token_white_png", Size = { 64, 64 } }
+GoalCrystal = { Image0 = "crystal_png", Size = { 64, 64 } }
+-- The white gem (its totem, the additional goal's sign), and a finished goal's tick.
+GoalWhite = { Image0 = "token_white_png", Size = { 64, 64 } }
+GoalDone = { Image0 = "ui_goal_done_png", Size = { 24, 24 } }
 GoalScore = { Image0 = "token_orange_png", Size = { 64, 64 } }
 GoalBottle = { Image0 = "bottle_blue_png", Size = { 64, 64 } }
 GoalFirefly = { Image0 = "firefly_png", Size = { 64, 64 } }

@@ -314,6 +314,57 @@ bool writeUiPictures(const std::filesystem::path& folder) {
         }
     }
     ok = writePng(folder / "ui_hole_ring.png", hole) && ok;
+    // A finished goal's mark: a white tick on a green disc, so it reads as
+    // done and never as the red close cross.
+    Canvas done(64, 64);
+    for (uint32_t y = 0; y < 64; ++y) {
+        for (uint32_t x = 0; x < 64; ++x) {
+            const float px = x + 0.5f;
+            const float py = y + 0.5f;
+            const float d = std::sqrt((px - 32.0f) * (px - 32.0f) + (py - 32.0f) * (py - 32.0f));
+            const float edge = std::fmin(1.0f, std::fmax(0.0f, 31.0f - d));
+            // The tick's two strokes, from (17, 33) down to (28, 44) and up to (47, 21).
+            auto stroke = [&](float ax, float ay, float bx, float by) {
+                const float vx = bx - ax, vy = by - ay;
+                const float t = std::fmin(1.0f, std::fmax(0.0f, ((px - ax) * vx + (py - ay) * vy) / (vx * vx + vy * vy)));
+                const float ex = px - ax - t * vx, ey = py - ay - t * vy;
+                return std::sqrt(ex * ex + ey * ey);
+            };
+            const float tick = std::fmin(stroke(17.0f, 33.0f, 28.0f, 44.0f), stroke(28.0f, 44.0f, 47.0f, 21.0f));
+            const float ink = std::fmin(1.0f, std::fmax(0.0f, 5.0f - tick));
+            const Art::Rgb rim = d > 27.0f ? Art::scale(Art::Palette::Moss, 0.6f) : Art::Palette::Moss;
+            done.set(x, y, Art::mix(rim, {1.0f, 1.0f, 1.0f}, ink), edge);
+        }
+    }
+    ok = writePng(folder / "ui_goal_done.png", done) && ok;
+    // The crystal the player gathers: a pale blue cut stone, taller than
+    // wide, with a lit table and darker side facets; no gem of the board
+    // looks like it.
+    Canvas stone(64, 64);
+    for (uint32_t y = 0; y < 64; ++y) {
+        for (uint32_t x = 0; x < 64; ++x) {
+            const float px = (x + 0.5f - 32.0f) / 20.0f;
+            const float py = (y + 0.5f - 32.0f) / 29.0f;
+            // A hexagon stretched upright: flat sides left and right, points top and bottom.
+            const float outline = std::fmax(std::fabs(px), 0.5f * std::fabs(px) + std::fabs(py));
+            if (outline > 1.04f) {
+                continue;
+            }
+            const float cover = std::fmin(1.0f, (1.04f - outline) * 25.0f);
+            Art::Rgb colour = {0.55f, 0.85f, 1.0f};
+            if (outline > 0.9f) {
+                colour = {0.1f, 0.25f, 0.45f};
+            } else if (std::fabs(px) < 0.45f && std::fabs(py) < 0.55f - 0.5f * std::fabs(px)) {
+                colour = {0.85f, 0.97f, 1.0f};
+            } else if (px < 0.0f) {
+                colour = py < 0.0f ? Art::Rgb{0.7f, 0.92f, 1.0f} : Art::Rgb{0.4f, 0.7f, 0.95f};
+            } else {
+                colour = py < 0.0f ? Art::Rgb{0.45f, 0.78f, 1.0f} : Art::Rgb{0.25f, 0.5f, 0.85f};
+            }
+            stone.set(x, y, colour, cover);
+        }
+    }
+    ok = writePng(folder / "crystal.png", stone) && ok;
     return ok;
 }
 

@@ -86,13 +86,13 @@ UNLOCKS = [
     ("orange_totem", "GoalScore", "UNLOCK_ORANGE_TOTEM"),
     ("yellow_totem", "GoalYellow", "UNLOCK_YELLOW_TOTEM"),
     ("purple_totem", "CreditsIcon", "UNLOCK_PURPLE_TOTEM"),
-    ("white_totem", "GoalCrystal", "UNLOCK_WHITE_TOTEM"),
+    ("white_totem", "GoalWhite", "UNLOCK_WHITE_TOTEM"),
     ("dynamite_bonus", "GoalRed", "UNLOCK_DYNAMITE_BONUS"),
     ("coins_bonus", "GoalYellow", "UNLOCK_COINS_BONUS"),
     ("available_moves_bonus", "GoalGreen", "UNLOCK_MOVES_BONUS"),
     ("lightning_bonus", "GoalBlue", "UNLOCK_LIGHTNING_BONUS"),
     ("time_bonus", "GoalScore", "UNLOCK_TIME_BONUS"),
-    ("color_bomb_bonus", "GoalCrystal", "UNLOCK_COLOR_BOMB_BONUS"),
+    ("color_bomb_bonus", "GoalWhite", "UNLOCK_COLOR_BOMB_BONUS"),
     ("rush_mode_booster", "GoalRed", "UNLOCK_RUSH_MODE_BOOSTER"),
     ("crystals_count_booster", "GoalCrystal", "UNLOCK_CRYSTALS_COUNT_BOOSTER"),
     ("crystal_points_booster", "GoalYellow", "UNLOCK_CRYSTAL_POINTS_BOOSTER"),
@@ -104,15 +104,18 @@ UNLOCKS = [
 
 
 def entity_unlock():
-    # Only the few entries a level unlocks show at once; they share one
-    # spot per column so a single unlock sits in the middle of the panel.
+    # A level unlocks at most one totem or bonus and one booster at a time.
+    # Each kind has one spot in the middle of the panel, totems and bonuses
+    # above, boosters below, so whatever is shown stands in the middle, and
+    # each names what it does under its name.
     items = []
     for i, (name, icon, key) in enumerate(UNLOCKS):
-        x = 262 + (i % 5) * 104
-        y = 250 + (i // 5) * 74
-        items.append(group(name, [sprite(name + "_icon", icon, x + 20, y, 2), text(name + "_text", key, x, y + 50, 104, 22, "default")]))
+        y = 232 if name.endswith("_totem") or name.endswith("_bonus") else 386
+        items.append(group(name, [sprite(name + "_icon", icon, 480, y, 2),
+                                  text(name + "_text", key, 262, y + 68, 500, 26, "default"),
+                                  text(name + "_info", key + "_INFO", 262, y + 96, 500, 26, "default")]))
     return [panel(), text("title", "UNLOCK_TITLE", 232, 170, 560, 50, "title")] + items + [
-        button("ok", 452, 560), text("ok_text", "CONFIRM_OK", 452, 560, 120, 60, "default")]
+        button("ok", 452, 536), text("ok_text", "CONFIRM_OK", 452, 536, 120, 60, "default")]
 
 
 def kies():
@@ -215,7 +218,7 @@ PANEL_LEFT = 8
 PANEL_WIDTH = 128
 GOAL_ICONS = ["token_red", "token_blue", "token_green", "token_yellow", "LevelGoalGatherCrystals", "Bottle"]
 GOAL_ICON_TABLES = {"token_red": "GoalRed", "token_blue": "GoalBlue", "token_green": "GoalGreen",
-                    "token_yellow": "GoalYellow", "LevelGoalGatherCrystals": "GoalCrystal", "Bottle": "GoalBlue"}
+                    "token_yellow": "GoalYellow", "LevelGoalGatherCrystals": "GoalCrystal", "Bottle": "GoalBottle"}
 # Goals that no picture shows are named by a caption in the icon's place, with
 # their count on the wide line under it. The score, the moves and the time
 # take no slot: the score has its own line below the goals.
@@ -260,7 +263,7 @@ def ingame_panel():
                                         group("icon", icons),
                                         label("text", "0/0", 52, 0, 76, 48),
                                         label("value", "0", 0, 22, PANEL_WIDTH, 26),
-                                        sprite("checkbox", "CloseButton", 30, 28, 1, 0.4, 1, 0.4, 1, sx=0.6, sy=0.6)],
+                                        sprite("checkbox", "GoalDone", 0, 28, 1, sx=0.8333, sy=0.8333)],
                            0, i * 58))
     goals = group("goals_panel", [label("goals_caption", "INGAME_GOALS", 0, 0, PANEL_WIDTH, 26, 1), group("goals", slots, 0, 34)],
                   PANEL_LEFT, 14)
@@ -269,7 +272,7 @@ def ingame_panel():
     bar = animated("bar", "PopupPanel", [(0, 0, 30, 0.5333, 0.1), (60, 0, 30, 0, 0.1)], 3, (0.95, 0.65, 0.2, 1))
     timer = with_markers(group("timer", [label("label", "", 0, 0, PANEL_WIDTH, 26), bar], PANEL_LEFT, 290),
                          [("progress", "bar", 0, 60)])
-    star = animated("star", "GoalCrystal", [(0, 0, 0, 0.75, 0.75), (10, 0, 0, 0.95, 0.75), (20, 0, 0, 0.75, 0.75)], 2, (1, 1, 1, 1))
+    star = animated("star", "GoalWhite", [(0, 0, 0, 0.75, 0.75), (10, 0, 0, 0.95, 0.75), (20, 0, 0, 0.75, 0.75)], 2, (1, 1, 1, 1))
     extra = with_markers(group("additional_goal", [star, label("agoal_text", "0", 52, 0, 76, 48)], PANEL_LEFT, 400),
                          [("additional_goal", "star", 0, 0), ("additional_goal_achieved", "star", 0, 20)])
     # The back's source panel is 240 x 100, scaled to the column. "show"

@@ -551,9 +551,9 @@ void Match3GameExtension::drawBoard() {
     if (mBackgroundPicture) {
         mBackgroundPicture->draw();
     }
-    mBackground->drawLayers0To2();
-    // The board shows through the camera's viewport only: a board larger
-    // than it (a stack, a scrolling path) is cut off beside the panel
+    // The board and the ground under it show through the camera's viewport
+    // only: a board larger than it (a stack, a scrolling path) and a ground
+    // wider than the board are cut off beside the panel and the crystal bar
     // and above the totem bar rather than drawn under them.
     CameraViewport clip;
     const bool clipped = boardClip(clip);
@@ -563,6 +563,7 @@ void Match3GameExtension::drawBoard() {
             rs->beginMaskTest();
         }
     }
+    mBackground->drawLayers0To2();
     mField->drawCellBackgrounds(makeCellDrawContext());
     if (mLevelMode) {
         mLevelMode->drawUnderTokens();
