@@ -8,6 +8,7 @@
 #include "game/core/game_field_token_component.h"
 #include "game/core/game_field_token_component_def.h"
 #include "game/core/game_field_token_integrator.h"
+#include "game/core/game_field_level_loader.h"
 #include "game/core/game_field_token_manager.h"
 #include "game/core/game_task_queue.h"
 #include "game/core/match3_game_base.h"
@@ -111,6 +112,10 @@ GameField::~GameField() {
     freeLayout();
     releaseElements();
     delete mCamera;
+}
+
+std::string GameField::getLevelName() const {
+    return mOwner && mOwner->mLevelLoader ? mOwner->mLevelLoader->mLevelName : std::string();
 }
 
 bool GameField::isPortrait() const { return mCamera->screenWidth() <= mCamera->screenHeight(); }

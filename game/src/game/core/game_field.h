@@ -11,6 +11,7 @@
 #include "vector2.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace M3 {
@@ -152,6 +153,8 @@ public:
 
     bool isPortrait() const;
     Match3GameBase* getOwner() const { return mOwner; }
+    // The name of the level the owner's loader last loaded; empty before any.
+    std::string getLevelName() const;
     int getWidth() const { return mWidth; }
     int getHeight() const { return mHeight; }
     int getClustersWide() const { return mClustersWide; }
