@@ -556,7 +556,8 @@ void StartLevelUI::updateBoosterPopup() {
 }
 
 void StartLevelUI::showBoosterPopup(int number, float x, float y) {
-    if (!mPopup) {
+    const Tutorial* tutorial = Tutorial::instance();
+    if (!mPopup || (tutorial && tutorial->getCurrentLesson())) {
         return;
     }
     if (mPopupHidden || number != mShownPopup) {
