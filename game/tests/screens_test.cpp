@@ -595,7 +595,8 @@ TEST_F(MenuTest, TheDialogCreatesDeletesAndChoosesProfiles) {
     EXPECT_EQ(rows(), (std::vector<std::wstring>{L"Ann", L"Bo", L"Cy"}));
     EXPECT_EQ(dialog.mList->mSelectedIndex, 2) << "the current profile's row";
 
-    // Choose Bo: Bo's settings become current and the choice is on disk.
+    // Choose Bo: Bo's settings become current; the list file waits for the
+    // usual saves.
     profiles->mCurrentSettings.mMusicVolume = 0.25f;
     dialog.mList->mSelectedIndex = 1;
     CaptureStdout();
@@ -604,6 +605,9 @@ TEST_F(MenuTest, TheDialogCreatesDeletesAndChoosesProfiles) {
     EXPECT_FALSE(dialog.mWindow->mShown);
     EXPECT_EQ(profiles->getCurrentProfile()->mName, L"Bo");
     EXPECT_EQ(profiles->mCurrentSettings.mMusicVolume, 1.0f);
+    CaptureStdout();
+    ASSERT_TRUE(profiles->saveProfilesList());
+    GetCapturedStdout();
     profiles.reset();
     startProfiles();
     EXPECT_EQ(profiles->getCurrentProfile()->mName, L"Bo");
@@ -641,6 +645,23 @@ TEST_F(MenuTest, TheDialogCreatesDeletesAndChoosesProfiles) {
         EXPECT_EQ(names().size(), 2u) << row;
         EXPECT_EQ(profiles->mCurrentProfileID, 3) << row;
     }
+}
+
+// A list without a current profile gets its first one, whatever its id: the
+// automatic profile (id 0) is gone once a player has typed a name.
+TEST_F(MenuTest, TheDialogGivesAListWithoutCurrentProfileItsFirstOne) {
+    startProfiles();
+    for (const wchar_t* name : {L"Ann", L"Bo"}) {
+        createProfile(name);
+    }
+    profiles->mCurrentProfileID = -1;
+    openMenu();
+    CaptureStdout();
+    menu->profilesPushed();
+    GetCapturedStdout();
+    ASSERT_NE(profiles->getCurrentProfile(), nullptr);
+    EXPECT_EQ(profiles->getCurrentProfile()->mName, L"Ann");
+    EXPECT_EQ(menu->mUserDialog->mList->mSelectedIndex, 0);
 }
 
 TEST_F(MenuTest, TheDialogKeepsOneToTenProfiles) {
