@@ -548,6 +548,19 @@ TEST_F(MenuTest, AFirstStartAsksForANameAndTheMenuShowsIt) {
     EXPECT_FALSE(firstNameWindow()->mShown);
 }
 
+// The menu is loaded again at each visit: what one visit built goes with it.
+TEST_F(MenuTest, UnloadingTheMenuLeavesNoWindowBehind) {
+    startProfiles();
+    createProfile(L"Ann");
+    openMenu();
+    ASSERT_NE(menu->mHowToPlay, nullptr);
+    EXPECT_FALSE(uiManager.getRootWidgets().empty());
+    menu->unload();
+    EXPECT_TRUE(uiManager.getRootWidgets().empty());
+    EXPECT_EQ(menu->mHowToPlay, nullptr);
+    EXPECT_EQ(menu->mSceneAligment, nullptr);
+}
+
 TEST_F(MenuTest, NamesAreCheckedBeforeAProfileIsMade) {
     startProfiles();
     createProfile(L"Ann");
