@@ -331,8 +331,10 @@ TEST_F(CreditsTest, CloseReturnsToTheMenuOnceAndActivationReplaysTheBackground) 
     EXPECT_EQ(pending(), "MapState");
 
     // Loading again builds a new window with a fresh list.
+    EXPECT_NE(credits.mSceneAligment, nullptr);
     credits.unload();
     EXPECT_EQ(credits.mWindow, nullptr);
+    EXPECT_EQ(credits.mSceneAligment, nullptr);
     credits.load();
     EXPECT_EQ(lines(credits).size(), 33u);
 }
