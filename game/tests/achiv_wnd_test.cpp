@@ -353,10 +353,15 @@ TEST_F(AchivWndTest, DraggingStaysWithinTheOverscrollAndSpringsBack) {
     input(120, 115, false, false, true);
     EXPECT_FLOAT_EQ(scroller().getScroll(), 1.0f);
 
-    // Scrolling to an item puts its top at the view's top, within the range.
+    // Scrolling to an item puts its top at the view's top; an item past the
+    // end of the range takes the list past it, and the spring brings it back.
     scroller().scrollToItem(3);
     EXPECT_FLOAT_EQ(scroller().getScroll(), 222.0f / 232.0f);
     scroller().scrollToItem(9);
+    EXPECT_GT(scroller().getScroll(), 1.0f);
+    for (int i = 0; i < 200; ++i) {
+        wnd->update(1.0f / 60.0f);
+    }
     EXPECT_FLOAT_EQ(scroller().getScroll(), 1.0f);
 }
 

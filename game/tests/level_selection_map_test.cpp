@@ -480,11 +480,15 @@ TEST_F(StartLevelTest, TheBoosterLessonsGiveTheirBoostersPrice) {
     }
 }
 
-TEST_F(StartLevelTest, BoostersAreBoughtOnceRefundedAndSaved) {
+TEST_F(StartLevelTest, BoostersAreBoughtOnceRefundedAndLeftToTheNextSave) {
     params().mCrystalsCount = 250;
     params().mUnlocks.mTimeBooster = true;
     params().mUnlocks.mBombBooster = true;
     params().mUnlocks.mRushModeBooster = true;
+    CaptureStdout();
+    ASSERT_TRUE(profiles->saveProfilesList());
+    profiles->saveProfileData(profiles->mCurrentProfileID);
+    GetCapturedStdout();
     show("level_1_1_lvl");
     window().onSelectBooster(1);
     EXPECT_EQ(params().mCrystalsCount, 250) << "locked";
@@ -498,24 +502,19 @@ TEST_F(StartLevelTest, BoostersAreBoughtOnceRefundedAndSaved) {
     EXPECT_EQ(params().mCrystalsCount, 50) << "too few crystals for a third";
     EXPECT_EQ(params().mBoosterSlots[2], -1);
 
-    // The purchase is on disk at once.
-    delete menu;
-    menu = nullptr;
-    delete profiles;
-    CaptureStdout();
-    profiles = new M3::TolvaroProfileSystem;
-    GetCapturedStdout();
-    EXPECT_EQ(params().mCrystalsCount, 50);
-    EXPECT_EQ(params().mBoosterSlots[0], 3);
-
-    show("level_1_1_lvl");
     window().onDeselectBooster(0);
     EXPECT_EQ(params().mCrystalsCount, 150);
     EXPECT_EQ(params().mBoosterSlots[0], -1);
     window().onDeselectBooster(0);
     EXPECT_EQ(params().mCrystalsCount, 150) << "an empty slot refunds nothing";
+
+    // The profile's files wait for the game's usual saves: a crash now takes
+    // back the crystals and the boosters together.
+    delete menu;
+    menu = nullptr;
     EXPECT_EQ(savedLastUnlockedLevel(), 0);
-    EXPECT_EQ(params().mCrystalsCount, 150);
+    EXPECT_EQ(params().mCrystalsCount, 250);
+    EXPECT_EQ(params().mBoosterSlots[1], -1);
 }
 
 TEST_F(StartLevelTest, BoosterStrength) {

@@ -368,6 +368,16 @@ TEST_F(ScrollListTest, ScrollToItemAndSetScrollPlaceTheContainerAndLog) {
     EXPECT_EQ(b.mFling, 0.0f);
     EXPECT_FLOAT_EQ(container->mWorldPosition.y, 100.0f - 300.0f);
     EXPECT_TRUE(logs.contains("mItemOffset = 0.500000"));
+
+    // The last item lies past the end of the range: the list goes there and
+    // springs back to its end.
+    b.scrollToItem(7);
+    EXPECT_FLOAT_EQ(b.getScroll(), 700.0f / 600.0f);
+    for (int frame = 0; frame < 120; ++frame) {
+        b.update(1.0f / 60.0f);
+    }
+    EXPECT_FLOAT_EQ(b.getScroll(), 1.0f);
+    EXPECT_NEAR(container->mWorldPosition.y, 100.0f - 600.0f, 0.01f);
 }
 
 TEST_F(ScrollListTest, AListThatFitsItsViewNeverScrolls) {

@@ -331,8 +331,10 @@ TEST_F(CreditsTest, CloseReturnsToTheMenuOnceAndActivationReplaysTheBackground) 
     EXPECT_EQ(pending(), "MapState");
 
     // Loading again builds a new window with a fresh list.
+    EXPECT_NE(credits.mSceneAligment, nullptr);
     credits.unload();
     EXPECT_EQ(credits.mWindow, nullptr);
+    EXPECT_EQ(credits.mSceneAligment, nullptr);
     credits.load();
     EXPECT_EQ(lines(credits).size(), 33u);
 }
@@ -548,6 +550,19 @@ TEST_F(MenuTest, AFirstStartAsksForANameAndTheMenuShowsIt) {
     EXPECT_FALSE(firstNameWindow()->mShown);
 }
 
+// The menu is loaded again at each visit: what one visit built goes with it.
+TEST_F(MenuTest, UnloadingTheMenuLeavesNoWindowBehind) {
+    startProfiles();
+    createProfile(L"Ann");
+    openMenu();
+    ASSERT_NE(menu->mHowToPlay, nullptr);
+    EXPECT_FALSE(uiManager.getRootWidgets().empty());
+    menu->unload();
+    EXPECT_TRUE(uiManager.getRootWidgets().empty());
+    EXPECT_EQ(menu->mHowToPlay, nullptr);
+    EXPECT_EQ(menu->mSceneAligment, nullptr);
+}
+
 TEST_F(MenuTest, NamesAreCheckedBeforeAProfileIsMade) {
     startProfiles();
     createProfile(L"Ann");
@@ -595,7 +610,8 @@ TEST_F(MenuTest, TheDialogCreatesDeletesAndChoosesProfiles) {
     EXPECT_EQ(rows(), (std::vector<std::wstring>{L"Ann", L"Bo", L"Cy"}));
     EXPECT_EQ(dialog.mList->mSelectedIndex, 2) << "the current profile's row";
 
-    // Choose Bo: Bo's settings become current and the choice is on disk.
+    // Choose Bo: Bo's settings become current; the list file waits for the
+    // usual saves.
     profiles->mCurrentSettings.mMusicVolume = 0.25f;
     dialog.mList->mSelectedIndex = 1;
     CaptureStdout();
@@ -604,6 +620,9 @@ TEST_F(MenuTest, TheDialogCreatesDeletesAndChoosesProfiles) {
     EXPECT_FALSE(dialog.mWindow->mShown);
     EXPECT_EQ(profiles->getCurrentProfile()->mName, L"Bo");
     EXPECT_EQ(profiles->mCurrentSettings.mMusicVolume, 1.0f);
+    CaptureStdout();
+    ASSERT_TRUE(profiles->saveProfilesList());
+    GetCapturedStdout();
     profiles.reset();
     startProfiles();
     EXPECT_EQ(profiles->getCurrentProfile()->mName, L"Bo");
@@ -641,6 +660,23 @@ TEST_F(MenuTest, TheDialogCreatesDeletesAndChoosesProfiles) {
         EXPECT_EQ(names().size(), 2u) << row;
         EXPECT_EQ(profiles->mCurrentProfileID, 3) << row;
     }
+}
+
+// A list without a current profile gets its first one, whatever its id: the
+// automatic profile (id 0) is gone once a player has typed a name.
+TEST_F(MenuTest, TheDialogGivesAListWithoutCurrentProfileItsFirstOne) {
+    startProfiles();
+    for (const wchar_t* name : {L"Ann", L"Bo"}) {
+        createProfile(name);
+    }
+    profiles->mCurrentProfileID = -1;
+    openMenu();
+    CaptureStdout();
+    menu->profilesPushed();
+    GetCapturedStdout();
+    ASSERT_NE(profiles->getCurrentProfile(), nullptr);
+    EXPECT_EQ(profiles->getCurrentProfile()->mName, L"Ann");
+    EXPECT_EQ(menu->mUserDialog->mList->mSelectedIndex, 0);
 }
 
 TEST_F(MenuTest, TheDialogKeepsOneToTenProfiles) {

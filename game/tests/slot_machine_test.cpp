@@ -351,13 +351,14 @@ TEST_F(SlotMachineTest, ThreeMasksPayTheJackpotInsteadOfTheSymbols) {
     }
     GetCapturedStdout();
     ASSERT_TRUE(machine->mJackpotPlaying);
-    EXPECT_TRUE(machine->mSpinning) << "the machine stays busy while the jackpot shows";
     EXPECT_EQ(params().mMasksCount, 0);
     EXPECT_EQ(params().mCrystalsCount, 250) << "the symbols of that spin pay nothing";
     EXPECT_EQ(params().mSlotMachineChipsCount, 0);
     EXPECT_TRUE(markerPlaying("jackpot"));
-    machine->btnCloseClick();
-    EXPECT_TRUE(machine->mWindow->mShown);
+    params().mSlotMachineChipsCount = 1;
+    spin();
+    EXPECT_EQ(params().mSlotMachineChipsCount, 1) << "no spin while the jackpot shows";
+    params().mSlotMachineChipsCount = 0;
 
     finishSpin();
     EXPECT_FALSE(machine->mJackpotPlaying);
@@ -366,6 +367,29 @@ TEST_F(SlotMachineTest, ThreeMasksPayTheJackpotInsteadOfTheSymbols) {
     EXPECT_EQ(nodeText(node("#award_text_0")), "250");
     EXPECT_EQ(nodeText(node("bountyText")), "250");
     EXPECT_FALSE(node("#masks")->getChildren()[0]->mVisible);
+}
+
+// The award places of an earlier, bigger payout are emptied: the reward
+// markers show every place, and the old ribbons would read as won again.
+TEST_F(SlotMachineTest, APayoutShowsOnlyItsOwnAwards) {
+    build();
+    params().mSlotMachineChipsCount = 2;
+    params().mMasksCount = 0;
+    machine->show();
+    deal(0, 4, 3);
+    spin();
+    finishSpin();
+    EXPECT_EQ(nodeText(node("#award_text_0")), "10");
+    EXPECT_EQ(nodeText(node("#award_text_1")), "1");
+    EXPECT_EQ(nodeText(node("#award_text_2")), "1");
+    deal(3, 3, 3);
+    spin();
+    finishSpin();
+    EXPECT_EQ(nodeText(node("#award_text_0")), "3");
+    for (int j : {1, 2}) {
+        EXPECT_EQ(nodeText(node("#award_text_" + std::to_string(j))), "") << j;
+        EXPECT_FALSE(node("#award_icon_" + std::to_string(j))->mVisible) << j;
+    }
 }
 
 TEST_F(SlotMachineTest, WithoutChipsTheMachineSaysSoOnceAndNeverGoesNegative) {

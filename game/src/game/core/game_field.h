@@ -175,6 +175,8 @@ public:
     // A copy of the name of the level the owner's loader last loaded.
     std::string getLevelName() const;
     Match3GameBase* getOwner() const { return mOwner; }
+    // The name of the level the owner's loader last loaded; empty before any.
+    std::string getLevelName() const;
     int getWidth() const { return mWidth; }
     int getHeight() const { return mHeight; }
     int getClustersWide() const { return mClustersWide; }

@@ -1,5 +1,7 @@
 #include "game/screens/authors_state.h"
 
+#include "game/level/scene_aligment.h"
+
 #include "game/widgets/widget_component_helpers.h"
 #include "game/shell/app_state_manager.h"
 
@@ -56,6 +58,7 @@ void AuthorsState::load() {
         mContent = mScene->findChild("#content");
         mTemplates = mScene->findChild("#templates");
     }
+    mSceneAligment = new SceneAligment();
     // The window keeps the binding it resolved while loading.
     if (names) {
         names->unregisterFunction(kCloseName);
@@ -64,6 +67,8 @@ void AuthorsState::load() {
 }
 
 void AuthorsState::unload() {
+    delete mSceneAligment;
+    mSceneAligment = nullptr;
     if (mWindow) {
         if (KX::UIManager* ui = KX::UIManager::instance()) {
             ui->destroyWidget(mWindow);

@@ -19,6 +19,8 @@ class UIWidget;
 
 namespace M3 {
 
+class SceneAligment;
+
 class AuthorsState : public IAppState, public KX::Singleton<AuthorsState> {
 public:
     // Vertical spacing of the credits, in scene units.
@@ -48,6 +50,7 @@ public:
     AE::ISceneNode* mScene = nullptr;
     AE::ISceneNode* mContent = nullptr;
     AE::ISceneNode* mTemplates = nullptr;
+    SceneAligment* mSceneAligment = nullptr;
 
 private:
     // A template's copy placed under "#content"; null when the template is missing.

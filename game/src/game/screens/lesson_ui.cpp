@@ -16,23 +16,18 @@ namespace {
 
 constexpr const char* kButtonCallback = "btnClick";
 
-// The binder's target; the button copies of the binder call it for as long
-// as the windows live, so it must outlive them all.
-LessonUI& buttonTarget() {
+} // namespace
+
+LessonUI& LessonUI::holder() {
     static LessonUI target;
     return target;
 }
 
-} // namespace
-
-KX::UIWidget* LessonUI::create(const std::string& script, const std::string& table) {
+KX::UIWidget* LessonUI::create(const std::string& script, const std::string& table, LessonUI* holder) {
     KX::LexBindedFunctionManager* names = KX::LexBindedFunctionManager::instance();
-    // Another window may hold the name while it loads its own layout; its
-    // binder stays, and is not removed afterwards either.
-    const bool ours = names && !names->findFunction(kButtonCallback);
-    if (ours) {
-        names->registerFunction(kButtonCallback, new KX::LexBinder<LessonUI>(
-                                                     new KX::Function<LessonUI>(&buttonTarget(), &LessonUI::onButtonClick)));
+    if (names) {
+        names->registerFunction(kButtonCallback,
+                                new KX::LexBinder<LessonUI>(new KX::Function<LessonUI>(holder, &LessonUI::onButtonClick)));
     }
     KX::UIWidget* window = nullptr;
     if (KX::UIManager* ui = KX::UIManager::instance()) {
@@ -41,7 +36,7 @@ KX::UIWidget* LessonUI::create(const std::string& script, const std::string& tab
     if (window) {
         window->hideForcibly();
     }
-    if (ours) {
+    if (names) {
         names->unregisterFunction(kButtonCallback);
     }
     return window;

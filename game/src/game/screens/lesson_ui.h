@@ -12,8 +12,11 @@ namespace M3 {
 
 class LessonUI {
 public:
-    // Builds the window hidden; null when the layout cannot be built.
-    static KX::UIWidget* create(const std::string& script, const std::string& table);
+    // Builds the window hidden; its "btnClick" buttons call the holder's
+    // onButtonClick for as long as the window lives.
+    static KX::UIWidget* create(const std::string& script, const std::string& table, LessonUI* holder);
+    // The holder every lesson window is built with: it outlives them all.
+    static LessonUI& holder();
     // Shows the window and plays its scene from the start.
     static void show(KX::UIWidget* window);
     void onButtonClick();

@@ -1,6 +1,7 @@
 #include "game/screens/main_menu_state.h"
 
 #include "game/widgets/confirm_wnd.h"
+#include "game/level/scene_aligment.h"
 #include "game/screens/how_to_play_wnd.h"
 #include "game/widgets/info_wnd.h"
 #include "game/screens/map_options_controller.h"
@@ -117,6 +118,7 @@ void MainMenuState::load() {
     mFirstProfileNameWnd =
         new PlayerNameEditWnd("FirstProfileNameEditWindow", "first_profile_name_edit_wnd_ui", nullptr, mMessageWnd);
     mUserDialog = new UserDialog(mMessageWnd);
+    mSceneAligment = new SceneAligment();
     if (KX::XmlCachedFilesManager* xml = KX::XmlCachedFilesManager::instance()) {
         xml->releaseUnused();
     }
@@ -137,11 +139,13 @@ void MainMenuState::unload() {
     destroyWidget(mPortraitWidget);
     mCurrentWidget = nullptr;
     mPlayerName = nullptr;
+    destroy(mSceneAligment);
     destroy(mOptionsWnd);
     destroy(mFirstProfileNameWnd);
     destroy(mUserDialog);
     destroy(mMessageWnd);
     destroy(mExitConfirmation);
+    // Each load makes a new one: the old window would stay with the UI manager.
     destroy(mHowToPlay);
 }
 

@@ -25,6 +25,7 @@ class HowToPlayWnd;
 class MessageWnd;
 class OptionsWnd;
 class PlayerNameEditWnd;
+class SceneAligment;
 class UserDialog;
 
 class MainMenuState : public IAppState, public KX::Singleton<MainMenuState> {
@@ -57,6 +58,7 @@ public:
     // No portrait layout exists: in portrait the menu shows nothing.
     KX::UIWidget* mPortraitWidget = nullptr;
     KX::UIWidget* mCurrentWidget = nullptr;
+    SceneAligment* mSceneAligment = nullptr;
     bool mLandscape = true;
     OptionsWnd* mOptionsWnd = nullptr;
     PlayerNameEditWnd* mFirstProfileNameWnd = nullptr;

@@ -262,13 +262,6 @@ bool ShopWnd::canBuyAnything() const {
 }
 
 void ShopWnd::show() {
-    // The profile list may have been rebuilt since the window was made: the
-    // references follow the profile that is current now.
-    TolvaroProfileSystem* profiles = TolvaroProfileSystem::instance();
-    Profile* current = profiles ? profiles->getCurrentProfile() : nullptr;
-    if (current != mProfile) {
-        bindProfile(current);
-    }
     if (mWidget) {
         for (int i = 0; i < int(mSlots.size()); ++i) {
             refreshSlot(i);

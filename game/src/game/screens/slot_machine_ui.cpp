@@ -374,10 +374,7 @@ void SlotMachineUI::update(float dt) {
         }
         mSpinSound = 0;
         stopReels();
-        // The jackpot keeps the machine busy until its presentation ends.
-        if (!mJackpotPlaying) {
-            mSpinning = false;
-        }
+        mSpinning = false;
     }
 }
 

@@ -100,6 +100,12 @@ std::string formatInt(const char* format, int value) {
     return text;
 }
 
+// The goal classes whose icon a parameter names.
+bool hasIconParam(const std::string& goal) {
+    return goal == "LevelGoalDestroyGameElementsByType" || goal == "LevelGoalDestroyGameElementsByName" ||
+           goal == "LevelGoalDestroyTokens" || goal == "LevelGoalDestroyTokenComponents";
+}
+
 // One goal of the level file as the window shows it; false for a goal class
 // the window has no line for.
 bool makeGoalLine(const LevelGoalDef& def, StartLevelUI::GoalLine& line) {
@@ -197,7 +203,7 @@ void StartLevelUI::init() {
         }
         mPopup = findIn(mScene, "popup_wnd");
         if (mScene) {
-            mScene->stopMarkers(true, true);
+            mScene->stop(true);
         }
         mWidget->hideForcibly();
     }
@@ -311,13 +317,6 @@ const char* StartLevelUI::goalPanelName(const std::string& levelMode, bool twoGo
     return twoGoals ? "two_goal" : "one_goal";
 }
 
-void StartLevelUI::saveProfile() {
-    if (TolvaroProfileSystem* profiles = TolvaroProfileSystem::instance()) {
-        profiles->saveProfilesList();
-        profiles->saveProfileData(profiles->mCurrentProfileID);
-    }
-}
-
 void StartLevelUI::show() {
     mClosedByPlay = false;
     mVisible = true;
@@ -398,11 +397,7 @@ void StartLevelUI::fillGoalsPanel() {
         for (const GoalLine& line : mGoalLines) {
             AE::ISceneNode* icons = goals->findChild("icon");
             setChildrenVisible(icons, false);
-            const std::string iconName = line.mIconName.empty() || line.mGoalClass == "LevelGoalGatherCrystals" ||
-                                                 line.mGoalClass == "LevelGoalDestroyFireflys" ||
-                                                 line.mGoalClass == "LevelGoalScoreNPoints"
-                                             ? line.mGoalClass
-                                             : line.mIconName;
+            const std::string& iconName = hasIconParam(line.mGoalClass) ? line.mIconName : line.mGoalClass;
             if (AE::ISceneNode* icon = findIn(icons, iconName)) {
                 icon->setVisible(true);
                 setChildrenVisible(icon, true);
@@ -492,8 +487,6 @@ void StartLevelUI::onSelectBooster(int kind) {
     if (!selectBooster(profile->mGamePlayParams, kind, boosterPrice(kind))) {
         return;
     }
-    // Crystals were spent: the purchase must survive a crash or a quit.
-    saveProfile();
     refreshBoosterPanel();
     for (int s = 0; s < kSlots; ++s) {
         if (profile->mGamePlayParams.mBoosterSlots[s] == kind) {
@@ -513,9 +506,7 @@ void StartLevelUI::onDeselectBooster(int slot) {
         button->setVisible(false);
     }
     const int kind = profile->mGamePlayParams.mBoosterSlots[slot];
-    if (deselectBooster(profile->mGamePlayParams, kind, boosterPrice(kind))) {
-        saveProfile();
-    }
+    deselectBooster(profile->mGamePlayParams, kind, boosterPrice(kind));
     if (mWidget) {
         if (KX::UIWidget* select = mWidget->findChild(formatInt("btn_select_booster_%i", kind + 1))) {
             if (!select->mEnabled) {
@@ -565,7 +556,8 @@ void StartLevelUI::updateBoosterPopup() {
 }
 
 void StartLevelUI::showBoosterPopup(int number, float x, float y) {
-    if (!mPopup) {
+    const Tutorial* tutorial = Tutorial::instance();
+    if (!mPopup || (tutorial && tutorial->getCurrentLesson())) {
         return;
     }
     if (mPopupHidden || number != mShownPopup) {
@@ -609,7 +601,7 @@ void StartLevelUI::onPlayPressed() {
         tutorial->prepareLessons({13});
     }
     AppStateManager* states = AppStateManager::instance();
-    IAppState* game = states ? states->findState("GameState") : nullptr;
+    IAppState* game = states ? states->findGameState() : nullptr;
     if (!game) {
         return;
     }
@@ -649,7 +641,7 @@ void StartLevelUI::onClosePressed() {
 void StartLevelUI::onClosed() {
     mVisible = false;
     AppStateManager* states = AppStateManager::instance();
-    IAppState* game = states ? states->findState("GameState") : nullptr;
+    IAppState* game = states ? states->findGameState() : nullptr;
     if (mClosedByPlay || !game) {
         return;
     }

@@ -1,7 +1,7 @@
 // The window shown before a level starts: the level's goals, the boosters the
 // player buys for it with crystals, the player's crystals and the play button.
 // The map opens it on a level click; the in-game interface opens another for
-// a replay. Purchases go to the profile at once.
+// a replay. Purchases go to the profile at once; its files wait for the usual saves.
 #pragma once
 
 #include "game/level/level_add_ons.h"
@@ -90,7 +90,6 @@ private:
     void showSelectedBooster(int kind, int slot);
     void showBoosterPopup(int number, float x, float y);
     void hideBoosterPopup(bool invisible);
-    void saveProfile();
     AE::ISceneNode* node(const char* name) const;
 
     KX::UIWidget* mWidget = nullptr;

@@ -2,7 +2,6 @@
 
 #include "game/core/camera.h"
 #include "game/core/game_field.h"
-#include "game/core/game_field_level_loader.h"
 #include "game/level/game_state.h"
 #include "game/level/in_game_ui.h"
 #include "game/level/ingame_booster_panel.h"
@@ -165,7 +164,7 @@ void Tutorial::Lesson::loadResources() {
         }
     }
     if (!mWindowScript.empty() && !mWindowTable.empty() && !mWindow) {
-        mWindow = LessonUI::create(mWindowScript, mWindowTable);
+        mWindow = LessonUI::create(mWindowScript, mWindowTable, &LessonUI::holder());
     }
     mLoaded = true;
 }
@@ -301,10 +300,10 @@ void Tutorial::Lesson::draw() {
 
 bool Tutorial::Lesson::isForCurrentLevel() const {
     GameState* state = Tutorial::findGameState();
-    if (!state || !state->getGame() || !state->getGame()->mLevelLoader) {
+    if (!state || !state->getGame() || !state->getGame()->mField) {
         return false;
     }
-    return state->getGame()->mLevelLoader->mLevelName == mLevelName;
+    return state->getGame()->mField->getLevelName() == mLevelName;
 }
 
 namespace {
@@ -434,12 +433,12 @@ bool Tutorial::isLandscapeScreen() {
 
 GameState* Tutorial::findGameState() {
     AppStateManager* states = AppStateManager::instance();
-    return states ? dynamic_cast<GameState*>(states->findState("GameState")) : nullptr;
+    return states ? dynamic_cast<GameState*>(states->findGameState()) : nullptr;
 }
 
 MapState* Tutorial::findMapState() {
     AppStateManager* states = AppStateManager::instance();
-    return states ? dynamic_cast<MapState*>(states->findState("MapState")) : nullptr;
+    return states ? dynamic_cast<MapState*>(states->findMapState()) : nullptr;
 }
 
 size_t Tutorial::loadLessonsFromText(const char* text, size_t size) {
@@ -552,8 +551,8 @@ void Tutorial::onGameMessage(GameMessage& message) {
     const int32_t kind = message.mType;
     if (kind == int32_t(GameMessageType::LevelStarted)) {
         GameState* state = findGameState();
-        if (state && state->getGame() && state->getGame()->mLevelLoader) {
-            prepareLevelLessons(state->getGame()->mLevelLoader->mLevelName);
+        if (state && state->getGame() && state->getGame()->mField) {
+            prepareLevelLessons(state->getGame()->mField->getLevelName());
         }
     }
     // A level's lesson does not outlive the level: the windows that follow
@@ -565,8 +564,9 @@ void Tutorial::onGameMessage(GameMessage& message) {
     if (kind == int32_t(GameMessageType::LessonClosed) && mCurrentLesson) {
         Lesson* closing = mCurrentLesson;
         closing->finish();
+        // Its end behaviour kept it: it lets go of the screen but keeps its
+        // resources, so it can run again without being prepared.
         if (mCurrentLesson == closing) {
-            clearAlignedNodes();
             mCurrentLesson = nullptr;
         }
     }

@@ -150,6 +150,7 @@ public:
     // The current lesson, when shown and not finished, over the screen.
     void drawCurrentLesson() override;
 
+    // The application's game and map states as their own types, or null.
     static GameState* findGameState();
     static MapState* findMapState();
     // "load", "start" and "swap" name game messages 4, 5 and 6; others none.

@@ -127,19 +127,13 @@ void UserDialog::refreshList() {
     for (const Profile& profile : profiles->mProfilesList) {
         setRowText(mList->addItem(), profile.mName);
     }
+    // The first profile, not id 0: ids start at 1 once the automatic profile
+    // is gone, and a list without a current profile leaves every screen without one.
     if (!profiles->getCurrentProfile() && !profiles->mProfilesList.empty()) {
         profiles->selectProfile(profiles->mProfilesList.front().mID);
     }
-    // Rows follow the list's order, not the ids: after a deletion the two differ.
     const int rows = mList->getItemCount();
-    int selected = rows;
-    for (int i = 0; i < int(profiles->mProfilesList.size()); ++i) {
-        if (profiles->mProfilesList[size_t(i)].mID == profiles->mCurrentProfileID) {
-            selected = i;
-            break;
-        }
-    }
-    mList->mSelectedIndex = selected;
+    mList->mSelectedIndex = profiles->mCurrentProfileID < rows ? profiles->mCurrentProfileID : rows;
     if (mWindow && !mWindow->mShown) {
         mList->hideForcibly();
     }
@@ -147,6 +141,14 @@ void UserDialog::refreshList() {
 
 void UserDialog::open() {
     refreshList();
+    // Rows follow the list's order, not the ids: after a deletion the two differ.
+    TolvaroProfileSystem* profiles = TolvaroProfileSystem::instance();
+    for (size_t i = 0; mList && profiles && i < profiles->mProfilesList.size(); ++i) {
+        if (profiles->mProfilesList[i].mID == profiles->mCurrentProfileID) {
+            mList->mSelectedIndex = int(i);
+            break;
+        }
+    }
     if (mWindow) {
         // The list is a child of the dialog: it comes back with it, without
         // becoming a window of its own in the UI manager's order.
@@ -219,8 +221,6 @@ void UserDialog::btnOkClicked() {
     }
     profiles->saveProfileData(profiles->mCurrentProfileID);
     profiles->selectProfile(profiles->mProfilesList[size_t(index)].mID);
-    // The list file names the current profile: the choice must outlive a crash.
-    profiles->saveProfilesList();
     if (mWindow) {
         mWindow->hide();
     }

@@ -99,9 +99,9 @@ void VerticalScrollBehavior::scrollToItem(int index) {
     if (AE::ISceneNode* container = mOwner ? mOwner->getContainer() : nullptr) {
         container->setWorldPosition(mNode->mWorldPosition);
     }
-    // An item near the end cannot be brought further up than the range allows.
-    const float target = canScroll() ? (getItemPosition(index).y - mNode->mWorldPosition.y) / mRangeEnd : 0.0f;
-    setScroll(std::clamp(target, 0.0f, 1.0f));
+    // An item near the end is brought past the end; the spring takes the
+    // list back to it.
+    setScroll(canScroll() ? (getItemPosition(index).y - mNode->mWorldPosition.y) / mRangeEnd : 0.0f);
 }
 
 int VerticalScrollBehavior::onInput(const AppInputEvent& event) {

@@ -49,6 +49,9 @@ public:
     // activated at once.
     void addState(IAppState* state);
     IAppState* findState(const std::string& name) const;
+    // The states named "GameState" and "MapState", or null.
+    IAppState* findGameState() const { return findState("GameState"); }
+    IAppState* findMapState() const { return findState("MapState"); }
     // A switch behind the loading screen; ignored while another is pending
     // and for names no state has.
     void requestState(const std::string& name);
