@@ -172,8 +172,6 @@ public:
     void notifyTokenRemoved(GameFieldToken* token, int reason);
 
     bool isPortrait() const;
-    // A copy of the name of the level the owner's loader last loaded.
-    std::string getLevelName() const;
     Match3GameBase* getOwner() const { return mOwner; }
     // The name of the level the owner's loader last loaded; empty before any.
     std::string getLevelName() const;
