@@ -244,9 +244,20 @@ TEST(GameFiles, WhatTheGameMakesIsItsOwnersAloneWhateverTheUmask) {
     }
     const std::string executable = (KXTest::buildDir() / "glintmoor").string();
     ASSERT_EQ(access(executable.c_str(), X_OK), 0) << executable;
-    KXTest::TempDir home;
+    // The window's socket lies in the save folder, and a socket's path holds
+    // at most 107 bytes: the run's temporary folder nests too deep for it, so
+    // the player's data folder is a short one of its own, removed at the end.
+    char shortFolder[] = "/tmp/gm-XXXXXX";
+    ASSERT_NE(mkdtemp(shortFolder), nullptr);
+    struct RemoveAtEnd {
+        std::filesystem::path path;
+        ~RemoveAtEnd() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } home{shortFolder};
     KXTest::TempDir output;
-    const std::filesystem::path data = home.file("data");
+    const std::filesystem::path data = home.path / "data";
     const std::filesystem::path saves = data / "PextonEntertainment" / "Dunmark" / "Glintmoor";
     const auto start = [&](const std::string& errorFile) {
         const pid_t pid = fork();
