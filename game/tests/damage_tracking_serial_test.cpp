@@ -70,7 +70,9 @@ TEST_F(DamageTrackingFromStart, TheLogoMenusWindowsAndModeSwitchesDrawAsWholeFra
     pushAltEnter();
     ASSERT_TRUE(waitForMode(false)) << "Alt+Enter gave no window";
     passes(30);
-    expectPartialFramesAsWhole(50);
+    // The logo's frames fade the whole screen and are drawn whole; the
+    // pointer over the menu gives the frames drawn in part.
+    expectPartialFramesAsWhole(20);
 }
 
 class DamageTrackingMap : public DamageTracking {

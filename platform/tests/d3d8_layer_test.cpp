@@ -172,6 +172,23 @@ protected:
         }
     }
 
+    // Resets the device to a square back buffer of the size and sets the
+    // stream and states the drawing tests draw with again.
+    void resetTo(UINT size) {
+        D3DPRESENT_PARAMETERS pp = {};
+        pp.BackBufferWidth = size;
+        pp.BackBufferHeight = size;
+        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+        pp.Windowed = TRUE;
+        pp.hDeviceWindow = window;
+        ASSERT_EQ(device->Reset(&pp), D3D_OK);
+        device->SetStreamSource(0, vb, sizeof(Vertex));
+        device->SetVertexShader(0x142);
+        device->SetRenderState(D3DRS_ZENABLE, FALSE);
+        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    }
+
     // A quad over whole pixels [x0, x1) × [y0, y1) as a strip of two triangles.
     // Its texture coordinates run from 0 to uRight across and 0 to 1 down.
     void quad(float x0, float y0, float x1, float y1, uint32_t diffuse, float uRight = 1.0f) {
@@ -885,18 +902,7 @@ TEST_F(LayerDevice, TheBackBufferReadsAsTheWindowShowsAfterWhatItWasDrawnFromCha
 // top, on targets of 64 × 64 pixels (damage is drawn in tiles of 16). Each
 // frame drawn in part is drawn whole again and compared.
 TEST_F(LayerDevice, AFrameIsDrawnOnlyWhereItChangedAndReadsAsTheWholeFrame) {
-    D3DPRESENT_PARAMETERS pp = {};
-    pp.BackBufferWidth = 64;
-    pp.BackBufferHeight = 64;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.Windowed = TRUE;
-    pp.hDeviceWindow = window;
-    ASSERT_EQ(device->Reset(&pp), D3D_OK);
-    device->SetStreamSource(0, vb, sizeof(Vertex));
-    device->SetVertexShader(0x142);
-    device->SetRenderState(D3DRS_ZENABLE, FALSE);
-    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    resetTo(64);
     D3DXMATRIX projection;
     D3DXMatrixIdentity(&projection);
     projection.m[0][0] = 2.0f / 64.0f;
@@ -991,18 +997,7 @@ TEST_F(LayerDevice, WhatBreaksTheComparisonDrawsTheWholeFrame) {
         // A frame to compare with, then one that moves a square.
         for (float x : {0.0f, 4.0f}) {
             if (x > 0 && c.cause == kReset) {
-                D3DPRESENT_PARAMETERS pp = {};
-                pp.BackBufferWidth = 16;
-                pp.BackBufferHeight = 16;
-                pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-                pp.Windowed = TRUE;
-                pp.hDeviceWindow = window;
-                ASSERT_EQ(device->Reset(&pp), D3D_OK);
-                device->SetStreamSource(0, vb, sizeof(Vertex));
-                device->SetVertexShader(0x142);
-                device->SetRenderState(D3DRS_ZENABLE, FALSE);
-                device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-                device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+                resetTo(16);
             }
             if (x > 0 && c.cause == kTracking) {
                 KXP::setDamageTracking(false);
