@@ -5,6 +5,7 @@
 
 #include "game/shell/game_message.h"
 #include "game/shell/game_message_dispatcher.h"
+#include "game/screens/tutorial.h"
 #include "game/shell/profile.h"
 #include "sdl_events.h"
 #include "ui/ui_label.h"
@@ -106,8 +107,8 @@ protected:
     const char* commandLine() const override { return "StartGameState"; }
 };
 
-// A lesson narrows the pointer to its hole; the window that ends the level
-// comes above it and must still answer the player.
+// A lesson narrows the pointer to its hole; the level's end lets go of it, so
+// the window that ends the level answers the player.
 TEST_F(LostLevel, TheFailedWindowAnswersWhileALessonHoldsThePointer) {
     KX::JobManager::checkInstance()->stopAll();
     for (int i = 0; i < 200 && level()->getFlowState() != Flow::Playing; ++i) {
@@ -115,11 +116,17 @@ TEST_F(LostLevel, TheFailedWindowAnswersWhileALessonHoldsThePointer) {
     }
     ASSERT_EQ(level()->getFlowState(), Flow::Playing);
     KX::UIPCController* controller = KX::UIManager::checkInstance()->getPCController();
-    // What a lesson pointing at one corner of the board does to the pointer.
-    controller->mUseInputRect = true;
-    const int32_t hole[4] = {10, 10, 60, 60};
-    std::copy(hole, hole + 4, controller->mInputRect);
-    passes(3);
+    // The first level's swap lesson, given to this level, holds the pointer.
+    M3::Tutorial* tutorial = M3::Tutorial::checkInstance();
+    M3::Tutorial::Lesson* lesson = tutorial->findLesson(1102);
+    ASSERT_NE(lesson, nullptr);
+    lesson->mLevelName = level()->mField->getLevelName();
+    tutorial->prepareLevelLessons(lesson->mLevelName);
+    tutorial->startLessonById(1102);
+    for (int i = 0; i < 200 && !controller->mUseInputRect; ++i) {
+        pass();
+    }
+    ASSERT_TRUE(controller->mUseInputRect) << "the lesson holds the pointer";
 
     // The level's time runs out.
     M3::GameMessage failed;

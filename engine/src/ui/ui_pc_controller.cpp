@@ -9,7 +9,6 @@
 #include "ui/ui_widget.h"
 #include "win32.h"
 
-#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -26,50 +25,6 @@ void UIPCController::update() {
     InputManager* input = InputManager::instance();
     MouseDevice* mouse = input ? input->getMouse() : nullptr;
     KeyboardDevice* keyboard = input ? input->getKeyboard() : nullptr;
-    // Every event of the frame is its own message, in the order it happened.
-    bool dispatched = false;
-    if (input) {
-        const bool swapped = GetSystemMetrics(SM_SWAPBUTTON) != 0;
-        for (const KXP::InputEvent& event : input->frameEvents()) {
-            int x = 0;
-            int y = 0;
-            windowToVirtual(event.x, event.y, x, y);
-            mMousePosition = Vector2<float>(float(x), float(y));
-            int message = UIMessageNone;
-            switch (event.kind) {
-            case KXP::InputEventKind::ButtonDown:
-            case KXP::InputEventKind::ButtonUp: {
-                const bool down = event.kind == KXP::InputEventKind::ButtonDown;
-                if (down && event.code < 2) {
-                    mPressPosition = mMousePosition;
-                }
-                if (event.code == (swapped ? 1u : 0u)) {
-                    mLeftButtonDown = down;
-                    message = down ? UIMessageLeftPressed : UIMessageLeftReleased;
-                }
-                break;
-            }
-            case KXP::InputEventKind::KeyDown:
-                message = int((event.code & 0xFF) << 16) | UIMessageKeyPressed;
-                break;
-            case KXP::InputEventKind::KeyUp:
-                message = int((event.code & 0xFF) << 16) | UIMessageKeyReleased;
-                break;
-            case KXP::InputEventKind::Character:
-                // Above the 16 bits there is no glyph to show.
-                if (event.code <= 0xFFFF) {
-                    message = uiCharacterMessage(wchar_t(event.code));
-                }
-                break;
-            case KXP::InputEventKind::Motion:
-                break;
-            }
-            if (message != UIMessageNone) {
-                dispatch(message);
-                dispatched = true;
-            }
-        }
-    }
     if (mouse) {
         windowToVirtual(mouse->getX(), mouse->getY(), sample.x, sample.y);
         mouse->mVirtualX = sample.x;
@@ -80,22 +35,15 @@ void UIPCController::update() {
         sample.previousRight = sample.right ? !mouse->isRightPressed() : mouse->isRightReleased();
         sample.wheel = mouse->getWheel();
         if (mouse->isLeftPressed() || mouse->isRightPressed()) {
-            windowToVirtual(mouse->getPressX(), mouse->getPressY(), mouse->mVirtualPressX, mouse->mVirtualPressY);
+            windowToVirtual(mouse->getX(), mouse->getY(), mouse->mVirtualPressX, mouse->mVirtualPressY);
         }
     }
     if (keyboard) {
         sample.keys = keyboard->currentStates();
         sample.previousKeys = keyboard->previousStates();
     }
-    if (dispatched) {
-        // The frame's presses and releases went out above; what is left is
-        // where the pointer is now.
-        mMousePosition = Vector2<float>(float(sample.x), float(sample.y));
-        mLeftButtonDown = sample.left;
-        if (sample.wheel != 0) {
-            dispatch(sample.wheel > 0 ? UIMessageWheelUp : UIMessageWheelDown);
-        }
-        return;
+    if (input) {
+        sample.events = &input->frameEvents();
     }
     processInput(sample);
 }
@@ -106,7 +54,34 @@ void UIPCController::processInput(const UIInputSample& sample) {
     if ((sample.left && !sample.previousLeft) || (sample.right && !sample.previousRight)) {
         mPressPosition = mMousePosition;
     }
-    dispatch(buildMessage(sample));
+    const int message = buildMessage(sample);
+    if (!sample.events) {
+        dispatch(message);
+        return;
+    }
+    // The key state gives no typed character on this platform's layouts (only
+    // unshifted keys are known), so the frame's text input goes to the fields
+    // as character messages, in typed order around the frame's pressed key.
+    const int pressed = uiMessageKind(message) == UIMessageKeyPressed ? uiMessageKey(message) : -1;
+    std::vector<int> after;
+    bool passed = false;
+    for (const KXP::InputEvent& event : *sample.events) {
+        if (event.kind == KXP::InputEventKind::KeyDown && int(event.code & 0xFF) == pressed) {
+            passed = true;
+        } else if (event.kind == KXP::InputEventKind::Character && event.code <= 0xFFFF) {
+            // Above the 16 bits there is no glyph to show.
+            const int character = uiCharacterMessage(wchar_t(event.code));
+            if (passed) {
+                after.push_back(character);
+            } else {
+                dispatch(character);
+            }
+        }
+    }
+    dispatch(message);
+    for (int character : after) {
+        dispatch(character);
+    }
 }
 
 int UIPCController::buildMessage(const UIInputSample& sample) {
@@ -155,25 +130,15 @@ void UIPCController::dispatch(int message) {
     if (mLocked) {
         return;
     }
-    if (!mUseInputRect) {
-        mInputRectNoted = false;
-        mWindowsUnderInputRect.clear();
-    } else {
-        if (!mInputRectNoted) {
-            mInputRectNoted = true;
-            const std::vector<UIWidget*>& shown = mManager->getShownWidgets();
-            mWindowsUnderInputRect.assign(shown.begin(), shown.end());
-        }
+    if (mUseInputRect) {
         const int x = int(std::trunc(mMousePosition.x));
         const int y = int(std::trunc(mMousePosition.y));
-        const bool outside = x < mInputRect[0] || x > mInputRect[2] || y < mInputRect[1] || y > mInputRect[3];
-        if (outside && !isUIKeyMessage(message) && !windowAboveInputRect()) {
+        if (x < mInputRect[0] || x > mInputRect[2] || y < mInputRect[1] || y > mInputRect[3]) {
             return;
         }
     }
     mHoverFlags = 0;
     int result = 0;
-    mManager->beginDeferral();
     {
         std::lock_guard<std::recursive_mutex> lock(mManager->getMutex());
         if (UIWidget* captured = mManager->mCapturedWidget) {
@@ -188,27 +153,7 @@ void UIPCController::dispatch(int message) {
         }
     }
     mManager->runPendingHandlers();
-    mManager->endDeferral();
     mLastResult = result;
-}
-
-bool UIPCController::windowAboveInputRect() {
-    const std::vector<UIWidget*>& shown = mManager->getShownWidgets();
-    for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
-        const UIWidget* window = *it;
-        if (!window->mShown) {
-            continue;
-        }
-        const bool before = std::find(mWindowsUnderInputRect.begin(), mWindowsUnderInputRect.end(), window) !=
-                            mWindowsUnderInputRect.end();
-        if (!before && window->mModal) {
-            return true;
-        }
-        if (window->mModal) {
-            return false;
-        }
-    }
-    return false;
 }
 
 int UIPCController::route(int message, UIWidget* widget) {

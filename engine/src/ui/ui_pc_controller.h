@@ -2,10 +2,10 @@
 // input devices and routes it through the UI manager's widget trees. Other
 // services write its lock and input rectangle directly: the state manager
 // locks widget input while the loading screen moves, a tutorial lesson
-// narrows the pointer to a rectangle. Keys, and windows shown after the
-// rectangle was set (a level's end, a menu), are not narrowed.
+// narrows the pointer to a rectangle.
 #pragma once
 
+#include "kx_platform.h"
 #include "ui/ui_controller.h"
 #include "vector2.h"
 
@@ -30,6 +30,8 @@ struct UIInputSample {
     // 256 key-state bytes each (bit 7: down); null reads as all up.
     const uint8_t* keys = nullptr;
     const uint8_t* previousKeys = nullptr;
+    // The frame's input events in order, for its typed characters; may be null.
+    const std::vector<KXP::InputEvent>* events = nullptr;
 };
 
 class UIPCController : public UIController {
@@ -38,7 +40,7 @@ public:
 
     void update() override;
     // Takes in one sample: stores the positions and button, builds the message
-    // and dispatches it.
+    // and dispatches it, with the sample's typed characters.
     void processInput(const UIInputSample& sample);
     // The frame's message for a sample (no side effects).
     static int buildMessage(const UIInputSample& sample);
@@ -63,14 +65,7 @@ public:
     int32_t mInputRect[4] = {0, 0, 0, 0};
 
 private:
-    // Whether a window shown since the rectangle was set is on top: it takes
-    // the pointer wherever it is.
-    bool windowAboveInputRect();
-
     UIManager* mManager;
-    // The windows that were shown when the rectangle was set.
-    bool mInputRectNoted = false;
-    std::vector<const UIWidget*> mWindowsUnderInputRect;
 };
 
 } // namespace KX

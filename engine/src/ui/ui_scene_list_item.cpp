@@ -146,8 +146,7 @@ int UISceneListItem::handlePointer(const UIPCController& controller) {
         return Left;
     }
     for (Element* element : mElements) {
-        if (element->mInteractive && isShowing(element->mNode) &&
-            element->mNode->hitTest(pointer.x, pointer.y, false)) {
+        if (element->mInteractive && element->mNode->hitTest(pointer.x, pointer.y, false)) {
             element->setState(Select);
             mCurrentElement = element;
             return Hovered;

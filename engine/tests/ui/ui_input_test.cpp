@@ -188,34 +188,20 @@ TEST_F(UIInput, LockAndInputRectangleStopRouting) {
     EXPECT_EQ(0, counter.clicks);
     click(150, 120);  // the right edge is inside
     EXPECT_EQ(1, counter.clicks);
-}
 
-// A lesson narrows the pointer to its rectangle over the windows that were
-// there; keys, and a window shown above it later, are not held.
-TEST_F(UIInput, TheInputRectangleHoldsOnlyThePointerOverTheWindowsUnderIt) {
-    UIWidget* w = dialog(R"({ id = "keys", class = "UIWidget", processMessageReturnValue = 1 })");
-    controller().mUseInputRect = true;
-    int32_t rect[4] = {0, 0, 10, 10};
-    std::copy(rect, rect + 4, controller().mInputRect);
-    click(150, 120);
-    EXPECT_EQ(0, counter.clicks);
+    // Keys count where the pointer is, and a window shown later is held too.
+    load("keys", R"({ id = "keys", class = "UIWidget", initialState = "onIdle", states = { idle("keys") },
+        processMessageReturnValue = 1, childs = { { id = "again", class = "UIButton", position = {300, 300},
+        size = {100, 40}, states = { idle("again") } } },
+        events = { { element = "again", slot = "clicked", command = "count" } } })");
     setKey(VK_ESCAPE, true);
-    input(150, 120, false);
-    EXPECT_EQ(1, controller().mLastResult) << "a key outside the rectangle";
+    input(151, 120, false);
+    EXPECT_EQ(0, controller().mLastResult) << "a key with the pointer outside";
     setKey(VK_ESCAPE, false);
     input(150, 120, false);
-
-    UIWidget* above = load("above", R"({ id = "above", class = "UIWidget", initialState = "onIdle",
-        states = { idle("above") },
-        childs = { { id = "again", class = "UIButton", position = {300, 300}, size = {100, 40}, states = { idle("again") } } },
-        events = { { element = "again", slot = "clicked", command = "count" } } })");
-    ASSERT_TRUE(above->mModal);
+    EXPECT_EQ(1, controller().mLastResult) << "a key with the pointer inside";
     click(350, 320);
-    EXPECT_EQ(1, counter.clicks) << "the window shown above the rectangle takes the click";
-    above->hide();
-    click(150, 120);
-    EXPECT_EQ(1, counter.clicks) << "the window under the rectangle is held again";
-    EXPECT_TRUE(w->mShown);
+    EXPECT_EQ(1, counter.clicks);
 }
 
 TEST_F(UIInput, KeysReachReachableWidgetsWithoutHitTestsOrHover) {

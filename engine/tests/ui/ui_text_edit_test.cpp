@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 using KX::UITextEdit;
@@ -145,6 +147,46 @@ TEST_F(UITextEditTest, CharactersTypeKeysOnlyEditAndEachKeyIsLogged) {
         }
         EXPECT_EQ(c.typed, text()) << c.key;
         EXPECT_TRUE(logged(std::to_string(c.key))) << c.key;
+    }
+}
+
+// The key state alone gives no character here: the frame's text input does,
+// each character where it was typed against the frame's one pressed key.
+TEST_F(UITextEditTest, AFrameTypesItsCharactersInTypedOrder) {
+    form();
+    type("ab");
+    struct Frame {
+        std::vector<KXP::InputEvent> events;
+        const wchar_t* text;
+    };
+    auto down = [](uint32_t key) { return KXP::InputEvent{KXP::InputEventKind::KeyDown, key, 0, 0}; };
+    auto typed = [](wchar_t c) { return KXP::InputEvent{KXP::InputEventKind::Character, uint32_t(c), 0, 0}; };
+    const Frame frames[] = {
+        // Backspace then C: the frame's message is Backspace, the lower code.
+        {{down(VK_BACK), down('C'), typed(L'c')}, L"ac"},
+        {{down('X'), typed(L'x'), down(VK_BACK)}, L"ac"},
+        // Two keys rolled over: the second is never "pressed", yet it typed.
+        {{down('D'), typed(L'd'), down('E'), typed(L'e')}, L"acde"},
+    };
+    for (const Frame& f : frames) {
+        uint8_t keys[256] = {};
+        uint8_t none[256] = {};
+        for (const KXP::InputEvent& e : f.events) {
+            if (e.kind == KXP::InputEventKind::KeyDown) {
+                keys[e.code] = 0x80;
+            }
+        }
+        KX::UIInputSample sample;
+        sample.x = sample.y = -100;
+        sample.keys = keys;
+        sample.previousKeys = none;
+        sample.events = &f.events;
+        controller().processInput(sample);
+        sample.keys = none;
+        sample.previousKeys = keys;
+        sample.events = nullptr;
+        controller().processInput(sample);
+        EXPECT_EQ(f.text, text()) << &f - frames;
     }
 }
 
