@@ -74,8 +74,6 @@ UISceneList::UISceneList(const std::string& name, UIWidget* parent, AE::ISceneNo
         mListNode->setPosition(Vector2<float>(0.0f, 0.0f));
         mContentEnd = mItemMargin * 2.0f;
         readListParameters();
-        mSize = mSceneRoot->getBoundingSize();
-        mSceneRoot->play(true);
     }
     if (mListType == Book) {
         mScrollingHelper = new BookScrollingHelper(this);
