@@ -55,14 +55,17 @@ void UIPCController::processInput(const UIInputSample& sample) {
         mPressPosition = mMousePosition;
     }
     const int message = buildMessage(sample);
-    if (!sample.events) {
+    const int kind = uiMessageKind(message);
+    // While the left button is down or just released keys give no message,
+    // and so type nothing.
+    if (!sample.events || kind == UIMessageLeftPressed || kind == UIMessageLeftHeld || kind == UIMessageLeftReleased) {
         dispatch(message);
         return;
     }
     // The key state gives no typed character on this platform's layouts (only
     // unshifted keys are known), so the frame's text input goes to the fields
     // as character messages, in typed order around the frame's pressed key.
-    const int pressed = uiMessageKind(message) == UIMessageKeyPressed ? uiMessageKey(message) : -1;
+    const int pressed = kind == UIMessageKeyPressed ? uiMessageKey(message) : -1;
     std::vector<int> after;
     bool passed = false;
     for (const KXP::InputEvent& event : *sample.events) {

@@ -158,6 +158,7 @@ TEST_F(UITextEditTest, AFrameTypesItsCharactersInTypedOrder) {
     struct Frame {
         std::vector<KXP::InputEvent> events;
         const wchar_t* text;
+        bool left = false;
     };
     auto down = [](uint32_t key) { return KXP::InputEvent{KXP::InputEventKind::KeyDown, key, 0, 0}; };
     auto typed = [](wchar_t c) { return KXP::InputEvent{KXP::InputEventKind::Character, uint32_t(c), 0, 0}; };
@@ -167,6 +168,9 @@ TEST_F(UITextEditTest, AFrameTypesItsCharactersInTypedOrder) {
         {{down('X'), typed(L'x'), down(VK_BACK)}, L"ac"},
         // Two keys rolled over: the second is never "pressed", yet it typed.
         {{down('D'), typed(L'd'), down('E'), typed(L'e')}, L"acde"},
+        // With the left button down keys give no message and type nothing.
+        {{down(VK_BACK)}, L"acd"},
+        {{down('F'), typed(L'f')}, L"acd", true},
     };
     for (const Frame& f : frames) {
         uint8_t keys[256] = {};
@@ -181,10 +185,13 @@ TEST_F(UITextEditTest, AFrameTypesItsCharactersInTypedOrder) {
         sample.keys = keys;
         sample.previousKeys = none;
         sample.events = &f.events;
+        sample.left = f.left;
         controller().processInput(sample);
         sample.keys = none;
         sample.previousKeys = keys;
         sample.events = nullptr;
+        sample.previousLeft = f.left;
+        sample.left = false;
         controller().processInput(sample);
         EXPECT_EQ(f.text, text()) << &f - frames;
     }
