@@ -438,6 +438,11 @@ bool writeIconPictures(const std::filesystem::path& folder) {
     Canvas close(64, 64);
     Art::drawCloseButton(close);
     atlas.overlay(close, 8 * 64, 0);
+    for (uint32_t row = 0; row < 2; ++row) {
+        for (uint32_t column = 0; column < 9; ++column) {
+            Art::clearRing(atlas, column * 64, row * 64, 64, 64);
+        }
+    }
     return writePng(folder / "icons.png", atlas);
 }
 
