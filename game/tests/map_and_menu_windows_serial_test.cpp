@@ -153,6 +153,21 @@ TEST_F(MapAndMenuWindows, AnAchievementsTakeButtonLeavesItsRewardReadableAndEach
         }
         EXPECT_TRUE(found) << label << " is not shown";
     }
+    // The counter counts stages, which the "Completed" filter does not list:
+    // the caption beside it says so, on its line and left of it.
+    const ShownText* caption = nullptr;
+    const ShownText* counter = nullptr;
+    for (const ShownText& t : texts) {
+        caption = t.node == "progress_caption" ? &t : caption;
+        counter = t.node == "progress_text" ? &t : counter;
+    }
+    ASSERT_NE(counter, nullptr) << "the counter is not shown";
+    ASSERT_NE(caption, nullptr) << "nothing says what the counter counts";
+    EXPECT_EQ(caption->text, KX::TextManager::checkInstance()->getText("ACHIV_STAGES_DONE"));
+    EXPECT_LE(caption->glyphs.right, counter->glyphs.left) << describe(*caption);
+    EXPECT_GE(caption->glyphs.right, counter->glyphs.left - 24.0f) << describe(*caption);
+    EXPECT_LT(caption->glyphs.top, counter->glyphs.bottom);
+    EXPECT_GT(caption->glyphs.bottom, counter->glyphs.top);
 }
 
 TEST_F(MapAndMenuWindows, TheAchievementPopupCoversNoTextOfTheOpenShopNorOfTheMapsBars) {

@@ -36,6 +36,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -255,6 +257,54 @@ TEST_F(MapPlay, FromTheMapThroughTheStartWindowToAWonLevelAndBack) {
         EXPECT_TRUE(tutorial->findLesson(id)->mFinished) << "lesson " << id;
     }
     EXPECT_FALSE(tutorial->findLesson(1016)->mFinished);
+}
+
+// The first lesson darkens the map round the first level: the square its
+// hole cuts from the shade must not show as a paler square round the icon.
+TEST_F(MapPlay, TheFirstLessonsHoleDarkensIntoTheShadeWithoutAnEdge) {
+    ASSERT_TRUE(waitForState("MapState"));
+    M3::Tutorial* tutorial = M3::Tutorial::checkInstance();
+    ASSERT_NE(tutorial->getCurrentLesson(), nullptr);
+    ASSERT_EQ(tutorial->getCurrentLesson()->mId, 1001);
+    const M3::LessonMask* mask = tutorial->getCurrentLesson()->mMask;
+    ASSERT_NE(mask, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return tutorial->getCurrentLesson()->mShown && mask->getProgress() >= 1.0f; }));
+    passes(5);
+    const M3::LessonMask::Hole* hole = mask->findHole("LevelHole");
+    ASSERT_NE(hole, nullptr);
+    const std::vector<uint32_t> shown = frame();
+    ASSERT_FALSE(shown.empty());
+    // Mean brightness (the three channels summed) of a 6 x 6 block.
+    auto block = [&](int left, int top) {
+        int sum = 0;
+        for (int y = top; y < top + 6; ++y) {
+            for (int x = left; x < left + 6; ++x) {
+                const uint32_t p = shown[size_t(y) * 1024 + size_t(x)];
+                sum += int(p & 0xFF) + int((p >> 8) & 0xFF) + int((p >> 16) & 0xFF);
+            }
+        }
+        return sum / 36;
+    };
+    const int l = int(hole->mRect.left), t = int(hole->mRect.top);
+    const int r = int(hole->mRect.right), b = int(hole->mRect.bottom);
+    ASSERT_TRUE(l >= 8 && t >= 8 && r <= 1016 && b <= 760) << "the hole lies on the screen";
+    // Each corner of the square just inside it and, diagonally beside it,
+    // the shade just outside.
+    const int corners[4][4] = {{l + 1, t + 1, l - 7, t - 7}, {r - 7, t + 1, r + 1, t - 7},
+                               {l + 1, b - 7, l - 7, b + 1}, {r - 7, b - 7, r + 1, b + 1}};
+    for (const auto& c : corners) {
+        const int inside = block(c[0], c[1]);
+        const int outside = block(c[2], c[3]);
+        EXPECT_LE(std::abs(inside - outside), std::max(12, outside / 5))
+            << "at " << c[0] << ", " << c[1] << ": " << inside << " inside the hole's square, " << outside << " beside it";
+    }
+    // The icon itself shows through, brighter than the shade round it.
+    const M3::MapLevel* first = map()->getLevelSelectionMenu()->findLevel("level_1_1_lvl");
+    ASSERT_NE(first, nullptr);
+    AE::ISceneNode* icon = first->getClickNode();
+    const KX::Vector2<float> size = AE::getNodeBoundsSize(icon);
+    const int middle = block(int(icon->mWorldPosition.x + size.x / 2.0f) - 3, int(icon->mWorldPosition.y + size.y / 2.0f) - 3);
+    EXPECT_GT(middle, block(l + 1, t + 1) * 3 / 2) << "the level's icon is darkened";
 }
 
 TEST_F(MapPlay, AWonLevelIsKeptWhenTheWindowClosesDuringItsEnd) { winFirstLevelAndCloseTheWindow(true); }

@@ -463,6 +463,81 @@ TEST_F(MapShopWindows, TheLeverTakesTheNextSpinSoonAfterAPayout) {
     EXPECT_EQ(params().mSlotMachineChipsCount, chips - 1);
 }
 
+// Each of the five symbols stops on a reel as a picture of its own, the same
+// on every reel, so the player sees what each reel paid.
+TEST_F(MapShopWindows, TheReelsStopOnAPictureOfItsOwnForEverySymbol) {
+    M3::SlotMachineUI* machine = bars()->getSlotMachine();
+    ASSERT_NE(machine, nullptr);
+    params().mSlotMachineChipsCount = 2;
+    params().mMasksCount = 0;
+    openFromMap("btn_slot_machine", machine->mWindow);
+    passes(40);
+    const KX::Rect& box = machine->mLeverBox;
+    using Picture = std::vector<uint32_t>;
+    std::vector<std::vector<Picture>> seen(5);
+    for (const auto& results : {std::vector<int>{0, 1, 2}, std::vector<int>{3, 4, 0}}) {
+        M3::SlotMachineDraw& draw = *machine->mDraw;
+        for (int reel = 0; reel < 3; ++reel) {
+            draw.mSequence[(draw.mPosition + reel) % M3::SlotMachineDraw::kSequenceLength] = results[size_t(reel)];
+        }
+        click(int((box.left + box.right) / 2.0f), int((box.top + box.bottom) / 2.0f));
+        ASSERT_TRUE(machine->mSpinning) << "the spin did not start";
+        ASSERT_TRUE(waitUntil([&] { return !machine->mSpinning && !machine->mJackpotPlaying; }, 60.0));
+        passes(5);
+        const std::vector<uint32_t> shown = frame();
+        ASSERT_FALSE(shown.empty());
+        for (int reel = 0; reel < 3; ++reel) {
+            AE::ISceneNode* slot = machine->mFinalSlots[reel];
+            ASSERT_TRUE(slot->mVisible);
+            const int left = int(slot->mWorldPosition.x);
+            const int top = int(slot->mWorldPosition.y);
+            Picture picture;
+            for (int y = top; y < top + 96; ++y) {
+                for (int x = left; x < left + 96; ++x) {
+                    picture.push_back(shown[size_t(y) * 1024 + size_t(x)]);
+                }
+            }
+            seen[size_t(results[size_t(reel)])].push_back(picture);
+        }
+        // The lever answers again once the payout has been shown.
+        passes(30);
+    }
+    // Mean difference per pixel, the three channels summed.
+    auto difference = [](const Picture& a, const Picture& b) {
+        long sum = 0;
+        for (size_t i = 0; i < a.size(); ++i) {
+            for (int shift : {0, 8, 16}) {
+                sum += std::abs(int((a[i] >> shift) & 0xFF) - int((b[i] >> shift) & 0xFF));
+            }
+        }
+        return sum / long(a.size());
+    };
+    // The symbol's outline: the pixels that stand out from the drum, which
+    // the picture's corner shows.
+    auto outline = [&](const Picture& p) {
+        std::vector<bool> out;
+        for (uint32_t pixel : p) {
+            out.push_back(difference({pixel}, {p.front()}) > 60);
+        }
+        return out;
+    };
+    ASSERT_EQ(seen[0].size(), 2u);
+    EXPECT_LT(difference(seen[0][0], seen[0][1]), 8) << "one symbol looks different on two reels";
+    for (int a = 0; a < 5; ++a) {
+        for (int b = a + 1; b < 5; ++b) {
+            const std::vector<bool> first = outline(seen[size_t(a)][0]);
+            const std::vector<bool> second = outline(seen[size_t(b)][0]);
+            int differing = 0;
+            int either = 0;
+            for (size_t i = 0; i < first.size(); ++i) {
+                differing += first[i] != second[i] ? 1 : 0;
+                either += first[i] || second[i] ? 1 : 0;
+            }
+            EXPECT_GT(differing * 100, either * 25) << "symbols " << a << " and " << b << " have one outline";
+        }
+    }
+}
+
 TEST_F(MapShopWindows, TheStartWindowLabelsPlayAndNamesEveryBooster) {
     M3::ProfileGameplayParams::Unlocks& unlocks = params().mUnlocks;
     unlocks.mRushModeBooster = unlocks.mCrystalsCountBooster = unlocks.mCrystalPointsBooster = true;

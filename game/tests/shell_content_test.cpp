@@ -18,6 +18,8 @@
 #include "ui/text_manager.h"
 
 #include <gtest/gtest.h>
+
+#include <cwctype>
 #include <pugixml.hpp>
 
 #include <memory>
@@ -60,7 +62,25 @@ TEST(ShellContent, ShippedConfigurationAndSoundsAreComplete) {
     KX::TextManager texts;
     texts.reload();
     for (const M3::AchivmentsSystem::Entry& entry : achivments.mAchivmentsList) {
-        EXPECT_NE(texts.getText(entry.mAchivment->mTitle), L"!ERROR!") << entry.mAchivment->mTitle;
+        const M3::CommonAchivment& a = *entry.mAchivment;
+        EXPECT_NE(texts.getText(a.mTitle), L"!ERROR!") << a.mTitle;
+        // Nothing in the game shows stars: an achievement that speaks of
+        // them promises what the player never sees.
+        for (const std::string* key : {&a.mTitle, &a.mDescription0, &a.mDescription1, &a.mDescription2}) {
+            std::wstring word;
+            for (wchar_t c : texts.getText(*key) + L" ") {
+                if (std::iswalpha(wint_t(c))) {
+                    word += wchar_t(std::towlower(wint_t(c)));
+                    continue;
+                }
+                EXPECT_TRUE(word != L"star" && word != L"stars") << *key;
+                word.clear();
+            }
+        }
+        // The stars' target is reached by the first level won, and says so.
+        if (a.mTargetDef.mType == "CollectStars") {
+            EXPECT_NE(texts.getText(a.mDescription0).find(L"Win a level"), std::wstring::npos) << a.mDescription0;
+        }
     }
     const M3::CommonAchivment& points = *achivments.get(0);
     EXPECT_EQ(points.mTargetDef.mType, "CollectPoints");

@@ -54,6 +54,8 @@ filelist = {
     { name = "ui_select_ring_png", filename = "/textures/ui_select_ring.png" },
     { name = "ui_disc_png", filename = "/textures/ui_disc.png" },
     { name = "ui_hole_ring_png", filename = "/textures/ui_hole_ring.png" },
+    { name = "ui_level_hole_png", filename = "/textures/ui_level_hole.png" },
+    { name = "slot_symbols_png", filename = "/textures/slot_symbols.png" },
     { name = "ui_goal_done_png", filename = "/textures/ui_goal_done.png" },
     { name = "crystal_png", filename = "/textures/crystal.png" },
     { name = "bottle_blue_png", filename = "/textures/bottle_blue.png" },

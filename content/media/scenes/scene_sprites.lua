@@ -141,10 +141,27 @@ ShopIcon15 = { Image0 = "bonus_lightning_png", Size = { 64, 64 } }
 SliderTrack = { Image0 = "ui_slider_track_png", Size = { 320, 24 } }
 CheckFrame = { Image0 = "ui_check_frame_png", Size = { 32, 32 } }
 CheckMark = { Image0 = "token_green_png", Size = { 24, 24 } }
--- The slot machine: drum, reel gem, lever, handle, lit mask and award slot.
+-- The slot machine: drum, reel, lever, handle, lit mask and award slot.
 SlotDrum = { Image0 = "ui_slot_drum_png", Size = { 340, 160 } }
-SlotReel = { Image0 = "token_white_png", Size = { 64, 64 } }
+-- A reel's five symbols, in symbol order (one, two and three crystals, the
+-- chip, the mask): the reel's scenes pick one by its frame index.
+SlotReel = {
+    Image0 = "slot_symbols_png",
+    SrcRect0 = { 0, 0, 64, 64 },
+    Size = { 64, 64 },
+    Animation = {
+        Frames = {
+            { duration = 0.05, SrcRect0 = { 0, 0, 64, 64 } },
+            { duration = 0.05, SrcRect0 = { 64, 0, 128, 64 } },
+            { duration = 0.05, SrcRect0 = { 128, 0, 192, 64 } },
+            { duration = 0.05, SrcRect0 = { 192, 0, 256, 64 } },
+            { duration = 0.05, SrcRect0 = { 256, 0, 320, 64 } },
+        },
+    },
+}
 SlotLever = { Image0 = "ui_slot_lever_png", Size = { 24, 160 } }
 SlotHandle = { Image0 = "token_red_png", Size = { 40, 40 } }
-SlotMask = { Image0 = "token_red_png", Size = { 48, 48 } }
+SlotMask = { Image0 = "slot_symbols_png", SrcRect0 = { 256, 0, 320, 64 }, Size = { 64, 64 } }
+-- A slot-machine chip where a reward or a price counts chips.
+SlotChip = { Image0 = "slot_symbols_png", SrcRect0 = { 192, 0, 256, 64 }, Size = { 28, 28 } }
 SlotAwardSlot = { Image0 = "token_white_png", Size = { 32, 32 } }

@@ -1,5 +1,6 @@
 -- The holes of the tutorial masks: each is drawn, faintly, over what a
 -- lesson points at; the screen around it is darkened.
-LevelHole = { Image0 = "ui_hole_ring_png", Size = { 96, 96 } }
+-- Round a level icon and its number below it.
+LevelHole = { Image0 = "ui_level_hole_png", Size = { 128, 128 } }
 BoardHole = { Image0 = "ui_hole_ring_png", Size = { 840, 840 } }
 BoosterHole = { Image0 = "ui_hole_ring_png", Size = { 150, 50 } }

@@ -867,3 +867,127 @@ void drawCloseButton(Canvas& canvas) {
 }
 
 } // namespace Art
+
+namespace Art {
+
+namespace {
+
+// A cut crystal standing upright around (cx, cy): an elongated hexagon,
+// points up and down, with a lit table and darker facets on its right.
+void drawCrystal(Canvas& canvas, float cx, float cy, float halfW, float halfH) {
+    fill(
+        canvas,
+        [&](float px, float py) {
+            const float u = (px - cx) / halfW;
+            const float v = (py - cy) / halfH;
+            return (std::fmax(std::fabs(u), 0.5f * std::fabs(u) + std::fabs(v)) - 1.0f) * halfW;
+        },
+        [&](float px, float py, float) {
+            const float u = (px - cx) / halfW;
+            const float v = (py - cy) / halfH;
+            if (std::fabs(u) < 0.45f && std::fabs(v) < 0.55f - 0.5f * std::fabs(u)) {
+                return Rgb{0.85f, 0.97f, 1.0f};
+            }
+            if (u < 0.0f) {
+                return v < 0.0f ? Rgb{0.7f, 0.92f, 1.0f} : Rgb{0.4f, 0.7f, 0.95f};
+            }
+            return v < 0.0f ? Rgb{0.45f, 0.78f, 1.0f} : Rgb{0.25f, 0.5f, 0.85f};
+        },
+        1.4f, Rgb{0.08f, 0.2f, 0.4f});
+}
+
+} // namespace
+
+void drawSlotSymbol(Canvas& canvas, int symbol) {
+    const float s = canvas.width() / 64.0f;
+    switch (symbol) {
+    case 0:
+        drawCrystal(canvas, 32 * s, 32 * s, 15 * s, 25 * s);
+        break;
+    case 1:
+        drawCrystal(canvas, 20 * s, 33 * s, 11 * s, 19 * s);
+        drawCrystal(canvas, 44 * s, 31 * s, 11 * s, 19 * s);
+        break;
+    case 2:
+        drawCrystal(canvas, 13 * s, 38 * s, 8 * s, 14 * s);
+        drawCrystal(canvas, 32 * s, 24 * s, 8 * s, 14 * s);
+        drawCrystal(canvas, 51 * s, 38 * s, 8 * s, 14 * s);
+        break;
+    case 3: {
+        // A flat gaming chip seen from above: a red disc with six white
+        // inlays round its rim and a gold inner ring.
+        const float c = 32 * s;
+        const float r = 28 * s;
+        fill(
+            canvas, [&](float px, float py) { return length2(px - c, py - c) - r; },
+            [&](float px, float py, float in) {
+                const float d = r - in;
+                const float angle = std::atan2(py - c, px - c);
+                const bool inlay = d > r * 0.72f && std::fmod(angle + 7.0f * 3.14159265f, 3.14159265f / 3.0f) < 0.3f;
+                if (inlay) {
+                    return Rgb{0.96f, 0.94f, 0.9f};
+                }
+                if (std::fabs(d - r * 0.6f) < r * 0.07f) {
+                    return Palette::Gold;
+                }
+                const float shade = 1.0f - 0.25f * (py - c + px - c) / (2.0f * r);
+                return scale(Rgb{0.78f, 0.12f, 0.14f}, shade);
+            },
+            1.4f, Palette::Ink);
+        break;
+    }
+    default: {
+        // A carnival mask: two rounded lobes joined over the nose, two eye
+        // holes, gold trim.
+        const float c = 32 * s;
+        auto outline = [&](float px, float py) {
+            const float left = ellipse(px - 19 * s, py - c, 15 * s, 12 * s);
+            const float right = ellipse(px - 45 * s, py - c, 15 * s, 12 * s);
+            const float bridge = roundedBox(px - c, py - (c - 4 * s), 10 * s, 6 * s, 3 * s);
+            const float body = std::fmin(std::fmin(left, right), bridge);
+            const float eyes = std::fmin(ellipse(px - 20 * s, py - (c - 1 * s), 6 * s, 4 * s),
+                                         ellipse(px - 44 * s, py - (c - 1 * s), 6 * s, 4 * s));
+            return std::fmax(body, -eyes);
+        };
+        fill(
+            canvas, outline,
+            [&](float, float py, float in) {
+                if (in < 2.5f * s) {
+                    return Palette::Gold;
+                }
+                const float shade = 1.0f - 0.3f * (py - c) / (12.0f * s);
+                return scale(Rgb{0.55f, 0.2f, 0.75f}, shade);
+            },
+            1.2f, Palette::Ink);
+        break;
+    }
+    }
+}
+
+void drawLevelHole(Canvas& canvas, float shadeAlpha) {
+    const float c = canvas.width() * 0.5f;
+    for (uint32_t y = 0; y < canvas.height(); ++y) {
+        for (uint32_t x = 0; x < canvas.width(); ++x) {
+            const float d = length2(x + 0.5f - c, y + 0.5f - c) / c;
+            // Clear inside, darkening smoothly to the shade's own darkness
+            // well before the square's edge, so no edge shows.
+            const float dark = shadeAlpha * clamp01((d - 0.8f) / 0.15f);
+            const float ring = std::exp(-std::pow((d - 0.8f) / 0.035f, 2.0f));
+            const float a = std::fmax(dark, ring);
+            canvas.set(x, y, mix(Rgb{0.0f, 0.0f, 0.0f}, Rgb{1.0f, 0.85f, 0.35f}, a > 0.0f ? ring / a : 0.0f), a);
+        }
+    }
+}
+
+void clearRing(Canvas& canvas, uint32_t left, uint32_t top, uint32_t width, uint32_t height) {
+    for (uint32_t x = left; x < left + width; ++x) {
+        canvas.set(x, top, {0.0f, 0.0f, 0.0f}, 0.0f);
+        canvas.set(x, top + height - 1, {0.0f, 0.0f, 0.0f}, 0.0f);
+    }
+    for (uint32_t y = top; y < top + height; ++y) {
+        canvas.set(left, y, {0.0f, 0.0f, 0.0f}, 0.0f);
+        canvas.set(left + width - 1, y, {0.0f, 0.0f, 0.0f}, 0.0f);
+    }
+}
+
+} // namespace Art

@@ -119,4 +119,16 @@ void drawPageArrow(Canvas& canvas, bool right);
 // A round red button with a cross: closes its window.
 void drawCloseButton(Canvas& canvas);
 
+// The slot machine's symbols over a whole square canvas: 0, 1 and 2 are
+// one, two and three crystals (what they pay grows with them), 3 a gaming
+// chip, 4 a mask; each is a picture of its own, none looks like a token.
+void drawSlotSymbol(Canvas& canvas, int symbol);
+// The hole a lesson cuts round a level icon: clear in a circle with a gold
+// ring, darkening towards the square's edge to `shadeAlpha`, the darkness
+// the shade around it reaches, so the square's edge does not show.
+void drawLevelHole(Canvas& canvas, float shadeAlpha);
+// Clears the outermost texels of a rectangle of an atlas, so that a picture
+// drawn filtered never picks up its neighbour's edge.
+void clearRing(Canvas& canvas, uint32_t left, uint32_t top, uint32_t width, uint32_t height);
+
 } // namespace Art

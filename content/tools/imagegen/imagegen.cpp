@@ -314,6 +314,21 @@ bool writeUiPictures(const std::filesystem::path& folder) {
         }
     }
     ok = writePng(folder / "ui_hole_ring.png", hole) && ok;
+    // The hole round a level icon: the lesson draws it at alpha 192 where
+    // its shade is black at alpha 0.6, so its dark corners take the shade's
+    // darkness exactly.
+    Canvas levelHole(128, 128);
+    Art::drawLevelHole(levelHole, 0.6f / (192.0f / 255.0f));
+    ok = writePng(folder / "ui_level_hole.png", levelHole) && ok;
+    // The slot machine's five symbols side by side, 64 texels each.
+    Canvas symbols(64 * 5, 64);
+    for (int symbol = 0; symbol < 5; ++symbol) {
+        Canvas picture(64, 64);
+        Art::drawSlotSymbol(picture, symbol);
+        symbols.overlay(picture, uint32_t(symbol) * 64, 0);
+        Art::clearRing(symbols, uint32_t(symbol) * 64, 0, 64, 64);
+    }
+    ok = writePng(folder / "slot_symbols.png", symbols) && ok;
     // A finished goal's mark: a white tick on a green disc, so it reads as
     // done and never as the red close cross.
     Canvas done(64, 64);
@@ -423,6 +438,11 @@ bool writeIconPictures(const std::filesystem::path& folder) {
     Canvas close(64, 64);
     Art::drawCloseButton(close);
     atlas.overlay(close, 8 * 64, 0);
+    for (uint32_t row = 0; row < 2; ++row) {
+        for (uint32_t column = 0; column < 9; ++column) {
+            Art::clearRing(atlas, column * 64, row * 64, 64, 64);
+        }
+    }
     return writePng(folder / "icons.png", atlas);
 }
 
@@ -490,6 +510,16 @@ bool writeMapPictures(const std::filesystem::path& folder, const Canvas* const b
     Canvas arrow(cell, cell * 5 / 2);
     Art::drawArrow(arrow);
     atlas.overlay(arrow, 2 * cell, 2 * cell);
+    // Every picture keeps a clear edge: the map draws them scaled at any
+    // sub-pixel offset, which would otherwise show a line of the neighbour.
+    for (uint32_t row = 0; row < 3; ++row) {
+        for (uint32_t column = 0; column < 8; ++column) {
+            if (row < 2 || column < 2) {
+                Art::clearRing(atlas, column * cell, row * cell, cell, cell);
+            }
+        }
+    }
+    Art::clearRing(atlas, 2 * cell, 2 * cell, cell, cell * 5 / 2);
     bool ok = writePng(folder / "map_objects.png", atlas);
 
     // The moor under the map's rooms: rolling hills, lighter far away,

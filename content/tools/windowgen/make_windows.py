@@ -153,7 +153,10 @@ def achiv_window():
                f'<Parameters {attrs(232, 270, 8)} angle="0" Enable="1" UseStencil="1"/>{frames(232, 270, 8)}'
                f'<Childs><Object type="Group" name="items"><Parameters {attrs(0, 0, 0)} angle="0" Enable="1"/></Object></Childs></Object>')
     return [panel(), text("title", "ACHIV_TITLE", 232, 160, 560, 40, "title"),
-            group("achiv_progress", [label("progress_text", "", 612, 196, 180, 28, 0, 2)]),
+            # The count is of stages (the item's part marks), not of whole
+            # achievements, which the "Completed" filter lists: say so.
+            label("progress_caption", "ACHIV_STAGES_DONE", 432, 196, 290, 28, 1, 2),
+            group("achiv_progress", [label("progress_text", "", 722, 196, 70, 28, 0, 2)]),
             group("checkboxes", boxes),
             stencil,
             scroll_bar(650, 270, 320),
@@ -199,7 +202,7 @@ def achiv_item():
             label("bounty_value", "0", 256, 60, 40, 26, 0, 2),
             sprite("bounty_icon", "PriceGem", 300, 63, 2),
             label("bounty_chips_value", "0", 324, 60, 34, 26, 0, 2),
-            sprite("bounty_chips_icon", "LevelKey", 362, 59, 2)])
+            sprite("bounty_chips_icon", "SlotChip", 362, 59, 2)])
 
 
 def achiv_reward():
@@ -208,7 +211,7 @@ def achiv_reward():
             text("#award_text_0", "0", 412, 380, 80, 30, "title", 0),
             sprite("crystal", "PriceGem", 496, 386, 2),
             text("#award_text_1", "0", 522, 380, 80, 30, "title", 0),
-            sprite("chip", "LevelKey", 606, 382, 2)]
+            sprite("chip", "SlotChip", 606, 382, 2)]
 
 
 # The panel beside a level's board. The board starts at x = 144 on the virtual
