@@ -220,10 +220,12 @@ GOAL_ICONS = ["token_red", "token_blue", "token_green", "token_yellow", "LevelGo
 GOAL_ICON_TABLES = {"token_red": "GoalRed", "token_blue": "GoalBlue", "token_green": "GoalGreen",
                     "token_yellow": "GoalYellow", "LevelGoalGatherCrystals": "GoalCrystal", "Bottle": "GoalBottle"}
 # Goals that no picture shows are named by a caption in the icon's place, with
-# their count on the wide line under it. The score, the moves and the time
-# take no slot: the score has its own line below the goals.
+# their count on the wide line under it. The moves and the time take no slot;
+# a score to reach is named in the slot after the counted goals, its points
+# on the line under the caption.
 GOAL_CAPTIONS = [("LevelGoalDestroyFireflys", "INGAME_GOAL_FIREFLIES"), ("GoldGameElement", "INGAME_GOAL_GOLD"),
-                 ("room_tile", "INGAME_GOAL_TILES"), ("LevelGoalDestroyTokenComponents", "INGAME_GOAL_COMPONENTS")]
+                 ("room_tile", "INGAME_GOAL_TILES"), ("LevelGoalDestroyTokenComponents", "INGAME_GOAL_COMPONENTS"),
+                 ("LevelGoalScoreNPoints", "INGAME_GOAL_SCORE")]
 
 
 def label(name, shown, x, y, w, h, locale=0, halign=1):
@@ -267,9 +269,10 @@ def ingame_panel():
                            0, i * 58))
     goals = group("goals_panel", [label("goals_caption", "INGAME_GOALS", 0, 0, PANEL_WIDTH, 26, 1), group("goals", slots, 0, 34)],
                   PANEL_LEFT, 14)
-    # The bar shrinks from the column's width to nothing as the time runs
-    # out; the time left is written above it, never under it.
-    bar = animated("bar", "PopupPanel", [(0, 0, 30, 0.5333, 0.1), (60, 0, 30, 0, 0.1)], 3, (0.95, 0.65, 0.2, 1))
+    # The bar grows from nothing to the column's width as the time is used
+    # up, so a level without a clock, whose bar stays at its start, shows
+    # none; the time left is written above it, never under it.
+    bar = animated("bar", "PopupPanel", [(0, 0, 30, 0, 0.1), (60, 0, 30, 0.5333, 0.1)], 3, (0.95, 0.65, 0.2, 1))
     timer = with_markers(group("timer", [label("label", "", 0, 0, PANEL_WIDTH, 26), bar], PANEL_LEFT, 290),
                          [("progress", "bar", 0, 60)])
     star = animated("star", "GoalWhite", [(0, 0, 0, 0.75, 0.75), (10, 0, 0, 0.95, 0.75), (20, 0, 0, 0.75, 0.75)], 2, (1, 1, 1, 1))

@@ -91,26 +91,31 @@ bool GoalSlotFiller::fillSlot(AE::ISceneNode* slot, const ILevelGoal* goal) cons
     if (!describe(goal, view)) {
         return false;
     }
-    setNodeVisible(childOf(slot, "fon"), true);
     if (view.icon.empty()) {
+        setNodeVisible(childOf(slot, "fon"), true);
         return true;
     }
+    showInSlot(slot, view.icon, countText(view, view.current));
+    return true;
+}
+
+void GoalSlotFiller::showInSlot(AE::ISceneNode* slot, const std::string& iconName, const std::string& shown) {
+    setNodeVisible(childOf(slot, "fon"), true);
     // A goal pictured by a worded caption (a Text node among the icons) has
     // its count on the wide line under the caption.
     bool worded = false;
     if (AE::ISceneNode* icon = childOf(slot, "icon")) {
         icon->setVisible(true);
         for (AE::ISceneNode* child : icon->getChildren()) {
-            const bool shown = child->mName == view.icon;
-            child->setVisible(shown);
-            worded = worded || (shown && dynamic_cast<AE::TextSceneNode*>(child) != nullptr);
+            const bool visible = child->mName == iconName;
+            child->setVisible(visible);
+            worded = worded || (visible && dynamic_cast<AE::TextSceneNode*>(child) != nullptr);
         }
     }
     AE::ISceneNode* value = childOf(slot, "value");
     AE::ISceneNode* text = worded && value ? value : childOf(slot, "text");
     setNodeVisible(text, true);
-    setSceneText(text, countText(view, view.current));
-    return true;
+    setSceneText(text, shown);
 }
 
 } // namespace M3

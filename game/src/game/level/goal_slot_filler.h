@@ -32,6 +32,9 @@ public:
 
     void resetSlots(AE::ISceneNode* goals) const;
     bool fillSlot(AE::ISceneNode* slot, const ILevelGoal* goal) const;
+    // A slot that names a goal no count is kept for: its icon or worded
+    // caption and a fixed text (a target to reach).
+    static void showInSlot(AE::ISceneNode* slot, const std::string& icon, const std::string& shown);
 };
 
 } // namespace M3
