@@ -16,6 +16,7 @@
 #include "game/level/finish_level_ui.h"
 #include "game/level/goal_slot_filler.h"
 #include "game/level/in_game_ui.h"
+#include "game/level/ingame_booster_panel.h"
 #include "game/level/ingame_interface.h"
 #include "game/level/ingame_menu.h"
 #include "game/level/level_failed_ui.h"
@@ -147,8 +148,11 @@ protected:
                                        {{"additional_goal", "agoal_text"}, {"additional_goal_achieved", "agoal_text"}}) +
                                  group("additional_goal_cap") + group("booster_panel"),
                              {{"show", "timer"}}));
+        content.add("slot_scene_xml", sceneXml(group("icons", group("booster4")) + group("disabled_icons", group("booster4"))));
         content.add("ingame_ui", "InGameUI = { id = 'InGameUI', class = 'UISceneNode', scene = 'panel_scene_xml', modal = 0, " +
-                                     shownState("InGameUI") + " }");
+                                     shownState("InGameUI") +
+                                     ", childs = { { id = 'booster_0_btn', class = 'UISceneNode', scene = 'slot_scene_xml', "
+                                     "modal = 0, " + shownState("booster_0_btn") + " } } }");
         content.add("menu_scene_xml", sceneXml(group("back")));
         content.add("ingame_menu_ui", sceneWindow("IngameMenu", "menu_scene_xml"));
         content.add("confirm_scene_xml", sceneXml(text("title") + text("text_node")));
@@ -287,6 +291,7 @@ TEST_F(IngameWindowsTest, GoalSlotsSkipScoreMovesAndTimeAndCountUpToTheirTarget)
     level->goals().push_back(tokens);
     ASSERT_EQ(level->goals().size(), 4u);
     panel()->onLevelLoaded();
+    EXPECT_TRUE(panelScene()->findChild("goals")->mVisible) << "the goals are shown, not left hidden from the setup";
     AE::ISceneNode* slot0 = panelScene()->findChild("goals")->getChildren()[0];
     EXPECT_TRUE(slot0->findChild("fon")->mVisible);
     EXPECT_TRUE(slot0->findChild("token_red")->mVisible);
@@ -331,6 +336,28 @@ TEST_F(IngameWindowsTest, ALevelWithNoGoalForTheSlotsShowsNoGoalsCaption) {
     EXPECT_FALSE(panelScene()->findChild("goals_caption")->mVisible);
     ASSERT_EQ(loadLevel(LevelTest::goalXml("LevelGoalScoreNPoints", "mTargetPoints", 2500)), 0);
     EXPECT_TRUE(panelScene()->findChild("goals_caption")->mVisible) << "the score target fills a slot";
+}
+
+// A slot's icon shows in colour while it waits, greyed once used, and in
+// colour again when the slot is filled anew: the set a used slot hid is
+// shown again, or a booster bought for the next level would have no icon.
+TEST_F(IngameWindowsTest, ABoosterSlotShowsItsIconInColourAgainAfterItWasUsed) {
+    M3::IngameBoosterPanel* bar = panel()->mBoosterPanel;
+    ASSERT_NE(bar, nullptr);
+    bar->mSlots[0].button = panel()->mPanel->findChild("booster_0_btn");
+    ASSERT_NE(bar->mSlots[0].button, nullptr);
+    bar->mSlots[0].kind = 4;
+    AE::ISceneNode* scene = M3::sceneOfWidget(bar->mSlots[0].button);
+    auto shown = [&](const char* set) {
+        AE::ISceneNode* icon = scene->findChild(set)->findChild("booster4");
+        return scene->findChild(set)->mVisible && icon->mVisible;
+    };
+    const bool steps[] = {true, false, true};
+    for (bool enabled : steps) {
+        bar->showIcons(enabled, 0);
+        EXPECT_EQ(shown("icons"), enabled);
+        EXPECT_EQ(shown("disabled_icons"), !enabled);
+    }
 }
 
 TEST_F(IngameWindowsTest, TheTimerCountsDownWarnsThreeTimesAndEndsAsAFullBar) {

@@ -267,8 +267,6 @@ def ingame_panel():
                                         label("value", "0", 0, 22, PANEL_WIDTH, 26),
                                         sprite("checkbox", "GoalDone", 0, 28, 1, sx=0.8333, sy=0.8333)],
                            0, i * 58))
-    goals = group("goals_panel", [label("goals_caption", "INGAME_GOALS", 0, 0, PANEL_WIDTH, 26, 1), group("goals", slots, 0, 34)],
-                  PANEL_LEFT, 14)
     # The bar grows from nothing to the column's width as the time is used
     # up, so a level without a clock, whose bar stays at its start, shows
     # none; the time left is written above it, never under it.
@@ -276,8 +274,13 @@ def ingame_panel():
     timer = with_markers(group("timer", [label("label", "", 0, 0, PANEL_WIDTH, 26), bar], PANEL_LEFT, 290),
                          [("progress", "bar", 0, 60)])
     star = animated("star", "GoalWhite", [(0, 0, 0, 0.75, 0.75), (10, 0, 0, 0.95, 0.75), (20, 0, 0, 0.75, 0.75)], 2, (1, 1, 1, 1))
-    extra = with_markers(group("additional_goal", [star, label("agoal_text", "0", 52, 0, 76, 48)], PANEL_LEFT, 400),
+    # The extra goal belongs to the goals: an endless level, which hides
+    # them, shows no extra goal left over from the level before.
+    extra = with_markers(group("additional_goal", [star, label("agoal_text", "0", 52, 0, 76, 48)], 0, 386),
                          [("additional_goal", "star", 0, 0), ("additional_goal_achieved", "star", 0, 20)])
+    goals = group("goals_panel", [label("goals_caption", "INGAME_GOALS", 0, 0, PANEL_WIDTH, 26, 1), group("goals", slots, 0, 34),
+                                  extra, label("additional_goal_cap", "", 0, 386, PANEL_WIDTH, 26)],
+                  PANEL_LEFT, 14)
     # The back's source panel is 240 x 100, scaled to the column. "show"
     # slides the whole panel in from off the screen's edge, and a lesson that
     # hides the interface slides it all out: no text stays behind without
@@ -290,9 +293,7 @@ def ingame_panel():
              f'<frame StartFrame="15"><Attributes {attrs(0, 0, 0)}/></frame></frames>')
     content = [back, goals, timer,
                label("score_caption", "INGAME_SCORE", PANEL_LEFT, 338, PANEL_WIDTH, 26, 1),
-               label("score_value", "0", PANEL_LEFT, 366, PANEL_WIDTH, 26),
-               extra,
-               label("additional_goal_cap", "", PANEL_LEFT, 400, PANEL_WIDTH, 26)]
+               label("score_value", "0", PANEL_LEFT, 366, PANEL_WIDTH, 26)]
     # The booster bar stays put with its slots, which are widgets of their own.
     # Its back lets the panel's hit test cover the bar, so its buttons get
     # their clicks.

@@ -124,7 +124,6 @@ void InGameUI::setOrientation(bool portrait) {
     KX::UIWidget* panel = portrait ? mPortraitPanel : mLandscapePanel;
     if (!panel) {
         // No portrait layout exists: the landscape panel stays current.
-        mPortrait = portrait ? 1 : 0;
         return;
     }
     mPanel = panel;
@@ -197,6 +196,7 @@ void InGameUI::onLevelLoaded() {
         AE::ISceneNode* goals = childOf(panelScene(), "goals");
         mGoalsNode = goals;
         if (goals) {
+            // Making the panel current hid the goals; left so, no goal would ever be seen.
             goals->setVisible(true);
             mFiller->resetSlots(goals);
             const size_t slots = goals->getChildren().size();

@@ -81,6 +81,7 @@ void IngameBoosterPanel::showIcons(bool enabled, int slot) {
     if (!chosen) {
         return;
     }
+    // The set a used slot hid comes back, or the next booster in the slot would show no icon.
     chosen->setVisible(true);
     for (AE::ISceneNode* child : chosen->getChildren()) {
         setSubtreeVisible(child, false);
