@@ -273,10 +273,12 @@ def ingame_panel():
     bar = animated("bar", "PopupPanel", [(0, 0, 30, 0, 0.1), (60, 0, 30, 0.5333, 0.1)], 3, (0.95, 0.65, 0.2, 1))
     timer = with_markers(group("timer", [label("label", "", 0, 0, PANEL_WIDTH, 26), bar], PANEL_LEFT, 290),
                          [("progress", "bar", 0, 60)])
-    star = animated("star", "GoalWhite", [(0, 0, 0, 0.75, 0.75), (10, 0, 0, 0.95, 0.75), (20, 0, 0, 0.75, 0.75)], 2, (1, 1, 1, 1))
+    # The extra goal earns a key: its caption, then the key with the points.
+    star = animated("star", "LevelKey", [(0, 4, 28, 1.5, 1.5), (10, 4, 28, 1.9, 1.5), (20, 4, 28, 1.5, 1.5)], 2, (1, 1, 1, 1))
     # The extra goal belongs to the goals: an endless level, which hides
     # them, shows no extra goal left over from the level before.
-    extra = with_markers(group("additional_goal", [star, label("agoal_text", "0", 52, 0, 76, 48)], 0, 386),
+    extra = with_markers(group("additional_goal", [label("agoal_caption", "INGAME_ADDITIONAL_GOAL", 0, 0, PANEL_WIDTH, 26, 1),
+                                                   star, label("agoal_text", "0", 52, 26, 76, 48)], 0, 386),
                          [("additional_goal", "star", 0, 0), ("additional_goal_achieved", "star", 0, 20)])
     goals = group("goals_panel", [label("goals_caption", "INGAME_GOALS", 0, 0, PANEL_WIDTH, 26, 1), group("goals", slots, 0, 34),
                                   extra, label("additional_goal_cap", "", 0, 386, PANEL_WIDTH, 26)],
