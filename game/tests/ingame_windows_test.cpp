@@ -42,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -384,6 +385,28 @@ TEST_F(IngameWindowsTest, TheTimerCountsDownWarnsThreeTimesAndEndsAsAFullBar) {
     // A new level clears the warnings.
     level->send(M3::LevelStarted);
     EXPECT_EQ(std::count(panel()->mWarned, panel()->mWarned + 3, true), 0);
+}
+
+// A clock of no seconds reads 00 : 00 with its bar at a number, never
+// divides by its total.
+TEST_F(IngameWindowsTest, AClockOfNoSecondsShowsNoTimeLeft) {
+    ASSERT_EQ(loadLevel(LevelTest::goalXml("LevelGoalFinishInNSeconds", "mSecondsNum", 0)), 0);
+    level->stats().mPlayTime = 0.0f;
+    panel()->update(1.0f / 60.0f);
+    EXPECT_EQ(wText(panelScene()->findChild("timer")->findChild("label")), "00 : 00");
+    EXPECT_TRUE(std::isfinite(panel()->mTimerBar->mTarget));
+    EXPECT_TRUE(std::isfinite(panel()->mTimerBar->mValue));
+}
+
+// An endless level hides the goals; the next level with an end shows them.
+TEST_F(IngameWindowsTest, GoalsHiddenByAnEndlessLevelComeBackWithTheNextLevel) {
+    ASSERT_EQ(loadLevel(LevelTest::goalXml("LevelGoalDestroyTokens", "mTargetNum", 5)), 0);
+    level->mode().mUnlimited = 1;
+    panel()->onLevelLoaded();
+    EXPECT_FALSE(panelScene()->findChild("goals_panel")->mVisible);
+    level->mode().mUnlimited = 0;
+    panel()->onLevelLoaded();
+    EXPECT_TRUE(panelScene()->findChild("goals_panel")->mVisible);
 }
 
 TEST_F(IngameWindowsTest, TheAdditionalGoalShowsItsPointsUntilItsKeyIsEarned) {

@@ -216,16 +216,16 @@ def achiv_reward():
 # that keeps the white texts readable over any level background.
 PANEL_LEFT = 8
 PANEL_WIDTH = 128
-GOAL_ICONS = ["token_red", "token_blue", "token_green", "token_yellow", "LevelGoalGatherCrystals", "Bottle"]
+# Every counted goal is pictured, its count beside the picture.
+GOAL_ICONS = ["token_red", "token_blue", "token_green", "token_yellow", "LevelGoalGatherCrystals", "Bottle",
+              "LevelGoalDestroyFireflys", "GoldGameElement", "room_tile", "LevelGoalDestroyTokenComponents"]
 GOAL_ICON_TABLES = {"token_red": "GoalRed", "token_blue": "GoalBlue", "token_green": "GoalGreen",
-                    "token_yellow": "GoalYellow", "LevelGoalGatherCrystals": "GoalCrystal", "Bottle": "GoalBottle"}
-# Goals that no picture shows are named by a caption in the icon's place, with
-# their count on the wide line under it. The moves and the time take no slot;
-# a score to reach is named in the slot after the counted goals, its points
-# on the line under the caption.
-GOAL_CAPTIONS = [("LevelGoalDestroyFireflys", "INGAME_GOAL_FIREFLIES"), ("GoldGameElement", "INGAME_GOAL_GOLD"),
-                 ("room_tile", "INGAME_GOAL_TILES"), ("LevelGoalDestroyTokenComponents", "INGAME_GOAL_COMPONENTS"),
-                 ("LevelGoalScoreNPoints", "INGAME_GOAL_SCORE")]
+                    "token_yellow": "GoalYellow", "LevelGoalGatherCrystals": "GoalCrystal", "Bottle": "GoalBottle",
+                    "LevelGoalDestroyFireflys": "GoalFirefly", "GoldGameElement": "GoalGold",
+                    "room_tile": "GoalRoomTile", "LevelGoalDestroyTokenComponents": "GoalWhite"}
+# A score to reach is named by a caption in the slot after the counted goals,
+# its points on the wide line under it. The moves and the time take no slot.
+GOAL_CAPTIONS = [("LevelGoalScoreNPoints", "INGAME_GOAL_SCORE")]
 
 
 def label(name, shown, x, y, w, h, locale=0, halign=1):

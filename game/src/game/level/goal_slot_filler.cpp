@@ -81,41 +81,38 @@ std::string GoalSlotFiller::countText(const GoalView& view, int shown) {
     return line;
 }
 
-AE::ISceneNode* GoalSlotFiller::countNode(AE::ISceneNode* slot) {
-    AE::ISceneNode* value = childOf(slot, "value");
-    return value && value->mVisible ? value : childOf(slot, "text");
-}
-
 bool GoalSlotFiller::fillSlot(AE::ISceneNode* slot, const ILevelGoal* goal) const {
     GoalView view;
     if (!describe(goal, view)) {
         return false;
     }
+    setNodeVisible(childOf(slot, "fon"), true);
     if (view.icon.empty()) {
-        setNodeVisible(childOf(slot, "fon"), true);
         return true;
     }
-    showInSlot(slot, view.icon, countText(view, view.current));
+    AE::ISceneNode* text = childOf(slot, "text");
+    setNodeVisible(text, true);
+    setSceneText(text, countText(view, view.current));
+    showIcon(slot, view.icon);
     return true;
 }
 
-void GoalSlotFiller::showInSlot(AE::ISceneNode* slot, const std::string& iconName, const std::string& shown) {
-    setNodeVisible(childOf(slot, "fon"), true);
-    // A goal pictured by a worded caption (a Text node among the icons) has
-    // its count on the wide line under the caption.
-    bool worded = false;
+void GoalSlotFiller::showIcon(AE::ISceneNode* slot, const std::string& iconName) {
     if (AE::ISceneNode* icon = childOf(slot, "icon")) {
         icon->setVisible(true);
         for (AE::ISceneNode* child : icon->getChildren()) {
-            const bool visible = child->mName == iconName;
-            child->setVisible(visible);
-            worded = worded || (visible && dynamic_cast<AE::TextSceneNode*>(child) != nullptr);
+            child->setVisible(child->mName == iconName);
         }
     }
+}
+
+void GoalSlotFiller::showTarget(AE::ISceneNode* slot, const std::string& captionName, const std::string& target) {
+    setNodeVisible(childOf(slot, "fon"), true);
+    showIcon(slot, captionName);
+    // The caption stands where a picture would; the target goes on the wide line under it.
     AE::ISceneNode* value = childOf(slot, "value");
-    AE::ISceneNode* text = worded && value ? value : childOf(slot, "text");
-    setNodeVisible(text, true);
-    setSceneText(text, shown);
+    setNodeVisible(value, true);
+    setSceneText(value, target);
 }
 
 } // namespace M3

@@ -214,7 +214,7 @@ void InGameUI::onLevelLoaded() {
             // A level that ends on its score names the target in the next free slot: the score line alone
             // never told the player how far to go.
             if (const LevelGoalScoreNPoints* score = scoreGoalOf(mGame); score && index < slots) {
-                GoalSlotFiller::showInSlot(goals->getChildren()[index], score->getTypeName(),
+                GoalSlotFiller::showTarget(goals->getChildren()[index], score->getTypeName(),
                                            formatSceneInt("%i", score->mTarget));
                 ++index;
             }
@@ -274,7 +274,7 @@ void InGameUI::updateGoals(float dt) {
         counter->setTarget(static_cast<float>(view.current), 0.0f);
         counter->update(dt);
         const int shown = std::min(static_cast<int>(counter->mShown), view.required);
-        setSceneText(GoalSlotFiller::countNode(slot), GoalSlotFiller::countText(view, shown));
+        setSceneText(slot->findChild("text"), GoalSlotFiller::countText(view, shown));
         if (shown == view.required) {
             setNodeVisible(slot->findChild("checkbox"), true);
         }
