@@ -16,6 +16,7 @@
 #include "game/level/finish_level_ui.h"
 #include "game/level/goal_slot_filler.h"
 #include "game/level/in_game_ui.h"
+#include "game/level/ingame_booster_panel.h"
 #include "game/level/ingame_interface.h"
 #include "game/level/ingame_menu.h"
 #include "game/level/level_failed_ui.h"
@@ -41,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -141,14 +143,17 @@ protected:
         content.addPlainLayouts(
             {{"options_wnd_ui", "OptionsWnd"}, {"info_wnd_ui", "InfoWnd"}, {"start_level_ui_ui", "StartLevelWnd"}});
         content.add("panel_scene_xml",
-                    sceneXml(group("goals_panel", group("goals", slots(5))) +
+                    sceneXml(group("goals_panel", text("goals_caption") + group("goals", slots(5))) +
                                  group("timer", text("label") + group("bar"), {{"progress", "bar"}}) + text("score_value") +
                                  group("additional_goal", text("agoal_text"),
                                        {{"additional_goal", "agoal_text"}, {"additional_goal_achieved", "agoal_text"}}) +
                                  group("additional_goal_cap") + group("booster_panel"),
                              {{"show", "timer"}}));
+        content.add("slot_scene_xml", sceneXml(group("icons", group("booster4")) + group("disabled_icons", group("booster4"))));
         content.add("ingame_ui", "InGameUI = { id = 'InGameUI', class = 'UISceneNode', scene = 'panel_scene_xml', modal = 0, " +
-                                     shownState("InGameUI") + " }");
+                                     shownState("InGameUI") +
+                                     ", childs = { { id = 'booster_0_btn', class = 'UISceneNode', scene = 'slot_scene_xml', "
+                                     "modal = 0, " + shownState("booster_0_btn") + " } } }");
         content.add("menu_scene_xml", sceneXml(group("back")));
         content.add("ingame_menu_ui", sceneWindow("IngameMenu", "menu_scene_xml"));
         content.add("confirm_scene_xml", sceneXml(text("title") + text("text_node")));
@@ -168,7 +173,8 @@ protected:
                                  group("kies", keys) + group("kies_icon", icons) + group("box"),
                              {{"open_box", "box"}, {"close_box", "box"}}));
         content.add("finish_level_ui_ui", sceneWindow("FinishLevelWnd", "finish_scene_xml"));
-        content.add("failed_scene_xml", sceneXml(group("goals", slots(3)) + text("cristals_value") + text("score_value")));
+        content.add("failed_scene_xml", sceneXml(group("goals", slots(3)) + text("cristals_value") + text("score_value") +
+                                                     text("result_won") + text("result_lost")));
         content.add("level_failed_ui_ui",
                     sceneWindow("LevelFailedWnd", "failed_scene_xml") + sceneWindow("UnlimitedLevelFailedWnd", "failed_scene_xml"));
         content.add("modal_ui", plainWindow("Dialog") + plainWindow("Other") + plainWindow("Loose", ", modal = 0"));
@@ -219,8 +225,12 @@ TEST(RollingCounter, RollsFifteenPercentPerStepAndSnapsWithinOne) {
 TEST(InGameUIText, TimerAndPointsAreWrittenAsShown) {
     EXPECT_EQ(M3::InGameUI::formatTimer(90.0f - 85.2f), "00 : 04");
     EXPECT_EQ(M3::InGameUI::formatTimer(754.9f), "12 : 34");
-    EXPECT_EQ(M3::InGameUI::formatPoints(2500), "2K");
-    EXPECT_EQ(M3::InGameUI::formatPoints(999), "999");
+    // Shortened only where nothing is lost: a key's points are read exactly.
+    const std::pair<int, const char*> points[] = {{999, "999"},   {2000, "2K"},     {2500, "2500"},
+                                                  {2600, "2600"}, {14200, "14200"}, {20000, "20K"}};
+    for (const auto& [value, shown] : points) {
+        EXPECT_EQ(M3::InGameUI::formatPoints(value), shown) << value;
+    }
 }
 
 TEST(GoalSlotFiller, GoalKindsAndTheirIcons) {
@@ -264,9 +274,10 @@ TEST(GoalSlotFiller, GoalKindsAndTheirIcons) {
 }
 
 // The panel names the goals that count things on the board, in list order:
-// a score goal and a move limit before them take no slot (the score has its
-// own line), nor does a time goal (the clock shows it); counts roll up to
-// their target and no further.
+// a score goal and a move limit before them take no counted slot, nor does a
+// time goal (the clock shows it); counts roll up to their target and no
+// further. The score to reach is named in the next free slot, under its
+// caption, and stays as it is while the score line counts.
 TEST_F(IngameWindowsTest, GoalSlotsSkipScoreMovesAndTimeAndCountUpToTheirTarget) {
     ASSERT_EQ(loadLevel(LevelTest::goalXml("LevelGoalScoreNPoints", "mTargetPoints", 1000000)), 0);
     M3::LevelGoalFinishInNMoves* moves = new M3::LevelGoalFinishInNMoves(level->mGame->mLevelStats);
@@ -281,6 +292,7 @@ TEST_F(IngameWindowsTest, GoalSlotsSkipScoreMovesAndTimeAndCountUpToTheirTarget)
     level->goals().push_back(tokens);
     ASSERT_EQ(level->goals().size(), 4u);
     panel()->onLevelLoaded();
+    EXPECT_TRUE(panelScene()->findChild("goals")->mVisible) << "the goals are shown, not left hidden from the setup";
     AE::ISceneNode* slot0 = panelScene()->findChild("goals")->getChildren()[0];
     EXPECT_TRUE(slot0->findChild("fon")->mVisible);
     EXPECT_TRUE(slot0->findChild("token_red")->mVisible);
@@ -289,7 +301,14 @@ TEST_F(IngameWindowsTest, GoalSlotsSkipScoreMovesAndTimeAndCountUpToTheirTarget)
     EXPECT_FALSE(slot0->findChild("LevelGoalFinishInNMoves")->mVisible);
     EXPECT_FALSE(slot0->findChild("value")->mVisible);
     EXPECT_EQ(wText(slot0->findChild("text")), "0/5");
-    for (size_t i = 1; i < panelScene()->findChild("goals")->getChildren().size(); ++i) {
+    AE::ISceneNode* slot1 = panelScene()->findChild("goals")->getChildren()[1];
+    EXPECT_TRUE(slot1->findChild("fon")->mVisible);
+    EXPECT_TRUE(slot1->findChild("LevelGoalScoreNPoints")->mVisible);
+    EXPECT_FALSE(slot1->findChild("token_red")->mVisible);
+    EXPECT_TRUE(slot1->findChild("value")->mVisible);
+    EXPECT_EQ(wText(slot1->findChild("value")), "1000000");
+    EXPECT_TRUE(panelScene()->findChild("goals_caption")->mVisible);
+    for (size_t i = 2; i < panelScene()->findChild("goals")->getChildren().size(); ++i) {
         EXPECT_FALSE(panelScene()->findChild("goals")->getChildren()[i]->findChild("fon")->mVisible) << "slot " << i;
     }
 
@@ -301,8 +320,45 @@ TEST_F(IngameWindowsTest, GoalSlotsSkipScoreMovesAndTimeAndCountUpToTheirTarget)
     }
     EXPECT_EQ(wText(slot0->findChild("text")), "5/5") << "capped at the target";
     EXPECT_TRUE(slot0->findChild("checkbox")->mVisible);
-    EXPECT_FALSE(panelScene()->findChild("goals")->getChildren()[1]->findChild("fon")->mVisible);
+    EXPECT_EQ(wText(slot1->findChild("value")), "1000000") << "the target, not the score";
+    EXPECT_FALSE(slot1->findChild("checkbox")->mVisible);
+    EXPECT_FALSE(panelScene()->findChild("goals")->getChildren()[2]->findChild("fon")->mVisible);
     EXPECT_EQ(wText(panelScene()->findChild("score_value")), "1000");
+}
+
+// A level whose goals the slots cannot name (here a time limit only) shows
+// neither a slot nor the goals' caption over the empty column; its clock is
+// the goal.
+TEST_F(IngameWindowsTest, ALevelWithNoGoalForTheSlotsShowsNoGoalsCaption) {
+    ASSERT_EQ(loadLevel(LevelTest::goalXml("LevelGoalPlayNSeconds", "mTargetSecondsNum", 90)), 0);
+    for (AE::ISceneNode* slot : panelScene()->findChild("goals")->getChildren()) {
+        EXPECT_FALSE(slot->findChild("fon")->mVisible) << slot->mName;
+    }
+    EXPECT_FALSE(panelScene()->findChild("goals_caption")->mVisible);
+    ASSERT_EQ(loadLevel(LevelTest::goalXml("LevelGoalScoreNPoints", "mTargetPoints", 2500)), 0);
+    EXPECT_TRUE(panelScene()->findChild("goals_caption")->mVisible) << "the score target fills a slot";
+}
+
+// A slot's icon shows in colour while it waits, greyed once used, and in
+// colour again when the slot is filled anew: the set a used slot hid is
+// shown again, or a booster bought for the next level would have no icon.
+TEST_F(IngameWindowsTest, ABoosterSlotShowsItsIconInColourAgainAfterItWasUsed) {
+    M3::IngameBoosterPanel* bar = panel()->mBoosterPanel;
+    ASSERT_NE(bar, nullptr);
+    bar->mSlots[0].button = panel()->mPanel->findChild("booster_0_btn");
+    ASSERT_NE(bar->mSlots[0].button, nullptr);
+    bar->mSlots[0].kind = 4;
+    AE::ISceneNode* scene = M3::sceneOfWidget(bar->mSlots[0].button);
+    auto shown = [&](const char* set) {
+        AE::ISceneNode* icon = scene->findChild(set)->findChild("booster4");
+        return scene->findChild(set)->mVisible && icon->mVisible;
+    };
+    const bool steps[] = {true, false, true};
+    for (bool enabled : steps) {
+        bar->showIcons(enabled, 0);
+        EXPECT_EQ(shown("icons"), enabled);
+        EXPECT_EQ(shown("disabled_icons"), !enabled);
+    }
 }
 
 TEST_F(IngameWindowsTest, TheTimerCountsDownWarnsThreeTimesAndEndsAsAFullBar) {
@@ -331,12 +387,34 @@ TEST_F(IngameWindowsTest, TheTimerCountsDownWarnsThreeTimesAndEndsAsAFullBar) {
     EXPECT_EQ(std::count(panel()->mWarned, panel()->mWarned + 3, true), 0);
 }
 
+// A clock of no seconds reads 00 : 00 with its bar at a number, never
+// divides by its total.
+TEST_F(IngameWindowsTest, AClockOfNoSecondsShowsNoTimeLeft) {
+    ASSERT_EQ(loadLevel(LevelTest::goalXml("LevelGoalFinishInNSeconds", "mSecondsNum", 0)), 0);
+    level->stats().mPlayTime = 0.0f;
+    panel()->update(1.0f / 60.0f);
+    EXPECT_EQ(wText(panelScene()->findChild("timer")->findChild("label")), "00 : 00");
+    EXPECT_TRUE(std::isfinite(panel()->mTimerBar->mTarget));
+    EXPECT_TRUE(std::isfinite(panel()->mTimerBar->mValue));
+}
+
+// An endless level hides the goals; the next level with an end shows them.
+TEST_F(IngameWindowsTest, GoalsHiddenByAnEndlessLevelComeBackWithTheNextLevel) {
+    ASSERT_EQ(loadLevel(LevelTest::goalXml("LevelGoalDestroyTokens", "mTargetNum", 5)), 0);
+    level->mode().mUnlimited = 1;
+    panel()->onLevelLoaded();
+    EXPECT_FALSE(panelScene()->findChild("goals_panel")->mVisible);
+    level->mode().mUnlimited = 0;
+    panel()->onLevelLoaded();
+    EXPECT_TRUE(panelScene()->findChild("goals_panel")->mVisible);
+}
+
 TEST_F(IngameWindowsTest, TheAdditionalGoalShowsItsPointsUntilItsKeyIsEarned) {
     ASSERT_EQ(loadLevel(LevelTest::goalXml("LevelGoalScoreNPoints", "mTargetPoints", 1000000), 2500), 0);
     AE::ISceneNode* goal = panelScene()->findChild("additional_goal");
     EXPECT_TRUE(goal->mVisible);
     EXPECT_FALSE(panelScene()->findChild("additional_goal_cap")->mVisible);
-    EXPECT_EQ(wText(goal->findChild("agoal_text")), "2K");
+    EXPECT_EQ(wText(goal->findChild("agoal_text")), "2500") << "the exact points of the key";
     level->stats().mTotalScore = 2600;
     panel()->update(0.01f);
     EXPECT_TRUE(panel()->mAdditionalGoalAchieved);
@@ -489,6 +567,18 @@ TEST_F(IngameWindowsTest, AWonLevelOfAnEndlessModeOpensTheFailedWindowWithoutAKe
     EXPECT_TRUE(failedWindow()->mShown);
     EXPECT_FALSE(finishedWindow()->mShown);
     EXPECT_EQ(level->profile()->mGamePlayParams.mKeyCount, 0);
+    // The window says the goal was reached, not that the level was lost.
+    EXPECT_TRUE(ui()->mLevelFailed->mScene->findChild("result_won")->mVisible);
+    EXPECT_FALSE(ui()->mLevelFailed->mScene->findChild("result_lost")->mVisible);
+
+    // Lost, the same window says so.
+    level->send(M3::LevelStarted);
+    level->send(M3::GoalsFailed);
+    level->send(M3::LevelLost);
+    ui()->update(0.01f);
+    ASSERT_TRUE(failedWindow()->mShown);
+    EXPECT_FALSE(ui()->mLevelFailed->mScene->findChild("result_won")->mVisible);
+    EXPECT_TRUE(ui()->mLevelFailed->mScene->findChild("result_lost")->mVisible);
     level->mode().mUnlimited = 0;
 }
 

@@ -125,7 +125,8 @@ TEST_F(LevelOpening, WinningAKeyLevelPastItsPointsEarnsTheKey) {
     const int points = additionalGoalPoints();
     ASSERT_GT(points, 0);
     passes(10);
-    EXPECT_EQ(shownPanelText("agoal_text"), std::to_string(points / 1000) + "K");
+    EXPECT_EQ(shownPanelText("agoal_text"), points % 1000 ? std::to_string(points) : std::to_string(points / 1000) + "K")
+        << "the key's exact points";
 
     M3::Profile* profile = M3::TolvaroProfileSystem::checkInstance()->getCurrentProfile();
     ASSERT_NE(profile, nullptr);
@@ -347,8 +348,12 @@ TEST_F(LevelOpening, TheFirstLessonsNameWhatThePanelShowsAndLeaveTheBoardInSight
         EXPECT_LE(lessonTexts[0].glyphs.bottom, drawn.bottom);
     }
     bool scoreShown = false;
+    bool targetShown = false;
+    bool heading = false;
     for (const GameTest::ShownText& shown : panelTexts()) {
-        EXPECT_NE(shown.node, "goals_caption") << "a goals heading over no goal";
+        heading = heading || shown.node == "goals_caption";
+        // The goals heading stands over the points to reach.
+        targetShown = targetShown || (shown.node == "value" && GameTest::narrow(shown.text) == "2000");
         if (shown.node == "score_value") {
             scoreShown = true;
             EXPECT_EQ(GameTest::narrow(shown.text), "0");
@@ -356,6 +361,8 @@ TEST_F(LevelOpening, TheFirstLessonsNameWhatThePanelShowsAndLeaveTheBoardInSight
         }
     }
     EXPECT_TRUE(scoreShown);
+    EXPECT_TRUE(targetShown) << "the points to reach";
+    EXPECT_EQ(heading, targetShown) << "a goals heading over no goal";
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include "game/shell/achivments_system.h"
 #include "game/shell/profile.h"
 #include "game/shell/unlock_elements_manager.h"
+#include "game/widgets/widget_component_helpers.h"
 #include "played_game_fixture.h"
 #include "shown_pictures.h"
 #include "scene/scene_node.h"
@@ -40,6 +41,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -504,7 +506,8 @@ protected:
         EXPECT_TRUE(modePanel || !named || !start->getGoalLines().empty()) << name << "'s start window names no goal";
         // A mode's own panel says what that mode asks of the player.
         static const std::map<std::string, const char*> kModeTexts = {{"LinesLevelMode", "WLG_MODE_LINES"},
-                                                                      {"QueueLevelMode", "WLG_MODE_QUEUE"}};
+                                                                      {"QueueLevelMode", "WLG_MODE_QUEUE"},
+                                                                      {"TolvaroClassicLevelMode", "WLG_MODE_CLASSIC"}};
         // Every goal that can end the level is named: by the line the window
         // shows for its class, or by the mode's own panel, which stands for
         // the mode's end. A limit of moves has a line nowhere.
@@ -513,6 +516,7 @@ protected:
                 << name << "'s start window does not show its goal " << def.mName
                 << "; on screen: " << describeScreen();
         }
+        expectStartNumbers(*start, name);
         const auto modeText = kModeTexts.find(mode);
         if (modeText != kModeTexts.end()) {
             EXPECT_TRUE(showsTextOfKey(start->getWidget(), modeText->second))
@@ -667,6 +671,89 @@ protected:
         return type == "PathGoal";
     }
 
+    static std::wstring shownText(const AE::ISceneNode* node) {
+        const auto* text = dynamic_cast<const AE::TextSceneNode*>(node);
+        return text && treeVisible(node) ? text->mDisplayText : L"(not shown)";
+    }
+    static std::wstring number(int value) { return std::to_wstring(value); }
+    // The points a panel's short form stands for: "2K" is 2000; -1 for
+    // anything that is not a number.
+    static int pointsOf(const std::wstring& shown) {
+        int value = 0;
+        wchar_t unit[4] = {};
+        const int read = std::swscanf(shown.c_str(), L"%d%3ls", &value, unit);
+        if (read == 1) {
+            return value;
+        }
+        return read == 2 && std::wstring(unit) == L"K" ? value * 1000 : -1;
+    }
+    bool keyLevelDone(const std::string& name) const {
+        const auto& done = params().mCompletedKeyLevelsList;
+        return std::find(done.begin(), done.end(), name) != done.end();
+    }
+
+    // The numbers the start window gives: the score to reach and the extra
+    // goal's points, each exactly, under captions that tell them apart.
+    void expectStartNumbers(M3::StartLevelUI& start, const std::string& name) const {
+        const M3::LevelStartInfo& info = start.getStartInfo();
+        AE::ISceneNode* scene = start.getWidget() ? M3::sceneOfWidget(start.getWidget()) : nullptr;
+        AE::ISceneNode* two = scene ? scene->findChild("two_goal") : nullptr;
+        AE::ISceneNode* one = scene ? scene->findChild("one_goal") : nullptr;
+        AE::ISceneNode* panel = treeVisible(two) ? two : treeVisible(one) ? one : nullptr;
+        if (!panel) {
+            return;  // a mode's own panel
+        }
+        AE::ISceneNode* goals = panel->findChild("goals_panel");
+        const auto& lines = start.getGoalLines();
+        if (!lines.empty() && lines.back().mGoalClass == "LevelGoalScoreNPoints") {
+            for (const M3::LevelGoalDef& def : info.mGoalDefs) {
+                if (def.mName == "LevelGoalScoreNPoints") {
+                    EXPECT_EQ(shownText(goals ? goals->findChild("count_text") : nullptr), number(lines.back().mCount))
+                        << name << "'s start window does not give its score to reach";
+                }
+            }
+        }
+        const bool extra = info.mAdditionalGoalPoints > 0 && !keyLevelDone(name);
+        AE::ISceneNode* additional = two ? two->findChild("additional_goals_panel") : nullptr;
+        EXPECT_EQ(treeVisible(additional), extra) << name << "'s start window and its extra goal";
+        if (extra && additional) {
+            EXPECT_EQ(shownText(additional->findChild("count_text")), number(info.mAdditionalGoalPoints))
+                << name << "'s start window does not give the extra goal's exact points";
+            const std::wstring caption = shownText(additional->findChild("title"));
+            EXPECT_NE(caption, shownText(goals ? goals->findChild("text") : nullptr))
+                << name << "'s start window names its goal and its extra goal alike";
+            EXPECT_EQ(caption, KX::TextManager::checkInstance()->getText("WLG_ADDITIONAL_GOAL"))
+                << name << "'s extra goal has no caption of its own";
+        }
+    }
+    // The numbers the panel gives in play: the score to reach in the slot
+    // after the counted goals, the extra goal's points exactly.
+    void expectPanelNumbers(const M3::InGameUI& panel) const {
+        if (level()->mGoals) {
+            for (const M3::ILevelGoal* goal : level()->mGoals->getGoals()) {
+                const auto* score = dynamic_cast<const M3::LevelGoalScoreNPoints*>(goal);
+                if (!score || !panel.mGoalsNode) {
+                    continue;
+                }
+                bool named = false;
+                for (AE::ISceneNode* slot : panel.mGoalsNode->getChildren()) {
+                    named = named || (treeVisible(slot->findChild("LevelGoalScoreNPoints")) &&
+                                      shownText(slot->findChild("value")) == number(score->mTarget));
+                }
+                EXPECT_TRUE(named) << "the score to reach, " << score->mTarget << ", is not shown in play";
+            }
+        }
+        AE::ISceneNode* scene = M3::sceneOfWidget(panel.mPanel);
+        AE::ISceneNode* extra = scene ? scene->findChild("additional_goal") : nullptr;
+        const int points = additionalGoalPoints();
+        const bool expected = points > 0 && !keyLevelDone(level()->getLevelName());
+        EXPECT_EQ(treeVisible(extra), expected) << "the extra goal in play";
+        if (expected && extra) {
+            EXPECT_EQ(pointsOf(shownText(extra->findChild("agoal_text"))), points)
+                << "the extra goal shows " << narrow(shownText(extra->findChild("agoal_text"))) << " for " << points;
+        }
+    }
+
     // What the player sees when the level is open to the first move.
     void checkLevelStart(const CampaignLevel& walked) {
         SCOPED_TRACE(walked.name() + " before its first move");
@@ -679,12 +766,16 @@ protected:
         ASSERT_NE(panel, nullptr);
         if (!level()->mLevelMode->mUnlimited && level()->mGoals) {
             // Every goal that counts things on the board has a slot the
-            // player sees; the score has its own line.
+            // player sees.
             size_t counted = 0;
+            bool score = false;
             for (const M3::ILevelGoal* goal : level()->mGoals->getGoals()) {
                 M3::GoalSlotFiller::GoalView view;
                 counted += M3::GoalSlotFiller::describe(goal, view) ? 1 : 0;
+                score = score || dynamic_cast<const M3::LevelGoalScoreNPoints*>(goal);
             }
+            // The score to reach follows them in a slot of its own.
+            counted += score ? 1 : 0;
             size_t shown = 0;
             if (treeVisible(panel->mGoalsNode)) {
                 for (const AE::ISceneNode* slot : panel->mGoalsNode->getChildren()) {
@@ -703,6 +794,7 @@ protected:
                                                            << " ends the level and is not shown in play";
             }
         }
+        expectPanelNumbers(*panel);
         EXPECT_EQ(level()->mLevelStats->mTotalScore, 0) << "points before the first move";
         EXPECT_EQ(shownScore(), L"0") << "the panel's score before the first move";
         EXPECT_EQ(achievementProgress(), mAchievementsBefore) << "an achievement before the first move";
@@ -727,6 +819,15 @@ protected:
         const char* title = won && !unlimited ? "FINISH_LEVEL_TITLE" : unlimited ? "LEVEL_OVER_TITLE" : "LEVEL_FAILED_TITLE";
         EXPECT_TRUE(showsTextOfKey(findWindow(expected), title))
             << expected << " of " << walked.name() << " does not say " << title << "; on screen: " << describeScreen();
+        if (unlimited) {
+            // Over, and how: whether its goal was reached.
+            const char* result = won ? "LEVEL_OVER_WON" : "LEVEL_OVER_LOST";
+            const char* other = won ? "LEVEL_OVER_LOST" : "LEVEL_OVER_WON";
+            EXPECT_TRUE(showsTextOfKey(findWindow(expected), result))
+                << expected << " of " << walked.name() << " does not say " << result;
+            EXPECT_FALSE(showsTextOfKey(findWindow(expected), other))
+                << expected << " of " << walked.name() << " says " << other;
+        }
         if (won && !unlimited) {
             // The key goes with the tick the window shows beside the key
             // points, decided by the score when the level was won; tokens

@@ -219,14 +219,16 @@ def achiv_reward():
 # that keeps the white texts readable over any level background.
 PANEL_LEFT = 8
 PANEL_WIDTH = 128
-GOAL_ICONS = ["token_red", "token_blue", "token_green", "token_yellow", "LevelGoalGatherCrystals", "Bottle"]
+# Every counted goal is pictured, its count beside the picture.
+GOAL_ICONS = ["token_red", "token_blue", "token_green", "token_yellow", "LevelGoalGatherCrystals", "Bottle",
+              "LevelGoalDestroyFireflys", "GoldGameElement", "room_tile", "LevelGoalDestroyTokenComponents"]
 GOAL_ICON_TABLES = {"token_red": "GoalRed", "token_blue": "GoalBlue", "token_green": "GoalGreen",
-                    "token_yellow": "GoalYellow", "LevelGoalGatherCrystals": "GoalCrystal", "Bottle": "GoalBottle"}
-# Goals that no picture shows are named by a caption in the icon's place, with
-# their count on the wide line under it. The score, the moves and the time
-# take no slot: the score has its own line below the goals.
-GOAL_CAPTIONS = [("LevelGoalDestroyFireflys", "INGAME_GOAL_FIREFLIES"), ("GoldGameElement", "INGAME_GOAL_GOLD"),
-                 ("room_tile", "INGAME_GOAL_TILES"), ("LevelGoalDestroyTokenComponents", "INGAME_GOAL_COMPONENTS")]
+                    "token_yellow": "GoalYellow", "LevelGoalGatherCrystals": "GoalCrystal", "Bottle": "GoalBottle",
+                    "LevelGoalDestroyFireflys": "GoalFirefly", "GoldGameElement": "GoalGold",
+                    "room_tile": "GoalRoomTile", "LevelGoalDestroyTokenComponents": "GoalWhite"}
+# A score to reach is named by a caption in the slot after the counted goals,
+# its points on the wide line under it. The moves and the time take no slot.
+GOAL_CAPTIONS = [("LevelGoalScoreNPoints", "INGAME_GOAL_SCORE")]
 
 
 def label(name, shown, x, y, w, h, locale=0, halign=1):
@@ -268,16 +270,22 @@ def ingame_panel():
                                         label("value", "0", 0, 22, PANEL_WIDTH, 26),
                                         sprite("checkbox", "GoalDone", 0, 28, 1, sx=0.8333, sy=0.8333)],
                            0, i * 58))
-    goals = group("goals_panel", [label("goals_caption", "INGAME_GOALS", 0, 0, PANEL_WIDTH, 26, 1), group("goals", slots, 0, 34)],
-                  PANEL_LEFT, 14)
-    # The bar shrinks from the column's width to nothing as the time runs
-    # out; the time left is written above it, never under it.
-    bar = animated("bar", "PopupPanel", [(0, 0, 30, 0.5333, 0.1), (60, 0, 30, 0, 0.1)], 3, (0.95, 0.65, 0.2, 1))
+    # The bar grows from nothing to the column's width as the time is used
+    # up, so a level without a clock, whose bar stays at its start, shows
+    # none; the time left is written above it, never under it.
+    bar = animated("bar", "PopupPanel", [(0, 0, 30, 0, 0.1), (60, 0, 30, 0.5333, 0.1)], 3, (0.95, 0.65, 0.2, 1))
     timer = with_markers(group("timer", [label("label", "", 0, 0, PANEL_WIDTH, 26), bar], PANEL_LEFT, 290),
                          [("progress", "bar", 0, 60)])
-    star = animated("star", "GoalWhite", [(0, 0, 0, 0.75, 0.75), (10, 0, 0, 0.95, 0.75), (20, 0, 0, 0.75, 0.75)], 2, (1, 1, 1, 1))
-    extra = with_markers(group("additional_goal", [star, label("agoal_text", "0", 52, 0, 76, 48)], PANEL_LEFT, 400),
+    # The extra goal earns a key: its caption, then the key with the points.
+    star = animated("star", "LevelKey", [(0, 4, 28, 1.5, 1.5), (10, 4, 28, 1.9, 1.5), (20, 4, 28, 1.5, 1.5)], 2, (1, 1, 1, 1))
+    # The extra goal belongs to the goals: an endless level, which hides
+    # them, shows no extra goal left over from the level before.
+    extra = with_markers(group("additional_goal", [label("agoal_caption", "INGAME_ADDITIONAL_GOAL", 0, 0, PANEL_WIDTH, 26, 1),
+                                                   star, label("agoal_text", "0", 52, 26, 76, 48)], 0, 386),
                          [("additional_goal", "star", 0, 0), ("additional_goal_achieved", "star", 0, 20)])
+    goals = group("goals_panel", [label("goals_caption", "INGAME_GOALS", 0, 0, PANEL_WIDTH, 26, 1), group("goals", slots, 0, 34),
+                                  extra, label("additional_goal_cap", "", 0, 386, PANEL_WIDTH, 26)],
+                  PANEL_LEFT, 14)
     # The back's source panel is 240 x 100, scaled to the column. "show"
     # slides the whole panel in from off the screen's edge, and a lesson that
     # hides the interface slides it all out: no text stays behind without
@@ -290,9 +298,7 @@ def ingame_panel():
              f'<frame StartFrame="15"><Attributes {attrs(0, 0, 0)}/></frame></frames>')
     content = [back, goals, timer,
                label("score_caption", "INGAME_SCORE", PANEL_LEFT, 338, PANEL_WIDTH, 26, 1),
-               label("score_value", "0", PANEL_LEFT, 366, PANEL_WIDTH, 26),
-               extra,
-               label("additional_goal_cap", "", PANEL_LEFT, 400, PANEL_WIDTH, 26)]
+               label("score_value", "0", PANEL_LEFT, 366, PANEL_WIDTH, 26)]
     # The booster bar stays put with its slots, which are widgets of their own.
     # Its back lets the panel's hit test cover the bar, so its buttons get
     # their clicks.

@@ -81,11 +81,6 @@ std::string GoalSlotFiller::countText(const GoalView& view, int shown) {
     return line;
 }
 
-AE::ISceneNode* GoalSlotFiller::countNode(AE::ISceneNode* slot) {
-    AE::ISceneNode* value = childOf(slot, "value");
-    return value && value->mVisible ? value : childOf(slot, "text");
-}
-
 bool GoalSlotFiller::fillSlot(AE::ISceneNode* slot, const ILevelGoal* goal) const {
     GoalView view;
     if (!describe(goal, view)) {
@@ -95,22 +90,29 @@ bool GoalSlotFiller::fillSlot(AE::ISceneNode* slot, const ILevelGoal* goal) cons
     if (view.icon.empty()) {
         return true;
     }
-    // A goal pictured by a worded caption (a Text node among the icons) has
-    // its count on the wide line under the caption.
-    bool worded = false;
+    AE::ISceneNode* text = childOf(slot, "text");
+    setNodeVisible(text, true);
+    setSceneText(text, countText(view, view.current));
+    showIcon(slot, view.icon);
+    return true;
+}
+
+void GoalSlotFiller::showIcon(AE::ISceneNode* slot, const std::string& iconName) {
     if (AE::ISceneNode* icon = childOf(slot, "icon")) {
         icon->setVisible(true);
         for (AE::ISceneNode* child : icon->getChildren()) {
-            const bool shown = child->mName == view.icon;
-            child->setVisible(shown);
-            worded = worded || (shown && dynamic_cast<AE::TextSceneNode*>(child) != nullptr);
+            child->setVisible(child->mName == iconName);
         }
     }
+}
+
+void GoalSlotFiller::showTarget(AE::ISceneNode* slot, const std::string& captionName, const std::string& target) {
+    setNodeVisible(childOf(slot, "fon"), true);
+    showIcon(slot, captionName);
+    // The caption stands where a picture would; the target goes on the wide line under it.
     AE::ISceneNode* value = childOf(slot, "value");
-    AE::ISceneNode* text = worded && value ? value : childOf(slot, "text");
-    setNodeVisible(text, true);
-    setSceneText(text, countText(view, view.current));
-    return true;
+    setNodeVisible(value, true);
+    setSceneText(value, target);
 }
 
 } // namespace M3

@@ -1,6 +1,6 @@
 // Shows a level goal in a goal slot of a window's scene: its background, its
 // icon and "current/required". Only goals that count things on the board
-// get a slot; the score, the moves and the time are shown on their own.
+// get a counted slot; a score to reach may be named in a free one.
 #pragma once
 
 #include <string>
@@ -26,12 +26,14 @@ public:
     static bool describe(const ILevelGoal* goal, GoalView& view);
     // What a slot's count reads: "current/required".
     static std::string countText(const GoalView& view, int shown);
-    // The slot's node that shows the count: under a worded caption the wide
-    // "value" line, beside an icon the narrow "text".
-    static AE::ISceneNode* countNode(AE::ISceneNode* slot);
-
     void resetSlots(AE::ISceneNode* goals) const;
     bool fillSlot(AE::ISceneNode* slot, const ILevelGoal* goal) const;
+    // A slot that names a goal no count is kept for: the icon child of that
+    // name (a worded caption) and, on the "value" line under it, the target.
+    static void showTarget(AE::ISceneNode* slot, const std::string& captionName, const std::string& target);
+
+private:
+    static void showIcon(AE::ISceneNode* slot, const std::string& iconName);
 };
 
 } // namespace M3

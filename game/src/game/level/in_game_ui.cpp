@@ -43,6 +43,17 @@ const std::vector<ILevelGoal*>* goalsOf(const Match3GameExtension* game) {
     return game && game->mGoals ? &game->mGoals->getGoals() : nullptr;
 }
 
+const LevelGoalScoreNPoints* scoreGoalOf(const Match3GameExtension* game) {
+    if (const auto* list = goalsOf(game)) {
+        for (const ILevelGoal* goal : *list) {
+            if (const auto* score = dynamic_cast<const LevelGoalScoreNPoints*>(goal)) {
+                return score;
+            }
+        }
+    }
+    return nullptr;
+}
+
 bool unlimited(const Match3GameExtension* game) { return game && game->mLevelMode && game->mLevelMode->mUnlimited; }
 
 std::string twoDigits(int value) {
@@ -113,7 +124,6 @@ void InGameUI::setOrientation(bool portrait) {
     KX::UIWidget* panel = portrait ? mPortraitPanel : mLandscapePanel;
     if (!panel) {
         // No portrait layout exists: the landscape panel stays current.
-        mPortrait = portrait ? 1 : 0;
         return;
     }
     mPanel = panel;
@@ -153,7 +163,8 @@ int InGameUI::additionalGoalPoints() const {
 }
 
 std::string InGameUI::formatPoints(int points) {
-    return points < 1000 ? formatSceneInt("%i", points) : formatSceneInt("%iK", points / 1000);
+    // Shortened only to whole thousands: 2600 read as "2K" named a key 600 points short of the real one.
+    return points < 1000 || points % 1000 != 0 ? formatSceneInt("%i", points) : formatSceneInt("%iK", points / 1000);
 }
 
 void InGameUI::setupAdditionalGoal() {
@@ -185,6 +196,7 @@ void InGameUI::onLevelLoaded() {
         AE::ISceneNode* goals = childOf(panelScene(), "goals");
         mGoalsNode = goals;
         if (goals) {
+            // Making the panel current hid the goals; left so, no goal would ever be seen.
             goals->setVisible(true);
             mFiller->resetSlots(goals);
             const size_t slots = goals->getChildren().size();
@@ -199,8 +211,14 @@ void InGameUI::onLevelLoaded() {
                     }
                 }
             }
-            // A level that only asks for points or limits the moves fills no
-            // slot: no caption over an empty column.
+            // A level that ends on its score names the target in the next free slot: the score line alone
+            // never told the player how far to go.
+            if (const LevelGoalScoreNPoints* score = scoreGoalOf(mGame); score && index < slots) {
+                GoalSlotFiller::showTarget(goals->getChildren()[index], score->getTypeName(),
+                                           formatSceneInt("%i", score->mTarget));
+                ++index;
+            }
+            // No caption over an empty column (a path level names no goal here).
             setNodeVisible(childOf(panelScene(), "goals_caption"), index > 0);
         }
         setupAdditionalGoal();
@@ -256,7 +274,7 @@ void InGameUI::updateGoals(float dt) {
         counter->setTarget(static_cast<float>(view.current), 0.0f);
         counter->update(dt);
         const int shown = std::min(static_cast<int>(counter->mShown), view.required);
-        setSceneText(GoalSlotFiller::countNode(slot), GoalSlotFiller::countText(view, shown));
+        setSceneText(slot->findChild("text"), GoalSlotFiller::countText(view, shown));
         if (shown == view.required) {
             setNodeVisible(slot->findChild("checkbox"), true);
         }
@@ -282,9 +300,6 @@ void InGameUI::updateTimer(float dt) {
     }
     const float played = mGame->mLevelStats ? mGame->mLevelStats->mPlayTime : 0.0f;
     float remaining = static_cast<float>(total) - played;
-    // A level without a time limit shows no timer: its bar at value 0 would
-    // read as a full clock, and the empty label as time that never runs.
-    setNodeVisible(mTimerNode, total >= 0);
     if (total < 0) {
         mTimerBar->mValue = mTimerBar->mTarget = 0.0f;
         remaining = -1.0f;

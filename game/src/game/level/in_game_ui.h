@@ -50,7 +50,7 @@ public:
 
     // "%s : %s" of whole minutes and seconds, each two digits at least.
     static std::string formatTimer(float remaining);
-    // "999", "2K".
+    // "999", "2K", "2600".
     static std::string formatPoints(int points);
 
     int mPortrait = -1;

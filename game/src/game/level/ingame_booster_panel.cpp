@@ -54,13 +54,13 @@ void IngameBoosterPanel::init() {
     TolvaroProfileSystem* profiles = TolvaroProfileSystem::instance();
     Profile* profile = profiles ? profiles->getCurrentProfile() : nullptr;
     for (int i = 0; i < kSlots; ++i) {
-        mSlots[i] = Slot();
         const int kind = profile ? profile->mGamePlayParams.mBoosterSlots[i] : -1;
         ILevelPowerups* powerups = levelAddOns().powerups;
-        IBooster* booster = powerups ? powerups->findBooster(boosterName(kind)) : nullptr;
+        IBooster* booster = powerups && boosterName(kind) ? powerups->findBooster(boosterName(kind)) : nullptr;
         if (!booster) {
             continue;
         }
+        mSlots[i].used = false;
         mSlots[i].kind = kind;
         mSlots[i].booster = booster;
         mSlots[i].button = mPanel->findChild(formatSceneInt("booster_%i_btn", i));
@@ -81,6 +81,7 @@ void IngameBoosterPanel::showIcons(bool enabled, int slot) {
     if (!chosen) {
         return;
     }
+    // The set a used slot hid comes back, or the next booster in the slot would show no icon.
     chosen->setVisible(true);
     for (AE::ISceneNode* child : chosen->getChildren()) {
         setSubtreeVisible(child, false);
