@@ -18,6 +18,12 @@
 //   other_cores         of cores, every other thread's (jobs, streamer, sound)
 //   start_cpu_s         CPU of all threads from start to 10 s
 //   logo_cpu_s          CPU of all threads from start to 3 s (the game started with its logo)
+//   logo_ms_per_present CPU of all threads per frame shown from the first frame to the main
+//                       menu's load (the logos, their fades drawn whole): less bound to the
+//                       machine's load than the seconds are
+//   menu_cores          cores over the 2.5 s after the main menu's loading (its fade in, the
+//   menu_presents_per_s name window), and presents per second over them
+//   menu_s              from start to the main menu loaded
 //   opening_cores       cores over the 2.5 s after loading (a level's tokens falling in)
 //   opening_presents_per_s  presents per second over them
 //   rss_mb              resident memory at the end
@@ -65,6 +71,7 @@ constexpr double kMeasureSeconds = 6.0;  // a few hundred frames at 60 a second
 constexpr double kStartSeconds = 10.0;   // within the measured time: the CPU spent from start to here
 constexpr double kOpeningSeconds = 2.5;  // measured from the end of loading
 constexpr double kLogoSeconds = 3.0;     // the CPU spent from start to here: the logo, when the game starts with it
+constexpr double kMenuLimitSeconds = 30.0;  // from the logo: how long the main menu is waited for
 
 double monotonicSeconds() {
     timespec ts;
@@ -278,6 +285,15 @@ public:
         }
         return start;
     }
+    int logCount(const char* text) const {
+        std::ifstream in(mLog);
+        std::string line;
+        int count = 0;
+        while (std::getline(in, line)) {
+            count += line.find(text) != std::string::npos ? 1 : 0;
+        }
+        return count;
+    }
     double started() const { return mStarted; }
     pid_t pid() const { return mPid; }
 
@@ -318,27 +334,53 @@ void BM_GameFrame(benchmark::State& state, const char* startState, bool baseline
     for (auto _ : state) {
         GameProcess process(game, startState, wholeFrames);
         GameProcess::Start start = process.waitForStart(kLoadSeconds);
-        // A level's opening once it is loaded: its tokens fall in, a cascade
-        // down the whole board, then its start animation plays.
+        // From here on the figures are read as the run reaches them: a
+        // level's opening once it is loaded (its tokens fall in, a cascade
+        // down the whole board, then its start animation plays); from the
+        // logo, its first seconds and the main menu's first seconds once the
+        // menu is loaded; what the first seconds cost; and the rest after
+        // loading, measured for kMeasureSeconds.
         const Sample opened = process.sample();
-        sleepSeconds(kOpeningSeconds);
-        const Sample opening = process.sample();
-        // The logo's first seconds (the logo shows about three).
-        sleepSeconds(std::max(0.0, kLogoSeconds - (monotonicSeconds() - process.started())));
-        const double logoCpu = process.sample().processCpu;
-        double settle = kLoadSeconds - (monotonicSeconds() - process.started());
-        if (settle > 0) {
-            sleepSeconds(settle);
+        Sample opening{}, a{}, menuOpened{}, menuOpening{};
+        double logoCpu = -1.0, startCpu = -1.0;
+        bool openingRead = false, aRead = false, menuRead = false;
+        const bool fromLogo = !*startState;
+        for (;;) {
+            if (!process.running()) {
+                state.SkipWithError("the game stopped");
+                return;
+            }
+            const double now = monotonicSeconds();
+            const double since = now - process.started();
+            if (logoCpu < 0 && since >= kLogoSeconds) {
+                logoCpu = process.sample().processCpu;
+            }
+            if (startCpu < 0 && since >= kStartSeconds) {
+                startCpu = process.sample().processCpu;
+            }
+            if (!openingRead && now - opened.wall >= kOpeningSeconds) {
+                opening = process.sample();
+                openingRead = true;
+            }
+            if (!aRead && since >= kLoadSeconds) {
+                a = process.sample();
+                aRead = true;
+            }
+            // The menu is the second state loaded after the logo's.
+            if (fromLogo && menuOpened.wall == 0 && process.logCount("loading done") >= 2) {
+                menuOpened = process.sample();
+            }
+            if (fromLogo && menuOpened.wall > 0 && !menuRead && now - menuOpened.wall >= kOpeningSeconds) {
+                menuOpening = process.sample();
+                menuRead = true;
+            }
+            const bool menuWaited = !fromLogo || menuRead || since >= kMenuLimitSeconds;
+            if (aRead && startCpu >= 0 && openingRead && logoCpu >= 0 && menuWaited &&
+                now - a.wall >= kMeasureSeconds) {
+                break;
+            }
+            sleepSeconds(0.01);
         }
-        if (!process.running()) {
-            state.SkipWithError("the game stopped");
-            return;
-        }
-        Sample a = process.sample();
-        // What the first seconds cost, as a player starting the game pays it.
-        sleepSeconds(std::max(0.0, kStartSeconds - (a.wall - process.started())));
-        const double startCpu = process.sample().processCpu;
-        sleepSeconds(std::max(0.0, kMeasureSeconds - (monotonicSeconds() - a.wall)));
         Sample b = process.sample();
         double wall = b.wall - a.wall;
         double cpu = b.processCpu - a.processCpu;
@@ -354,6 +396,17 @@ void BM_GameFrame(benchmark::State& state, const char* startState, bool baseline
                 (opening.gl.presents - opened.gl.presents) / (opening.wall - opened.wall);
         } else {
             state.counters["logo_cpu_s"] = logoCpu;
+            if (menuRead) {
+                const double menuWall = menuOpening.wall - menuOpened.wall;
+                state.counters["menu_cores"] = (menuOpening.processCpu - menuOpened.processCpu) / menuWall;
+                state.counters["menu_presents_per_s"] = (menuOpening.gl.presents - menuOpened.gl.presents) / menuWall;
+                state.counters["menu_s"] = menuOpened.wall - process.started();
+            }
+            // What a fade frame of the logo costs, whatever the machine's load lets it show.
+            if (start.firstFrame >= 0 && menuOpened.wall > 0 && menuOpened.gl.presents > opened.gl.presents) {
+                state.counters["logo_ms_per_present"] = (menuOpened.processCpu - opened.processCpu) /
+                                                        (menuOpened.gl.presents - opened.gl.presents) * 1e3;
+            }
         }
         state.counters["rss_mb"] = statusMegabytes(process.pid(), "VmRSS");
         state.counters["anon_mb"] = statusMegabytes(process.pid(), "RssAnon");

@@ -70,9 +70,10 @@ TEST_F(DamageTrackingFromStart, TheLogoMenusWindowsAndModeSwitchesDrawAsWholeFra
     pushAltEnter();
     ASSERT_TRUE(waitForMode(false)) << "Alt+Enter gave no window";
     passes(30);
-    // The logo's frames fade the whole screen and are drawn whole; the
-    // pointer over the menu gives the frames drawn in part.
+    // The pointer over the menu gives frames drawn in part; so do the logo's
+    // fades, drawn over the logo kept from the frame before.
     expectPartialFramesAsWhole(20);
+    EXPECT_GE(KXP::frameStatistics().underVeilPresents - mStart.underVeilPresents, 10u);
 }
 
 class DamageTrackingMap : public DamageTracking {

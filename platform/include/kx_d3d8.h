@@ -486,6 +486,7 @@ struct FrameStatistics {
     uint64_t partialPresents = 0;     // of presents, the ones drawn only where they changed
     uint64_t checkedPresents = 0;     // of those, the ones drawn whole again and compared
     uint64_t mismatchedPresents = 0;  // of those, the ones whose picture differed from the whole frame's
+    uint64_t underVeilPresents = 0;   // of partial presents, the ones that copied back a picture kept under a fade
 };
 FrameStatistics frameStatistics();
 void setFragmentCounting(bool enabled);

@@ -91,6 +91,7 @@ namespace {
 void rebuildBackBuffer(IDirect3DDevice8* device) {
     KXGLDeviceState* gl = device->gl;
     dropShownCommands(gl);
+    dropUnderVeil(gl);
     if (gl->backBuffer) {
         gl->backBuffer->Release();
     }
@@ -184,6 +185,7 @@ IDirect3DDevice8::~IDirect3DDevice8() {
     SDL_DelEventWatch(markDamage, gl);
     finishRecordedFrame(gl);  // what was never presented is dropped
     dropShownCommands(gl);
+    dropUnderVeil(gl);
     if (gRecordingDevice == gl) {
         gRecordingDevice = nullptr;
     }

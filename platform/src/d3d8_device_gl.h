@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -173,6 +174,19 @@ struct AppliedState {
     bool window = false;  // the bound target is the window's own framebuffer
 };
 
+// A target's pixels as its pass drew them before its last draw, kept in a
+// texture of their own with the commands that drew them (their vertex bytes
+// gathered in `vertices`): while a translucent quad over the whole target
+// changes frame after frame over a picture that does not (a fade), the
+// picture is copied back instead of drawn again.
+struct UnderVeil {
+    uint64_t target = 0;  // the target's serial; 0 while nothing is kept
+    GLuint texture = 0;
+    UINT width = 0, height = 0;
+    std::vector<Command> commands;
+    std::vector<unsigned char> vertices;
+};
+
 } // namespace KXGL
 
 // Only the device's own files include this header; they all read these names.
@@ -236,6 +250,7 @@ struct KXGLDeviceState {
     bool checkDamage = false;       // every frame drawn in part is drawn whole again and compared
     bool previousComplete = false;  // every target holds `previous` as drawn, and its shapes are known
     std::vector<uint64_t> previousTargetVersions;  // of the render textures `previous` drew into, in pass order
+    UnderVeil underVeil;
     const PixelBox* clip = nullptr; // the damage box commands are being carried out in, if any
     std::atomic<bool> damaged{true};  // the window needs drawing whatever was recorded; set by event watchers
     int drawableWidth = 0;
@@ -401,10 +416,13 @@ void shapeCommands(RecordedFrame& frame);
 // `straightPossible` allows (drawableStraightToWindow).
 enum class DamageDrawn { Whole, InPart, Straight };
 DamageDrawn drawDamage(KXGLDeviceState* gl, bool straightPossible);
+// Frees the picture kept under a veil.
+void dropUnderVeil(KXGLDeviceState* gl);
 
 // d3d8_device_gl_overdraw.cpp
+// Commands from `end` on are left out of the judgement (as not yet recorded).
 void judgeCommands(const RecordedFrame& frame, size_t begin, std::vector<DrawVerdict>& verdicts,
-                   std::vector<IndexRun>& runs, std::vector<PixelBox>& bands);
+                   std::vector<IndexRun>& runs, std::vector<PixelBox>& bands, size_t end = SIZE_MAX);
 
 // d3d8_device_gl_present.cpp
 int markDamage(void* data, SDL_Event* event);

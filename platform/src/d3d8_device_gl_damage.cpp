@@ -502,9 +502,142 @@ void checkAgainstWhole(KXGLDeviceState* gl, bool straight) {
     }
 }
 
+// A fade: the last draw of a pass is a quad over its whole target, with the
+// same pixels under it frame after frame and another colour each time. The
+// target then changes whole, yet only the quad needs drawing: the pixels
+// before it are kept (UnderVeil) and copied back while the commands that drew
+// them stay the same.
+
+// Whether command i of the frame draws as kept command k: the same command
+// (where its vertex bytes lie in the frame aside) reading the same bytes.
+bool drawsAsKept(const RecordedFrame& frame, size_t i, const Command& kept, const unsigned char* keptBytes) {
+    const Command& command = frame.commands[i];
+    constexpr size_t kOffsetEnd = offsetof(Command, vertexOffset) + sizeof(Command::vertexOffset);
+    if (memcmp(&command, &kept, offsetof(Command, vertexOffset)) != 0 ||
+        memcmp(reinterpret_cast<const char*>(&command) + kOffsetEnd, reinterpret_cast<const char*>(&kept) + kOffsetEnd,
+               sizeof(Command) - kOffsetEnd) != 0) {
+        return false;
+    }
+    return command.kind == Command::kClear ||
+           memcmp(frame.vertices.data() + command.vertexOffset, keptBytes, command.vertexBytes) == 0;
+}
+
+// Whether the pass's commands before its last are those of the other frame's pass.
+bool samePictureUnder(const RecordedFrame& frame, const Pass& pass, const RecordedFrame& other, const Pass& otherPass) {
+    const size_t under = pass.end - 1 - pass.begin;
+    if (otherPass.end - otherPass.begin < under) {
+        return false;
+    }
+    for (size_t k = 0; k < under; ++k) {
+        const Command& kept = other.commands[otherPass.begin + k];
+        if (!drawsAsKept(frame, pass.begin + k, kept, other.vertices.data() + kept.vertexOffset)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool keptUnder(const UnderVeil& kept, const RecordedFrame& frame, const Pass& pass) {
+    if (kept.target != pass.target || kept.commands.size() != pass.end - 1 - pass.begin) {
+        return false;
+    }
+    for (size_t k = 0; k < kept.commands.size(); ++k) {
+        if (!drawsAsKept(frame, pass.begin + k, kept.commands[k], kept.vertices.data() + kept.commands[k].vertexOffset)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether a pass ends in a veil whose picture under it can be kept: a render
+// texture drawn once in the frame, cleared first, its last command a draw
+// over all of it, and nothing before that sampling a target the frame draws
+// (whose pixels the commands do not tell).
+bool veiled(const RecordedFrame& frame, const Pass& pass, const std::vector<Pass>& passes,
+            std::vector<TargetDamage>& damage) {
+    const TargetDamage* mine = damageOf(damage, pass.target);
+    const size_t last = pass.end - 1;
+    if (!mine || !mine->cleared || pass.end - pass.begin < 2 || !frame.objects[pass.begin].target->texture ||
+        frame.commands[last].kind == Command::kClear || area(frame.shapes[last].box) != area(mine->whole)) {
+        return false;
+    }
+    for (const Pass& other : passes) {
+        if (&other != &pass && other.target == pass.target) {
+            return false;
+        }
+    }
+    for (size_t i = pass.begin; i < last; ++i) {
+        for (const IDirect3DTexture8* texture : frame.objects[i].textures) {
+            if (texture && damageOf(damage, texture->serial)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Copies a texture's level 0 into another of the same size.
+void copyTexture(KXGLDeviceState* gl, GLuint from, GLuint to, UINT width, UINT height) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, gl->readFramebuffer);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, from, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, gl->drawFramebuffer);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, to, 0);
+    attachDepth(GL_DRAW_FRAMEBUFFER, nullptr);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBlitFramebuffer(0, 0, GLint(width), GLint(height), 0, 0, GLint(width), GLint(height), GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    DWORD mask = gl->applied.valid ? gl->applied.renderStates[D3DRS_COLORWRITEENABLE] : 0xF;
+    glColorMask(mask & 1, (mask >> 1) & 1, (mask >> 2) & 1, (mask >> 3) & 1);
+    glBindFramebuffer(GL_FRAMEBUFFER, gl->drawFramebuffer);
+    gl->applied.targetSerial = 0;  // the next command binds its own target
+}
+
+// Keeps the target's pixels, drawn by the pass up to its last command.
+void keepUnder(KXGLDeviceState* gl, const RecordedFrame& frame, const Pass& pass) {
+    UnderVeil& kept = gl->underVeil;
+    const IDirect3DSurface8* target = frame.objects[pass.begin].target;
+    if (kept.texture && (kept.width != target->width || kept.height != target->height)) {
+        dropUnderVeil(gl);
+    }
+    if (!kept.texture) {
+        glGenTextures(1, &kept.texture);
+        glBindTexture(GL_TEXTURE_2D, kept.texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(target->width), GLsizei(target->height), 0, GL_BGRA,
+                     GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        kept.width = target->width;
+        kept.height = target->height;
+        KXP::countMemory(KXP::MemoryKind::RenderTargets, int64_t(kept.width) * kept.height * 4);
+    }
+    copyTexture(gl, target->texture->name, kept.texture, kept.width, kept.height);
+    kept.target = pass.target;
+    kept.commands.clear();
+    kept.vertices.clear();
+    for (size_t i = pass.begin; i + 1 < pass.end; ++i) {
+        Command command = frame.commands[i];
+        const unsigned char* bytes = frame.vertices.data() + command.vertexOffset;
+        command.vertexOffset = kept.vertices.size();
+        if (command.kind != Command::kClear) {
+            kept.vertices.insert(kept.vertices.end(), bytes, bytes + command.vertexBytes);
+        }
+        kept.commands.push_back(command);
+    }
+}
+
 } // namespace
 
 namespace KXGL {
+
+void dropUnderVeil(KXGLDeviceState* gl) {
+    UnderVeil& kept = gl->underVeil;
+    if (kept.texture) {
+        glDeleteTextures(1, &kept.texture);
+        KXP::countMemory(KXP::MemoryKind::RenderTargets, -int64_t(kept.width) * kept.height * 4);
+    }
+    kept = UnderVeil{};
+}
 
 void shapeCommands(RecordedFrame& frame) {
     for (size_t i = frame.shapes.size(); i < frame.commands.size(); ++i) {
@@ -579,8 +712,28 @@ DamageDrawn drawDamage(KXGLDeviceState* gl, bool straightPossible) {
     std::vector<TargetDamage> damage;
     const bool partial = findDamage(gl, passes, damage);
     gl->previousTargetVersions = targetVersions(frame, passes);
-    if (!partial || std::all_of(damage.begin(), damage.end(), [](const TargetDamage& d) { return d.all; })) {
+    if (!partial) {
+        dropUnderVeil(gl);
         return DamageDrawn::Whole;
+    }
+    // A pass changed whole under a veil: its picture is copied back where
+    // kept, or kept once it stayed the same since the previous frame.
+    const Pass* veil = nullptr;
+    bool restore = false;
+    const std::vector<Pass> previous = passesOf(gl->previous);
+    for (size_t p = 0; p < passes.size() && !veil; ++p) {
+        if (damageOf(damage, passes[p].target)->all && veiled(frame, passes[p], passes, damage)) {
+            restore = keptUnder(gl->underVeil, frame, passes[p]);
+            if (restore || samePictureUnder(frame, passes[p], gl->previous, previous[p])) {
+                veil = &passes[p];
+            }
+        }
+    }
+    if (!veil) {
+        dropUnderVeil(gl);
+        if (std::all_of(damage.begin(), damage.end(), [](const TargetDamage& d) { return d.all; })) {
+            return DamageDrawn::Whole;
+        }
     }
     // A back buffer that changed whole is drawn straight into the window, as
     // a whole frame is; one drawn in part starts from the picture shown.
@@ -597,6 +750,24 @@ DamageDrawn drawDamage(KXGLDeviceState* gl, bool straightPossible) {
         TargetDamage& d = *damageOf(damage, pass.target);
         d.merge();
         gl->replayToWindow = straight && pass.target == gl->backBuffer->serial;
+        if (&pass == veil) {
+            const size_t last = pass.end - 1;
+            const IDirect3DSurface8* target = frame.objects[pass.begin].target;
+            gl->clip = nullptr;
+            glDisable(GL_SCISSOR_TEST);
+            if (restore) {
+                copyTexture(gl, gl->underVeil.texture, target->texture->name, target->width, target->height);
+                ++gStatistics.underVeilPresents;
+            } else {
+                // Drawn as if the veil were not there yet: nothing under it is left out for it.
+                judgeCommands(frame, 0, gl->verdicts, gl->runs, gl->bands, last);
+                replayRange(gl, frame, pass.begin, last);
+                keepUnder(gl, frame, pass);
+                judgeFrame(gl, frame);
+            }
+            replayRange(gl, frame, last, pass.end);
+            continue;
+        }
         for (const PixelBox& box : d.boxes) {
             gl->clip = &box;
             glEnable(GL_SCISSOR_TEST);

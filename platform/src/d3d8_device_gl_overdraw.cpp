@@ -449,13 +449,13 @@ namespace KXGL {
 // on the same target overwrites is hidden; a clear of the colour hides
 // everything before it.
 void judgeCommands(const RecordedFrame& frame, size_t begin, std::vector<DrawVerdict>& verdicts,
-                   std::vector<IndexRun>& runs, std::vector<PixelBox>& bands) {
+                   std::vector<IndexRun>& runs, std::vector<PixelBox>& bands, size_t end) {
     verdicts.assign(frame.commands.size(), DrawVerdict{});
     runs.clear();
     bands.clear();
     CoverageGrid grid;
     uint64_t gridTarget = 0;
-    for (size_t i = frame.commands.size(); i-- > begin;) {
+    for (size_t i = std::min(end, frame.commands.size()); i-- > begin;) {
         const Command& command = frame.commands[i];
         const CommandObjects& objects = frame.objects[i];
         if (command.targetSerial != gridTarget) {

@@ -136,6 +136,9 @@ HRESULT IDirect3DDevice8::Present(const RECT* source, const RECT* dest, HWND ove
     // window's own does not); one that changed the whole back buffer still
     // goes straight into the window.
     const bool drawable = drawableStraightToWindow(gl, width, height);
+    if (!gl->trackDamage) {
+        dropUnderVeil(gl);
+    }
     const DamageDrawn drawn = gl->trackDamage ? drawDamage(gl, drawable) : DamageDrawn::Whole;
     const bool straight = drawn == DamageDrawn::Straight || (drawn == DamageDrawn::Whole && drawable);
     if (drawn == DamageDrawn::Whole && straight) {

@@ -979,6 +979,87 @@ TEST_F(LayerDevice, AFrameIsDrawnOnlyWhereItChangedAndReadsAsTheWholeFrame) {
     scene->Release();
 }
 
+// A fade: a translucent black quad over the whole scene, another alpha each
+// frame. The scene under it is kept once it stays the same over two frames
+// and copied back while it does; each frame is drawn whole again and compared.
+TEST_F(LayerDevice, AFadeOverAStillPictureDrawsOnlyTheFadeAndReadsAsTheWholeFrame) {
+    resetTo(64);
+    D3DXMATRIX projection;
+    D3DXMatrixIdentity(&projection);
+    projection.m[0][0] = 2.0f / 64.0f;
+    projection.m[1][1] = -2.0f / 64.0f;
+    projection.m[3][0] = -1.0f;
+    projection.m[3][1] = 1.0f;
+    device->SetTransform(D3DTS_PROJECTION, &projection);
+    IDirect3DTexture8* scene = nullptr;
+    IDirect3DSurface8* sceneSurface = renderTexture(64, 64, scene);
+    ASSERT_NE(sceneSurface, nullptr);
+    IDirect3DSurface8* back = nullptr;
+    device->GetRenderTarget(&back);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    KXP::setDamageCheck(true);
+    struct Step {
+        const char* what;
+        float squareX;     // a white square on the scene, 8 pixels wide
+        uint32_t veil;     // the fade's alpha; 0: no fade drawn
+        bool expose;
+        bool partial;      // drawn in part
+        bool copiedBack;   // the scene under the fade copied back
+    };
+    const Step steps[] = {
+        {"the first frame", 0, 0x40, false, false, false},
+        {"the fade deepens over the same scene", 0, 0x80, false, true, false},
+        {"and deepens again", 0, 0xC0, false, true, true},
+        {"the square moves under the fade", 16, 0x80, false, false, false},
+        {"the fade lightens over the moved square", 16, 0x40, false, true, false},
+        {"and lightens again", 16, 0x20, false, true, true},
+        {"the fade is gone", 16, 0, false, false, false},
+        {"the fade comes back", 16, 0x40, false, true, false},
+        {"the window is exposed", 16, 0x60, true, false, false},
+        {"the fade deepens after it", 16, 0x80, false, true, false},
+        {"and deepens again after it", 16, 0xA0, false, true, true},
+    };
+    for (const Step& step : steps) {
+        device->SetRenderTarget(sceneSurface, nullptr);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+        quad(step.squareX, 0, step.squareX + 8, 8, 0xFFFFFFFF);
+        if (step.veil) {
+            device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+            quad(0, 0, 64, 64, step.veil << 24);
+            device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        }
+        device->SetRenderTarget(back, nullptr);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        device->SetTexture(0, scene);
+        quad(0, 0, 64, 64, 0xFFFFFFFF);
+        device->SetTexture(0, nullptr);
+        if (step.expose) {
+            expose();
+        }
+        const KXP::FrameStatistics before = KXP::frameStatistics();
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        const KXP::FrameStatistics after = KXP::frameStatistics();
+        EXPECT_EQ(after.partialPresents - before.partialPresents, step.partial ? 1u : 0u) << step.what;
+        EXPECT_EQ(after.checkedPresents - before.checkedPresents, step.partial ? 1u : 0u) << step.what;
+        EXPECT_EQ(after.underVeilPresents - before.underVeilPresents, step.copiedBack ? 1u : 0u) << step.what;
+        EXPECT_EQ(after.mismatchedPresents, before.mismatchedPresents) << step.what;
+        // The square shows grey through the fade where it is now, and only there.
+        const uint32_t square = pixel(int(step.squareX) + 4, 4);
+        EXPECT_EQ(square & 0xFF, (square >> 16) & 0xFF) << step.what;
+        EXPECT_EQ(pixel(int(16 - step.squareX) + 4, 4) >> 16, 0u) << step.what;
+        const uint32_t blue = 0xFF * (0xFF - step.veil) / 0xFF;
+        EXPECT_NEAR(double(pixel(40, 40)), double(blue), 1.0) << step.what;
+    }
+    KXP::setDamageCheck(false);
+    sceneSurface->Release();
+    back->Release();
+    scene->Release();
+}
+
 // What the comparison cannot follow draws the whole frame.
 TEST_F(LayerDevice, WhatBreaksTheComparisonDrawsTheWholeFrame) {
     enum Break { kNothing, kReadBack, kReset, kTracking, kDrawnFirstWithoutAClear };
