@@ -4,8 +4,9 @@
 // into the board's frame (the viewport it is drawn through) every cell lies
 // whole inside it, none cut off by the frame's edge. A board longer than
 // the frame along a side scrolls that way: its cells beyond the frame are
-// out of view, not under a panel. The game must be the active window to run
-// its frames, so this test runs alone.
+// out of view, not under a panel; a cell shown takes the player's click.
+// The game must be the active window to run its frames, so this test runs
+// alone.
 #include "game/core/camera.h"
 #include "game/core/game_field.h"
 #include "game/core/game_field_cell.h"
@@ -88,6 +89,19 @@ protected:
                     ADD_FAILURE() << name << ": cell (" << x << ", " << y << ") at " << GameTest::describeRect(r)
                                   << " is cut off by the board's frame " << GameTest::describeRect(frame) << ", the board "
                                   << GameTest::describeRect(board) << " would fit into it";
+                }
+                // A gem the player sees takes a click: the playable area,
+                // where presses count, reaches every cell shown whole or
+                // nearly so.
+                const float cx = (r.left + r.right) / 2.0f;
+                const float cy = (r.top + r.bottom) / 2.0f;
+                const M3::PlayableArea& area = field->mPlayableArea;
+                if (cx >= frame.left && cx <= frame.right && cy >= frame.top && cy <= frame.bottom &&
+                    !(area.left <= cx && cx <= area.right && area.top <= cy && cy <= area.bottom)) {
+                    ++reported;
+                    ADD_FAILURE() << name << ": cell (" << x << ", " << y << ") shows its middle at (" << cx << ", " << cy
+                                  << ") and a click there lies outside the playable area (" << area.left << ", "
+                                  << area.top << ")-(" << area.right << ", " << area.bottom << ")";
                 }
                 // What of the cell the frame lets through.
                 const KX::Rect seen(std::max(r.left, frame.left), std::max(r.top, frame.top),
