@@ -95,6 +95,9 @@ TEST_F(ModeDemoLevels, TheQueueLevelDrawsItsBallsOverTheInterface) {
     for (const M3::QueueBall* ball : mode.mBalls) {
         ASSERT_NE(ball->mScene, nullptr);
         ASSERT_GT(ball->mRadius, 0.0f);
+        // Balls of every colour, the crystal's too, are one size: the queue
+        // spaces them by their radius.
+        EXPECT_FLOAT_EQ(ball->mRadius, mode.mBalls.front()->mRadius) << "colour " << ball->mColour;
     }
     // The head ball on the path's end point: something lit there, where the
     // board never reaches.

@@ -72,6 +72,8 @@ GoalBlue = { Image0 = "token_blue_png", Size = { 64, 64 } }
 GoalGreen = { Image0 = "token_green_png", Size = { 64, 64 } }
 GoalYellow = { Image0 = "token_yellow_png", Size = { 64, 64 } }
 GoalCrystal = { Image0 = "crystal_png", Size = { 64, 64 } }
+-- The crystal on the queue's crystal ball, inside the 64 pixel ball.
+QueueBallCrystal = { Image0 = "crystal_png", Size = { 32, 32 } }
 -- The white gem (its totem, the additional goal's sign), and a finished goal's tick.
 GoalWhite = { Image0 = "token_white_png", Size = { 64, 64 } }
 GoalDone = { Image0 = "ui_goal_done_png", Size = { 24, 24 } }
