@@ -18,13 +18,16 @@
 #include "game/shell/game_message_dispatcher.h"
 #include "game/shell/profile.h"
 #include "played_game_fixture.h"
+#include "shown_pictures.h"
 #include "sprite.h"
 #include "sprite_manager.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -267,6 +270,44 @@ TEST_F(LevelWindow, TheTimeBoosterPutsItsSecondsBackOnTheClockAndItsSparklesEnd)
     EXPECT_FALSE(effect->mEffect->isDead()) << "no sparkles while the booster acts";
     passes(120);
     EXPECT_TRUE(effect->mEffect->isDead()) << "the sparkles stay four seconds after the booster";
+}
+
+// A booster slot of the bar is the tile it draws: its size is the tile's,
+// a click beside the tile leaves the booster alone and a click near the
+// tile's corner uses it.
+TEST_F(LevelWindow, ABoosterSlotIsTheTileItDrawsAndTakesClicksAllOverIt) {
+    ASSERT_TRUE(waitForState("GameState"));
+    ASSERT_TRUE(untilPlaying());
+    playInPlaceOfTheStartupLevel("level_1_48_lvl");
+    ASSERT_FALSE(HasFatalFailure());
+    M3::ProfileGameplayParams& params = M3::TolvaroProfileSystem::checkInstance()->getCurrentProfile()->mGamePlayParams;
+    params.mUnlocks.mTimeBooster = true;
+    params.mCrystalsCount = 100000;
+    for (int32_t& slot : params.mBoosterSlots) {
+        slot = -1;
+    }
+    replayWithBooster(3);
+    ASSERT_FALSE(HasFatalFailure());
+    M3::IngameBoosterPanel* bar = panel()->mBoosterPanel;
+    KX::UIWidget* slot = bar->mPanel->findChild("booster_0_btn");
+    ASSERT_NE(slot, nullptr);
+    std::vector<GameTest::ShownPicture> drawn;
+    GameTest::collectPictures(M3::sceneOfWidget(slot), drawn);
+    const auto tile = std::find_if(drawn.begin(), drawn.end(), [](const auto& p) { return p.node == "back"; });
+    ASSERT_NE(tile, drawn.end()) << "the slot draws no tile";
+    const KX::Rect r = tile->rect;
+    EXPECT_NEAR(slot->getSize().x, r.right - r.left, GameTest::kSlack) << "the slot is wider than its tile";
+    EXPECT_NEAR(slot->getSize().y, r.bottom - r.top, GameTest::kSlack) << "the slot is taller than its tile";
+    for (const GameTest::ShownPicture& p : drawn) {
+        EXPECT_TRUE(GameTest::inside(p.rect, r)) << p.node << " at " << GameTest::describeRect(p.rect)
+                                                 << " lies outside the tile at " << GameTest::describeRect(r);
+    }
+    click(int(r.right) + 12, int(r.bottom) - 6);
+    passes(3);
+    EXPECT_FALSE(bar->mSlots[0].used) << "a click beside the tile used the booster";
+    click(int(r.right) - 4, int(r.bottom) - 4);
+    passes(3);
+    EXPECT_TRUE(bar->mSlots[0].used) << "a click near the tile's corner did not use the booster";
 }
 
 } // namespace

@@ -59,8 +59,13 @@ TEST_F(ModeDemoLevels, TheRoomsLevelStartsInItsFirstRoomBehindADoor) {
     const M3::RoomsLevelMode& mode = *level()->mRoomsMode;
     ASSERT_EQ(mode.mRooms.size(), 2u);
     EXPECT_EQ(mode.mCurrentRoom, 0);
-    const M3::Camera& camera = *level()->mField->getCamera();
-    EXPECT_NEAR(camera.mCentre.x, camera.mDefaultCentre.x, 1.0f);
+    // The first room, 9 cells wide, stands in the middle of the playable
+    // area across.
+    const M3::GameField& field = *level()->mField;
+    const M3::Camera& camera = *field.getCamera();
+    const float middle = (field.cellToWorld(0, 0).x + field.cellToWorld(9, 0).x) / 2.0f;
+    const float onScreen = (middle - camera.mCentre.x) * camera.mScale.x + camera.screenWidth() / 2.0f;
+    EXPECT_NEAR(onScreen, (field.mPlayableArea.left + field.mPlayableArea.right) / 2.0f, 1.0f);
     int doors = 0;
     for (const M3::IGameElement* element : level()->mField->getElements()) {
         if (std::strcmp(element->getTypeName(), "InteriorDoorGameElement") == 0) {
@@ -90,6 +95,9 @@ TEST_F(ModeDemoLevels, TheQueueLevelDrawsItsBallsOverTheInterface) {
     for (const M3::QueueBall* ball : mode.mBalls) {
         ASSERT_NE(ball->mScene, nullptr);
         ASSERT_GT(ball->mRadius, 0.0f);
+        // Balls of every colour, the crystal's too, are one size: the queue
+        // spaces them by their radius.
+        EXPECT_FLOAT_EQ(ball->mRadius, mode.mBalls.front()->mRadius) << "colour " << ball->mColour;
     }
     // The head ball on the path's end point: something lit there, where the
     // board never reaches.

@@ -72,6 +72,8 @@ GoalBlue = { Image0 = "token_blue_png", Size = { 64, 64 } }
 GoalGreen = { Image0 = "token_green_png", Size = { 64, 64 } }
 GoalYellow = { Image0 = "token_yellow_png", Size = { 64, 64 } }
 GoalCrystal = { Image0 = "crystal_png", Size = { 64, 64 } }
+-- The crystal on the queue's crystal ball, inside the 64 pixel ball.
+QueueBallCrystal = { Image0 = "crystal_png", Size = { 32, 32 } }
 -- The white gem (its totem, the additional goal's sign), and a finished goal's tick.
 GoalWhite = { Image0 = "token_white_png", Size = { 64, 64 } }
 GoalDone = { Image0 = "ui_goal_done_png", Size = { 24, 24 } }
@@ -93,6 +95,16 @@ Booster3 = { Image0 = "icons_png", SrcRect0 = { 192, 0, 256, 64 }, Size = { 64, 
 Booster4 = { Image0 = "icons_png", SrcRect0 = { 256, 0, 320, 64 }, Size = { 64, 64 } }
 Booster5 = { Image0 = "icons_png", SrcRect0 = { 320, 0, 384, 64 }, Size = { 64, 64 } }
 Booster6 = { Image0 = "icons_png", SrcRect0 = { 384, 0, 448, 64 }, Size = { 64, 64 } }
+-- The in-game booster bar's slot: its tile and the boosters' icons at the
+-- size the slot draws them, so that the slot measures what it shows.
+BoosterSlot = { Image0 = "ui_popup_panel_png", Size = { 48, 48 } }
+BoosterSlotIcon0 = { Image0 = "icons_png", SrcRect0 = { 0, 0, 64, 64 }, Size = { 40, 40 } }
+BoosterSlotIcon1 = { Image0 = "icons_png", SrcRect0 = { 64, 0, 128, 64 }, Size = { 40, 40 } }
+BoosterSlotIcon2 = { Image0 = "icons_png", SrcRect0 = { 128, 0, 192, 64 }, Size = { 40, 40 } }
+BoosterSlotIcon3 = { Image0 = "icons_png", SrcRect0 = { 192, 0, 256, 64 }, Size = { 40, 40 } }
+BoosterSlotIcon4 = { Image0 = "icons_png", SrcRect0 = { 256, 0, 320, 64 }, Size = { 40, 40 } }
+BoosterSlotIcon5 = { Image0 = "icons_png", SrcRect0 = { 320, 0, 384, 64 }, Size = { 40, 40 } }
+BoosterSlotIcon6 = { Image0 = "icons_png", SrcRect0 = { 384, 0, 448, 64 }, Size = { 40, 40 } }
 -- The super mode bar's mask: a strip cut to the progress toward double super mode.
 SuperModeMask = { Image0 = "logo_image_jpg", SrcRect0 = { 180, 48, 220, 80 }, Size = { 1240, 12 } }
 

@@ -403,14 +403,19 @@ void drawBottle(Canvas& canvas, const TokenStyle& style) {
     drawEmblem(canvas, 33 * s, 44 * s, 9 * s, style.shape, mix(style.colour, {1, 1, 1}, 0.8f));
 }
 
-void drawQueueBall(Canvas& canvas, Rgb colour, Shape emblem) {
+void drawGlassBall(Canvas& canvas, Rgb colour) {
     const float c = canvas.width() * 0.5f;
     const float r = c - 1.0f;
     fill(
         canvas, [&](float px, float py) { return length2(px - c, py - c) - r; },
         [&](float px, float py, float) { return dome(colour, (px - c) / r, (py - c) / r); }, 1.6f,
         scale(colour, 0.2f));
-    drawEmblem(canvas, c, c + 1.0f, r * 0.42f, emblem, mix(colour, {1, 1, 1}, 0.85f));
+}
+
+void drawQueueBall(Canvas& canvas, Rgb colour, Shape emblem) {
+    drawGlassBall(canvas, colour);
+    const float c = canvas.width() * 0.5f;
+    drawEmblem(canvas, c, c + 1.0f, (c - 1.0f) * 0.42f, emblem, mix(colour, {1, 1, 1}, 0.85f));
 }
 
 void drawFirefly(Canvas& canvas) {

@@ -94,6 +94,8 @@ void drawButton(Canvas& canvas, Rgb face);
 
 // The mode pictures, each over a whole square canvas.
 void drawBottle(Canvas& canvas, const TokenStyle& style);
+// A ball of coloured glass with no emblem.
+void drawGlassBall(Canvas& canvas, Rgb colour);
 void drawQueueBall(Canvas& canvas, Rgb colour, Shape emblem);
 void drawFirefly(Canvas& canvas);
 void drawCreature(Canvas& canvas);

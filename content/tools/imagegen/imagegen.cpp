@@ -397,9 +397,10 @@ bool writeModePictures(const std::filesystem::path& folder) {
         Art::drawQueueBall(ball, style.colour, style.shape);
         ok = writePng(folder / ("queue_ball_" + std::string(style.name) + ".png"), ball) && ok;
     }
-    // The crystal ball: pale blue glass with a star.
+    // The crystal ball: pale blue glass with no gem's shape (it matches no
+    // gem); its scene puts the crystal picture on it.
     Canvas crystal(64, 64);
-    Art::drawQueueBall(crystal, {0.55f, 0.9f, 1.0f}, Art::Shape::Star);
+    Art::drawGlassBall(crystal, {0.55f, 0.9f, 1.0f});
     ok = writePng(folder / "queue_ball_crystal.png", crystal) && ok;
     const struct {
         const char* file;

@@ -94,6 +94,7 @@ public:
     const std::vector<IconFade>& getFades() const { return mFades; }
     bool isPreloaded() const { return mPreloaded; }
     const KX::Vector2<float>& getBarCentre() const { return mBarCentre; }
+    AE::ISceneNode* getScene() const { return mScene; }
 
     Parameters mParameters;
 
