@@ -496,8 +496,51 @@ void LevelSelectionMenu::update(float dt) {
         mStartLevelUI->updateCrystalsText();
         mStartLevelUI->updateBoosterPopup();
     }
+    if (!mRoomToOpen.empty() && mRequestedRoom.empty() && !isLoadingRoom()) {
+        openWonRoom();
+    }
     if (!mRequestedRoom.empty() && !isLoadingRoom()) {
         startRoomJob();
+    }
+}
+
+void LevelSelectionMenu::openWonRoom() {
+    if (mMapScene && mMapScene->mName == mRoomToOpen) {
+        // The player walked there first.
+        mRoomToOpen.clear();
+        return;
+    }
+    KX::UIManager* ui = KX::UIManager::instance();
+    const KX::UIWidget* top = ui ? ui->getTopVisibleWidget() : nullptr;
+    if (top && top->mModal) {
+        return;
+    }
+    for (const MapTemple& temple : mTemples) {
+        if (temple.isAnimating()) {
+            return;
+        }
+    }
+    mRequestedRoom = mRoomToOpen;
+    mRoomToOpen.clear();
+    mShowOpenedLevel = true;
+}
+
+void LevelSelectionMenu::showOpenedLevel() {
+    mShowOpenedLevel = false;
+    const ProfileGameplayParams* p = params();
+    MapLevel* level = p ? findLevelByIndex(p->mLastUnlockedLevel) : nullptr;
+    if (!level) {
+        return;
+    }
+    level->setUnlocked(true, true);
+    if (MapLevel* sub = level->mLinkedSubLevel) {
+        sub->setUnlocked(true, true);
+    }
+    if (mScroller) {
+        mScroller->jumpToLevel(level->mName);
+    }
+    if (mOwner) {
+        mOwner->setSelectedRoom(mRoom);
     }
 }
 
@@ -727,6 +770,9 @@ void LevelSelectionMenu::loadRoom(const std::string& sceneName) {
     }
     mPlayerIcon = new MapPlayerIcon(mMapScene, mPlayerIconName);
     refresh();
+    if (mShowOpenedLevel) {
+        showOpenedLevel();
+    }
     mScroller->checkRange();
     mScroller->placeLayers();
 }
@@ -767,6 +813,9 @@ void LevelSelectionMenu::onLevelWon(const std::string& name) {
         // shut for good. The room button leads the player there.
         p->mLastUnlockedLevel = mRoom * MapLevel::kLevelsPerRoom;
         saveProfile();
+        // The player is brought into the room just opened once what the win
+        // announces here is done (see update).
+        mRoomToOpen = roomSceneFor(p->mLastUnlockedLevel);
     }
     unsigned char flags[UnlockElementsManager::kFlagCount] = {};
     if (UnlockElementsManager* unlocks = UnlockElementsManager::instance()) {
