@@ -123,6 +123,9 @@ TEST(MapConfigTest, RoomsAndTheirOffsets) {
     const std::string broken = "<root><rooms><room name=";
     EXPECT_TRUE(LevelSelectionMenu::readRooms(broken.data(), broken.size()).empty());
     EXPECT_TRUE(LevelSelectionMenu::readRooms(nullptr, 0).empty());
+    // Out-of-range values stop at the 32-bit ends, as a 32-bit long does.
+    EXPECT_EQ(LevelSelectionMenu::parseInt("0x1ffffffff"), 2147483647);
+    EXPECT_EQ(LevelSelectionMenu::parseInt("-99999999999"), -2147483647 - 1);
 }
 
 class MapTest : public ::testing::Test {
@@ -388,6 +391,39 @@ TEST_F(MapTest, ARoomButtonLoadsTheNextRoomOnAJob) {
     EXPECT_EQ(menu->getRoom(), 2);
     EXPECT_TRUE(log.contains("Failed to start the room loading job; loading map_2_scene_xml at once"));
     jobs.stopAll();
+}
+
+TEST_F(MapTest, ATriggerPlaysOnAClickUnlessItIsPlaying) {
+    const std::string bird = "<Object type=\"Group\" name=\"bird\"><Parameters X=\"700\" Y=\"500\" scaleX=\"1\" "
+                             "scaleY=\"1\" Enable=\"1\"/><frames loop=\"0\"><frame StartFrame=\"0\"><Attributes "
+                             "X=\"700\" Y=\"500\"/></frame><frame StartFrame=\"48\"><Attributes X=\"700\" Y=\"520\"/>"
+                             "</frame></frames><markers><marker name=\"trigger\"><playList><entry name=\"bird\" from=\"0\" "
+                             "to=\"48\"/></playList></marker></markers></Object>";
+    const std::string layers =
+        iconGroup("Layers", 0.0f, 0.0f,
+                  iconGroup("ground", 0.0f, 0.0f,
+                            iconGroup("triggers", 0.0f, 0.0f, bird + iconGroup("stone", 800.0f, 500.0f))));
+    std::string scene = roomScene(1, 4);
+    scene.insert(scene.rfind("</Scene>"), layers);
+    content.add("map_room_1", scene);
+    open();
+    AE::ISceneNode* node = menu->getMapScene()->findChild("bird");
+    ASSERT_NE(node, nullptr);
+    AE::Marker* marker = node->findMarker("trigger");
+    ASSERT_NE(marker, nullptr);
+    EXPECT_NE(marker->mState, AE::Marker::Playing) << "a refresh leaves the triggers still";
+    const KX::Vector2<float> at = node->mWorldPosition;
+    click(at.x, at.y);
+    EXPECT_EQ(marker->mState, AE::Marker::Playing);
+    menu->update(0.5f);
+    const float elapsed = marker->mElapsed;
+    ASSERT_GT(elapsed, 0.0f);
+    click(at.x, at.y);
+    EXPECT_EQ(marker->mElapsed, elapsed) << "a playing trigger is not started again";
+
+    const KX::Vector2<float> stone = menu->getMapScene()->findChild("stone")->mWorldPosition;
+    click(stone.x, stone.y);
+    EXPECT_TRUE(log.contains("ERROR: Can't find marker 'trigger' in node 'stone'"));
 }
 
 TEST_F(MapTest, ClicksCanBeRestrictedToOneLevel) {

@@ -40,6 +40,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -141,7 +142,14 @@ bool LevelSelectionMenu::templeOwned(int temple, const ProfileGameplayParams& pa
     }
 }
 
-int LevelSelectionMenu::parseInt(const char* text) { return text ? int(std::strtol(text, nullptr, 0)) : 0; }
+int LevelSelectionMenu::parseInt(const char* text) {
+    if (!text) {
+        return 0;
+    }
+    // A long holds 64 bits here: out-of-range values stop at the 32-bit ends.
+    const long value = std::strtol(text, nullptr, 0);
+    return int(std::clamp<long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 
 std::vector<LevelSelectionMenu::Room> LevelSelectionMenu::readRooms(const char* bytes, size_t size) {
     std::vector<Room> rooms;
@@ -661,7 +669,7 @@ bool LevelSelectionMenu::clickLevel(float x, float y) {
         }
         MapLevel* named = findLevel(level->mName);
         const int last = p ? p->mLastUnlockedLevel : 0;
-        if (named && !named->mSubLevel && last < named->getIndex()) {
+        if (named && last < named->getIndex()) {
             continue;
         }
         if (level->mSubLevel && last < MapLevel::subLevelThreshold(level->mName)) {
@@ -704,7 +712,8 @@ bool LevelSelectionMenu::clickTrigger(float x, float y) {
             if (!trigger || !insideBox(x, y, trigger->mWorldPosition, AE::getNodeBoundsSize(trigger))) {
                 continue;
             }
-            if (AE::Marker* marker = trigger->getMarker("trigger")) {
+            AE::Marker* marker = trigger->getMarker("trigger");
+            if (marker && marker->mState != AE::Marker::Playing) {
                 marker->play(true);
                 hit = true;
             }
@@ -719,10 +728,10 @@ void LevelSelectionMenu::onLevelClicked(const std::string& name) {
         return;
     }
     level->onClick();
+    playMarker(level->mIcon, "onClick");
     if (Tutorial* tutorial = Tutorial::instance()) {
         tutorial->finishCurrentLessonIf({1001, 1017});
     }
-    playMarker(level->mIcon, "onClick");
     if (mStartLevelUI && std::string(level->getClassName()) == "MapLevel") {
         if (mOwner) {
             mOwner->setSelectedLevel(name);
@@ -755,6 +764,7 @@ void LevelSelectionMenu::loadRoom(const std::string& sceneName) {
     mLevels.clear();
     delete mMapScene;
     mMapScene = scene;
+    // The first room's scene carries no number: room 0 would shift every index of it.
     mRoom = std::max(1, MapLevel::roomNumber(sceneName));
     delete mPlayerIcon;
     mPlayerIcon = nullptr;
