@@ -1,5 +1,7 @@
 -- The holes of the tutorial masks: each is drawn, faintly, over what a
 -- lesson points at; the screen around it is darkened.
 LevelHole = { Image0 = "ui_hole_ring_png", Size = { 96, 96 } }
-BoardHole = { Image0 = "ui_hole_ring_png", Size = { 840, 840 } }
+-- The first level's board as the landscape screen draws it: 840 pixels of
+-- cells through the board camera's zoom of 0.68.
+BoardHole = { Image0 = "ui_hole_ring_png", Size = { 571.2, 571.2 } }
 BoosterHole = { Image0 = "ui_hole_ring_png", Size = { 150, 50 } }
