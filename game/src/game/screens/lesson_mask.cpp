@@ -83,14 +83,6 @@ void LessonMask::addHole(const std::string& name, int32_t orientation, bool cent
     mHoles.push_back(hole);
 }
 
-void LessonMask::addHoleRect(const std::string& name, int32_t orientation, const KX::Rect& rect) {
-    Hole hole;
-    hole.mName = name;
-    hole.mRect = rect;
-    hole.mOrientation = orientation;
-    mHoles.push_back(hole);
-}
-
 bool LessonMask::isHoleActive(const Hole& hole) const {
     return hole.mOrientation == 0 || hole.mOrientation == mOrientation;
 }

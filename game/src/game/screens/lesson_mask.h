@@ -35,9 +35,6 @@ public:
 
     void clearHoles();
     void addHole(const std::string& name, int32_t orientation, bool centred, const KX::Vector2<float>& position);
-    // Adds a hole of a given rectangle without a sprite; for hole shapes that
-    // do not come from the sprite script.
-    void addHoleRect(const std::string& name, int32_t orientation, const KX::Rect& rect);
     void rebuildShade();
     const Hole* findHole(const std::string& name) const;
     void drawShade();
