@@ -644,7 +644,7 @@ TEST_F(MapObjectsTest, OpenLevelIconsIdleLockedOnesDoNot) {
     EXPECT_FALSE(playing(locked->mIcon, "idle"));
     EXPECT_EQ(locked->mIdleTimer, 0.0f);
     // While the unlock animation plays, the idle timer waits.
-    locked->setUnlocked(true, true);
+    locked->setUnlocked(false);
     EXPECT_TRUE(playing(locked->mIcon, "unlock"));
     locked->update(20.0f);
     EXPECT_EQ(locked->mIdleTimer, 0.0f);

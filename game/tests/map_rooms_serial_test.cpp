@@ -354,6 +354,13 @@ TEST_F(MapRooms, WinningTheLastLevelOfTheFirstRoomBringsThePlayerIntoTheSecond) 
     // other colours along the bottom of the map.
     const std::vector<uint32_t> secondRoom = frame();
     EXPECT_GT(difference(firstRoom, secondRoom, 0, 600, 1024, 700), 10.0);
+    // The opened level shows its open gem; the next, still locked, its lock.
+    for (const auto& [name, open] : {std::pair{"level_1_25_lvl", true}, std::pair{"level_1_26_lvl", false}}) {
+        const M3::MapLevel* level = menu()->findLevel(name);
+        ASSERT_NE(level, nullptr);
+        EXPECT_EQ(level->mIcon->findChild("unlocked")->mWorldColor.a(), open ? 255 : 0) << name;
+        EXPECT_EQ(level->mIcon->findChild("locked")->mWorldColor.a(), open ? 0 : 255) << name;
+    }
     // The open level is drawn on the screen, with the player standing on it.
     const KX::Vector2<float> centre = menu()->getLevelIconCentre("level_1_25_lvl");
     EXPECT_GT(centre.x, 0.0f);

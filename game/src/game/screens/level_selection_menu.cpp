@@ -396,9 +396,9 @@ void LevelSelectionMenu::applyUnlockState() {
         }
         const int index = level->getIndex();
         if (index == 0 || p->mLastUnlockedLevel >= index) {
-            level->setUnlocked(true, false);
+            level->setUnlocked(true);
             if (level->mLinkedSubLevel) {
-                level->mLinkedSubLevel->setUnlocked(true, false);
+                level->mLinkedSubLevel->setUnlocked(true);
             }
         }
     }
@@ -540,9 +540,9 @@ void LevelSelectionMenu::showOpenedLevel() {
     if (!level) {
         return;
     }
-    level->setUnlocked(true, true);
+    level->setUnlocked(false);
     if (MapLevel* sub = level->mLinkedSubLevel) {
-        sub->setUnlocked(true, true);
+        sub->setUnlocked(false);
     }
     if (mScroller) {
         mScroller->jumpToLevel(level->mName);
@@ -794,11 +794,11 @@ void LevelSelectionMenu::unlockLevel(MapLevel* level) {
     }
     p->mLastUnlockedLevel = level->getIndex();
     saveProfile();
-    level->setUnlocked(true, true);
+    level->setUnlocked(false);
     level->updateKeySign(*p);
     level->updateLabel(*p);
     if (MapLevel* sub = level->mLinkedSubLevel) {
-        sub->setUnlocked(true, true);
+        sub->setUnlocked(false);
         sub->updateKeySign(*p);
     }
     if (mPlayerIcon) {

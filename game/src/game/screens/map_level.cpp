@@ -59,7 +59,6 @@ void MapLevel::attachIcon(const AE::ISceneNode* iconTemplate, const ProfileGamep
     mIcon = iconTemplate->clone(mNode);
     mIcon->setPosition(KX::Vector2<float>(0.0f, 0.0f));
     mIcon->mPosZ = mNode->mPosZ;
-    setUnlocked(mUnlocked, false);
     if (params) {
         updateLabel(*params);
     }
@@ -108,21 +107,12 @@ int MapLevel::subLevelThreshold(const std::string& levelName) {
 
 AE::ISceneNode* MapLevel::getClickNode() const { return mNode ? mNode->findChild("unlocked") : nullptr; }
 
-void MapLevel::setUnlocked(bool unlocked, bool animate) {
-    mUnlocked = unlocked;
+void ILevelType::setUnlocked(bool immediate) {
+    mUnlocked = true;
     if (!mIcon) {
         return;
     }
-    if (AE::ISceneNode* open = mIcon->findChild("unlocked")) {
-        open->setVisible(unlocked);
-    }
-    if (AE::ISceneNode* locked = mIcon->findChild("locked")) {
-        locked->setVisible(!unlocked);
-    }
-    if (!unlocked) {
-        return;
-    }
-    if (animate) {
+    if (!immediate) {
         playMarker(mIcon, "unlock");
     } else if (AE::Marker* marker = mIcon->getMarker("unlock")) {
         // The unlocked look without the animation that leads to it.
