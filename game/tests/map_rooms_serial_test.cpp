@@ -341,6 +341,7 @@ TEST_F(MapRooms, WinningTheLastLevelOfTheFirstRoomBringsThePlayerIntoTheSecond) 
                              [this] { this->pass(); }, false))
         << "the map stays in room " << menu()->getRoom();
     ASSERT_FALSE(unlocked->mWindow->mShown);
+    EXPECT_EQ(unlocked->mWindow->mTransparency, 0.0f) << "the unlock window still fades over the new room";
     M3::MapLevel* first = menu()->findLevel("level_1_25_lvl");
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->mUnlocked);

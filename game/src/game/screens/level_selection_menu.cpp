@@ -523,6 +523,11 @@ void LevelSelectionMenu::openWonRoom() {
     if (top && top->mModal) {
         return;
     }
+    // The unlock window fades out before the room goes: it would fade over the next one.
+    const KX::UIWidget* unlock = mEntityUnlockWnd ? mEntityUnlockWnd->mWindow : nullptr;
+    if (unlock && unlock->mVisible && unlock->mTransparency > 0.0f) {
+        return;
+    }
     for (const MapTemple& temple : mTemples) {
         if (temple.isAnimating()) {
             return;
