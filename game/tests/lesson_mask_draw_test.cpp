@@ -1,6 +1,7 @@
 // The lesson mask on screen: the shade darkens everything but the hole, by
 // the faded-in amount.
 #include "config_manager.h"
+#include "file_system.h"
 #include "game/screens/lesson_mask.h"
 #include "game/app/game_application.h"
 #include "render_system_dx8.h"
@@ -43,8 +44,12 @@ TEST(LessonMaskDraw, TheShadeDarkensAllButTheHoleAsItFadesIn) {
     const KX::ConfigManager::Platform* saved = config->mCurrentPlatform;
     config->mCurrentPlatform = &screen;
 
+    // The hole's sprite, 200 by 100.
+    KXTest::TempDir scripts;
+    scripts.write("mask.lua", "hole = { Size = { 200, 100 } }\n");
+    KX::FileSystem::checkInstance()->registerFile("default", "mask_sprites", scripts.file("mask.lua").string());
     M3::LessonMask* mask = new M3::LessonMask;
-    mask->addHoleRect("hole", 0, KX::Rect(400.0f, 300.0f, 600.0f, 400.0f));
+    mask->addHole("hole", 0, false, KX::Vector2<float>(400.0f, 300.0f));
     mask->rebuildShade();
     ASSERT_EQ(mask->getShadeRects().size(), 8u);
 

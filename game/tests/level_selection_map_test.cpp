@@ -5,6 +5,7 @@
 #include "game/powerups/booster_system.h"
 #include "game/screens/level_selection_menu.h"
 #include "game/screens/map_level.h"
+#include "game/screens/map_scroller.h"
 #include "game/screens/map_state.h"
 #include "game/screens/start_level_ui.h"
 #include "game/screens/tutorial.h"
@@ -16,6 +17,7 @@
 
 #include "job_manager.h"
 
+#include "scene/marker.h"
 #include "scene/scene_node.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +123,9 @@ TEST(MapConfigTest, RoomsAndTheirOffsets) {
     const std::string broken = "<root><rooms><room name=";
     EXPECT_TRUE(LevelSelectionMenu::readRooms(broken.data(), broken.size()).empty());
     EXPECT_TRUE(LevelSelectionMenu::readRooms(nullptr, 0).empty());
+    // Out-of-range values stop at the 32-bit ends, as a 32-bit long does.
+    EXPECT_EQ(LevelSelectionMenu::parseInt("0x1ffffffff"), 2147483647);
+    EXPECT_EQ(LevelSelectionMenu::parseInt("-99999999999"), -2147483647 - 1);
 }
 
 class MapTest : public ::testing::Test {
@@ -303,6 +308,47 @@ TEST_F(MapTest, TheLastLevelOfARoomOpensTheNextRoomsFirstLevel) {
     EXPECT_EQ(savedLastUnlockedLevel(), 62);
 }
 
+TEST_F(MapTest, WinningARoomsLastLevelBringsThePlayerIntoTheNextRoom) {
+    KX::JobManager jobs;
+    // An icon whose unlock animation runs half a second.
+    content.add("icon", "<Scene><Object type=\"Group\" name=\"unlocked\"><Parameters X=\"0\" Y=\"0\" scaleX=\"1\" "
+                        "scaleY=\"1\" Enable=\"1\"/><frames loop=\"0\"><frame StartFrame=\"0\"><Attributes X=\"0\" "
+                        "Y=\"0\"/></frame><frame StartFrame=\"12\"><Attributes X=\"0\" Y=\"0\"/></frame></frames>"
+                        "</Object><markers><marker name=\"unlock\"><playList><entry name=\"unlocked\" from=\"0\" "
+                        "to=\"12\"/></playList></marker></markers></Scene>");
+    for (bool walkedFirst : {false, true}) {
+        SCOPED_TRACE(walkedFirst ? "the player walks there first" : "the map brings the player there");
+        params().mLastUnlockedLevel = 3;
+        state.setSelectedRoom(0);
+        content.add("map_1_scene_xml", roomScene(1, 4, iconGroup("map_2_scene_xml", 600.0f, 100.0f)));
+        open("map_1_scene_xml");
+        menu->onLevelWon("level_1_4_lvl");
+        EXPECT_EQ(menu->getRoom(), 1) << "nothing is replaced under the frame of the win";
+        EXPECT_TRUE(menu->isChangingRoom());
+        if (walkedFirst) {
+            click(610.0f, 110.0f);
+        }
+        menu->update(0.0f);
+        ASSERT_EQ(jobs.jobs().size(), 1u) << "the room loads on a job";
+        jobs.stopAll();
+        menu->update(0.0f);
+        EXPECT_TRUE(jobs.jobs().empty()) << "the room is loaded once";
+        EXPECT_FALSE(menu->isChangingRoom());
+        EXPECT_EQ(menu->getRoom(), 2);
+        MapLevel* first = menu->findLevel("level_2_1_lvl");
+        ASSERT_NE(first, nullptr);
+        EXPECT_TRUE(first->mUnlocked);
+        AE::Marker* unlock = first->mIcon->getMarker("unlock");
+        ASSERT_NE(unlock, nullptr);
+        // Brought by the win, the player sees the level open; a room
+        // walked into by its button shows it open at once.
+        EXPECT_EQ(unlock->mState == AE::Marker::Playing, !walkedFirst);
+        EXPECT_EQ(menu->getScroller()->getPosition(), 0.0f);
+        EXPECT_EQ(state.getSelectedRoom(), walkedFirst ? 0 : 2);
+        jobs.stopAll();
+    }
+}
+
 TEST_F(MapTest, AFrontierInARoomTheMapDoesNotListOpensTheFirstRoom) {
     for (int last : {120, 600}) {
         params().mLastUnlockedLevel = last;
@@ -345,6 +391,39 @@ TEST_F(MapTest, ARoomButtonLoadsTheNextRoomOnAJob) {
     EXPECT_EQ(menu->getRoom(), 2);
     EXPECT_TRUE(log.contains("Failed to start the room loading job; loading map_2_scene_xml at once"));
     jobs.stopAll();
+}
+
+TEST_F(MapTest, ATriggerPlaysOnAClickUnlessItIsPlaying) {
+    const std::string bird = "<Object type=\"Group\" name=\"bird\"><Parameters X=\"700\" Y=\"500\" scaleX=\"1\" "
+                             "scaleY=\"1\" Enable=\"1\"/><frames loop=\"0\"><frame StartFrame=\"0\"><Attributes "
+                             "X=\"700\" Y=\"500\"/></frame><frame StartFrame=\"48\"><Attributes X=\"700\" Y=\"520\"/>"
+                             "</frame></frames><markers><marker name=\"trigger\"><playList><entry name=\"bird\" from=\"0\" "
+                             "to=\"48\"/></playList></marker></markers></Object>";
+    const std::string layers =
+        iconGroup("Layers", 0.0f, 0.0f,
+                  iconGroup("ground", 0.0f, 0.0f,
+                            iconGroup("triggers", 0.0f, 0.0f, bird + iconGroup("stone", 800.0f, 500.0f))));
+    std::string scene = roomScene(1, 4);
+    scene.insert(scene.rfind("</Scene>"), layers);
+    content.add("map_room_1", scene);
+    open();
+    AE::ISceneNode* node = menu->getMapScene()->findChild("bird");
+    ASSERT_NE(node, nullptr);
+    AE::Marker* marker = node->findMarker("trigger");
+    ASSERT_NE(marker, nullptr);
+    EXPECT_NE(marker->mState, AE::Marker::Playing) << "a refresh leaves the triggers still";
+    const KX::Vector2<float> at = node->mWorldPosition;
+    click(at.x, at.y);
+    EXPECT_EQ(marker->mState, AE::Marker::Playing);
+    menu->update(0.5f);
+    const float elapsed = marker->mElapsed;
+    ASSERT_GT(elapsed, 0.0f);
+    click(at.x, at.y);
+    EXPECT_EQ(marker->mElapsed, elapsed) << "a playing trigger is not started again";
+
+    const KX::Vector2<float> stone = menu->getMapScene()->findChild("stone")->mWorldPosition;
+    click(stone.x, stone.y);
+    EXPECT_TRUE(log.contains("ERROR: Can't find marker 'trigger' in node 'stone'"));
 }
 
 TEST_F(MapTest, ClicksCanBeRestrictedToOneLevel) {

@@ -19,6 +19,9 @@
 #include "scene/marker.h"
 #include "scene/scene_loader.h"
 #include "scene/scene_node.h"
+#include "scene/sprite_scene_node.h"
+#include "sprite.h"
+#include "sprite_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -288,6 +291,38 @@ TEST_F(MapScrollerTest, JumpsToALevelAndEdgeStepsStayInside) {
     EXPECT_EQ(scroller->getPosition(), 0.0f);
 }
 
+// What a press leaves behind: a release without a drag ends it, a new press
+// starts without the old drag's move, and a drag released in the instant of
+// its press flings nowhere.
+TEST_F(MapScrollerTest, EachPressStartsAfreshAndAnInstantDragDoesNotFling) {
+    KXTest::TestClockScope clock;
+    scroller->setPosition(0.5f);
+    scroller->onInput(mouse(500, true, true, false), false);
+    scroller->onInput(mouse(500, false, false, true), false);
+    EXPECT_FALSE(scroller->isPressed()) << "a click on the map ends its press";
+    // Then a drag that starts over a widget, such as a slider, is not the map's.
+    scroller->onInput(mouse(500, true, true, false), true);
+    scroller->onInput(mouse(300, false, true, false), true);
+    EXPECT_FLOAT_EQ(scroller->getPosition(), 0.5f);
+    scroller->onInput(mouse(300, false, false, true), true);
+
+    // A drag whose release the map never saw (it fell on a widget).
+    scroller->onInput(mouse(500, true, true, false), false);
+    scroller->onInput(mouse(450, false, true, false), false);
+    ASSERT_TRUE(scroller->isMoved());
+    scroller->onInput(mouse(450, true, true, false), false);
+    EXPECT_FALSE(scroller->isMoved()) << "a click after it would never reach a level";
+
+    // Out and back within one instant of the stopwatch.
+    scroller->onInput(mouse(470, false, true, false), false);
+    scroller->onInput(mouse(450, false, true, false), false);
+    ASSERT_TRUE(scroller->isMoved());
+    scroller->onInput(mouse(450, false, false, true), false);
+    scroller->update(0.016f);
+    EXPECT_TRUE(std::isfinite(scroller->getPosition()));
+    EXPECT_EQ(scroller->getVelocity(), 0.0f);
+}
+
 TEST(MapScrollerEdgeTest, RoomsWithOneLevelOrNoLayersStayPut) {
     KXTest::LogCapture log;
     BoardTest::Content content;
@@ -307,6 +342,14 @@ TEST(MapScrollerEdgeTest, RoomsWithOneLevelOrNoLayersStayPut) {
     empty.configure(0, 0.0f);
     empty.onInput(mouse(500, true, true, false), false);
     empty.onInput(mouse(100, false, true, false), false);
+    empty.update(0.016f);
+    EXPECT_FALSE(std::isnan(empty.getPosition()));
+    // A room exactly one screen long has no range to scroll along.
+    empty.configure(0, 1024.0f);
+    empty.computeRange(true, 1024.0f, 768.0f, KX::Vector2<float>(0.0f, 0.0f));
+    ASSERT_EQ(empty.getRangeEnd(), empty.getRangeStart());
+    empty.onInput(mouse(500, true, true, false), false);
+    empty.onInput(mouse(500, false, true, false), false);
     empty.update(0.016f);
     EXPECT_FALSE(std::isnan(empty.getPosition()));
     MapScroller none(nullptr);
@@ -601,10 +644,42 @@ TEST_F(MapObjectsTest, OpenLevelIconsIdleLockedOnesDoNot) {
     EXPECT_FALSE(playing(locked->mIcon, "idle"));
     EXPECT_EQ(locked->mIdleTimer, 0.0f);
     // While the unlock animation plays, the idle timer waits.
-    locked->setUnlocked(true, true);
+    locked->setUnlocked(false);
     EXPECT_TRUE(playing(locked->mIcon, "unlock"));
     locked->update(20.0f);
     EXPECT_EQ(locked->mIdleTimer, 0.0f);
+}
+
+// The icon sits on its level node at the node's own place and depth, and
+// takes the place of a sprite the node shows.
+TEST(MapLevelIconTest, TheIconStandsInPlaceOfTheLevelNodesSprite) {
+    KX::SpriteManager<KX::Sprite> sprites;
+    AE::ISceneNode map;
+    auto* node = new AE::SpriteSceneNode;
+    node->mName = "level_1_1_lvl";
+    node->mPosX = 100.0f;
+    node->mPosZ = 3.0f;
+    map.addChild(node, true);
+    node->setSprite(sprites.createSpriteFromData(nullptr));
+    ASSERT_EQ(sprites.getSpriteCount(), 1u);
+    AE::ISceneNode iconTemplate;
+    iconTemplate.mPosX = 40.0f;
+    iconTemplate.mPosY = -20.0f;
+    auto* area = new AE::ISceneNode;
+    area->mName = "unlocked";
+    iconTemplate.addChild(area, true);
+
+    map.update(0.0f);
+    M3::MapLevel level(node, 1, 0);
+    level.attachIcon(&iconTemplate, nullptr);
+    ASSERT_NE(level.mIcon, nullptr);
+    EXPECT_EQ(level.mIcon->getParent(), node);
+    EXPECT_EQ(node->getSprite(), nullptr);
+    EXPECT_EQ(sprites.getSpriteCount(), 0u) << "the node's sprite goes back to the sprite manager";
+    EXPECT_EQ(level.mIcon->mPosX, 0.0f);
+    EXPECT_EQ(level.mIcon->mPosY, 0.0f);
+    EXPECT_EQ(level.mIcon->mPosZ, 3.0f);
+    EXPECT_EQ(level.getClickNode()->mWorldPosition.x, 100.0f) << "the icon's transforms are brought up to date";
 }
 
 TEST_F(MapObjectsTest, MissingMapDataGivesAStillMap) {

@@ -1,6 +1,6 @@
 // End to end through the game's own window and real SDL mouse events: a
-// player near the end of the first room wins its last level, takes the room
-// button into the second room and opens its first level; a player at the
+// player near the end of the first room wins its last level, is brought
+// into the second room and opens its first level; a player at the
 // campaign's last level wins it and the game-complete window comes up on the
 // map; a player who left a level of an earlier room comes back to that room.
 // The profile is set up as a saved game of that player would be. The
@@ -21,6 +21,7 @@
 #include "game/screens/entity_unlock_wnd.h"
 #include "game/screens/level_selection_menu.h"
 #include "game/screens/map_level.h"
+#include "game/screens/map_player_icon.h"
 #include "game/screens/map_scroll_button.h"
 #include "game/screens/map_state.h"
 #include "game/widgets/message_wnd.h"
@@ -28,6 +29,7 @@
 #include "game/screens/tutorial.h"
 #include "game/shell/profile.h"
 #include "played_game_fixture.h"
+#include "scene/marker.h"
 #include "scene/scene_node.h"
 #include "ui/ui_widget.h"
 
@@ -316,49 +318,66 @@ protected:
     }
 };
 
-TEST_F(MapRooms, TheLastLevelOfTheFirstRoomLeadsThroughTheRoomButtonIntoTheSecond) {
+TEST_F(MapRooms, WinningTheLastLevelOfTheFirstRoomBringsThePlayerIntoTheSecond) {
     savedPlayerAt(23);
     ASSERT_EQ(menu()->getRoom(), 1);
     ASSERT_NE(menu()->findLevel("level_1_24_lvl"), nullptr);
     EXPECT_EQ(menu()->findLevel("level_1_25_lvl"), nullptr) << "the first room ends with level 24";
+    passes(10);
+    const std::vector<uint32_t> firstRoom = frame();
     winFromMap("level_1_24_lvl");
 
-    EXPECT_EQ(menu()->getRoom(), 1);
     EXPECT_EQ(params().mLastUnlockedLevel, 60) << "the second room's first level";
-    // The level brought a booster: its window is read and closed first.
+    // The level brought a booster: its window is read in the room where
+    // the level was won, and closed first.
     M3::EntityUnlockWnd* unlocked = menu()->getEntityUnlockWnd();
     ASSERT_TRUE(unlocked->mWindow->mShown);
     passes(30);
+    EXPECT_EQ(menu()->getRoom(), 1) << "the map left while the unlock window was up";
     clickWidget(unlocked->mWindow->findChild("btn_ok"));
-    passes(30);
+    // No click more: the map goes into the second room by itself. The room
+    // loads on a job, which holds the test clock: its time is the machine's.
+    ASSERT_TRUE(this->waitOn([&] { return !menu()->isChangingRoom() && menu()->getRoom() == 2; }, 20.0,
+                             [this] { this->pass(); }, false))
+        << "the map stays in room " << menu()->getRoom();
     ASSERT_FALSE(unlocked->mWindow->mShown);
-    AE::ISceneNode* buttons = menu()->getMapScene()->findChild("buttons");
-    ASSERT_NE(buttons, nullptr);
-    AE::ISceneNode* next = buttons->findChild("map_2_scene_xml");
-    ASSERT_NE(next, nullptr);
-    passes(10);
-    const std::vector<uint32_t> firstRoom = frame();
-    // The button is drawn: without it its plate looks otherwise.
-    const KX::Vector2<float> size = next->getSize();
-    const int bx = int(next->mWorldPosition.x);
-    const int by = int(next->mWorldPosition.y);
-    next->setVisible(false);
-    passes(3);
-    const std::vector<uint32_t> withoutButton = frame();
-    next->setVisible(true);
-    passes(3);
-    EXPECT_GT(difference(firstRoom, withoutButton, bx, by, bx + int(size.x), by + int(size.y)), 10.0);
-
-    walkToRoom("map_2_scene_xml", 2);
-    passes(10);
+    EXPECT_EQ(unlocked->mWindow->mTransparency, 0.0f) << "the unlock window still fades over the new room";
     M3::MapLevel* first = menu()->findLevel("level_1_25_lvl");
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->mUnlocked);
     EXPECT_FALSE(menu()->findLevel("level_1_26_lvl")->mUnlocked);
+    // The player sees it open: its unlock plays as the room comes up.
+    AE::Marker* unlock = first->mIcon->getMarker("unlock");
+    ASSERT_NE(unlock, nullptr);
+    EXPECT_EQ(unlock->mState, AE::Marker::Playing);
+    passes(30);
     // The second room looks like another place: its ground is drawn in
     // other colours along the bottom of the map.
     const std::vector<uint32_t> secondRoom = frame();
     EXPECT_GT(difference(firstRoom, secondRoom, 0, 600, 1024, 700), 10.0);
+    // The opened level shows its open gem; the next, still locked, its lock.
+    for (const auto& [name, open] : {std::pair{"level_1_25_lvl", true}, std::pair{"level_1_26_lvl", false}}) {
+        const M3::MapLevel* level = menu()->findLevel(name);
+        ASSERT_NE(level, nullptr);
+        EXPECT_EQ(level->mIcon->findChild("unlocked")->mWorldColor.a(), open ? 255 : 0) << name;
+        EXPECT_EQ(level->mIcon->findChild("locked")->mWorldColor.a(), open ? 0 : 255) << name;
+    }
+    // The open level is drawn on the screen, with the player standing on it.
+    const KX::Vector2<float> centre = menu()->getLevelIconCentre("level_1_25_lvl");
+    EXPECT_GT(centre.x, 0.0f);
+    EXPECT_LT(centre.x, 1024.0f);
+    const Drawn icon = drawnBox(first->mIcon);
+    EXPECT_TRUE(icon.left <= centre.x && centre.x <= icon.right && icon.top <= centre.y && centre.y <= icon.bottom)
+        << "the opened level is not seen";
+    M3::MapPlayerIcon* player = menu()->getPlayerIcon();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->getCurrentLevel(), "level_1_25_lvl");
+    const Drawn figure = drawnBox(player->getIconScene());
+    EXPECT_GT(figure.right - figure.left, 10) << "the player's figure is not seen";
+    EXPECT_LT(std::abs(float(figure.left + figure.right) / 2.0f - centre.x), 32.0f)
+        << "the player's figure, at " << figure.left << " to " << figure.right << ", stands away from the level at "
+        << centre.x;
+    EXPECT_LT(float(figure.top), centre.y) << "the player's figure is not over the level";
 
     clickNode(first->getClickNode());
     EXPECT_TRUE(menu()->getStartLevelUI()->isVisible());

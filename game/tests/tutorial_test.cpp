@@ -5,6 +5,8 @@
 
 #include "config_manager.h"
 #include "file_system.h"
+#include "sprite.h"
+#include "sprite_manager.h"
 #include "game/core/game_field_controller.h"
 #include "game/core/level_stats.h"
 #include "game/level/game_state.h"
@@ -298,14 +300,27 @@ TEST_F(TutorialTest, TheNextLessonFollowsOnlyWhenItCanRun) {
     EXPECT_EQ(tutorial.getCurrentLesson(), nullptr);
 }
 
+// Mask sprites of the sizes the holes of these tests take.
+void addMaskSprites(BoardTest::Content& content) {
+    content.addFile("mask_sprites", "mask_sprites.lua",
+                    "disc = { Size = { 100, 100 } }\n"
+                    "a = { Size = { 200, 200 } }\n"
+                    "b = { Size = { 200, 150 } }\n"
+                    "landscape = { Size = { 100, 100 } }\n"
+                    "frame = { Size = { 100.2, 50.3 } }\n");
+}
+
 TEST_F(TutorialTest, UILessonLimitsUIInputToItsHoleUntilItEnds) {
     KX::LexBindedFunctionManager functions;
     KX::UIManager ui;
     KX::UIPCController* controller = ui.getPCController();
     ASSERT_NE(controller, nullptr);
-    load(lessonsXml(R"(<Lesson id="1" startBehavior="UILesson"><widget mask="disc"/></Lesson>
+    KX::SpriteManager<KX::Sprite> sprites;
+    addMaskSprites(content);
+    load(lessonsXml(R"(<Lesson id="1" startBehavior="UILesson"><widget mask="frame"/></Lesson>
                        <Lesson id="2" startBehavior="UILesson"><widget mask="other"/></Lesson>)"));
-    lesson(1).mMask->addHoleRect("disc", 0, KX::Rect(10.7f, 20.2f, 110.9f, 70.5f));
+    // A hole from (10.7, 20.2) to (110.9, 70.5).
+    lesson(1).mMask->addHole("frame", 0, false, KX::Vector2<float>(10.7f, 20.2f));
     lesson(1).mStartBehavior->start();
     EXPECT_TRUE(controller->mUseInputRect);
     EXPECT_EQ(controller->mInputRect[0], 10);
@@ -541,6 +556,7 @@ TEST_F(TutorialLevelTest, NoLessonOutlivesItsLevelOrStartsWithoutItsBooster) {
 
 class LessonMaskTest : public testing::Test {
 protected:
+    LessonMaskTest() { addMaskSprites(content); }
     static float area(const std::vector<KX::Rect>& rects) {
         float sum = 0.0f;
         for (const KX::Rect& r : rects) {
@@ -553,6 +569,14 @@ protected:
                shade.bottom > hole.top && shade.width() > 0 && shade.height() > 0;
     }
 
+    // A hole of the given size from the mask sprites, its corner at (x, y).
+    void hole(const std::string& name, int32_t orientation, const KX::Rect& rect) {
+        mask.addHole(name, orientation, false, KX::Vector2<float>(rect.left, rect.top));
+    }
+
+    KXTest::LogCapture log;
+    BoardTest::Content content;
+    KX::SpriteManager<KX::Sprite> sprites;
     ScreenConfig screen{1000, 600};
     M3::LessonMask mask;
 };
@@ -569,13 +593,13 @@ TEST_F(LessonMaskTest, WithoutHolesOneRectangleShadesTheScreen) {
 }
 
 TEST_F(LessonMaskTest, OneHoleInTheMiddleLeavesEightRectanglesAroundIt) {
-    const KX::Rect hole(400, 200, 500, 300);
-    mask.addHoleRect("disc", 0, hole);
+    const KX::Rect disc(400, 200, 500, 300);
+    hole("disc", 0, disc);
     mask.rebuildShade();
     ASSERT_EQ(mask.getShadeRects().size(), 8u);
     EXPECT_FLOAT_EQ(area(mask.getShadeRects()), 1000.0f * 600.0f - 100.0f * 100.0f);
     for (const KX::Rect& r : mask.getShadeRects()) {
-        EXPECT_FALSE(overlapsHole(r, hole));
+        EXPECT_FALSE(overlapsHole(r, disc));
     }
     EXPECT_NE(mask.findHole("disc"), nullptr);
     EXPECT_EQ(mask.findHole("none"), nullptr);
@@ -584,8 +608,8 @@ TEST_F(LessonMaskTest, OneHoleInTheMiddleLeavesEightRectanglesAroundIt) {
 TEST_F(LessonMaskTest, OverlappingHolesLeaveTheirWholeUnionOpen) {
     const KX::Rect a(100, 100, 300, 300);
     const KX::Rect b(200, 200, 400, 350);
-    mask.addHoleRect("a", 0, a);
-    mask.addHoleRect("b", 0, b);
+    hole("a", 0, a);
+    hole("b", 0, b);
     mask.rebuildShade();
     const float unionArea = 200.0f * 200.0f + 200.0f * 150.0f - 100.0f * 100.0f;
     EXPECT_FLOAT_EQ(area(mask.getShadeRects()), 1000.0f * 600.0f - unionArea);
@@ -597,7 +621,7 @@ TEST_F(LessonMaskTest, OverlappingHolesLeaveTheirWholeUnionOpen) {
 
 TEST_F(LessonMaskTest, HolesOfTheOtherOrientationAreLeftOut) {
     screen.set(600, 1000);
-    mask.addHoleRect("landscape", 1, KX::Rect(100, 100, 200, 200));
+    hole("landscape", 1, KX::Rect(100, 100, 200, 200));
     mask.rebuildShade();
     EXPECT_EQ(mask.getOrientation(), 2);
     EXPECT_EQ(mask.getShadeRects().size(), 1u) << "a landscape hole adds no edges on a portrait screen";

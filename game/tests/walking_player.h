@@ -337,6 +337,8 @@ protected:
 
     // Into the level's room by the room button, when the map shows another.
     void walkToRoom(int room) {
+        // A won room's last level brings the player into the next room.
+        waitUntil([&] { return !menu()->isChangingRoom(); });
         if (menu()->getRoom() == room) {
             return;
         }

@@ -59,7 +59,7 @@ void LessonMask::clearHoles() {
 }
 
 void LessonMask::addHole(const std::string& name, int32_t orientation, bool centred,
-                         const KX::Vector2<float>& position, float scale) {
+                         const KX::Vector2<float>& position) {
     if (name.empty()) {
         return;
     }
@@ -68,12 +68,7 @@ void LessonMask::addHole(const std::string& name, int32_t orientation, bool cent
     if (!sprite) {
         return;
     }
-    KX::Vector2<float> size = sprite->getSize();
-    if (scale != 1.0f) {
-        size = KX::Vector2<float>(size.x * scale, size.y * scale);
-        sprite->setSize(size);
-        sprite->updateGrid();
-    }
+    const KX::Vector2<float> size = sprite->getSize();
     KX::Vector2<float> topLeft = position;
     if (centred) {
         topLeft = KX::Vector2<float>(position.x - size.x * 0.5f, position.y - size.y * 0.5f);
@@ -84,14 +79,6 @@ void LessonMask::addHole(const std::string& name, int32_t orientation, bool cent
     hole.mName = name;
     hole.mSprite = sprite;
     hole.mRect = KX::Rect(topLeft.x, topLeft.y, topLeft.x + size.x, topLeft.y + size.y);
-    hole.mOrientation = orientation;
-    mHoles.push_back(hole);
-}
-
-void LessonMask::addHoleRect(const std::string& name, int32_t orientation, const KX::Rect& rect) {
-    Hole hole;
-    hole.mName = name;
-    hole.mRect = rect;
     hole.mOrientation = orientation;
     mHoles.push_back(hole);
 }

@@ -34,12 +34,7 @@ public:
     LessonMask& operator=(const LessonMask&) = delete;
 
     void clearHoles();
-    // The hole's sprite at its own size times scale.
-    void addHole(const std::string& name, int32_t orientation, bool centred, const KX::Vector2<float>& position,
-                 float scale = 1.0f);
-    // Adds a hole of a given rectangle without a sprite; for hole shapes that
-    // do not come from the sprite script.
-    void addHoleRect(const std::string& name, int32_t orientation, const KX::Rect& rect);
+    void addHole(const std::string& name, int32_t orientation, bool centred, const KX::Vector2<float>& position);
     void rebuildShade();
     const Hole* findHole(const std::string& name) const;
     void drawShade();

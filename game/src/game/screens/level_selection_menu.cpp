@@ -40,6 +40,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -141,7 +142,14 @@ bool LevelSelectionMenu::templeOwned(int temple, const ProfileGameplayParams& pa
     }
 }
 
-int LevelSelectionMenu::parseInt(const char* text) { return text ? int(std::strtol(text, nullptr, 0)) : 0; }
+int LevelSelectionMenu::parseInt(const char* text) {
+    if (!text) {
+        return 0;
+    }
+    // A long holds 64 bits here: out-of-range values stop at the 32-bit ends.
+    const long value = std::strtol(text, nullptr, 0);
+    return int(std::clamp<long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 
 std::vector<LevelSelectionMenu::Room> LevelSelectionMenu::readRooms(const char* bytes, size_t size) {
     std::vector<Room> rooms;
@@ -388,9 +396,9 @@ void LevelSelectionMenu::applyUnlockState() {
         }
         const int index = level->getIndex();
         if (index == 0 || p->mLastUnlockedLevel >= index) {
-            level->setUnlocked(true, false);
+            level->setUnlocked(true);
             if (level->mLinkedSubLevel) {
-                level->mLinkedSubLevel->setUnlocked(true, false);
+                level->mLinkedSubLevel->setUnlocked(true);
             }
         }
     }
@@ -496,8 +504,56 @@ void LevelSelectionMenu::update(float dt) {
         mStartLevelUI->updateCrystalsText();
         mStartLevelUI->updateBoosterPopup();
     }
+    if (!mRoomToOpen.empty() && mRequestedRoom.empty() && !isLoadingRoom()) {
+        openWonRoom();
+    }
     if (!mRequestedRoom.empty() && !isLoadingRoom()) {
         startRoomJob();
+    }
+}
+
+void LevelSelectionMenu::openWonRoom() {
+    if (mMapScene && mMapScene->mName == mRoomToOpen) {
+        // The player walked there first.
+        mRoomToOpen.clear();
+        return;
+    }
+    KX::UIManager* ui = KX::UIManager::instance();
+    const KX::UIWidget* top = ui ? ui->getTopVisibleWidget() : nullptr;
+    if (top && top->mModal) {
+        return;
+    }
+    // The unlock window fades out before the room goes: it would fade over the next one.
+    const KX::UIWidget* unlock = mEntityUnlockWnd ? mEntityUnlockWnd->mWindow : nullptr;
+    if (unlock && unlock->mVisible && unlock->mTransparency > 0.0f) {
+        return;
+    }
+    for (const MapTemple& temple : mTemples) {
+        if (temple.isAnimating()) {
+            return;
+        }
+    }
+    mRequestedRoom = mRoomToOpen;
+    mRoomToOpen.clear();
+    mShowOpenedLevel = true;
+}
+
+void LevelSelectionMenu::showOpenedLevel() {
+    mShowOpenedLevel = false;
+    const ProfileGameplayParams* p = params();
+    MapLevel* level = p ? findLevelByIndex(p->mLastUnlockedLevel) : nullptr;
+    if (!level) {
+        return;
+    }
+    level->setUnlocked(false);
+    if (MapLevel* sub = level->mLinkedSubLevel) {
+        sub->setUnlocked(false);
+    }
+    if (mScroller) {
+        mScroller->jumpToLevel(level->mName);
+    }
+    if (mOwner) {
+        mOwner->setSelectedRoom(mRoom);
     }
 }
 
@@ -618,7 +674,7 @@ bool LevelSelectionMenu::clickLevel(float x, float y) {
         }
         MapLevel* named = findLevel(level->mName);
         const int last = p ? p->mLastUnlockedLevel : 0;
-        if (named && !named->mSubLevel && last < named->getIndex()) {
+        if (named && last < named->getIndex()) {
             continue;
         }
         if (level->mSubLevel && last < MapLevel::subLevelThreshold(level->mName)) {
@@ -661,7 +717,8 @@ bool LevelSelectionMenu::clickTrigger(float x, float y) {
             if (!trigger || !insideBox(x, y, trigger->mWorldPosition, AE::getNodeBoundsSize(trigger))) {
                 continue;
             }
-            if (AE::Marker* marker = trigger->getMarker("trigger")) {
+            AE::Marker* marker = trigger->getMarker("trigger");
+            if (marker && marker->mState != AE::Marker::Playing) {
                 marker->play(true);
                 hit = true;
             }
@@ -676,10 +733,10 @@ void LevelSelectionMenu::onLevelClicked(const std::string& name) {
         return;
     }
     level->onClick();
+    playMarker(level->mIcon, "onClick");
     if (Tutorial* tutorial = Tutorial::instance()) {
         tutorial->finishCurrentLessonIf({1001, 1017});
     }
-    playMarker(level->mIcon, "onClick");
     if (mStartLevelUI && std::string(level->getClassName()) == "MapLevel") {
         if (mOwner) {
             mOwner->setSelectedLevel(name);
@@ -712,6 +769,7 @@ void LevelSelectionMenu::loadRoom(const std::string& sceneName) {
     mLevels.clear();
     delete mMapScene;
     mMapScene = scene;
+    // The first room's scene carries no number: room 0 would shift every index of it.
     mRoom = std::max(1, MapLevel::roomNumber(sceneName));
     delete mPlayerIcon;
     mPlayerIcon = nullptr;
@@ -727,6 +785,9 @@ void LevelSelectionMenu::loadRoom(const std::string& sceneName) {
     }
     mPlayerIcon = new MapPlayerIcon(mMapScene, mPlayerIconName);
     refresh();
+    if (mShowOpenedLevel) {
+        showOpenedLevel();
+    }
     mScroller->checkRange();
     mScroller->placeLayers();
 }
@@ -738,11 +799,11 @@ void LevelSelectionMenu::unlockLevel(MapLevel* level) {
     }
     p->mLastUnlockedLevel = level->getIndex();
     saveProfile();
-    level->setUnlocked(true, true);
+    level->setUnlocked(false);
     level->updateKeySign(*p);
     level->updateLabel(*p);
     if (MapLevel* sub = level->mLinkedSubLevel) {
-        sub->setUnlocked(true, true);
+        sub->setUnlocked(false);
         sub->updateKeySign(*p);
     }
     if (mPlayerIcon) {
@@ -767,6 +828,9 @@ void LevelSelectionMenu::onLevelWon(const std::string& name) {
         // shut for good. The room button leads the player there.
         p->mLastUnlockedLevel = mRoom * MapLevel::kLevelsPerRoom;
         saveProfile();
+        // The player is brought into the room just opened once what the win
+        // announces here is done (see update).
+        mRoomToOpen = roomSceneFor(p->mLastUnlockedLevel);
     }
     unsigned char flags[UnlockElementsManager::kFlagCount] = {};
     if (UnlockElementsManager* unlocks = UnlockElementsManager::instance()) {

@@ -59,6 +59,9 @@ public:
     void loadRoom(const std::string& sceneName);
     // Whether a room is being loaded on a job.
     bool isLoadingRoom() const { return mRoomJobRunning.load(std::memory_order_acquire); }
+    // Whether the map is on its way to another room: asked for, waiting to
+    // bring the player into a room a win opened, or loading.
+    bool isChangingRoom() const { return !mRequestedRoom.empty() || !mRoomToOpen.empty() || isLoadingRoom(); }
     void onLevelWon(const std::string& name);
     void applyUnlocks(const unsigned char* flags);
     void restrictClicksToLevel(const std::string& name);
@@ -116,6 +119,12 @@ private:
     void startRoomJob();
     void runRoomJob();
     bool clickTrigger(float x, float y);
+    // Asks for the room a won level opened, once no window or temple
+    // animation of the win is still showing.
+    void openWonRoom();
+    // The first level of a room the player was brought into plays its
+    // unlock and is put in view.
+    void showOpenedLevel();
     void unlockLevel(MapLevel* level);
     void saveProfile();
     // Whether the map configuration lists the room numbered after this one.
@@ -146,6 +155,10 @@ private:
     // thread clears it when done).
     std::string mRoomJobScene;
     std::atomic<bool> mRoomJobRunning{false};
+    // The scene of the room the last won level opened, until the player is
+    // brought there; and whether the room being loaded is that one.
+    std::string mRoomToOpen;
+    bool mShowOpenedLevel = false;
 };
 
 } // namespace M3

@@ -5,6 +5,7 @@
 #include "kx_crt_rand.h"
 #include "scene/marker.h"
 #include "scene/scene_node.h"
+#include "scene/sprite_scene_node.h"
 #include "scene/text_scene_node.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@ namespace M3 {
 
 namespace {
 
+constexpr int kSpriteNodeType = 1;
 constexpr int kTextNodeType = 4;
 
 void setText(AE::ISceneNode* node, const std::string& text, bool visible) {
@@ -49,17 +51,18 @@ void MapLevel::attachIcon(const AE::ISceneNode* iconTemplate, const ProfileGamep
     if (!mNode || !iconTemplate || mIcon) {
         return;
     }
+    // Only the icon shows: the level node's own sprite goes back to the sprite manager.
+    if (mNode->getType() == kSpriteNodeType) {
+        static_cast<AE::SpriteSceneNode*>(mNode)->setSprite(nullptr);
+    }
     // The copy becomes the node's child: the scene owns and draws it.
     mIcon = iconTemplate->clone(mNode);
-    mIcon->mName = "icon";
-    // The key sign shows only when an unlocked level asks for it.
-    if (AE::ISceneNode* key = mIcon->findChild("key")) {
-        key->setVisible(false);
-    }
-    setUnlocked(mUnlocked, false);
+    mIcon->setPosition(KX::Vector2<float>(0.0f, 0.0f));
+    mIcon->mPosZ = mNode->mPosZ;
     if (params) {
         updateLabel(*params);
     }
+    mIcon->update(0.0f);
 }
 
 MapLevel::~MapLevel() = default;
@@ -104,21 +107,12 @@ int MapLevel::subLevelThreshold(const std::string& levelName) {
 
 AE::ISceneNode* MapLevel::getClickNode() const { return mNode ? mNode->findChild("unlocked") : nullptr; }
 
-void MapLevel::setUnlocked(bool unlocked, bool animate) {
-    mUnlocked = unlocked;
+void ILevelType::setUnlocked(bool immediate) {
+    mUnlocked = true;
     if (!mIcon) {
         return;
     }
-    if (AE::ISceneNode* open = mIcon->findChild("unlocked")) {
-        open->setVisible(unlocked);
-    }
-    if (AE::ISceneNode* locked = mIcon->findChild("locked")) {
-        locked->setVisible(!unlocked);
-    }
-    if (!unlocked) {
-        return;
-    }
-    if (animate) {
+    if (!immediate) {
         playMarker(mIcon, "unlock");
     } else if (AE::Marker* marker = mIcon->getMarker("unlock")) {
         // The unlocked look without the animation that leads to it.

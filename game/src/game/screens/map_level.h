@@ -15,6 +15,9 @@ struct ProfileGameplayParams;
 class ILevelType {
 public:
     virtual ~ILevelType() = default;
+    // Opens the level: at once (the icon's "unlock" put at its end) or
+    // with the "unlock" animation.
+    virtual void setUnlocked(bool immediate);
     virtual const char* getClassName() const = 0;
     virtual void update(float dt) { (void)dt; }
     virtual void onClick() {}
@@ -22,7 +25,10 @@ public:
     const std::string& getName() const { return mName; }
 
     std::string mName;
+    AE::ISceneNode* mIcon = nullptr; // owned by the scene once attached
     AE::ISceneNode* mNode = nullptr; // the level node of the map scene; not owned
+    bool mUnlocked = false;
+    bool mSubLevel = false;
     bool mEnabled = true;
 };
 
@@ -53,17 +59,13 @@ public:
     // Puts a copy of the icon template under the level node; done once every
     // level object of the room exists, so no icon is taken for a sub-level.
     void attachIcon(const AE::ISceneNode* iconTemplate, const ProfileGameplayParams* params);
-    void setUnlocked(bool unlocked, bool animate);
     void updateLabel(const ProfileGameplayParams& params);
     void updateKeySign(const ProfileGameplayParams& params);
     // The icon's "unlocked" node, its click area; null when it has none.
     AE::ISceneNode* getClickNode() const;
 
-    AE::ISceneNode* mIcon = nullptr; // owned by the scene once attached
     int mRoom = 1;
     int mPosition = 0;
-    bool mSubLevel = false;
-    bool mUnlocked = false;
     MapLevel* mLinkedSubLevel = nullptr;
     // Seconds between two idle animations of an unlocked icon, 3 to 10.
     float mIdleInterval = 3.0f;

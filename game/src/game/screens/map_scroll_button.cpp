@@ -16,8 +16,6 @@ MapScrollButton::MapScrollButton(MapScroller* scroller, bool right) : mScroller(
         mWidget = ui->loadUI("scroll_buttons_ui", right ? "RightScrollButton" : "LeftScrollButton", nullptr, "default");
     }
     if (mWidget) {
-        // The arrows never take the map's input away from it.
-        mWidget->mModal = false;
         mWidget->hideForcibly();
     }
 }

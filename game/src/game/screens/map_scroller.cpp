@@ -162,7 +162,7 @@ void MapScroller::onInput(const AppInputEvent& event, bool overWidget) {
         if (mMoved) {
             const float seconds = mStopwatch->getElapsed() - mPressTime;
             const float distance = mLandscape ? mCurrentPoint.x - mPressPoint.x : mCurrentPoint.y - mPressPoint.y;
-            // A release within the same instant as the press has no speed to give.
+            // A release within the press's instant has no speed to give (0/0 would lose the map).
             mVelocity = (length > 0.0f && seconds > 0.0f) ? -(distance / length) / seconds : 0.0f;
             mMoved = false;
             mPressed = false;
@@ -174,6 +174,7 @@ void MapScroller::onInput(const AppInputEvent& event, bool overWidget) {
         mCurrentPoint = cursor;
         mPressTime = mStopwatch->getElapsed();
         mPressed = true;
+        // A drag whose release fell on a widget would otherwise block the next click.
         mMoved = false;
         mVelocity = 0.0f;
     } else if (event.mLeftDown && mPressed) {
@@ -183,13 +184,14 @@ void MapScroller::onInput(const AppInputEvent& event, bool overWidget) {
         if (std::fabs(step) > kMoveThreshold) {
             mMoved = true;
         }
+        // A room one screen long has no range: a still mouse would make the position 0/0.
         if (mVelocity == 0.0f && length > 0.0f) {
             mPosition += mLandscape ? -step / length : step / length;
         }
         mPosition = std::clamp(mPosition, -kMargin, 1.0f + kMargin);
     }
     if (event.mLeftReleased && !event.mLeftPressed) {
-        // A release without a drag ends the press too: the next press starts afresh.
+        // A release without a drag ends the press too, or a drag begun on a widget would scroll the map.
         mPressed = false;
     }
 }

@@ -280,7 +280,7 @@ void Tutorial::Lesson::relayout() {
     }
     mMask->clearHoles();
     for (const MaskDef& def : mMaskDefs) {
-        mMask->addHole(def.mFileName, def.mOrientation, def.mAlignCenter, getMaskPosition(def), getMaskScale(def));
+        mMask->addHole(def.mFileName, def.mOrientation, def.mAlignCenter, getMaskPosition(def));
     }
     mMask->rebuildShade();
 }
@@ -317,17 +317,6 @@ const GameField* currentBoard() {
 
 } // namespace
 
-float Tutorial::Lesson::getMaskScale(const MaskDef& def) const {
-    // A hole over the board is sized in board units: it grows and shrinks
-    // with the board's camera, like the cells it frames.
-    if (!def.mParentWidgetName.empty() || !def.mMapLevelName.empty() || def.mUseAbsPosition) {
-        return 1.0f;
-    }
-    const GameField* field = currentBoard();
-    const Camera* camera = field ? field->getCamera() : nullptr;
-    return camera ? camera->mScale.x : 1.0f;
-}
-
 KX::Vector2<float> Tutorial::Lesson::getMaskPosition(const MaskDef& def) const {
     KX::Vector2<float> position(0.0f, 0.0f);
     if (!def.mParentWidgetName.empty()) {
@@ -354,11 +343,10 @@ KX::Vector2<float> Tutorial::Lesson::getMaskPosition(const MaskDef& def) const {
         }
     } else {
         if (const GameField* field = currentBoard()) {
-            // The cell's corner where the player sees it: the board is drawn
-            // through its camera, zoom included.
             position = field->cellToWorld(def.mX, def.mY);
             if (const Camera* camera = field->getCamera()) {
-                position = camera->mTransform.transformPoint(position);
+                position.x += camera->mTransform.m[2][0];
+                position.y += camera->mTransform.m[2][1];
             }
         }
         MapState* map = Tutorial::findMapState();

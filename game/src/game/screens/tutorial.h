@@ -89,7 +89,6 @@ public:
         void draw();
         bool isForCurrentLevel() const;
         KX::Vector2<float> getMaskPosition(const MaskDef& def) const;
-        float getMaskScale(const MaskDef& def) const;
         // Stops the scene and the mask's fade and hides the window.
         void hideFromScreen();
 
