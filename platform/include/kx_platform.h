@@ -90,5 +90,10 @@ struct MemoryStatistics {
     uint64_t heap = 0;           // handed out by the C allocator
 };
 MemoryStatistics memoryStatistics();
+// Gives the pages of freed heap memory back to the system. The C allocator
+// keeps what a program frees for its next allocations, so a state's
+// unloaded pictures and scenes would stay resident after the next state has
+// loaded; call it when a large amount has just been freed.
+void releaseFreedMemory();
 
 } // namespace KXP

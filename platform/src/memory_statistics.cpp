@@ -1,6 +1,7 @@
 // The memory ledger behind KXP::memoryStatistics: counters the texture,
 // target and sound code move as they allocate and free, and the C
-// allocator's own figure for the heap.
+// allocator's own figure for the heap; and the way to hand freed heap pages
+// back to the system.
 #include "kx_platform.h"
 
 #include <atomic>
@@ -36,5 +37,7 @@ MemoryStatistics memoryStatistics() {
     figures.heap = uint64_t(info.uordblks) + uint64_t(info.hblkhd);
     return figures;
 }
+
+void releaseFreedMemory() { malloc_trim(0); }
 
 } // namespace KXP

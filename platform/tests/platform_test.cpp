@@ -6,6 +6,11 @@
 
 #include <sched.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
 #include <vector>
 
 namespace {
@@ -20,6 +25,41 @@ TEST(CrtRand, MatchesTheClassicRuntimeSequence) {
 
     KX::crtSrand(1);
     EXPECT_EQ(KX::crtRand(), 41) << "reseeding restarts the sequence";
+}
+
+long anonymousResidentKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("RssAnon:", 0) == 0) {
+            return std::atol(line.c_str() + 8);
+        }
+    }
+    return 0;
+}
+
+// 64 MB freed in the middle of the heap, each megabyte pinned in place by a
+// small block still in use, stays resident until it is handed back.
+TEST(FreedMemory, PagesFreedInTheMiddleOfTheHeapGoBackToTheSystem) {
+    constexpr size_t kBlock = 64 * 1024;  // below the size the allocator maps on its own
+    constexpr int kBlocks = 1024;
+    std::vector<char*> blocks;
+    for (int i = 0; i < kBlocks; ++i) {
+        blocks.push_back(static_cast<char*>(std::malloc(kBlock)));
+        std::memset(blocks.back(), i, kBlock);
+    }
+    for (int i = 0; i < kBlocks; ++i) {
+        if (i % 16 != 15) {
+            std::free(blocks[size_t(i)]);
+        }
+    }
+    const long before = anonymousResidentKb();
+    KXP::releaseFreedMemory();
+    const long after = anonymousResidentKb();
+    for (int i = 15; i < kBlocks; i += 16) {
+        std::free(blocks[size_t(i)]);
+    }
+    EXPECT_GT(before - after, 32L * 1024) << "RssAnon " << before << " kB before, " << after << " kB after";
 }
 
 TEST(PerformanceCounter, TestClockStepsExactly) {

@@ -160,6 +160,17 @@ void ParticleSystem::releaseParticleFX(ParticleFX* effect) {
 
 ParticleFX* ParticleSystem::cloneParticleFX(const ParticleFX* effect) {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
+    // A copy is made anew, never taken from the pool, yet released into it:
+    // the copy retires the earliest pooled instance of its name, or every
+    // scene node copied and let go would stay pooled for good.
+    auto range = mPooledEffects.equal_range(effect->mName);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (it->second != effect) {
+            delete it->second;
+            mPooledEffects.erase(it);
+            break;
+        }
+    }
     ParticleFX* copy = new ParticleFX(*effect);
     copy->restart();
     return copy;

@@ -28,7 +28,8 @@ public:
     ParticleFX* getParticleFX(const std::string& fileName, bool fatalIfMissing = true);
     // Takes an effect back into the pool of its name; null is ignored.
     void releaseParticleFX(ParticleFX* effect);
-    // A new, restarted copy of any effect.
+    // A new, restarted copy of any effect; a pooled instance of its name, if
+    // any, is deleted in its place.
     ParticleFX* cloneParticleFX(const ParticleFX* effect);
     // Advances every active effect by the frame time (at most 0.1 s) and
     // deletes those that are dead and asked to be destroyed so.

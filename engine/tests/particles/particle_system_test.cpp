@@ -172,6 +172,27 @@ TEST_F(ParticleSystemTest, ClonesAreRestartedCopies) {
     EXPECT_EQ(0.0f, clone->mParticleEmitters[0]->mEmitterTime);
 }
 
+// A scene node copied and destroyed in every level clones its effect and
+// releases the copy: the pool must not keep one more instance per round.
+TEST_F(ParticleSystemTest, CopiesReleasedOverAndOverKeepThePoolAtItsSize) {
+    KX::ParticleFX* effect = system->getParticleFX("spark_fx");
+    for (int round = 0; round < 10; ++round) {
+        system->releaseParticleFX(system->cloneParticleFX(effect));
+    }
+    EXPECT_EQ(1u, system->pooledCount());
+    // The one pooled still comes back to a request by name.
+    KX::ParticleFX* pooled = system->getParticleFX("spark_fx");
+    EXPECT_EQ(0u, system->pooledCount());
+
+    // An effect copied while it is itself pooled stays pooled and whole.
+    system->releaseParticleFX(pooled);
+    KX::ParticleFX* copy = system->cloneParticleFX(pooled);
+    EXPECT_EQ(1u, system->pooledCount());
+    EXPECT_EQ(pooled, system->getParticleFX("spark_fx"));
+    ASSERT_EQ(1u, copy->mParticleEmitters.size());
+    EXPECT_EQ(copy, copy->mParticleEmitters[0]->getOwner());
+}
+
 TEST_F(ParticleSystemTest, ServiceListsItsClassesAndRegistersThemAll) {
     EXPECT_EQ(4u, system->emitterClassNames().size());
     EXPECT_EQ(7u, system->affectorClassNames().size());

@@ -2,6 +2,7 @@
 
 #include "function.h"
 #include "job_manager.h"
+#include "kx_platform.h"
 #include "log_system.h"
 
 #include <cstdint>
@@ -25,6 +26,9 @@ void IAppState::activate() {
 
 void IAppState::loadingThreadFunc() {
     load();
+    // The state before was unloaded and loading freed its decoded pictures:
+    // without this the heap keeps those pages for good.
+    KXP::releaseFreedMemory();
     // The main loop leaves the state alone until the job has ended, so the
     // flag may go up before the activation.
     setLoaded(true);
