@@ -23,6 +23,7 @@
 #include "game/screens/map_level.h"
 #include "game/screens/map_player_icon.h"
 #include "game/screens/map_scroll_button.h"
+#include "game/screens/map_scroller.h"
 #include "game/screens/map_state.h"
 #include "game/widgets/message_wnd.h"
 #include "game/screens/start_level_ui.h"
