@@ -455,10 +455,9 @@ TEST_F(MapPlayerIconTest, CloseLevelsSnapAtOnce) {
     EXPECT_FLOAT_EQ(player.getPosition().x, 2.0f);
 }
 
-TEST_F(MapPlayerIconTest, AMissingIconSceneIsLoggedAndHarmless) {
+TEST_F(MapPlayerIconTest, AMissingIconSceneIsHarmless) {
     MapPlayerIcon icon(scene.get(), "no_such_icon");
     EXPECT_EQ(icon.getIconScene(), nullptr);
-    EXPECT_TRUE(log.contains("Player icon scene no_such_icon not found: the map shows no player icon"));
     icon.moveToLevel("level_1_2_lvl", true);
     icon.update(0.1f, true);
     icon.render();

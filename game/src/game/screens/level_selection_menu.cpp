@@ -171,7 +171,6 @@ LevelSelectionMenu::LevelSelectionMenu(MapState* owner) : mOwner(owner) {
     KX::FileSystem* files = KX::FileSystem::instance();
     std::unique_ptr<KX::File> file(files ? files->openFile("default", kMapConfig) : nullptr);
     if (!file) {
-        KX::writeLog("Map configuration %s not found: no rooms", kMapConfig);
         return;
     }
     const int size = file->size();

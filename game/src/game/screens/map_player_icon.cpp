@@ -1,6 +1,5 @@
 #include "game/screens/map_player_icon.h"
 
-#include "log_system.h"
 #include "scene/scene_loader.h"
 #include "scene/scene_node.h"
 
@@ -24,8 +23,6 @@ MapPlayerIcon::MapPlayerIcon(AE::ISceneNode* mapScene, const std::string& sceneN
     mIconScene = AE::loadScene(sceneName);
     if (mIconScene) {
         mIconScene->play(true);
-    } else {
-        KX::writeLog("Player icon scene %s not found: the map shows no player icon", sceneName.c_str());
     }
 }
 
