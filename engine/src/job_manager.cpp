@@ -28,13 +28,13 @@ int createThread(std::thread* thread, void* (*routine)(void*), void* argument) {
 
 void setJobThreadCreator(JobThreadCreator creator) { gThreadCreator = creator; }
 
-void* threadMain(void* job) {
-    Job* self = static_cast<Job*>(job);
+void* threadMain(void* entry) {
+    const ThreadEntry* self = static_cast<const ThreadEntry*>(entry);
     self->mEntry(self->mEntryArgument);
     return nullptr;
 }
 
-Job::Job(IFunction* callable) : mEntry(runJob), mEntryArgument(this), mCallable(callable) {}
+Job::Job(IFunction* callable) : mThreadEntry{runJob, this}, mCallable(callable) {}
 
 Job::~Job() { delete mCallable; }
 
@@ -48,7 +48,7 @@ int Job::start() {
     // A job started again after it finished would otherwise be marked running
     // with no thread left to run it: reap the old worker and start a new one.
     join();
-    int result = createThread(&mThread, threadMain, this);
+    int result = createThread(&mThread, threadMain, &mThreadEntry);
     if (result == 0) {
         mThreadCreated = true;
         return 0;

@@ -13,6 +13,15 @@ namespace KX {
 
 class IFunction;
 
+// An entry routine and its argument: what a thread started on threadMain runs.
+struct ThreadEntry {
+    void (*mEntry)(void*) = nullptr;
+    void* mEntryArgument = nullptr;
+};
+
+// The thread routine every engine thread starts in: runs its ThreadEntry.
+void* threadMain(void* entry);
+
 class Job {
 public:
     explicit Job(IFunction* callable);
@@ -39,8 +48,7 @@ public:
 
 private:
     std::thread mThread;
-    void (*mEntry)(void*) = nullptr;
-    void* mEntryArgument = nullptr;
+    ThreadEntry mThreadEntry;
     bool mThreadCreated = false;
     // Written by the worker, polled by the main thread.
     std::atomic<bool> mFinished{false};
@@ -48,12 +56,7 @@ private:
     bool mStarted = false;
     bool mFailed = false;
     IFunction* mCallable = nullptr;
-
-    friend void* threadMain(void* job);
 };
-
-// The thread routine every job thread starts in.
-void* threadMain(void* job);
 
 // Replaces the thread creation of job threads (null restores it), so that a
 // system out of threads can be reproduced. Returns 0 or an errno value.

@@ -538,7 +538,6 @@ void VideoSurface::closeLocked() {
     }
     mOpen = false;
     mEnded = false;
-    mPlaying = false;
 }
 
 void VideoSurface::restart(bool clearUploaded) {

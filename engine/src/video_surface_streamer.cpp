@@ -1,11 +1,11 @@
 #include "video_surface_streamer.h"
 
 #include "application.h"
-#include "log_system.h"
 #include "video_surface.h"
 
 #include <algorithm>
 #include <chrono>
+#include <system_error>
 
 namespace KX {
 
@@ -30,8 +30,17 @@ VideoSurfaceStreamer::VideoSurfaceStreamer(bool startThread) {
     if (!startThread) {
         return;
     }
-    mThread = std::thread(&VideoSurfaceStreamer::decodeLoop, this);
-    mThreadStarted = true;
+    // Without a thread the streamer still works; its videos never advance.
+    try {
+        mThread = std::thread(threadMain, &mThreadEntry);
+        mThreadStarted = true;
+    } catch (const std::system_error&) {
+        mThreadStarted = false;
+    }
+}
+
+void VideoSurfaceStreamer::decodeLoopEntry(void* streamer) {
+    static_cast<VideoSurfaceStreamer*>(streamer)->decodeLoop();
 }
 
 VideoSurfaceStreamer::~VideoSurfaceStreamer() {
@@ -46,10 +55,6 @@ VideoSurfaceStreamer::~VideoSurfaceStreamer() {
     }
     // Surfaces still listed belong to their owners, who may outlive the
     // streamer and delete them then; deleting them here would free them twice.
-    std::lock_guard<std::recursive_mutex> lock(mMutex);
-    if (mCount > 0) {
-        writeLog("[WARNING] %u video surfaces still open at shut-down", mCount);
-    }
 }
 
 VideoSurface* VideoSurfaceStreamer::createSurface(const std::string& fileName, VideoSurfaceData* external) {
@@ -117,6 +122,7 @@ VideoSurface* VideoSurfaceStreamer::getSurface(uint32_t index) {
 bool VideoSurfaceStreamer::decodePass(float* nextFrameIn) {
     const bool appActive = applicationActive();
     std::lock_guard<std::recursive_mutex> lock(mMutex);
+    mPasses.fetch_add(1, std::memory_order_relaxed);
     bool anyActive = false;
     float wait = kActiveWaitCap;
     for (uint32_t i = 0; i < mCount; ++i) {

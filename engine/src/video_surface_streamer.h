@@ -3,6 +3,7 @@
 // to move freshly decoded frames into textures.
 #pragma once
 
+#include "job_manager.h"
 #include "singleton.h"
 
 #include <atomic>
@@ -39,6 +40,9 @@ public:
     // when one is due now or waits for its upload) go to nextFrameIn.
     bool decodePass(float* nextFrameIn = nullptr);
 
+    // Passes made so far, by the thread or by hand.
+    uint64_t getPassCount() const { return mPasses.load(std::memory_order_relaxed); }
+
     uint32_t getCount();
     VideoSurface* getSurface(uint32_t index);
     bool isThreadStarted() const { return mThreadStarted; }
@@ -46,13 +50,16 @@ public:
 
 private:
     void decodeLoop();
+    static void decodeLoopEntry(void* streamer);
 
     VideoSurface* mSurfaces[kMaxSurfaces] = {};
     uint32_t mCount = 0;
     std::recursive_mutex mMutex;
     std::thread mThread;
+    ThreadEntry mThreadEntry{decodeLoopEntry, this};
     bool mThreadStarted = false;
     std::atomic<bool> mStopRequested{false};
+    std::atomic<uint64_t> mPasses{0};
     // Wakes the thread early: at shut-down, when a surface is added, and when
     // frames were uploaded so the next one can be decoded.
     std::mutex mWakeMutex;

@@ -171,4 +171,37 @@ TEST(StreamerThread, DecodesOnItsOwnAndStopsAtShutDown) {
     delete surface;
 }
 
+// While the next frame is not due yet the thread sleeps until it is: between
+// two frames of a 5 fps video it passes over the surfaces a few dozen times at
+// most, where a loop that only yields passes tens of thousands of times.
+TEST(StreamerThread, SleepsUntilTheNextFrameIsDue) {
+    VideoEngine engine;
+    ASSERT_TRUE(engine.start(false));
+    TheoraClip clip;
+    clip.fpsNumerator = 5;
+    clip.frames = 3;
+    engine.addFile("clip", KXTest::flatClip(clip, KXTest::kVideoRed));
+    KX::VideoSurfaceStreamer* streamer = KX::VideoSurfaceStreamer::checkInstance();
+    KX::VideoSurface* surface = streamer->createSurface("clip");
+    ASSERT_NE(surface, nullptr);
+    auto decoded = [&](uint32_t frames) {
+        std::lock_guard<std::recursive_mutex> lock(streamer->getMutex());
+        return surface->getFrameCount() >= frames;
+    };
+    ASSERT_TRUE(KXTest::pollUntil([&] { return decoded(1); }, 120.0, 0.0005));
+    uint64_t before = 0;
+    {
+        // Taken as an upload would: frame 2 falls due 0.2 s after frame 1.
+        std::lock_guard<std::recursive_mutex> lock(streamer->getMutex());
+        ASSERT_EQ(surface->getFrameCount(), 1u);
+        surface->getData()->planes[KX::VPK_RGBA].newFrame = false;
+        before = streamer->getPassCount();
+    }
+    ASSERT_TRUE(KXTest::pollUntil([&] { return decoded(2); }, 120.0, 0.0005));
+    const uint64_t passes = streamer->getPassCount() - before;
+    EXPECT_GE(passes, 1u);
+    EXPECT_LT(passes, 200u) << "the thread spins while it waits";
+    EXPECT_EQ(streamer->destroySurface(surface), 0);
+}
+
 } // namespace
