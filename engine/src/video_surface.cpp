@@ -378,11 +378,9 @@ bool VideoSurface::checkPicture() const {
     return true;
 }
 
-// Starts the decoder and logs the stream's colour space and comments.
+// Logs the stream's colour space and comments (the decoder itself comes with the first frame).
 void VideoSurface::startDecoder() {
     VideoCodec& c = *mCodec;
-    theora_decode_init(&c.state, &c.info);
-    c.haveDecoder = true;
     switch (c.info.colorspace) {
     case OC_CS_UNSPECIFIED:
         writeLog("VideoSurface: colorspace not specified.");
@@ -404,6 +402,31 @@ void VideoSurface::startDecoder() {
         writeLog("%.*s", c.comment.comment_lengths[i], c.comment.user_comments[i]);
     }
     writeLog("--END --");
+}
+
+// The decoder's frame stores are made when the first frame is wanted, not at
+// open: a level opens dozens of surfaces that wait paused, most never shown.
+bool VideoSurface::ensureDecoder() {
+    VideoCodec& c = *mCodec;
+    if (c.haveDecoder) {
+        return true;
+    }
+    if (theora_decode_init(&c.state, &c.info) != 0) {
+        writeLog("ERROR: VideoSurface: bad Theora header in %s", mFileName.c_str());
+        return false;
+    }
+    c.haveDecoder = true;
+    return true;
+}
+
+// A rewound stream starts again at its first key frame, which a new decoder
+// reads as well as the old one: the old one's stores are given back until then.
+void VideoSurface::releaseDecoder() {
+    VideoCodec& c = *mCodec;
+    if (c.haveDecoder) {
+        theora_clear(&c.state);
+        c.haveDecoder = false;
+    }
 }
 
 // Open and playing from the first frame, timed by the stream's frame rate.
@@ -542,6 +565,11 @@ void VideoSurface::closeLocked() {
 
 void VideoSurface::restart(bool clearUploaded) {
     std::lock_guard<std::recursive_mutex> lock(mDecodeMutex);
+    releaseDecoder();
+    rewind(clearUploaded);
+}
+
+void VideoSurface::rewind(bool clearUploaded) {
     mClock.restart();
     mTimeOffset = 0.0f;
     mFrameCount = 0;
@@ -623,6 +651,10 @@ int VideoSurface::decodeFrame() {
     bool rewound = false;
     for (;;) {
         if (ogg_stream_packetout(&c.stream, &c.packet) > 0) {
+            if (!ensureDecoder()) {
+                close();
+                return 1;
+            }
             if (theora_decode_packetin(&c.state, &c.packet) == kBadPacket) {
                 writeLog("ERROR: VideoSurface: bad packet in %s", mFileName.c_str());
                 close();
@@ -655,7 +687,8 @@ int VideoSurface::decodeFrame() {
             mEnded = true;
             return 1;
         }
-        restart(false);
+        // A looping video keeps its decoder across the rewind.
+        rewind(false);
         rewound = true;
         if (mEnded) {
             return 1;

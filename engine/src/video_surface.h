@@ -109,6 +109,9 @@ private:
     bool readTheoraHeaders();
     bool checkPicture() const;
     void startDecoder();
+    bool ensureDecoder();
+    void releaseDecoder();
+    void rewind(bool clearUploaded);
     void startPlayback();
     int decodeFrame();
     void copyPlanes();

@@ -121,6 +121,35 @@ TEST_F(VideoSurfaceTest, EndsOnTheLastFrameOrLoopsBackToTheFirst) {
     }
 }
 
+TEST_F(VideoSurfaceTest, RestartedOrPausedSurfacesPlayTheirFramesAgainFromTheFirst) {
+    TheoraClip clip;
+    clip.frames = 3;
+    engine.addFile("clip", KXTest::flatClip(clip, KXTest::kVideoGreen));
+    KX::VideoSurface surface;
+    ASSERT_EQ(surface.open("clip"), 0);
+    // Opened paused, as a waiting surface is: nothing is decoded until it plays.
+    surface.paused = true;
+    clock.advance(0.1);
+    surface.update();
+    EXPECT_EQ(surface.getFrameCount(), 0u);
+    surface.paused = false;
+    for (int pass = 0; pass < 2; ++pass) {
+        const int expected[3] = {60, 80, 100};
+        for (int i = 0; i < 3; ++i) {
+            clock.advance(0.041);
+            surface.update();
+            EXPECT_EQ(surface.getFrameCount(), uint32_t(i + 1)) << "pass " << pass;
+            EXPECT_TRUE(KXTest::near(rgbAt(surface, 5, 5)[1], expected[i], 3)) << "pass " << pass << " frame " << i;
+            consumeFrame(surface);
+        }
+        clock.advance(0.041);
+        surface.update();
+        EXPECT_TRUE(surface.isEnded());
+        surface.restart(false);
+        EXPECT_FALSE(surface.isEnded());
+    }
+}
+
 TEST_F(VideoSurfaceTest, ShowsOnlyThePictureInsideTheCodedFrame) {
     // 50 x 30 at (6, 10) in a 64 x 48 coded frame whose border is grey.
     TheoraClip clip;

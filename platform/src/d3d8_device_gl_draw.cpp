@@ -245,15 +245,29 @@ int64_t threadCpuNanoseconds() {
 
 namespace {
 
+// Empties a list for the next frame. One large frame (a full-screen window
+// over a busy level) would otherwise leave every later frame holding its room:
+// room of more than four times what this frame used is given back.
+template <typename T> void clearForNextFrame(std::vector<T>& list) {
+    constexpr size_t kKeptBytes = 256 * 1024;
+    const size_t used = list.size();
+    if (list.capacity() * sizeof(T) > kKeptBytes && list.capacity() > 4 * used) {
+        std::vector<T>().swap(list);
+        list.reserve(used);
+    } else {
+        list.clear();
+    }
+}
+
 void releaseCommands(RecordedFrame& frame) {
     for (CommandObjects& objects : frame.objects) {
         releaseObjects(objects);
     }
-    frame.commands.clear();
-    frame.objects.clear();
-    frame.vertices.clear();
-    frame.shapes.clear();
-    frame.quads.clear();
+    clearForNextFrame(frame.commands);
+    clearForNextFrame(frame.objects);
+    clearForNextFrame(frame.vertices);
+    clearForNextFrame(frame.shapes);
+    clearForNextFrame(frame.quads);
     frame.executed = 0;
     frame.truncated = false;
 }
