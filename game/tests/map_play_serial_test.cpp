@@ -352,6 +352,7 @@ TEST_F(MapPlay, AWonLevelIsKeptWhenTheWindowClosesOnTheLevelCompleteWindow) { wi
 // with the crystals gathered: started again, the map shows both.
 TEST_F(MapPlay, AWonLevelIsKeptWhenTheGameIsKilledAsItIsWon) {
     // The killed game runs in a program started afresh, alone on the display.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // Started again for the kill, the test finds this game's saves here.
     setenv("GLINTMOOR_TEST_KILLED_SAVES", getenv("XDG_DATA_HOME"), 0);
@@ -370,6 +371,7 @@ TEST_F(MapPlay, AWonLevelIsKeptWhenTheGameIsKilledAsItIsWon) {
             }
         },
         ::testing::KilledBySignal(SIGKILL), "");
+    GTEST_FLAG_SET(death_test_style, style);
     unsetenv("GLINTMOOR_TEST_KILLED_SAVES");
     SetUp();
     const std::string crystals = KXTest::readFile(note);
