@@ -14,6 +14,7 @@
 #include "game/level/match3_game_extension.h"
 #include "game/screens/lesson_mask.h"
 #include "game/screens/level_selection_menu.h"
+#include "game/screens/map_interface.h"
 #include "game/screens/map_level.h"
 #include "game/screens/map_state.h"
 #include "game/screens/start_level_ui.h"
@@ -27,6 +28,7 @@
 #include "job_manager.h"
 #include "kx_platform.h"
 #include "scene/scene_node.h"
+#include "scene/text_scene_node.h"
 #include "system/win32/main_window.h"
 #include "played_game_fixture.h"
 #include "shown_texts.h"
@@ -37,7 +39,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -67,16 +71,11 @@ protected:
         return M3::TolvaroProfileSystem::checkInstance()->getCurrentProfile()->mGamePlayParams;
     }
 
-    // Wins the first level from the map with real moves and closes the
-    // game's window as its close button (or Alt+F4) does: during the end's
-    // animation, or on the level-complete window. Started again, the map
-    // shows the level won: the second level is open, and the level's
-    // crystals are the player's.
-    void winFirstLevelAndCloseTheWindow(bool duringTheEnd) {
+    // From the map, through the first level's start window, into its play.
+    void startFirstLevel() {
         reachMapWithLessonsSeen();
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_FALSE(map()->getLevelSelectionMenu()->findLevel("level_1_2_lvl")->mUnlocked);
-        const int crystalsBefore = progress().mCrystalsCount;
         clickLevelIcon("level_1_1_lvl");
         M3::StartLevelUI* window = map()->getLevelSelectionMenu()->getStartLevelUI();
         ASSERT_TRUE(window->isVisible());
@@ -88,9 +87,42 @@ protected:
               int(corner.y + (play->mCustomRect.top + play->mCustomRect.bottom) / 2.0f));
         ASSERT_TRUE(waitForState("GameState"));
         ASSERT_TRUE(waitUntil([&] { return level()->getFlowState() == Flow::Playing; }));
-        // One pass after each move: the play stops as the goals are reached.
+    }
+    // One pass after each move: the play stops as the goals are reached.
+    void winTheLevel() {
         playMoves(40, [&] { return biggestMove(); }, [] { return false; }, 1);
         ASSERT_TRUE(level()->mLevelWon) << "the moves did not win the level: " << shownNow();
+    }
+    // Started again on the same saves, the map shows the first level won:
+    // the second level opens, and the counter shows the player's crystals.
+    void expectFirstLevelWonAfterRestart(int crystals) {
+        ASSERT_TRUE(waitForState("MapState"));
+        M3::LevelSelectionMenu* menu = map()->getLevelSelectionMenu();
+        EXPECT_TRUE(menu->findLevel("level_1_2_lvl")->mUnlocked) << "the won level's win was lost";
+        EXPECT_EQ(progress().mLastUnlockedLevel, 1);
+        EXPECT_EQ(progress().mCrystalsCount, crystals) << "the level's crystals were lost";
+        passes(60);
+        const auto* counter = dynamic_cast<const AE::TextSceneNode*>(map()->getMapInterface()->findNode("cristals_text"));
+        ASSERT_NE(counter, nullptr);
+        EXPECT_EQ(std::string(counter->mText.begin(), counter->mText.end()), std::to_string(crystals));
+        clickLevelIcon("level_1_2_lvl");
+        EXPECT_TRUE(menu->getStartLevelUI()->isVisible()) << "the second level does not open: " << shownNow();
+        EXPECT_EQ(map()->getSelectedLevel(), "level_1_2_lvl");
+        // Handled once: the next start has nothing left to unlock.
+        EXPECT_EQ(progress().mWonLevelToUnlock, "");
+    }
+
+    // Wins the first level from the map with real moves and closes the
+    // game's window as its close button (or Alt+F4) does: during the end's
+    // animation, or on the level-complete window. Started again, the map
+    // shows the level won: the second level is open, and the level's
+    // crystals are the player's.
+    void winFirstLevelAndCloseTheWindow(bool duringTheEnd) {
+        startFirstLevel();
+        ASSERT_FALSE(HasFatalFailure());
+        const int crystalsBefore = progress().mCrystalsCount;
+        winTheLevel();
+        ASSERT_FALSE(HasFatalFailure());
         if (duringTheEnd) {
             ASSERT_EQ(level()->getFlowState(), Flow::Ending) << "the end's animation has already played";
         } else {
@@ -115,17 +147,22 @@ protected:
         // Started again on the same saves.
         TearDown();
         SetUp();
-        ASSERT_TRUE(waitForState("MapState"));
-        M3::LevelSelectionMenu* menu = map()->getLevelSelectionMenu();
-        EXPECT_TRUE(menu->findLevel("level_1_2_lvl")->mUnlocked) << "the won level's win was lost";
-        EXPECT_EQ(progress().mLastUnlockedLevel, 1);
-        EXPECT_EQ(progress().mCrystalsCount, crystalsBefore + crystalsWon) << "the level's crystals were lost";
-        passes(60);
-        clickLevelIcon("level_1_2_lvl");
-        EXPECT_TRUE(menu->getStartLevelUI()->isVisible()) << "the second level does not open: " << shownNow();
-        EXPECT_EQ(map()->getSelectedLevel(), "level_1_2_lvl");
-        // Handled once: the next start has nothing left to unlock.
-        EXPECT_EQ(progress().mWonLevelToUnlock, "");
+        expectFirstLevelWonAfterRestart(crystalsBefore + crystalsWon);
+    }
+
+    // Set where the game is to be killed (as kill -9 does) after the first
+    // pass that finds its level won; the file gets the crystals the player
+    // then has, the level's own with those from before it.
+    std::string mKillWhenWonNote;
+    int mCrystalsBeforeLevel = 0;
+    void afterPass() override {
+        const M3::AppStateManager* states = M3::AppStateManager::instance();
+        if (mKillWhenWonNote.empty() || !states || !states->findState("GameState") || !level() || !level()->mLevelWon) {
+            return;
+        }
+        const int crystals = static_cast<const M3::LevelStatsExt*>(level()->mLevelStats)->mCrystalCount;
+        std::ofstream(mKillWhenWonNote) << mCrystalsBeforeLevel + crystals;
+        raise(SIGKILL);
     }
 };
 
@@ -310,6 +347,37 @@ TEST_F(MapPlay, TheFirstLessonsHoleDarkensIntoTheShadeWithoutAnEdge) {
 TEST_F(MapPlay, AWonLevelIsKeptWhenTheWindowClosesDuringItsEnd) { winFirstLevelAndCloseTheWindow(true); }
 
 TEST_F(MapPlay, AWonLevelIsKeptWhenTheWindowClosesOnTheLevelCompleteWindow) { winFirstLevelAndCloseTheWindow(false); }
+
+// Killed in the frame its level is won, the game has already saved the win
+// with the crystals gathered: started again, the map shows both.
+TEST_F(MapPlay, AWonLevelIsKeptWhenTheGameIsKilledAsItIsWon) {
+    // The killed game runs in a program started afresh, alone on the display.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Started again for the kill, the test finds this game's saves here.
+    setenv("GLINTMOOR_TEST_KILLED_SAVES", getenv("XDG_DATA_HOME"), 0);
+    const std::string saves = getenv("GLINTMOOR_TEST_KILLED_SAVES");
+    const std::string note = saves + "/crystals-when-killed";
+    TearDown();
+    EXPECT_EXIT(
+        {
+            setenv("XDG_DATA_HOME", saves.c_str(), 1);
+            SetUp();
+            startFirstLevel();
+            if (!HasFatalFailure()) {
+                mCrystalsBeforeLevel = progress().mCrystalsCount;
+                mKillWhenWonNote = note;
+                winTheLevel();
+            }
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    GTEST_FLAG_SET(death_test_style, style);
+    unsetenv("GLINTMOOR_TEST_KILLED_SAVES");
+    SetUp();
+    const std::string crystals = KXTest::readFile(note);
+    ASSERT_FALSE(crystals.empty()) << "the game was not killed at its win";
+    expectFirstLevelWonAfterRestart(std::stoi(crystals));
+}
 
 // The start window's booster panel as the player meets it: the pointer over
 // an unlocked booster brings up its popup with that booster's title, another

@@ -126,10 +126,13 @@ protected:
             mClock.advance(seconds);
         }
         runPass(message);
+        afterPass();
         if (clockMoves && !message && fastestPace() > 0.0) {
             std::this_thread::sleep_until(started + std::chrono::duration<double>(seconds / fastestPace()));
         }
     }
+    // Looks at the game as each pass leaves it.
+    virtual void afterPass() {}
     // How many times faster than the wall clock the game's clock may run;
     // 0 for as fast as the machine goes. What plays on the wall clock (the
     // sound system frees a voice when its sound has played) falls behind a

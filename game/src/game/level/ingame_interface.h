@@ -88,6 +88,8 @@ private:
     void playEndScene(bool finished);
     void enableFieldWhenFree();
     void showMessage();
+
+public:
     // Saves the profile with the won level left for the map to handle.
     static void keepWin(const std::string& levelName);
 };

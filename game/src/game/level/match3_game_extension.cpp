@@ -340,12 +340,7 @@ void Match3GameExtension::onStateChanged(int32_t previous, int32_t next) {
         }
         break;
     case Finished: {
-        TolvaroProfileSystem* profiles = TolvaroProfileSystem::instance();
-        Profile* profile = profiles ? profiles->getCurrentProfile() : nullptr;
-        const auto* stats = static_cast<const LevelStatsExt*>(mLevelStats);
-        if (profile && stats) {
-            profile->mGamePlayParams.mCrystalsCount += stats->mCrystalCount;
-        }
+        keepCrystals();
         GameMessage message;
         if (mLevelWon) {
             // The name lives until the dispatch returns.
@@ -368,6 +363,16 @@ void Match3GameExtension::onStateChanged(int32_t previous, int32_t next) {
     }
 }
 
+void Match3GameExtension::keepCrystals() {
+    TolvaroProfileSystem* profiles = TolvaroProfileSystem::instance();
+    Profile* profile = profiles ? profiles->getCurrentProfile() : nullptr;
+    const auto* stats = static_cast<const LevelStatsExt*>(mLevelStats);
+    if (profile && stats) {
+        profile->mGamePlayParams.mCrystalsCount += stats->mCrystalCount - mCrystalsKept;
+        mCrystalsKept = stats->mCrystalCount;
+    }
+}
+
 void Match3GameExtension::finishWonLevel() {
     const int32_t state = getCurrent();
     if (mLevelWon && state >= Ending && state < Finished) {
@@ -378,12 +383,16 @@ void Match3GameExtension::finishWonLevel() {
 void Match3GameExtension::onGameMessage(GameMessage& message) {
     switch (message.mType) {
     case LevelStarted:
+        mCrystalsKept = 0;
         mStates[Intro].mElapsed = 0.0f;
         StateHelper::setState(Intro);
         break;
     case GoalsReached:
         mLevelWon = true;
         StateHelper::setState(Ending);
+        // Saved with its crystals as soon as it is won: a game killed during the end would lose the win.
+        keepCrystals();
+        IngameInterface::keepWin(mField ? mField->getLevelName() : mLevelName);
         break;
     case GoalsFailed:
         mLevelWon = false;

@@ -160,8 +160,12 @@ public:
     ComboController* mComboController = nullptr;
     bool mLevelWon = false;
     AE::ISceneNode* mStartAnimation = nullptr;
+    // Crystals of this level already added to the profile.
+    int32_t mCrystalsKept = 0;
 
 private:
+    // Adds the crystals gathered since the last call to the profile.
+    void keepCrystals();
     // The steps of drawLevel, bottom to top.
     void drawBoard();
     void drawEffectsAndPanel();
