@@ -278,8 +278,8 @@ bool showsText(const GoalShown& slot, const std::string& text) {
 }
 
 // Every goal that counts things on the board gets a slot in the panel, in the
-// level's order, with how far the player is and what to reach; the score,
-// the moves and the time take none (the score has its own line, the clock
+// level's order, with how far the player is and what to reach, and the score
+// to reach the slot after them; the moves and the time take none (the clock
 // shows the time).
 TEST_F(InGamePanel, ShowsEveryGoalThatCountsThingsOnTheBoard) {
     // Points and moves; coloured gems; points alone; fireflies; bottles; gold;
@@ -294,7 +294,11 @@ TEST_F(InGamePanel, ShowsEveryGoalThatCountsThingsOnTheBoard) {
         passes(30);
         const std::vector<GoalShown> slots = shownGoals(panelScene());
         size_t next = 0;
+        const M3::LevelGoalScoreNPoints* score = nullptr;
         for (const M3::ILevelGoal* goal : level()->mGoals->getGoals()) {
+            if (!score) {
+                score = dynamic_cast<const M3::LevelGoalScoreNPoints*>(goal);
+            }
             M3::GoalSlotFiller::GoalView view;
             if (!M3::GoalSlotFiller::describe(goal, view)) {
                 continue;
@@ -304,6 +308,11 @@ TEST_F(InGamePanel, ShowsEveryGoalThatCountsThingsOnTheBoard) {
             const GoalShown& slot = slots[next++];
             EXPECT_TRUE(slot.named) << "the slot does not say what it counts";
             EXPECT_TRUE(showsText(slot, "0/" + std::to_string(view.required))) << "no count";
+        }
+        if (score) {
+            // The score to reach follows the counted goals.
+            ASSERT_LT(next, slots.size()) << "no slot shows the score to reach";
+            EXPECT_TRUE(showsText(slots[next++], std::to_string(score->mTarget))) << "no score to reach";
         }
         EXPECT_EQ(slots.size(), next) << "a slot for a goal that counts nothing on the board";
         std::vector<ShownText> texts;

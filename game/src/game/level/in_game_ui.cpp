@@ -234,6 +234,10 @@ void InGameUI::onLevelLoaded() {
         mTimerBar->mValue = 1.0f;
         mTimerBar->mTarget = 1.0f;
     }
+    // A timed level's last time stayed on the clock of the untimed levels after it.
+    if (mTimerNode) {
+        setSceneText(mTimerNode->findChild("label"), "");
+    }
 }
 
 void InGameUI::resetAdditionalGoal() {
