@@ -614,8 +614,8 @@ protected:
         bool checkedStart = false;
         double gameSeconds = 0.0;
         // A path level ends only when its creature is home: the simple
-        // player may need many hundreds of moves for it.
-        while (level()->getFlowState() == Flow::Playing && moves < 1000 && gameSeconds < 3000.0) {
+        // player needs some 400 to over 1000 moves for it, by the draw.
+        while (level()->getFlowState() == Flow::Playing && moves < 4000 && gameSeconds < 12000.0) {
             answerLessons(2);
             if (HasFatalFailure()) {
                 return moves;
