@@ -41,6 +41,9 @@ long anonymousResidentKb() {
 // 64 MB freed in the middle of the heap, each megabyte pinned in place by a
 // small block still in use, stays resident until it is handed back.
 TEST(FreedMemory, PagesFreedInTheMiddleOfTheHeapGoBackToTheSystem) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator keeps freed memory in quarantine";
+#endif
     constexpr size_t kBlock = 64 * 1024;  // below the size the allocator maps on its own
     constexpr int kBlocks = 1024;
     std::vector<char*> blocks;
