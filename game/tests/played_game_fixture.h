@@ -78,19 +78,9 @@ protected:
         createMainWindow();
         mGame->startDevice();
         mGame->init();
-        keepWindowMode();
-        mGame->setInitialised(true);
-    }
-    // The window mode the test runs in, over the current profile's settings.
-    void keepWindowMode() {
         M3::TolvaroProfileSystem::checkInstance()->mCurrentSettings.mFullscreen = startsFullScreen();
         M3::TolvaroProfileSystem::checkInstance()->applySettings();
-    }
-    // A named player, kept in the test's window mode (a new player's settings
-    // are the defaults: full screen).
-    void createPlayer(const std::wstring& name) {
-        M3::TolvaroProfileSystem::checkInstance()->createProfile(name, false);
-        keepWindowMode();
+        mGame->setInitialised(true);
     }
     void TearDown() override {
         if (!mGame) {

@@ -57,8 +57,9 @@ int TolvaroProfileSystem::ProfileListSerializer::save(SaveGameOutputSerializer& 
 }
 
 int TolvaroProfileSystem::ProfileListSerializer::load(SaveGameInputSerializer& in) {
-    // Each item is read into the record of its index.
-    mProfiles = mSystem.mProfilesList;
+    // Every record starts from its defaults: nothing of a profile read
+    // earlier can leak into one whose file lacks a member.
+    mProfiles.clear();
     mListRead = in.loadList(kProfilesKey, mProfiles) == 0;
     in.loadInt("TolvaroProfileSystem_mCurrentProfileID", mCurrentProfileID);
     return in.loadInt("TolvaroProfileSystem_mLastCreatedProfileId", mLastCreatedProfileId);
@@ -112,6 +113,12 @@ TolvaroProfileSystem::TolvaroProfileSystem() {
         saveProfilesList();
     }
     if (listRead) {
+        if (mProfilesList.empty()) {
+            // A list without profiles would leave the game without a current
+            // profile to read and change.
+            createDefaultProfile();
+            return;
+        }
         loadProfileData(mCurrentProfileID);
         applySettings();
         return;
@@ -129,10 +136,11 @@ void TolvaroProfileSystem::createDefaultProfile() {
 }
 
 void TolvaroProfileSystem::createProfile(const std::wstring& name, bool isDefault) {
+    int32_t replacedId = -1;
     if (!isDefault) {
         saveProfileData(mCurrentProfileID);
         if (mProfilesList.size() == 1 && mProfilesList.front().mDefault) {
-            deleteProfileFiles(mProfilesList.front().mID);
+            replacedId = mProfilesList.front().mID;
             mProfilesList.clear();
         }
     }
@@ -148,11 +156,24 @@ void TolvaroProfileSystem::createProfile(const std::wstring& name, bool isDefaul
     if (isDefault) {
         mCurrentProfileID = profile.mID;
         mCurrentSettings = ProfileSettings();
+        // Written before the list names the profile: a list on disk only
+        // ever names profiles whose files exist.
+        saveProfileData(profile.mID);
     } else {
+        // A new player starts from the default settings, but the window
+        // stays as it is: the default would switch a windowed game to full
+        // screen under the player's hands.
+        const bool fullscreen = mCurrentSettings.mFullscreen;
         selectProfile(profile.mID);
+        mCurrentSettings.mFullscreen = fullscreen;
+        applySettings();
         saveProfileData(mCurrentProfileID);
     }
-    saveProfilesList();
+    // The list on disk must never name a profile whose files are gone, so
+    // the replaced profile's files go only once the new list is written.
+    if (saveProfilesList() && replacedId >= 0) {
+        deleteProfileFiles(replacedId);
+    }
 }
 
 void TolvaroProfileSystem::deleteProfile(int32_t id) {
@@ -168,6 +189,14 @@ void TolvaroProfileSystem::deleteProfile(int32_t id) {
         }
         break;
     }
+    if (mProfilesList.empty()) {
+        // Saves the list itself.
+        createDefaultProfile();
+    } else {
+        saveProfilesList();
+    }
+    // After the list: a kill between the two leaves files no list names,
+    // never a list naming missing files.
     deleteProfileFiles(id);
 }
 
@@ -410,6 +439,9 @@ std::string TolvaroProfileSystem::takeNotice() {
 
 bool TolvaroProfileSystem::loadSettings(int32_t id) {
     SaveGameInputSerializer in;
+    // Read over the defaults: a member the file lacks must not keep the value
+    // of the profile that was current before.
+    mCurrentSettings = ProfileSettings();
     if (loadSaveFile(in, profileFileName(id, "settings"), "SAVE_RESTORED_SETTINGS_INFO_TEXT") != 0) {
         mCurrentSettings = ProfileSettings();
         return false;
@@ -427,7 +459,8 @@ void TolvaroProfileSystem::saveSettings(int32_t id) {
 }
 
 bool TolvaroProfileSystem::loadAchivments(int32_t id) {
-    // Fresh from the configuration: after another profile's shorter file, entries came back undefined and unlocked.
+    // Start from the configuration: progress the file lacks must not be
+    // inherited from the profile that was current before.
     if (AchivmentsSystem* achivments = AchivmentsSystem::instance()) {
         achivments->reset();
     }
@@ -485,6 +518,9 @@ bool TolvaroProfileSystem::loadProfilesList() {
     mCurrentProfileID = serializer.mCurrentProfileID;
     mLastCreatedProfileId = serializer.mLastCreatedProfileId;
     reserveUsedIds();
+    if (!getCurrentProfile() && !mProfilesList.empty()) {
+        mCurrentProfileID = mProfilesList.front().mID;
+    }
     return true;
 }
 
