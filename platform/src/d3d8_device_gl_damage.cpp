@@ -522,31 +522,26 @@ bool drawsAsKept(const RecordedFrame& frame, size_t i, const Command& kept, cons
            memcmp(frame.vertices.data() + command.vertexOffset, keptBytes, command.vertexBytes) == 0;
 }
 
-// Whether the pass's commands before its last are those of the other frame's pass.
-bool samePictureUnder(const RecordedFrame& frame, const Pass& pass, const RecordedFrame& other, const Pass& otherPass) {
-    const size_t under = pass.end - 1 - pass.begin;
-    if (otherPass.end - otherPass.begin < under) {
-        return false;
-    }
-    for (size_t k = 0; k < under; ++k) {
-        const Command& kept = other.commands[otherPass.begin + k];
-        if (!drawsAsKept(frame, pass.begin + k, kept, other.vertices.data() + kept.vertexOffset)) {
+// Whether the pass's commands before its last draw as the kept commands
+// given, whose vertex bytes lie in the given store.
+bool drawsUnderAs(const RecordedFrame& frame, const Pass& pass, const Command* kept, const unsigned char* keptVertices) {
+    for (size_t k = 0; k < pass.end - 1 - pass.begin; ++k) {
+        if (!drawsAsKept(frame, pass.begin + k, kept[k], keptVertices + kept[k].vertexOffset)) {
             return false;
         }
     }
     return true;
 }
 
+// Whether the pass's commands before its last are those of the other frame's pass.
+bool samePictureUnder(const RecordedFrame& frame, const Pass& pass, const RecordedFrame& other, const Pass& otherPass) {
+    return otherPass.end - otherPass.begin >= pass.end - 1 - pass.begin &&
+           drawsUnderAs(frame, pass, other.commands.data() + otherPass.begin, other.vertices.data());
+}
+
 bool keptUnder(const UnderVeil& kept, const RecordedFrame& frame, const Pass& pass) {
-    if (kept.target != pass.target || kept.commands.size() != pass.end - 1 - pass.begin) {
-        return false;
-    }
-    for (size_t k = 0; k < kept.commands.size(); ++k) {
-        if (!drawsAsKept(frame, pass.begin + k, kept.commands[k], kept.vertices.data() + kept.commands[k].vertexOffset)) {
-            return false;
-        }
-    }
-    return true;
+    return kept.target == pass.target && kept.commands.size() == pass.end - 1 - pass.begin &&
+           drawsUnderAs(frame, pass, kept.commands.data(), kept.vertices.data());
 }
 
 // Whether a pass ends in a veil whose picture under it can be kept: a render
