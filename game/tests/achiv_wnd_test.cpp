@@ -159,35 +159,27 @@ TEST_F(AchivWndTest, ItemsShowTheProfilesProgress) {
     start({{"ONE", {{100, 5, 1}}},
            {"THREE", {{10, 1, 0}, {2000, 20, 2}, {5000, 300, 3}}},
            {"PAID", {{10, 1, 0}, {20, 2, 0}}},
-           {"FRESH", {{1500, 7, 0}}}});
+           {"FRESH", {{1500, 7, 0}}},
+           {"HALF", {{10, 1, 0}, {20, 2, 0}}}});
     progress(0, 1, 0, 100);     // finished, unpaid
     progress(1, 1, 1, 1234);    // first part paid, second running
     progress(2, 2, 2, 20);      // all finished and paid
+    progress(4, 1, 1, 12);      // first of two paid
     build();
     ASSERT_NE(wnd->mList, nullptr);
-    ASSERT_EQ(wnd->mList->mItems.size(), 4u);
+    ASSERT_EQ(wnd->mList->mItems.size(), 5u);
     EXPECT_EQ(item(1).mNode->mName, "THREE") << "items are keyed by title";
 
-    // One part: only the last mark shows, lit once it is finished.
     EXPECT_EQ(nodeText(node(0, "title")), "ONE");
     EXPECT_EQ(nodeText(node(0, "description")), "d0");
-    EXPECT_FALSE(visible(0, "part1"));
-    EXPECT_FALSE(visible(0, "part2"));
-    EXPECT_TRUE(visible(0, "part3"));
-    EXPECT_TRUE(node(0, "part3")->findChild("enable")->mVisible);
-    EXPECT_FALSE(node(3, "part3")->findChild("enable")->mVisible) << "not finished yet";
     EXPECT_TRUE(visible(0, "take_bounty_btn"));
     EXPECT_FALSE(visible(0, "progress_bar")) << "a pending reward replaces the bar";
     EXPECT_EQ(nodeText(node(0, "bounty_value")), "5");
     EXPECT_EQ(nodeText(node(0, "bounty_chips_value")), "1");
 
-    // Three parts, the second running: its description, marks up to the
-    // finished count, the running counts and the running part's reward.
+    // Three parts, the second running: its description, the running counts
+    // and the running part's reward.
     EXPECT_EQ(nodeText(node(1, "description")), "d1");
-    EXPECT_TRUE(visible(1, "part1"));
-    EXPECT_TRUE(visible(1, "part3"));
-    EXPECT_TRUE(node(1, "part1")->findChild("enable")->mVisible);
-    EXPECT_FALSE(node(1, "part2")->findChild("enable")->mVisible);
     EXPECT_TRUE(visible(1, "progress_bar"));
     EXPECT_EQ(nodeText(node(1, "label")), "1,234 / 2,000");
     EXPECT_FALSE(visible(1, "take_bounty_btn"));
@@ -204,9 +196,25 @@ TEST_F(AchivWndTest, ItemsShowTheProfilesProgress) {
         EXPECT_FALSE(visible(2, name)) << name;
     }
 
+    // One mark per stage, the last ones of the template, lit up to the
+    // finished count (one stage: lit once finished): {shown, lit} of marks
+    // 1 to 3 for 1, 3, 2, 1 and 2 stages.
+    const std::vector<std::pair<std::string, std::string>> marks = {
+        {"001", "001"}, {"111", "100"}, {"011", "011"}, {"001", "000"}, {"011", "010"}};
+    for (size_t i = 0; i < marks.size(); ++i) {
+        std::string shown;
+        std::string lit;
+        for (const char* mark : {"part1", "part2", "part3"}) {
+            shown += visible(i, mark) ? '1' : '0';
+            lit += visible(i, mark) && node(i, mark)->findChild("enable")->mVisible ? '1' : '0';
+        }
+        EXPECT_EQ(shown, marks[i].first) << item(i).mNode->mName;
+        EXPECT_EQ(lit, marks[i].second) << item(i).mNode->mName;
+    }
+
     // The header counts finished parts of all achievements.
     wnd->open();
-    EXPECT_EQ(nodeText(M3::sceneOfWidget(wnd->mWindow)->findChild("progress_text")), "4 / 7");
+    EXPECT_EQ(nodeText(M3::sceneOfWidget(wnd->mWindow)->findChild("progress_text")), "5 / 9");
 }
 
 TEST_F(AchivWndTest, FiltersShowCompletedOrOpenAchievementsStackedFromTheTop) {

@@ -246,8 +246,10 @@ void AchivWnd::refreshItem(AE::ISceneNode* item, const CommonAchivment& achivmen
                 mark->setVisible(last);
                 setVisible(enable, last && current == parts);
             } else {
-                mark->setVisible(true);
-                setVisible(enable, i <= current);
+                // Marks beyond the stages could never be lit: the stages take the last marks.
+                const int unused = std::max(count - parts, 0);
+                mark->setVisible(i > unused);
+                setVisible(enable, i > unused && i - unused <= current);
             }
         }
     }
