@@ -3,6 +3,8 @@
 #include "board_test_support.h"
 #include "game/shell/achivment_target.h"
 #include "game/shell/achivments_system.h"
+#include "game/shell/common_achivment.h"
+#include "game/shell/game_message.h"
 #include "game/shell/kies_bounty_helper.h"
 #include "game/shell/music_player.h"
 #include "game/shell/sound_player.h"
@@ -22,7 +24,11 @@
 #include <cwctype>
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -115,6 +121,110 @@ TEST(ShellContent, ShippedConfigurationAndSoundsAreComplete) {
     EXPECT_EQ(bounty.mCrystalsBounty, 150);
     EXPECT_EQ(bounty.mSlotMachineChipsBounty, 3);
     EXPECT_EQ(bounty.mBoostersBounty, 3);
+}
+
+// The message that an achievement of this definition counts, as the game
+// sends it; a text it carries is kept in text.
+M3::GameMessage countedMessage(const M3::TargetDef& def, std::string& text) {
+    static const std::map<std::string, int32_t> kKinds = {
+        {"CollectPoints", M3::PointsAdded},
+        {"CollectPointsInLevelTarget", M3::PointsAdded},
+        {"LevelComplete", M3::LevelWon},
+        {"CollectStars", M3::LevelWon},
+        {"DestroyTokens", M3::TokenComponentDestroyed},
+        {"DestroyGameElements", M3::GameElementDestroyed},
+        {"ActivateBooster", M3::BoosterUsed},
+        {"BeatBestScores", M3::BestScoreBeaten},
+        {"ActivateSuperModeInGame", M3::SuperModeStarted},
+        {"ActivateSuperModeInlevelTarget", M3::SuperModeStarted},
+        {"ProcessTotemTarget", M3::TotemProcessed},
+        {"DestroyLinesTarget", M3::LineDestroyed},
+        {"GetKeyBountyTarget", M3::KeyBountyTaken},
+        {"DestroyQueueTarget", M3::QueueItemDestroyed},
+        {"DestroyFireflyTarget", M3::FireflyDestroyed},
+        {"UnlockAllUpgradesTarget", M3::AllUpgradesBought},
+    };
+    // A group of tokens stands for its red member.
+    static const std::map<std::string, std::string> kTokenOfGroup = {{"", "token_red"},
+                                                                     {"SimpleToken", "token_red"},
+                                                                     {"BottleToken", "token_bottle_red"},
+                                                                     {"Cristals", "token_component_crystal_red"}};
+    M3::GameMessage message;
+    const auto kind = kKinds.find(def.mType);
+    EXPECT_NE(kind, kKinds.end()) << def.mType;
+    message.mType = kind == kKinds.end() ? 0 : kind->second;
+    text = def.mParamName;
+    if (def.mType == "CollectStars") {
+        text = "level_1_1_lvl"; // whatever else is won later, a new profile's first win is the first level
+    } else if (message.mType == M3::TokenComponentDestroyed && kTokenOfGroup.count(text)) {
+        text = kTokenOfGroup.at(text);
+    }
+    if (message.mType == M3::PointsAdded) {
+        message.mParam0 = 1;
+    } else if (message.mType == M3::TotemProcessed) {
+        message.mParam0 = M3::ProcessTotemTarget::totemNumber(text);
+    } else if (message.mType == M3::LevelWon || message.mType == M3::BoosterUsed) {
+        message.mParam0 = M3::GameMessage::fromPointer(text.c_str());
+    } else if (message.mType == M3::TokenComponentDestroyed || message.mType == M3::GameElementDestroyed) {
+        message.mObjectName = text.c_str();
+        message.mObjectType = text.c_str();
+    }
+    return message;
+}
+
+// Two achievements that finish a stage on the same event read as one
+// achievement twice. On a new profile, within its first level, every event
+// that an achievement counts is sent again and again (one point at a time
+// for points) until every counter is past its last stage: no single message
+// may finish stages of two achievements.
+TEST(ShellContent, NoEventFinishesStagesOfTwoAchievements) {
+    KXTest::LogCapture log;
+    BoardTest::ContentFolderScope folder(KXTest::builtContentDirectory());
+    KX::FileSystem fs;
+    KX::ConfigManager config;
+    config.load();
+    fs.loadFilesLocationInfo();
+    testing::internal::CaptureStdout();
+    const M3::AchivmentsSystem shipped;
+    testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(shipped.mAchivmentsList.empty());
+    int32_t longest = 0;
+    for (const M3::AchivmentsSystem::Entry& entry : shipped.mAchivmentsList) {
+        for (const M3::TargetPart& part : entry.mAchivment->mTargetDef.mPartsList) {
+            longest = std::max(longest, part.mTargetCount);
+        }
+    }
+
+    for (const M3::AchivmentsSystem::Entry& counted : shipped.mAchivmentsList) {
+        const M3::TargetDef& def = counted.mAchivment->mTargetDef;
+        std::string text;
+        const M3::GameMessage event = countedMessage(def, text);
+        testing::internal::CaptureStdout();
+        M3::AchivmentsSystem fresh;
+        testing::internal::GetCapturedStdout();
+        M3::GameMessage started;
+        started.mType = M3::LevelStarted;
+        fresh.onGameMessage(started);
+        for (int32_t sent = 0; sent <= longest; ++sent) {
+            std::vector<int32_t> before;
+            for (const M3::AchivmentsSystem::Entry& entry : fresh.mAchivmentsList) {
+                before.push_back(entry.mAchivment->mCurrentPartID);
+            }
+            M3::GameMessage copy = event;
+            fresh.onGameMessage(copy);
+            std::string finished;
+            for (size_t i = 0; i < before.size(); ++i) {
+                if (fresh.get(i)->mCurrentPartID != before[i]) {
+                    finished += " " + fresh.get(i)->mTitle;
+                }
+            }
+            if (std::count(finished.begin(), finished.end(), ' ') > 1) {
+                ADD_FAILURE() << "message " << sent + 1 << " of what " << counted.mAchivment->mTitle << " counts ("
+                              << def.mType << " " << def.mParamName << ") finishes stages of" << finished;
+                break;
+            }
+        }
+    }
 }
 
 } // namespace
