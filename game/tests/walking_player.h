@@ -608,9 +608,9 @@ protected:
         int moves = 0;
         bool checkedStart = false;
         double gameSeconds = 0.0;
-        // A path level ends only when its creature is home: the simple
-        // player needs some 400 to over 1000 moves for it, by the draw.
-        while (level()->getFlowState() == Flow::Playing && moves < 4000 && gameSeconds < 12000.0) {
+        // A path level ends only when its creature is home: the level
+        // checker's simple player needs up to some 200 moves for it.
+        while (level()->getFlowState() == Flow::Playing && moves < 1000 && gameSeconds < 3000.0) {
             answerLessons(2);
             if (HasFatalFailure()) {
                 return moves;
