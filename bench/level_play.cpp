@@ -4,9 +4,10 @@
 // update, UI, drawing of board, panel and scenes, present) in a hidden
 // window at the configured virtual resolution, under whatever GL the display
 // gives (Mesa llvmpipe under Xvfb). BM_ScrollingLevelMemory: ten minutes of
-// play on a board wider than the screen (level 33, a path), headless, with the
-// camera sweeping it; its counters are the anonymous resident memory and the
-// live token components after the first minute and after the tenth.
+// play on a board wider than the screen (level 33, a path, played again each
+// time its creature is home), headless, with the camera sweeping it; its
+// counters are the anonymous resident memory and the live token components
+// after the first minute and after the tenth.
 #include "bench_engine.h"
 #include "config_manager.h"
 #include "file_system.h"
@@ -152,9 +153,18 @@ void BM_ScrollingLevelMemory(benchmark::State& state) {
         constexpr int kFramesPerSecond = 60;
         constexpr int kFramesPerMove = 45;
         int moves = 0;
+        int plays = 1;
         for (int frame = 0; frame < 10 * 60 * kFramesPerSecond; ++frame) {
             level.clock.advance(1.0 / kFramesPerSecond);
             level.game.update(1.0f / kFramesPerSecond);
+            // The creature home, the level is played again, as a player replays it.
+            if (level.game.getFlowState() == M3::Match3GameExtension::Finished) {
+                if (level.game.loadLevel("level_1_33_lvl") != 0) {
+                    state.SkipWithError("level_1_33_lvl does not load again");
+                    return;
+                }
+                ++plays;
+            }
             if (frame % kFramesPerMove == 0) {
                 // The camera sweeps the board once every 40 moves.
                 M3Test::sweepCamera(field, moves);
@@ -170,6 +180,7 @@ void BM_ScrollingLevelMemory(benchmark::State& state) {
         state.counters["rss_anon_kb_10min"] = anonymousResidentKb();
         state.counters["components_10min"] = M3::GameFieldTokenComponent::liveCount();
         state.counters["moves"] = moves;
+        state.counters["plays"] = plays;
     }
 }
 BENCHMARK(BM_ScrollingLevelMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
