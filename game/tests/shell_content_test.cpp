@@ -184,19 +184,24 @@ TEST(ShellContent, NoEventFinishesStagesOfTwoAchievements) {
     KX::ConfigManager config;
     config.load();
     fs.loadFilesLocationInfo();
-    testing::internal::CaptureStdout();
-    const M3::AchivmentsSystem shipped;
-    testing::internal::GetCapturedStdout();
-    ASSERT_FALSE(shipped.mAchivmentsList.empty());
+    // What each shipped achievement counts, read before any new profile's
+    // system is made: the system is a singleton.
+    std::vector<std::pair<std::string, M3::TargetDef>> counted;
     int32_t longest = 0;
-    for (const M3::AchivmentsSystem::Entry& entry : shipped.mAchivmentsList) {
-        for (const M3::TargetPart& part : entry.mAchivment->mTargetDef.mPartsList) {
-            longest = std::max(longest, part.mTargetCount);
+    {
+        testing::internal::CaptureStdout();
+        const M3::AchivmentsSystem shipped;
+        testing::internal::GetCapturedStdout();
+        for (const M3::AchivmentsSystem::Entry& entry : shipped.mAchivmentsList) {
+            counted.emplace_back(entry.mAchivment->mTitle, entry.mAchivment->mTargetDef);
+            for (const M3::TargetPart& part : entry.mAchivment->mTargetDef.mPartsList) {
+                longest = std::max(longest, part.mTargetCount);
+            }
         }
     }
+    ASSERT_FALSE(counted.empty());
 
-    for (const M3::AchivmentsSystem::Entry& counted : shipped.mAchivmentsList) {
-        const M3::TargetDef& def = counted.mAchivment->mTargetDef;
+    for (const auto& [title, def] : counted) {
         std::string text;
         const M3::GameMessage event = countedMessage(def, text);
         testing::internal::CaptureStdout();
@@ -213,13 +218,15 @@ TEST(ShellContent, NoEventFinishesStagesOfTwoAchievements) {
             M3::GameMessage copy = event;
             fresh.onGameMessage(copy);
             std::string finished;
+            int finishing = 0;
             for (size_t i = 0; i < before.size(); ++i) {
                 if (fresh.get(i)->mCurrentPartID != before[i]) {
                     finished += " " + fresh.get(i)->mTitle;
+                    ++finishing;
                 }
             }
-            if (std::count(finished.begin(), finished.end(), ' ') > 1) {
-                ADD_FAILURE() << "message " << sent + 1 << " of what " << counted.mAchivment->mTitle << " counts ("
+            if (finishing > 1) {
+                ADD_FAILURE() << "message " << sent + 1 << " of what " << title << " counts ("
                               << def.mType << " " << def.mParamName << ") finishes stages of" << finished;
                 break;
             }
