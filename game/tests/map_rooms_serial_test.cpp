@@ -373,12 +373,20 @@ TEST_F(MapRooms, WinningTheLastLevelOfTheFirstRoomBringsThePlayerIntoTheSecond) 
     M3::MapPlayerIcon* player = menu()->getPlayerIcon();
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(player->getCurrentLevel(), "level_1_25_lvl");
-    const Drawn figure = drawnBox(player->getIconScene());
-    EXPECT_GT(figure.right - figure.left, 10) << "the player's figure is not seen";
-    EXPECT_LT(std::abs(float(figure.left + figure.right) / 2.0f - centre.x), 32.0f)
+    // The figure follows its level a frame behind while the map still scrolls
+    // to it: it is looked at once the two have come to rest together.
+    Drawn figure = drawnBox(player->getIconScene());
+    KX::Vector2<float> standing = centre;
+    const auto standsOnTheLevel = [&] {
+        figure = drawnBox(player->getIconScene());
+        standing = menu()->getLevelIconCentre("level_1_25_lvl");
+        return figure.right - figure.left > 10 &&
+               std::abs(float(figure.left + figure.right) / 2.0f - standing.x) < 32.0f;
+    };
+    EXPECT_TRUE(this->waitOn(standsOnTheLevel, 5.0, [this] { this->pass(); }, false))
         << "the player's figure, at " << figure.left << " to " << figure.right << ", stands away from the level at "
-        << centre.x;
-    EXPECT_LT(float(figure.top), centre.y) << "the player's figure is not over the level";
+        << standing.x;
+    EXPECT_LT(float(figure.top), standing.y) << "the player's figure is not over the level";
 
     clickNode(first->getClickNode());
     EXPECT_TRUE(menu()->getStartLevelUI()->isVisible());
