@@ -8,7 +8,8 @@
 // Once the camera has come to rest, the frame's pieces along such a side
 // are drawn whole, and the level's ground (its background tiles and the
 // decorations of its world) lies under the board, none of it beyond the
-// frame. The game must be the active window to run its frames, so this test
+// frame. A queue level's balls, drawn over the interface, lie clear of
+// the panels too. The game must be the active window to run its frames, so this test
 // runs alone.
 #include "game/core/background_scene.h"
 #include "game/core/camera.h"
@@ -23,6 +24,8 @@
 #include "game/level/game_field_borders.h"
 #include "game/level/in_game_ui.h"
 #include "game/level/ingame_interface.h"
+#include "game/level/queue_ball.h"
+#include "game/level/queue_level_mode.h"
 #include "game/level/token_crystals_ui.h"
 #include "game/powerups/totems_panel.h"
 #include "played_game_fixture.h"
@@ -177,6 +180,39 @@ protected:
         EXPECT_GT(pieces, 0) << name << " draws no frame around its board";
     }
 
+    // Every ball of a queue, posed as the mode draws it, and its track show
+    // beside the panels, none over the totem bar or the crystal meter.
+    void expectQueueClearOfPanels(const std::string& name) {
+        auto* queue = dynamic_cast<M3::QueueLevelMode*>(level()->mLevelMode);
+        if (!queue) {
+            return;
+        }
+        std::vector<ShownPicture> shown;
+        GameTest::collectPictures(queue->mUnderLayer, shown);
+        GameTest::collectPictures(queue->mOverLayer, shown);
+        int balls = 0;
+        for (const M3::QueueBall* ball : queue->mBalls) {
+            if (!ball->mScene) {
+                continue;
+            }
+            ++balls;
+            ball->mScene->setWorldPosition(ball->mPosition);
+            ball->mScene->update(0.0f);
+            GameTest::collectPictures(ball->mScene, shown);
+        }
+        ASSERT_GT(balls, 0) << name << " shows no queue";
+        const std::vector<ShownPicture> panels = sidePanels();
+        int reported = 0;
+        for (const ShownPicture& picture : shown) {
+            for (const ShownPicture& panel : panels) {
+                if (GameTest::overlaps(picture.rect, panel.rect) && reported++ < 3) {
+                    ADD_FAILURE() << name << ": the queue's " << picture.node << " at " << GameTest::describeRect(picture.rect)
+                                  << " lies over the panel's " << panel.node << " at " << GameTest::describeRect(panel.rect);
+                }
+            }
+        }
+    }
+
     void expectBoardInPlace(const std::string& name) {
         const M3::GameField* field = level()->mField;
         const KX::Rect frame = boardFrame();
@@ -251,6 +287,7 @@ TEST_F(BoardLayout, NoCellOfAnyLevelLiesUnderASidePanelOrIsCutOffByTheBoardsFram
         expectBoardInPlace(name);
         expectGroundUnderTheBoard(name);
         expectFrameWhole(name);
+        expectQueueClearOfPanels(name);
         if (pictures) {
             writeFrame(std::string(pictures) + "/" + name + ".png");
         }
