@@ -11,5 +11,7 @@ filelist = {
     { name = "gamefield_borders_sprites", filename = "/sprites/gamefield_borders.lua" },
     { name = "background_firefly_xml", filename = "/scenes/level/background_firefly.xml" },
     { name = "meadow_background_xml", filename = "/backgrounds/meadow_background.xml" },
+    { name = "meadow_small_background_xml", filename = "/backgrounds/meadow_small_background.xml" },
+    { name = "meadow_wide_background_xml", filename = "/backgrounds/meadow_wide_background.xml" },
     { name = "quarry_background_xml", filename = "/backgrounds/quarry_background.xml" },
 }

@@ -18,7 +18,7 @@ filelist = {
     { name = "purple_queue_ball_xml", filename = "/scenes/modes/queue_ball_purple.xml" },
     { name = "white_queue_ball_xml", filename = "/scenes/modes/queue_ball_white.xml" },
     { name = "cristal_queue_ball_xml", filename = "/scenes/modes/queue_ball_crystal.xml" },
-    { name = "destroy_queue_item_fx", filename = "/particles/burst_fx.xml" },
+    { name = "destroy_queue_item_fx", filename = "/particles/queue_burst_fx.xml" },
     { name = "destroy_queue_item_sound", filename = "/sounds/gem_out.ogg" },
     { name = "demo_level_path_xml", filename = "/levels/demo_path.xml" },
     { name = "demo_level_rooms_xml", filename = "/levels/demo_rooms.xml" },
