@@ -116,7 +116,7 @@ struct PixelBox {
 
 // What the overdraw pass found of a recorded draw.
 struct DrawVerdict {
-    bool hidden = false;  // every pixel it touches is overwritten later, or it changes none
+    bool hidden = false;  // every pixel it touches is overwritten later, or it changes none (a clear: its colour)
     bool opaque = false;  // it writes its own colour whatever lies below
     bool copy = false;    // it copies texels of a render texture one to a pixel: blitted, not shaded
     PixelBox copyFrom{}, copyTo{};

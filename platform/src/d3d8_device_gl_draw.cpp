@@ -65,9 +65,9 @@ void needDepthStorage(IDirect3DSurface8* depth, const DWORD* rs) {
 
 // Depth is cleared only once a draw tests it: the engine clears depth every
 // frame but never enables the test, and each clear costs a pass over the buffer.
-void replayClear(const Command& command, const CommandObjects& objects) {
+void replayClear(const Command& command, const CommandObjects& objects, bool colourHidden) {
     GLbitfield bits = 0;
-    if (command.clearFlags & D3DCLEAR_TARGET) {
+    if ((command.clearFlags & D3DCLEAR_TARGET) && !colourHidden) {
         bits |= GL_COLOR_BUFFER_BIT;
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         D3DCOLOR color = command.clearColor;
@@ -289,7 +289,7 @@ void replayRange(KXGLDeviceState* gl, const RecordedFrame& frame, size_t begin, 
         const Command& command = frame.commands[i];
         const CommandObjects& objects = frame.objects[i];
         const DrawVerdict& verdict = gl->verdicts[i];
-        if (verdict.hidden) {
+        if (verdict.hidden && command.kind != Command::kClear) {
             continue;
         }
         if (gl->clip && command.kind != Command::kClear && i < frame.shapes.size() &&
@@ -307,7 +307,7 @@ void replayRange(KXGLDeviceState* gl, const RecordedFrame& frame, size_t begin, 
         applyStates(gl, command, rs, objects);
         gl->applied.valid = true;
         if (command.kind == Command::kClear) {
-            replayClear(command, objects);
+            replayClear(command, objects, verdict.hidden);
             continue;
         }
         if (verdict.copy) {

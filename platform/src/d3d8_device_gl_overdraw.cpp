@@ -446,8 +446,8 @@ DrawVerdict judgeDraw(const RecordedFrame& frame, const Command& command, const 
 namespace KXGL {
 
 // Judges the commands from `begin` on, last first: what a later opaque quad
-// on the same target overwrites is hidden; a clear of the colour hides
-// everything before it.
+// on the same target overwrites is hidden (of a clear, its colour); a clear
+// of the colour hides everything before it.
 void judgeCommands(const RecordedFrame& frame, size_t begin, std::vector<DrawVerdict>& verdicts,
                    std::vector<IndexRun>& runs, std::vector<PixelBox>& bands, size_t end) {
     verdicts.assign(frame.commands.size(), DrawVerdict{});
@@ -464,6 +464,9 @@ void judgeCommands(const RecordedFrame& frame, size_t begin, std::vector<DrawVer
         }
         if (command.kind == Command::kClear) {
             if (command.clearFlags & D3DCLEAR_TARGET) {
+                // Colour that later opaque quads overwrite everywhere is not cleared.
+                verdicts[i].hidden = grid.covers({0.0f, 0.0f, float(objects.target->width) - 1.0f,
+                                                  float(objects.target->height) - 1.0f});
                 grid.coverAll();
             }
             continue;

@@ -631,6 +631,41 @@ TEST_F(LayerDevice, DrawsHiddenUnderAnOpaqueQuadAreLeftOutAndThePictureStays) {
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
+// A clear whose colour later opaque quads overwrite everywhere is left out;
+// where any pixel would still show it, or the quad lets it through, it is not.
+TEST_F(LayerDevice, AClearIsLeftOutOnlyWhereOpaqueQuadsOverwriteAllOfIt) {
+    struct Case {
+        const char* what;
+        float right;          // the quad's right edge; 16 covers the target
+        uint32_t diffuse;
+        DWORD writeMask;
+        uint32_t atCentre, atRightEdge;  // after the second frame, cleared to blue
+    };
+    const Case cases[] = {
+        {"an opaque quad over all of it", 16, 0xFF00FF00, 0xF, 0x00FF00, 0x00FF00},
+        {"an opaque quad short of one column", 15, 0xFF00FF00, 0xF, 0x00FF00, 0x0000FF},
+        {"a translucent quad over all of it", 16, 0x0000FF00, 0xF, 0x0000FF, 0x0000FF},
+        {"an opaque quad writing only red and alpha", 16, 0xFF00FF00, 0x9, 0x0000FF, 0x0000FF},
+    };
+    device->SetTexture(0, nullptr);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    for (const Case& c : cases) {
+        // Red under the quad first: a clear wrongly left out in the second frame leaves it showing.
+        for (D3DCOLOR clearColour : {D3DCOLOR(0xFFFF0000), D3DCOLOR(0xFF0000FF)}) {
+            device->Clear(0, nullptr, D3DCLEAR_TARGET, clearColour, 1.0f, 0);
+            device->SetRenderState(D3DRS_COLORWRITEENABLE, c.writeMask);
+            quad(0, 0, c.right, 16, c.diffuse);
+            device->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+            ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        }
+        EXPECT_EQ(pixel(8, 8), c.atCentre) << c.what;
+        EXPECT_EQ(pixel(15, 8), c.atRightEdge) << c.what;
+    }
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+}
+
 TEST_F(LayerDevice, QuadsOfABatchedDrawThatChangeNoPixelAreLeftOutAndThePictureStays) {
     KXP::setFragmentCounting(true);
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
