@@ -11,11 +11,13 @@
 //   level30_mb      after level 30
 //   growth_5_to_30  level30_mb / level5_mb
 //   heap5_mb, heap30_mb  of them, the C allocator's chunks in use
+// Each level's figures are written to stderr as it ends.
 // Needs a display (Xvfb with a window manager: scripts/with-display.sh).
 #include "walking_player.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -73,6 +75,9 @@ void BM_CampaignMemory(benchmark::State& state) {
         double early = 0.0;
         for (int number = 1; number <= kLevels && player.running(); ++number) {
             player.play(number);
+            // Where the memory steps up, level by level.
+            fprintf(stderr, "after level %d: anonymous %.1f MB, heap %.1f MB\n", number, anonymousResidentMb(),
+                    heapMb());
             if (number == kEarlyLevel) {
                 early = anonymousResidentMb();
                 state.counters["level5_mb"] = early;

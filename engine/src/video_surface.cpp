@@ -32,6 +32,10 @@ struct VideoCodec {
     theora_comment comment;
     theora_state state;
     yuv_buffer frame;
+    // The three header packets as read: the decoder is made from them when
+    // the first frame is wanted, so the parsed setup is not kept meanwhile.
+    std::vector<unsigned char> headerBytes[3];
+    ogg_packet headers[3];
     bool haveStream;
     bool haveSync;
     bool haveInfo;
@@ -39,6 +43,21 @@ struct VideoCodec {
 };
 
 namespace {
+
+void keepHeader(VideoCodec& c, int index, const ogg_packet& packet) {
+    c.headerBytes[index].assign(packet.packet, packet.packet + packet.bytes);
+    c.headers[index] = packet;
+}
+
+// The stream's parsed setup (Huffman and quantisation tables) goes back once
+// its header has been read; what the surface reads of the info stays.
+void dropSetup(VideoCodec& c) {
+    theora_info kept = c.info;
+    kept.codec_setup = nullptr;
+    theora_comment_clear(&c.comment);
+    theora_info_clear(&c.info);
+    c.info = kept;
+}
 
 constexpr int kChunkSize = 4096;
 constexpr int kBadPacket = -24; // OC_BADPACKET
@@ -282,6 +301,7 @@ int VideoSurface::open(const std::string& fileName) {
         return 1;
     }
     startDecoder();
+    dropSetup(*mCodec);
     startPlayback();
     allocatePlanes();
     return 0;
@@ -318,6 +338,7 @@ bool VideoSurface::findTheoraStream() {
         ogg_packet packet;
         if (ogg_stream_packetout(&test, &packet) > 0 && !c.haveStream &&
             theora_decode_header(&c.info, &c.comment, &packet) >= 0) {
+            keepHeader(c, 0, packet);
             c.stream = test;
             c.haveStream = true;
         } else {
@@ -342,6 +363,7 @@ bool VideoSurface::readTheoraHeaders() {
                 writeLog("ERROR: VideoSurface: bad Theora header in %s", mFileName.c_str());
                 return false;
             }
+            keepHeader(c, headers, c.packet);
             ++headers;
             continue;
         }
@@ -411,7 +433,20 @@ bool VideoSurface::ensureDecoder() {
     if (c.haveDecoder) {
         return true;
     }
-    if (theora_decode_init(&c.state, &c.info) != 0) {
+    theora_info setup;
+    theora_comment comment;
+    theora_info_init(&setup);
+    theora_comment_init(&comment);
+    bool made = true;
+    for (int i = 0; i < 3 && made; ++i) {
+        ogg_packet packet = c.headers[i];
+        packet.packet = c.headerBytes[i].data();
+        made = theora_decode_header(&setup, &comment, &packet) >= 0;
+    }
+    made = made && theora_decode_init(&c.state, &setup) == 0;
+    theora_comment_clear(&comment);
+    theora_info_clear(&setup);
+    if (!made) {
         writeLog("ERROR: VideoSurface: bad Theora header in %s", mFileName.c_str());
         return false;
     }

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
+#include <vector>
+
+#include "kx_platform.h"
 
 namespace {
 
@@ -150,6 +154,30 @@ TEST_F(VideoSurfaceTest, RestartedOrPausedSurfacesPlayTheirFramesAgainFromTheFir
     }
 }
 
+
+// A level opens dozens of surfaces that wait paused: until one plays it holds
+// its stream's headers as read, not the decoder's parsed tables.
+TEST_F(VideoSurfaceTest, WaitingSurfacesHoldLittleMemory) {
+    TheoraClip clip;
+    clip.frames = 2;
+    engine.addFile("clip", KXTest::flatClip(clip, KXTest::kVideoRed));
+    constexpr int kSurfaces = 16;
+    std::vector<std::unique_ptr<KX::VideoSurface>> surfaces;
+    const uint64_t before = KXP::memoryStatistics().heap;
+    for (int i = 0; i < kSurfaces; ++i) {
+        surfaces.push_back(std::make_unique<KX::VideoSurface>());
+        ASSERT_EQ(surfaces.back()->open("clip"), 0);
+        surfaces.back()->paused = true;
+    }
+    const uint64_t perSurface = (KXP::memoryStatistics().heap - before) / kSurfaces;
+    EXPECT_LT(perSurface, 96u * 1024u) << perSurface;
+    // The one that plays still decodes its first frame.
+    surfaces.front()->paused = false;
+    clock.advance(0.041);
+    surfaces.front()->update();
+    EXPECT_EQ(surfaces.front()->getFrameCount(), 1u);
+    EXPECT_TRUE(KXTest::near(rgbAt(*surfaces.front(), 5, 5)[0], 60, 3));
+}
 TEST_F(VideoSurfaceTest, ShowsOnlyThePictureInsideTheCodedFrame) {
     // 50 x 30 at (6, 10) in a 64 x 48 coded frame whose border is grey.
     TheoraClip clip;

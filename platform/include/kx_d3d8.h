@@ -487,6 +487,7 @@ struct FrameStatistics {
     uint64_t checkedPresents = 0;     // of those, the ones drawn whole again and compared
     uint64_t mismatchedPresents = 0;  // of those, the ones whose picture differed from the whole frame's
     uint64_t underVeilPresents = 0;   // of partial presents, the ones that copied back a picture kept under a fade
+    uint64_t programsBuilt = 0;       // GL programs compiled for the shaders and fixed-pipeline states drawn
 };
 FrameStatistics frameStatistics();
 void setFragmentCounting(bool enabled);

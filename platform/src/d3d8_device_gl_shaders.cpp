@@ -181,6 +181,16 @@ Program* findProgram(KXGLDeviceState* gl, DWORD vertexShader, DWORD pixelShader,
                      DWORD textureBits) {
     DWORD vs = vertexShader >= kFirstVertexShaderHandle ? vertexShader : 0;
     DWORD ps = pixelShader;
+    if (!ps) {
+        // The fixed pipeline samples stages 0 and 1 and stops at the first
+        // disabled stage: textures bound past it change nothing drawn, and
+        // would otherwise each cost a program of their own.
+        DWORD sampled = 0;
+        for (int stage = 0; stage < 2 && (stageStates[stage][D3DTSS_COLOROP] & 0xFF) != D3DTOP_DISABLE; ++stage) {
+            sampled |= DWORD(3) << (2 * stage);
+        }
+        textureBits &= sampled;
+    }
     ProgramKey key{vs, ps, {0, 0}, textureBits};
     std::string combiner;
     if (!ps) {
@@ -222,6 +232,7 @@ Program* findProgram(KXGLDeviceState* gl, DWORD vertexShader, DWORD pixelShader,
         fragmentSource += combiner + kFixedFragmentMain;
     }
     Program program;
+    ++gStatistics.programsBuilt;
     GLuint vertex = compileShader(GL_VERTEX_SHADER, vertexSource);
     GLuint fragment = compileShader(GL_FRAGMENT_SHADER, fragmentSource);
     if (vertex && fragment) {

@@ -14,6 +14,12 @@ namespace {
 
 std::atomic<int64_t> gCounted[size_t(MemoryKind::Count)];
 
+// Every thread allocates from the one heap. Left to itself the C allocator
+// gives each new thread a heap of its own, and what a job or driver thread
+// frees there (decoded pictures, scenes loaded off the main thread) stays
+// resident while the main thread grows its own heap for the next level.
+const bool gOneHeap = mallopt(M_ARENA_MAX, 1) == 1;
+
 uint64_t counted(MemoryKind kind) {
     const int64_t bytes = gCounted[size_t(kind)].load(std::memory_order_relaxed);
     return bytes > 0 ? uint64_t(bytes) : 0;

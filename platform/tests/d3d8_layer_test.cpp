@@ -348,6 +348,36 @@ TEST_F(LayerDevice, TexturesAlphaTestAndClearBehaveAsDirect3D) {
     clear->Release();
 }
 
+// The fixed pipeline stops at the first disabled stage: textures left bound
+// past it draw nothing different and take no program of their own.
+TEST_F(LayerDevice, TexturesPastTheFirstDisabledStageChangeNeitherPictureNorProgram) {
+    IDirect3DTexture8* red = solidTexture(D3DFMT_X8R8G8B8, 0x00FF0000);
+    IDirect3DTexture8* blue = solidTexture(D3DFMT_X8R8G8B8, 0x000000FF);
+    device->SetTexture(0, red);
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    quad(0, 0, 4, 4, 0xFFFFFFFF);
+    EXPECT_EQ(pixel(1, 1), 0xFF0000u);
+    const uint64_t built = KXP::frameStatistics().programsBuilt;
+    for (DWORD stage : {1u, 2u, 3u}) {
+        device->SetTexture(stage, blue);
+        quad(0, 0, 4, 4, 0xFFFFFFFF);
+        EXPECT_EQ(pixel(1, 1), 0xFF0000u) << "stage " << stage;
+    }
+    EXPECT_EQ(KXP::frameStatistics().programsBuilt, built);
+    // An enabled second stage does read its texture.
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    quad(0, 0, 4, 4, 0xFFFFFFFF);
+    EXPECT_EQ(pixel(1, 1), 0x0000FFu);
+    for (DWORD stage : {1u, 2u, 3u}) {
+        device->SetTexture(stage, nullptr);
+    }
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    device->SetTexture(0, nullptr);
+    red->Release();
+    blue->Release();
+}
+
 TEST_F(LayerDevice, RenderTexturesKeepDirect3DRowOrderAndViewport) {
     IDirect3DTexture8* target = nullptr;
     IDirect3DSurface8* surface = renderTexture(8, 4, target);

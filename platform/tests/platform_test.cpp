@@ -10,7 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
-
+#include <thread>
 #include <vector>
 
 namespace {
@@ -63,6 +63,47 @@ TEST(FreedMemory, PagesFreedInTheMiddleOfTheHeapGoBackToTheSystem) {
         std::free(blocks[size_t(i)]);
     }
     EXPECT_GT(before - after, 32L * 1024) << "RssAnon " << before << " kB before, " << after << " kB after";
+}
+
+// What a worker thread frees is there for the main thread's next allocations:
+// 56 MB freed by a thread (pinned in place by the blocks it keeps) and then
+// asked for again by the main thread costs no new memory.
+TEST(FreedMemory, MemoryAThreadFreesServesTheMainThread) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator keeps freed memory in quarantine";
+#endif
+    constexpr size_t kBlock = 64 * 1024;
+    constexpr int kBlocks = 1024;
+    std::vector<char*> kept;
+    std::thread worker([&kept] {
+        std::vector<char*> blocks;
+        for (int i = 0; i < kBlocks; ++i) {
+            blocks.push_back(static_cast<char*>(std::malloc(kBlock)));
+            std::memset(blocks.back(), i, kBlock);
+        }
+        for (int i = 0; i < kBlocks; ++i) {
+            if (i % 16 == 15) {
+                kept.push_back(blocks[size_t(i)]);
+            } else {
+                std::free(blocks[size_t(i)]);
+            }
+        }
+    });
+    worker.join();
+    const long before = anonymousResidentKb();
+    std::vector<char*> again;
+    for (int i = 0; i < kBlocks - kBlocks / 16; ++i) {
+        again.push_back(static_cast<char*>(std::malloc(kBlock)));
+        std::memset(again.back(), i, kBlock);
+    }
+    const long grown = anonymousResidentKb() - before;
+    for (char* block : again) {
+        std::free(block);
+    }
+    for (char* block : kept) {
+        std::free(block);
+    }
+    EXPECT_LT(grown, 16L * 1024) << "RssAnon grew by " << grown << " kB";
 }
 
 TEST(PerformanceCounter, TestClockStepsExactly) {
