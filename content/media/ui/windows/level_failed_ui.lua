@@ -10,8 +10,8 @@ local function failedWindow(id, scene, top)
         id = id, class = "UISceneNode", states = shown(id), scene = scene, initialState = "onHide",
         components = { { class = "HideCallbackComponent" } },
         childs = {
-            { id = "btn_to_map", class = "UIButton", states = shown("btn_to_map"), position = { 680, top }, customClientRect = { 0, 0, 120, 60 } },
-            { id = "btn_restart", class = "UIButton", states = shown("btn_restart"), position = { 680, top + 70 }, customClientRect = { 0, 0, 120, 60 } },
+            { id = "btn_to_map", class = "UIButton", states = shown("btn_to_map"), position = { 668, top }, customClientRect = { 0, 0, 120, 60 } },
+            { id = "btn_restart", class = "UIButton", states = shown("btn_restart"), position = { 668, top + 70 }, customClientRect = { 0, 0, 120, 60 } },
         },
         events = {
             { element = "btn_to_map", slot = "clicked", command = "btnToMapPushed" },
