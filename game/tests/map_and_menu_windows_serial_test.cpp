@@ -201,6 +201,52 @@ TEST_F(MapAndMenuWindows, TheAchievementPopupCoversNoTextOfTheOpenShopNorOfTheMa
     }
 }
 
+// In a window, the popup comes to rest whole inside the window's picture and
+// clear of its top edge: flush against the title bar it reads as cut by it.
+TEST_F(MapAndMenuWindows, TheAchievementPopupRestsWholeInTheWindowClearOfItsTitleBar) {
+    ASSERT_FALSE(shownFullScreen());
+    M3::AchivmentsSystem* achivments = M3::AchivmentsSystem::checkInstance();
+    ASSERT_NE(achivments->mPopup, nullptr);
+    M3::CommonAchivment* first = achivments->mAchivmentsList.at(0).mAchivment.get();
+    first->mCurrentPartID = 1;
+    achivments->showPopup(*first);
+    AE::ISceneNode* panel = achivments->mPopup->findChild("panel");
+    ASSERT_NE(panel, nullptr);
+    float last = -1000.0f;
+    ASSERT_TRUE(waitUntil([&] {
+        const float top = drawnRect(panel).top;
+        const bool resting = top == last && top > -drawnRect(panel).bottom + top;
+        last = top;
+        return resting;
+    })) << "the popup does not come to rest";
+    const KX::Rect popup = drawnRect(panel);
+    const auto [width, height] = shownWindowSize();
+    const auto [left, top] = shownPoint(popup.left, popup.top);
+    const auto [right, bottom] = shownPoint(popup.right, popup.bottom);
+    EXPECT_GE(top, 4) << "the popup rests against the window's top edge at " << top;
+    EXPECT_GE(left, 0);
+    EXPECT_LE(right, width);
+    EXPECT_LE(bottom, height);
+    // Its rim is drawn there, top and bottom: the window shows other pixels
+    // in those rows once the popup is gone.
+    int w = 0, h = 0;
+    const std::vector<uint32_t> with = shownPicture(w, h);
+    panel->getParent()->setVisible(false);
+    pass();
+    const std::vector<uint32_t> without = shownPicture(w, h);
+    panel->getParent()->setVisible(true);
+    ASSERT_EQ(with.size(), size_t(w) * size_t(h));
+    ASSERT_EQ(with.size(), without.size());
+    for (int row : {std::max(top, 0) + 1, std::min(bottom, h) - 2}) {
+        int differ = 0;
+        for (int x = left + 8; x < right - 8; ++x) {
+            differ +=
+                !pixelsNear(with[size_t(row) * size_t(w) + size_t(x)], without[size_t(row) * size_t(w) + size_t(x)], 8);
+        }
+        EXPECT_GT(differ, (right - left) / 2) << "the popup's rim is not drawn in row " << row;
+    }
+}
+
 TEST_F(MapAndMenuWindows, TheMapsBarLabelsAreDrawnAtTheirFullSize) {
     AE::ISceneNode* scene = M3::sceneOfWidget(window("MapInterface")->findChild("bars"));
     ASSERT_NE(scene, nullptr);

@@ -335,13 +335,16 @@ protected:
         ASSERT_TRUE(reachState("MapState"));
     }
 
-    // Into the level's room by the room button, when the map shows another.
-    void walkToRoom(int room) {
+    // Into the level's room by the room buttons, one room at a time, when
+    // the map shows another.
+    void walkToRoom(int target) {
         // A won room's last level brings the player into the next room.
         waitUntil([&] { return !menu()->isChangingRoom(); });
-        if (menu()->getRoom() == room) {
-            return;
+        while (menu()->getRoom() != target && !HasFatalFailure()) {
+            walkToNextRoom(menu()->getRoom() < target ? menu()->getRoom() + 1 : menu()->getRoom() - 1);
         }
+    }
+    void walkToNextRoom(int room) {
         AE::ISceneNode* buttons = menu()->getMapScene()->findChild("buttons");
         ASSERT_NE(buttons, nullptr);
         AE::ISceneNode* button = buttons->findChild(CampaignLevel::roomScene(room));
@@ -446,6 +449,69 @@ protected:
         return text ? text->mDisplayText : L"(no score shown)";
     }
 
+    // What the start window of a level shows: its pictures in place, no
+    // picture of the map peeking from under its frame, every goal that can
+    // end the level and no goal of another level, and its numbers.
+    void expectStartWindowShowsTheLevel(M3::StartLevelUI& startWindow, const std::string& name) {
+        M3::StartLevelUI* start = &startWindow;
+        expectPicturesInPlace(findWindow("StartLevelWnd"), name);
+        expectNoEmptyBand(findWindow("StartLevelWnd"), name);
+        expectNoSliverBeyondTheFrame(findWindow("StartLevelWnd"), menu()->getMapScene(), name);
+        // The goals the start window names (or the mode's own panel).
+        // A goal the window has a line for is named; a mode with a panel of
+        // its own shows that instead, and a goal of another class (the path's)
+        // has no line.
+        const M3::LevelStartInfo& info = start->getStartInfo();
+        const std::string& mode = info.mLevelModeName;
+        const bool modePanel =
+            mode == "LinesLevelMode" || mode == "QueueLevelMode" || mode == "TolvaroClassicLevelMode";
+        static const std::vector<std::string> kNamedGoals = {"LevelGoalDestroyGameElementsByType",
+                                                             "LevelGoalDestroyGameElementsByName",
+                                                             "LevelGoalDestroyTokens",
+                                                             "LevelGoalDestroyFireflys",
+                                                             "LevelGoalDestroyTokenComponents",
+                                                             "LevelGoalGatherCrystals",
+                                                             "LevelGoalScoreNPoints"};
+        const bool named = std::any_of(info.mGoalDefs.begin(), info.mGoalDefs.end(), [](const M3::LevelGoalDef& def) {
+            return std::find(kNamedGoals.begin(), kNamedGoals.end(), def.mName) != kNamedGoals.end();
+        });
+        EXPECT_TRUE(modePanel || !named || !start->getGoalLines().empty()) << name << "'s start window names no goal";
+        // A mode's own panel says what that mode asks of the player.
+        static const std::map<std::string, const char*> kModeTexts = {{"LinesLevelMode", "WLG_MODE_LINES"},
+                                                                      {"QueueLevelMode", "WLG_MODE_QUEUE"},
+                                                                      {"TolvaroClassicLevelMode", "WLG_MODE_CLASSIC"}};
+        // Every goal that can end the level is named: by the line the window
+        // shows for its class, or by the mode's own panel, which stands for
+        // the mode's end. A limit of moves has a line nowhere.
+        for (const M3::LevelGoalDef& def : info.mGoalDefs) {
+            EXPECT_TRUE(goalShownAtStart(def.mName, modePanel, *start))
+                << name << "'s start window does not show its goal " << def.mName
+                << "; on screen: " << describeScreen();
+        }
+        expectStartNumbers(*start, name);
+        const auto modeText = kModeTexts.find(mode);
+        if (modeText != kModeTexts.end()) {
+            EXPECT_TRUE(showsTextOfKey(start->getWidget(), modeText->second))
+                << name << "'s start window does not say " << modeText->second << "; on screen: " << describeScreen();
+        }
+        // Every goal picture the panel shows stands for a goal of this level.
+        AE::ISceneNode* panel = shownGoalPanel(*start);
+        AE::ISceneNode* goalsPanel = panel ? panel->findChild("goals_panel") : nullptr;
+        AE::ISceneNode* icons = goalsPanel ? goalsPanel->findChild("icon") : nullptr;
+        std::vector<ShownPicture> goalPictures;
+        collectPictures(icons ? icons : panel, goalPictures);
+        for (const ShownPicture& picture : goalPictures) {
+            const bool ofTheLevel = std::any_of(start->getGoalLines().begin(), start->getGoalLines().end(),
+                                                [&](const auto& l) {
+                                                    return l.mIconName == picture.node || l.mGoalClass == picture.node;
+                                                }) ||
+                                    std::any_of(info.mGoalDefs.begin(), info.mGoalDefs.end(),
+                                                [&](const M3::LevelGoalDef& def) { return def.mName == picture.node; });
+            EXPECT_TRUE(ofTheLevel) << name << "'s start window pictures " << picture.node
+                                    << ", no goal of the level; on screen: " << describeScreen();
+        }
+    }
+
     // From the map through the level's icon, its start window and Play,
     // until the level is played; true when it is.
     bool openLevel(const CampaignLevel& walked) {
@@ -490,40 +556,7 @@ protected:
             return false;
         }
         EXPECT_EQ(map()->getSelectedLevel(), name);
-        expectPicturesInPlace(findWindow("StartLevelWnd"), name);
-        // The goals the start window names (or the mode's own panel).
-        // A goal the window has a line for is named; a mode with a panel of
-        // its own shows that instead, and a goal of another class (the path's)
-        // has no line.
-        const M3::LevelStartInfo& info = start->getStartInfo();
-        const std::string& mode = info.mLevelModeName;
-        const bool modePanel = mode == "LinesLevelMode" || mode == "QueueLevelMode" || mode == "TolvaroClassicLevelMode";
-        static const std::vector<std::string> kNamedGoals = {
-            "LevelGoalDestroyGameElementsByType", "LevelGoalDestroyGameElementsByName", "LevelGoalDestroyTokens",
-            "LevelGoalDestroyFireflys", "LevelGoalDestroyTokenComponents", "LevelGoalGatherCrystals",
-            "LevelGoalScoreNPoints"};
-        const bool named = std::any_of(info.mGoalDefs.begin(), info.mGoalDefs.end(), [](const M3::LevelGoalDef& def) {
-            return std::find(kNamedGoals.begin(), kNamedGoals.end(), def.mName) != kNamedGoals.end();
-        });
-        EXPECT_TRUE(modePanel || !named || !start->getGoalLines().empty()) << name << "'s start window names no goal";
-        // A mode's own panel says what that mode asks of the player.
-        static const std::map<std::string, const char*> kModeTexts = {{"LinesLevelMode", "WLG_MODE_LINES"},
-                                                                      {"QueueLevelMode", "WLG_MODE_QUEUE"},
-                                                                      {"TolvaroClassicLevelMode", "WLG_MODE_CLASSIC"}};
-        // Every goal that can end the level is named: by the line the window
-        // shows for its class, or by the mode's own panel, which stands for
-        // the mode's end. A limit of moves has a line nowhere.
-        for (const M3::LevelGoalDef& def : info.mGoalDefs) {
-            EXPECT_TRUE(goalShownAtStart(def.mName, modePanel, *start))
-                << name << "'s start window does not show its goal " << def.mName
-                << "; on screen: " << describeScreen();
-        }
-        expectStartNumbers(*start, name);
-        const auto modeText = kModeTexts.find(mode);
-        if (modeText != kModeTexts.end()) {
-            EXPECT_TRUE(showsTextOfKey(start->getWidget(), modeText->second))
-                << name << "'s start window does not say " << modeText->second << "; on screen: " << describeScreen();
-        }
+        expectStartWindowShowsTheLevel(*start, name);
         answerLessons();
         if (HasFatalFailure()) {
             return false;
@@ -650,9 +683,17 @@ protected:
         const auto line = std::find_if(lines.begin(), lines.end(),
                                        [&](const auto& l) { return l.mGoalClass == goalClass; });
         if (line == lines.end()) {
-            return modePanel && std::find(kTimes.begin(), kTimes.end(), goalClass) != kTimes.end();
+            // A mode's own panel shows a time limit by its clock.
+            const bool time = std::find(kTimes.begin(), kTimes.end(), goalClass) != kTimes.end();
+            AE::ISceneNode* panel = shownGoalPanel(start);
+            return modePanel && time && panel && treeVisible(panel->findChild(goalClass.c_str()));
         }
         return modePanel || showsTextOfKey(start.getWidget(), line->mTextKey.c_str());
+    }
+    static AE::ISceneNode* shownGoalPanel(const M3::StartLevelUI& start) {
+        AE::ISceneNode* scene = start.getWidget() ? M3::sceneOfWidget(start.getWidget()) : nullptr;
+        AE::ISceneNode* panel = scene ? scene->findChild(start.getShownGoalPanel().c_str()) : nullptr;
+        return treeVisible(panel) ? panel : nullptr;
     }
     // Whether the panel in play shows a goal that can end the level: a slot
     // for what it counts, the clock for a time, the score for points, the
@@ -816,6 +857,7 @@ protected:
         }
         picture(walked, won ? "won" : "lost");
         expectPicturesInPlace(findWindow(expected), walked.name());
+        expectNoEmptyBand(findWindow(expected), walked.name());
         // An endless mode's level ends, won or not, in the failed window's
         // variant that says the level is over, not lost.
         const char* title = won && !unlimited ? "FINISH_LEVEL_TITLE" : unlimited ? "LEVEL_OVER_TITLE" : "LEVEL_FAILED_TITLE";

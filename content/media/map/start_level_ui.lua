@@ -8,7 +8,7 @@ StartLevelWnd = {
     id = "StartLevelWnd", class = "UISceneNode", scene = "start_level_scene_xml", initialState = "onIdle",
     states = { shown("StartLevelWnd") },
     childs = {
-        { id = "btn_play", class = "UIButton", position = { 652, 530 }, customClientRect = { 0, 0, 120, 60 },
+        { id = "btn_play", class = "UIButton", position = { 652, 548 }, customClientRect = { 0, 0, 120, 60 },
           initialState = "onIdle", states = { shown("btn_play") } },
         { id = "btn_close", class = "UIButton", position = { 724, 158 }, customClientRect = { 0, 0, 80, 32 },
           initialState = "onIdle", states = { shown("btn_close") } },
@@ -26,11 +26,11 @@ StartLevelWnd = {
           initialState = "onIdle", states = { shown("btn_select_booster_6") } },
         { id = "btn_select_booster_7", class = "UIButton", position = { 716, 300 }, customClientRect = { 0, 0, 64, 64 },
           initialState = "onIdle", states = { shown("btn_select_booster_7") } },
-        { id = "btn_deselect_0", class = "UIButton", position = { 362, 446 }, customClientRect = { 0, 0, 64, 64 },
+        { id = "btn_deselect_0", class = "UIButton", position = { 362, 458 }, customClientRect = { 0, 0, 64, 64 },
           initialState = "onIdle", states = { shown("btn_deselect_0") } },
-        { id = "btn_deselect_1", class = "UIButton", position = { 462, 446 }, customClientRect = { 0, 0, 64, 64 },
+        { id = "btn_deselect_1", class = "UIButton", position = { 462, 458 }, customClientRect = { 0, 0, 64, 64 },
           initialState = "onIdle", states = { shown("btn_deselect_1") } },
-        { id = "btn_deselect_2", class = "UIButton", position = { 562, 446 }, customClientRect = { 0, 0, 64, 64 },
+        { id = "btn_deselect_2", class = "UIButton", position = { 562, 458 }, customClientRect = { 0, 0, 64, 64 },
           initialState = "onIdle", states = { shown("btn_deselect_2") } },
     },
     events = {

@@ -66,6 +66,15 @@ MapMenuPanel = { Image0 = "ui_menu_panel_png", Size = { 400, 300 } }
 
 -- The start-level window: its panel, goal icons, boosters and buttons.
 StartPanel = { Image0 = "ui_start_panel_png", Size = { 600, 460 } }
+-- The start-level window's frame, tall enough to hide what stands on the
+-- map behind it down to the temples' steps.
+StartLevelPanel = { Image0 = "ui_start_level_panel_png", Size = { 600, 480 } }
+-- The windows that end a level, each as tall as its rows.
+ResultPanel = { Image0 = "ui_result_panel_png", Size = { 600, 300 } }
+FailedPanel = { Image0 = "ui_failed_panel_png", Size = { 600, 250 } }
+OverPanel = { Image0 = "ui_over_panel_png", Size = { 600, 270 } }
+-- The place of a key not yet earned in the level-complete window's row.
+KeyPlace = { Image0 = "ui_check_frame_png", Size = { 28, 28 } }
 PopupPanel = { Image0 = "ui_popup_panel_png", Size = { 240, 100 } }
 GoalRed = { Image0 = "token_red_png", Size = { 64, 64 } }
 GoalBlue = { Image0 = "token_blue_png", Size = { 64, 64 } }
@@ -82,9 +91,13 @@ GoalBottle = { Image0 = "bottle_blue_png", Size = { 64, 64 } }
 GoalFirefly = { Image0 = "firefly_png", Size = { 64, 64 } }
 GoalGold = { Image0 = "gold_png", Size = { 64, 64 } }
 GoalRoomTile = { Image0 = "room_tile_png", Size = { 64, 64 } }
+-- A level that ends when its time runs out.
+GoalTime = { Image0 = "bonus_time_png", Size = { 64, 64 } }
 BoosterLock = { Image0 = "token_white_png", Size = { 24, 24 } }
 -- A booster not yet unlocked: the map's padlocked disc in its place.
 BoosterLocked = { Image0 = "map_objects_png", SrcRect0 = { 96, 192, 192, 288 }, Size = { 48, 48 } }
+-- The well of a slot for a booster chosen for the level.
+BoosterPlace = { Image0 = "ui_check_frame_png", Size = { 64, 64 } }
 PriceGem = { Image0 = "token_white_png", Size = { 20, 20 } }
 PlayButton = { Image0 = "ui_button_play_png", Size = { 120, 60 } }
 CloseButton = { Image0 = "icons_png", SrcRect0 = { 512, 0, 576, 64 }, Size = { 32, 32 } }

@@ -238,13 +238,24 @@ bool writeUiPictures(const std::filesystem::path& folder) {
     const Rgb slate = {0.24f, 0.28f, 0.48f};
     const Rgb well = {0.12f, 0.14f, 0.26f};
     const Piece pieces[] = {
-        {"ui_panel.png", 480, 140, PanelStyle::Window, 5},       {"ui_popup_panel.png", 240, 100, PanelStyle::Window, 4},
-        {"ui_start_panel.png", 300, 230, PanelStyle::Window, 4}, {"ui_shop_panel.png", 400, 300, PanelStyle::Window, 4},
-        {"ui_menu_panel.png", 400, 300, PanelStyle::Window, 5},  {"ui_keys_panel.png", 220, 44, PanelStyle::Window, 3},
-        {"ui_totems_bar.png", 500, 72, PanelStyle::Window, 4},   {"ui_map_bar.png", 512, 28, PanelStyle::Bar, 2},
-        {"ui_list_selection.png", 400, 32, PanelStyle::Bar, 2},  {"ui_slot_lever.png", 24, 160, PanelStyle::Bar, 3},
-        {"ui_name_field.png", 300, 48, PanelStyle::Field, 0},    {"ui_list_area.png", 400, 320, PanelStyle::Field, 0},
-        {"ui_slider_track.png", 320, 24, PanelStyle::Field, 0},  {"ui_check_frame.png", 32, 32, PanelStyle::Field, 0},
+        {"ui_panel.png", 480, 140, PanelStyle::Window, 5},
+        {"ui_popup_panel.png", 240, 100, PanelStyle::Window, 4},
+        {"ui_start_panel.png", 300, 230, PanelStyle::Window, 4},
+        {"ui_start_level_panel.png", 300, 240, PanelStyle::Window, 4},
+        {"ui_result_panel.png", 300, 150, PanelStyle::Window, 4},
+        {"ui_failed_panel.png", 300, 125, PanelStyle::Window, 4},
+        {"ui_over_panel.png", 300, 135, PanelStyle::Window, 4},
+        {"ui_shop_panel.png", 400, 300, PanelStyle::Window, 4},
+        {"ui_menu_panel.png", 400, 300, PanelStyle::Window, 5},
+        {"ui_keys_panel.png", 220, 44, PanelStyle::Window, 3},
+        {"ui_totems_bar.png", 500, 72, PanelStyle::Window, 4},
+        {"ui_map_bar.png", 512, 28, PanelStyle::Bar, 2},
+        {"ui_list_selection.png", 400, 32, PanelStyle::Bar, 2},
+        {"ui_slot_lever.png", 24, 160, PanelStyle::Bar, 3},
+        {"ui_name_field.png", 300, 48, PanelStyle::Field, 0},
+        {"ui_list_area.png", 400, 320, PanelStyle::Field, 0},
+        {"ui_slider_track.png", 320, 24, PanelStyle::Field, 0},
+        {"ui_check_frame.png", 32, 32, PanelStyle::Field, 0},
         {"ui_slot_drum.png", 340, 160, PanelStyle::Field, 0},
     };
     bool ok = true;

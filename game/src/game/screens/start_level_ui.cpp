@@ -394,6 +394,10 @@ void StartLevelUI::fillGoalsPanel() {
         return;
     }
     if (AE::ISceneNode* goals = panel->findChild("goals_panel")) {
+        // A level without a goal line must not show the goal the last level left in the panel.
+        setChildrenVisible(goals->findChild("icon"), false);
+        setNodeText(goals->findChild("text"), std::string());
+        setNodeText(goals->findChild("count_text"), std::string());
         for (const GoalLine& line : mGoalLines) {
             AE::ISceneNode* icons = goals->findChild("icon");
             setChildrenVisible(icons, false);
