@@ -150,7 +150,8 @@ TEST_F(LevelPlay, TheStartUpDemoLevelIsPlayedToItsEndWithTheMouse) {
     // The result drops into the middle of the screen.
     passes(15);
     pixels = frame();
-    const uint32_t panel = pixels[size_t(330 * 1024 + 290)];
+    // A point of the window's body below its score line.
+    const uint32_t panel = pixels[size_t(400 * 1024 + 300)];
     EXPECT_GT(panel & 0xFF, (panel >> 16) & 0xFF) << std::hex << panel << ": the panel's blue";
     EXPECT_GT(panel & 0xFF, 40u) << std::hex << panel;
 
