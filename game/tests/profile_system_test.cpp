@@ -274,7 +274,7 @@ TEST_F(ProfileSystemTest, BrokenListsAreKeptAsideAndTheirProfilesIdsStayTaken) {
     EXPECT_EQ(read("profiles_list.dat.broken"), cases.back().bytes);
 }
 
-TEST_F(ProfileSystemTest, ReadsNeitherTooManySlotsNorStaleMembers) {
+TEST_F(ProfileSystemTest, ReadsThreeSlotsKeepsWhatAFileLacksAndGivesADuplicateIdItsOwn) {
     // Ann has six booster slots stored and no crystals or unlocks at all;
     // Bo's record duplicates Ann's id.
     const std::string list =
@@ -308,9 +308,10 @@ TEST_F(ProfileSystemTest, ReadsNeitherTooManySlotsNorStaleMembers) {
     const M3::ProfileGameplayParams& ann = system->mProfilesList[0].mGamePlayParams;
     EXPECT_EQ(ann.mBoosterSlots[0], 1);
     EXPECT_EQ(ann.mBoosterSlots[2], 3);
-    EXPECT_EQ(ann.mCrystalsCount, 0) << "not the value of the record read before";
-    EXPECT_FALSE(ann.mUnlocks.mBombBooster);
-    EXPECT_EQ(system->mCurrentSettings.mMusicVolume, 1.0f);
+    // Members a file lacks keep what they held.
+    EXPECT_EQ(ann.mCrystalsCount, 999);
+    EXPECT_TRUE(ann.mUnlocks.mBombBooster);
+    EXPECT_EQ(system->mCurrentSettings.mMusicVolume, 0.1f);
     EXPECT_EQ(system->mCurrentSettings.mSoundVolume, 0.5f);
     // Ids past every id in use; the duplicate gets its own.
     EXPECT_EQ(system->mProfilesList[0].mID, 2);

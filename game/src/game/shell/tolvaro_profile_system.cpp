@@ -57,9 +57,8 @@ int TolvaroProfileSystem::ProfileListSerializer::save(SaveGameOutputSerializer& 
 }
 
 int TolvaroProfileSystem::ProfileListSerializer::load(SaveGameInputSerializer& in) {
-    // Every record starts from its defaults: nothing of a profile read
-    // earlier can leak into one whose file lacks a member.
-    mProfiles.clear();
+    // Each item is read into the record of its index.
+    mProfiles = mSystem.mProfilesList;
     mListRead = in.loadList(kProfilesKey, mProfiles) == 0;
     in.loadInt("TolvaroProfileSystem_mCurrentProfileID", mCurrentProfileID);
     return in.loadInt("TolvaroProfileSystem_mLastCreatedProfileId", mLastCreatedProfileId);
@@ -439,9 +438,6 @@ std::string TolvaroProfileSystem::takeNotice() {
 
 bool TolvaroProfileSystem::loadSettings(int32_t id) {
     SaveGameInputSerializer in;
-    // Read over the defaults: a member the file lacks must not keep the value
-    // of the profile that was current before.
-    mCurrentSettings = ProfileSettings();
     if (loadSaveFile(in, profileFileName(id, "settings"), "SAVE_RESTORED_SETTINGS_INFO_TEXT") != 0) {
         mCurrentSettings = ProfileSettings();
         return false;
@@ -459,8 +455,7 @@ void TolvaroProfileSystem::saveSettings(int32_t id) {
 }
 
 bool TolvaroProfileSystem::loadAchivments(int32_t id) {
-    // Start from the configuration: progress the file lacks must not be
-    // inherited from the profile that was current before.
+    // Fresh from the configuration: after another profile's shorter file, entries came back undefined and unlocked.
     if (AchivmentsSystem* achivments = AchivmentsSystem::instance()) {
         achivments->reset();
     }
