@@ -182,7 +182,8 @@ TEST_F(ProfileSystemTest, DeletingSavesAtOnceAndAlwaysLeavesACurrentProfile) {
     system->mCurrentSettings.mFullscreen = false;
     system->createProfile(L"Bo", false);
     EXPECT_EQ(system->mCurrentSettings.mMusicVolume, 1.0f) << "a new profile starts from the defaults";
-    EXPECT_FALSE(system->mCurrentSettings.mFullscreen) << "but the window stays as it is";
+    EXPECT_TRUE(system->mCurrentSettings.mFullscreen);
+    EXPECT_TRUE(mainWindowState().fullscreenFlag) << "and they are applied";
     system->deleteProfile(2);
     GetCapturedStdout();
     // The first profile became current and its settings were loaded.

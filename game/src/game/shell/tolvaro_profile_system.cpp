@@ -159,13 +159,7 @@ void TolvaroProfileSystem::createProfile(const std::wstring& name, bool isDefaul
         // ever names profiles whose files exist.
         saveProfileData(profile.mID);
     } else {
-        // A new player starts from the default settings, but the window
-        // stays as it is: the default would switch a windowed game to full
-        // screen under the player's hands.
-        const bool fullscreen = mCurrentSettings.mFullscreen;
         selectProfile(profile.mID);
-        mCurrentSettings.mFullscreen = fullscreen;
-        applySettings();
         saveProfileData(mCurrentProfileID);
     }
     // The list on disk must never name a profile whose files are gone, so
