@@ -174,7 +174,7 @@ TEST_F(ProfileSystemTest, SettingsAndProgressSurviveARestart) {
     delete system;
 }
 
-TEST_F(ProfileSystemTest, DeletingSavesAtOnceAndAlwaysLeavesACurrentProfile) {
+TEST_F(ProfileSystemTest, DeletingLeavesTheListToTheCallerAndMakesTheFirstProfileCurrent) {
     TolvaroProfileSystem* system = start();
     CaptureStdout();
     system->createProfile(L"Ann", false);
@@ -184,13 +184,18 @@ TEST_F(ProfileSystemTest, DeletingSavesAtOnceAndAlwaysLeavesACurrentProfile) {
     EXPECT_EQ(system->mCurrentSettings.mMusicVolume, 1.0f) << "a new profile starts from the defaults";
     EXPECT_TRUE(system->mCurrentSettings.mFullscreen);
     EXPECT_TRUE(mainWindowState().fullscreenFlag) << "and they are applied";
+    const std::string listWithBo = read("profiles_list.dat");
     system->deleteProfile(2);
     GetCapturedStdout();
-    // The first profile became current and its settings were loaded.
+    // The first profile became current and its settings were loaded and applied.
     EXPECT_EQ(system->mCurrentProfileID, 1);
     EXPECT_EQ(system->mCurrentSettings.mMusicVolume, 0.3f);
+    EXPECT_FALSE(mainWindowState().fullscreenFlag);
     EXPECT_FALSE(exists("profile2_settings.dat"));
-    // The list on disk no longer names the deleted profile.
+    EXPECT_FALSE(exists("profile2_settings.dat.bak")) << "a deleted profile's backups go with it";
+    EXPECT_EQ(read("profiles_list.dat"), listWithBo) << "saving the list is the caller's";
+    // Once the caller saved it, the list on disk no longer names the deleted profile.
+    system->saveProfilesList();
     delete system;
     system = start();
     ASSERT_EQ(system->mProfilesList.size(), 1u);

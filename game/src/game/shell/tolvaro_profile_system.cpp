@@ -185,11 +185,7 @@ void TolvaroProfileSystem::deleteProfile(int32_t id) {
     if (mProfilesList.empty()) {
         // Saves the list itself.
         createDefaultProfile();
-    } else {
-        saveProfilesList();
     }
-    // After the list: a kill between the two leaves files no list names,
-    // never a list naming missing files.
     deleteProfileFiles(id);
 }
 
