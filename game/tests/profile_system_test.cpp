@@ -202,21 +202,25 @@ TEST_F(ProfileSystemTest, DeletingLeavesTheListToTheCallerAndMakesTheFirstProfil
     EXPECT_EQ(system->mProfilesList[0].mID, 1);
     EXPECT_EQ(system->mCurrentSettings.mMusicVolume, 0.3f);
 
+    // The last one: no current profile is left, and its id stays.
     CaptureStdout();
     system->deleteProfile(1);
     GetCapturedStdout();
-    ASSERT_NE(system->getCurrentProfile(), nullptr);
-    EXPECT_EQ(system->getCurrentProfile()->mName, L"Player");
-    EXPECT_EQ(system->mCurrentProfileID, 3) << "a fresh id, never the deleted one";
-    EXPECT_EQ(files(), (std::set<std::string>{"profiles_list.dat", "profile3_settings.dat", "profile3_achivments.dat",
-                                              "profile3_tutorials.dat"}));
+    EXPECT_TRUE(system->mProfilesList.empty());
+    EXPECT_EQ(system->mCurrentProfileID, 1);
+    EXPECT_EQ(system->getCurrentProfile(), nullptr);
+    EXPECT_FALSE(exists("profile1_settings.dat"));
     EXPECT_FALSE(exists("profile1_settings.dat.bak")) << "a deleted profile's backups go with it";
 
     // Deleting an id no profile has still deletes its files, and nothing else.
+    CaptureStdout();
+    system->createProfile(L"Cy", false);
+    GetCapturedStdout();
     writeRaw("profile9_settings.dat", "x");
     system->deleteProfile(9);
     EXPECT_FALSE(exists("profile9_settings.dat"));
-    EXPECT_EQ(system->mProfilesList.size(), 1u);
+    ASSERT_EQ(system->mProfilesList.size(), 1u);
+    EXPECT_EQ(system->mProfilesList[0].mID, 3) << "ids are never reused";
     delete system;
 }
 
@@ -339,7 +343,7 @@ TEST_F(ProfileSystemTest, TheLastPossibleIdDoesNotOverflow) {
     delete system;
 }
 
-TEST_F(ProfileSystemTest, AnEmptyListStillGivesACurrentProfile) {
+TEST_F(ProfileSystemTest, AnEmptyListLoadsWithoutACurrentProfile) {
     writeRaw("profiles_list.dat",
              SaveFileCodec::encode("<root><profileListSerializer><TolvaroProfileSystem_mProfilesList size=\"0\"/>"
                                    "<TolvaroProfileSystem_mCurrentProfileID v=\"7\"/>"
@@ -347,8 +351,9 @@ TEST_F(ProfileSystemTest, AnEmptyListStillGivesACurrentProfile) {
                                    "</profileListSerializer></root>",
                                    11));
     TolvaroProfileSystem* system = start();
-    ASSERT_NE(system->getCurrentProfile(), nullptr);
-    EXPECT_EQ(system->getCurrentProfile()->mID, 8);
+    EXPECT_TRUE(system->mProfilesList.empty()) << "no automatic profile: the main menu asks for a name";
+    EXPECT_EQ(system->getCurrentProfile(), nullptr);
+    EXPECT_EQ(system->mCurrentProfileID, 7);
     EXPECT_FALSE(exists("profiles_list.dat.broken")) << "an empty list is not damaged";
     delete system;
 }

@@ -112,12 +112,6 @@ TolvaroProfileSystem::TolvaroProfileSystem() {
         saveProfilesList();
     }
     if (listRead) {
-        if (mProfilesList.empty()) {
-            // A list without profiles would leave the game without a current
-            // profile to read and change.
-            createDefaultProfile();
-            return;
-        }
         loadProfileData(mCurrentProfileID);
         applySettings();
         return;
@@ -181,10 +175,6 @@ void TolvaroProfileSystem::deleteProfile(int32_t id) {
             applySettings();
         }
         break;
-    }
-    if (mProfilesList.empty()) {
-        // Saves the list itself.
-        createDefaultProfile();
     }
     deleteProfileFiles(id);
 }
@@ -503,9 +493,6 @@ bool TolvaroProfileSystem::loadProfilesList() {
     mCurrentProfileID = serializer.mCurrentProfileID;
     mLastCreatedProfileId = serializer.mLastCreatedProfileId;
     reserveUsedIds();
-    if (!getCurrentProfile() && !mProfilesList.empty()) {
-        mCurrentProfileID = mProfilesList.front().mID;
-    }
     return true;
 }
 

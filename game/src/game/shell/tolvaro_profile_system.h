@@ -79,8 +79,8 @@ public:
     // its files are written, and it replaces a lone automatic "Player".
     void createProfile(const std::wstring& name, bool isDefault);
     // Removes the profile and its files; the caller saves the list. Deleting
-    // the current profile makes the first one current; deleting the last one
-    // makes a fresh "Player", so there is always a current profile.
+    // the current profile makes the first one current; after the last one
+    // there is no current profile.
     void deleteProfile(int32_t id);
     // Makes a profile current, loads its data and applies its settings; an
     // unknown id does nothing.
