@@ -74,7 +74,7 @@ protected:
     std::string folder;
 };
 
-TEST_F(ProfileSystemTest, FirstStartMakesPlayerWithItsFiles) {
+TEST_F(ProfileSystemTest, FirstStartMakesPlayerAndWritesOnlyTheList) {
     TolvaroProfileSystem* system = start();
     ASSERT_EQ(system->mProfilesList.size(), 1u);
     const Profile& player = system->mProfilesList[0];
@@ -83,9 +83,7 @@ TEST_F(ProfileSystemTest, FirstStartMakesPlayerWithItsFiles) {
     EXPECT_TRUE(player.mDefault);
     EXPECT_EQ(system->getCurrentProfile(), &system->mProfilesList[0]);
     EXPECT_EQ(system->mLastCreatedProfileId, 0);
-    // The list names only profiles whose files exist.
-    EXPECT_EQ(files(), (std::set<std::string>{"profiles_list.dat", "profile0_settings.dat", "profile0_achivments.dat",
-                                              "profile0_tutorials.dat"}));
+    EXPECT_EQ(files(), (std::set<std::string>{"profiles_list.dat"}));
     // The defaults are applied: full screen, the game's own cursor.
     EXPECT_TRUE(mainWindowState().fullscreenFlag);
     EXPECT_EQ(system->mCurrentSettings.mMusicVolume, 1.0f);

@@ -1,6 +1,6 @@
 // A process saving the player's files is killed at random moments, again and
-// again: after every kill each file must load whole, hold the old or the new
-// round, and the list must name only profiles whose files load.
+// again: after every kill each file must load whole and hold the old or the
+// new round.
 #include "game/shell/save_file_codec.h"
 #include "game/shell/save_game_input_serializer.h"
 #include "game/shell/tolvaro_profile_system.h"
@@ -47,11 +47,14 @@ void checkFolder(const std::string& folder) {
         // Killed before its first list: nothing was saved yet.
         return;
     }
+    // A listed profile may lack files (the automatic one before its first
+    // save, a deleted one whose list was not saved yet): it reads defaults.
+    // What files it has load whole, with nothing to restore.
     M3::TolvaroProfileSystem system;
-    EXPECT_TRUE(system.takeNotice().empty()) << "nothing had to be restored";
     for (const M3::Profile& profile : std::vector<M3::Profile>(system.mProfilesList)) {
-        EXPECT_TRUE(system.loadProfileData(profile.mID)) << "the list names profile " << profile.mID;
+        system.loadProfileData(profile.mID);
     }
+    EXPECT_TRUE(system.takeNotice().empty()) << "nothing had to be restored";
     // The round in the settings was saved just before the list's: the same
     // round or the next one. A profile made this round (every fifth) is in
     // the list with its defaults, crystals 0, until the round's list is
@@ -84,7 +87,7 @@ TEST(SaveKill, EveryKillLeavesWholeFilesThatAgree) {
         const pid_t child = startSaving(program);
         ASSERT_GT(child, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
-        // The first start writes a whole profile before its list; let it.
+        // Let the first start write its list.
         for (int wait = 0; kill_ == 0 && wait < 1000 && !std::filesystem::exists(folder + "profiles_list.dat"); ++wait) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }

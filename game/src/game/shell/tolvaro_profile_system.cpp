@@ -149,9 +149,6 @@ void TolvaroProfileSystem::createProfile(const std::wstring& name, bool isDefaul
     if (isDefault) {
         mCurrentProfileID = profile.mID;
         mCurrentSettings = ProfileSettings();
-        // Written before the list names the profile: a list on disk only
-        // ever names profiles whose files exist.
-        saveProfileData(profile.mID);
     } else {
         selectProfile(profile.mID);
         saveProfileData(mCurrentProfileID);
