@@ -153,8 +153,7 @@ void TolvaroProfileSystem::createProfile(const std::wstring& name, bool isDefaul
         selectProfile(profile.mID);
         saveProfileData(mCurrentProfileID);
     }
-    // The list on disk must never name a profile whose files are gone, so
-    // the replaced profile's files go only once the new list is written.
+    // Replaced files go after the list: before it, a cut-short save left the old list's current profile without its files.
     if (saveProfilesList() && replacedId >= 0) {
         deleteProfileFiles(replacedId);
     }
@@ -575,8 +574,9 @@ void TolvaroProfileSystem::applySettings() {
 void TolvaroProfileSystem::deleteProfileFiles(int32_t id) {
     for (const char* kind : {"achivments", "tutorials", "settings"}) {
         const std::string path = SaveFileCodec::fullPath(profileFileName(id, kind).c_str());
-        KXP::removeFile(path);
+        // The backup first: a deletion cut short never leaves a lone backup to be restored.
         KXP::removeFile(SaveFileCodec::backupPath(path));
+        KXP::removeFile(path);
     }
 }
 
