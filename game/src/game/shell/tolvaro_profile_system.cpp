@@ -281,7 +281,7 @@ std::vector<int32_t> TolvaroProfileSystem::unlistedProfileIds() const {
 
 void TolvaroProfileSystem::removeUnlistedFiles() {
     // The list was read whole, so files it does not name are what a
-    // creation or a deletion cut short left: no list will ever name them.
+    // creation cut short left: no list will ever name them.
     for (int32_t id : unlistedProfileIds()) {
         KX::writeLog("The files of profile %i, which the list does not name, were removed", int(id));
         deleteProfileFiles(id);

@@ -8,7 +8,7 @@
 // the newest few kept) and the log says so, and the previous good generation
 // kept beside every file ("<name>.bak") is read in its place; profile ids
 // never reuse the files of a profile that still has them on disk. Profile
-// files that a whole list does not name were left by a creation or deletion
+// files that a whole list does not name were left by a profile's creation
 // cut short and go at the next start; when the list itself is lost, the
 // profiles whose files are whole come back into a new one. What the player
 // must hear of (a restored file, saves that fail) waits as a text key for the
