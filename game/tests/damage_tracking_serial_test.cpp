@@ -54,6 +54,9 @@ TEST_F(DamageTrackingFromStart, TheLogoMenusWindowsAndModeSwitchesDrawAsWholeFra
     type("tester");
     press("FirstProfileNameEditWindow", "btn_ok");
     ASSERT_TRUE(waitUntil([&] { return !shown("FirstProfileNameEditWindow"); }));
+    // The new player's settings are the defaults (full screen); the mode
+    // switches are made below, each on its own.
+    keepWindowMode();
     open("MainMenu");
     press("MainMenu", "btn_options");
     open("OptionsWnd");

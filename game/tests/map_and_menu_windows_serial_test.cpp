@@ -95,7 +95,7 @@ protected:
     // From the map through its menu to the main menu, as a player who has
     // named themself (a new one is asked for a name there first).
     void toMainMenu() {
-        M3::TolvaroProfileSystem::checkInstance()->createProfile(L"Ann", false);
+        createPlayer(L"Ann");
         press("MapInterface", "btn_menu");
         open("MapMenu");
         press("MapMenu", "btn_main_menu");
@@ -392,7 +392,7 @@ TEST_F(MapAndMenuWindows, ThePlayersListHasAScrollKnobAndItsDeleteQuestionOffers
     if (HasFatalFailure()) {
         return;
     }
-    M3::TolvaroProfileSystem::checkInstance()->createProfile(L"Bob", false);
+    createPlayer(L"Bob");
     press("MainMenu", "btn_profiles");
     open("UserDialog");
     // The list's scroll mark is a knob along its edge, inside the list's

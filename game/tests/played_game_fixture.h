@@ -78,9 +78,19 @@ protected:
         createMainWindow();
         mGame->startDevice();
         mGame->init();
+        keepWindowMode();
+        mGame->setInitialised(true);
+    }
+    // The window mode the test runs in, over the current profile's settings.
+    void keepWindowMode() {
         M3::TolvaroProfileSystem::checkInstance()->mCurrentSettings.mFullscreen = startsFullScreen();
         M3::TolvaroProfileSystem::checkInstance()->applySettings();
-        mGame->setInitialised(true);
+    }
+    // A named player, kept in the test's window mode (a new player's settings
+    // are the defaults: full screen).
+    void createPlayer(const std::wstring& name) {
+        M3::TolvaroProfileSystem::checkInstance()->createProfile(name, false);
+        keepWindowMode();
     }
     void TearDown() override {
         if (!mGame) {

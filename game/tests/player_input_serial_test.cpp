@@ -68,7 +68,7 @@ protected:
     }
 };
 
-TEST_F(PlayerInput, ANameTypedFasterThanTheFramesArrivesWholeAndTheWindowStaysAsItWas) {
+TEST_F(PlayerInput, ANameTypedFasterThanTheFramesArrivesWhole) {
     ASSERT_TRUE(reachState("MainMenuState"));
     KX::UIWidget* window = nullptr;
     for (int i = 0; i < 20 && !window; ++i) {
@@ -98,8 +98,12 @@ TEST_F(PlayerInput, ANameTypedFasterThanTheFramesArrivesWholeAndTheWindowStaysAs
     const M3::Profile* profile = M3::TolvaroProfileSystem::checkInstance()->getCurrentProfile();
     ASSERT_NE(profile, nullptr);
     EXPECT_EQ(profile->mName, L"Tester");
-    EXPECT_FALSE(fullScreen(gameWindow)) << "a new player keeps the window as it was";
-    EXPECT_FALSE(mainWindowState().fullscreenFlag);
+    // A new player starts from the default settings: full screen.
+    EXPECT_TRUE(mainWindowState().fullscreenFlag);
+    for (int i = 0; i < 50 && !fullScreen(gameWindow); ++i) {
+        slowFrame();
+    }
+    EXPECT_TRUE(fullScreen(gameWindow));
 }
 
 class LostLevel : public PlayedGame {

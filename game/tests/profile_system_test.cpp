@@ -74,7 +74,7 @@ protected:
     std::string folder;
 };
 
-TEST_F(ProfileSystemTest, FirstStartMakesPlayerWithItsFiles) {
+TEST_F(ProfileSystemTest, FirstStartMakesPlayerAndWritesOnlyTheList) {
     TolvaroProfileSystem* system = start();
     ASSERT_EQ(system->mProfilesList.size(), 1u);
     const Profile& player = system->mProfilesList[0];
@@ -83,9 +83,7 @@ TEST_F(ProfileSystemTest, FirstStartMakesPlayerWithItsFiles) {
     EXPECT_TRUE(player.mDefault);
     EXPECT_EQ(system->getCurrentProfile(), &system->mProfilesList[0]);
     EXPECT_EQ(system->mLastCreatedProfileId, 0);
-    // The list names only profiles whose files exist.
-    EXPECT_EQ(files(), (std::set<std::string>{"profiles_list.dat", "profile0_settings.dat", "profile0_achivments.dat",
-                                              "profile0_tutorials.dat"}));
+    EXPECT_EQ(files(), (std::set<std::string>{"profiles_list.dat"}));
     // The defaults are applied: full screen, the game's own cursor.
     EXPECT_TRUE(mainWindowState().fullscreenFlag);
     EXPECT_EQ(system->mCurrentSettings.mMusicVolume, 1.0f);
@@ -174,7 +172,7 @@ TEST_F(ProfileSystemTest, SettingsAndProgressSurviveARestart) {
     delete system;
 }
 
-TEST_F(ProfileSystemTest, DeletingSavesAtOnceAndAlwaysLeavesACurrentProfile) {
+TEST_F(ProfileSystemTest, DeletingLeavesTheListToTheCallerAndMakesTheFirstProfileCurrent) {
     TolvaroProfileSystem* system = start();
     CaptureStdout();
     system->createProfile(L"Ann", false);
@@ -182,35 +180,45 @@ TEST_F(ProfileSystemTest, DeletingSavesAtOnceAndAlwaysLeavesACurrentProfile) {
     system->mCurrentSettings.mFullscreen = false;
     system->createProfile(L"Bo", false);
     EXPECT_EQ(system->mCurrentSettings.mMusicVolume, 1.0f) << "a new profile starts from the defaults";
-    EXPECT_FALSE(system->mCurrentSettings.mFullscreen) << "but the window stays as it is";
+    EXPECT_TRUE(system->mCurrentSettings.mFullscreen);
+    EXPECT_TRUE(mainWindowState().fullscreenFlag) << "and they are applied";
+    const std::string listWithBo = read("profiles_list.dat");
     system->deleteProfile(2);
     GetCapturedStdout();
-    // The first profile became current and its settings were loaded.
+    // The first profile became current and its settings were loaded and applied.
     EXPECT_EQ(system->mCurrentProfileID, 1);
     EXPECT_EQ(system->mCurrentSettings.mMusicVolume, 0.3f);
+    EXPECT_FALSE(mainWindowState().fullscreenFlag);
     EXPECT_FALSE(exists("profile2_settings.dat"));
-    // The list on disk no longer names the deleted profile.
+    EXPECT_FALSE(exists("profile2_settings.dat.bak")) << "a deleted profile's backups go with it";
+    EXPECT_EQ(read("profiles_list.dat"), listWithBo) << "saving the list is the caller's";
+    // Once the caller saved it, the list on disk no longer names the deleted profile.
+    system->saveProfilesList();
     delete system;
     system = start();
     ASSERT_EQ(system->mProfilesList.size(), 1u);
     EXPECT_EQ(system->mProfilesList[0].mID, 1);
     EXPECT_EQ(system->mCurrentSettings.mMusicVolume, 0.3f);
 
+    // The last one: no current profile is left, and its id stays.
     CaptureStdout();
     system->deleteProfile(1);
     GetCapturedStdout();
-    ASSERT_NE(system->getCurrentProfile(), nullptr);
-    EXPECT_EQ(system->getCurrentProfile()->mName, L"Player");
-    EXPECT_EQ(system->mCurrentProfileID, 3) << "a fresh id, never the deleted one";
-    EXPECT_EQ(files(), (std::set<std::string>{"profiles_list.dat", "profile3_settings.dat", "profile3_achivments.dat",
-                                              "profile3_tutorials.dat"}));
+    EXPECT_TRUE(system->mProfilesList.empty());
+    EXPECT_EQ(system->mCurrentProfileID, 1);
+    EXPECT_EQ(system->getCurrentProfile(), nullptr);
+    EXPECT_FALSE(exists("profile1_settings.dat"));
     EXPECT_FALSE(exists("profile1_settings.dat.bak")) << "a deleted profile's backups go with it";
 
     // Deleting an id no profile has still deletes its files, and nothing else.
+    CaptureStdout();
+    system->createProfile(L"Cy", false);
+    GetCapturedStdout();
     writeRaw("profile9_settings.dat", "x");
     system->deleteProfile(9);
     EXPECT_FALSE(exists("profile9_settings.dat"));
-    EXPECT_EQ(system->mProfilesList.size(), 1u);
+    ASSERT_EQ(system->mProfilesList.size(), 1u);
+    EXPECT_EQ(system->mProfilesList[0].mID, 3) << "ids are never reused";
     delete system;
 }
 
@@ -274,7 +282,7 @@ TEST_F(ProfileSystemTest, BrokenListsAreKeptAsideAndTheirProfilesIdsStayTaken) {
     EXPECT_EQ(read("profiles_list.dat.broken"), cases.back().bytes);
 }
 
-TEST_F(ProfileSystemTest, ReadsNeitherTooManySlotsNorStaleMembers) {
+TEST_F(ProfileSystemTest, ReadsThreeSlotsKeepsWhatAFileLacksAndGivesADuplicateIdItsOwn) {
     // Ann has six booster slots stored and no crystals or unlocks at all;
     // Bo's record duplicates Ann's id.
     const std::string list =
@@ -308,9 +316,10 @@ TEST_F(ProfileSystemTest, ReadsNeitherTooManySlotsNorStaleMembers) {
     const M3::ProfileGameplayParams& ann = system->mProfilesList[0].mGamePlayParams;
     EXPECT_EQ(ann.mBoosterSlots[0], 1);
     EXPECT_EQ(ann.mBoosterSlots[2], 3);
-    EXPECT_EQ(ann.mCrystalsCount, 0) << "not the value of the record read before";
-    EXPECT_FALSE(ann.mUnlocks.mBombBooster);
-    EXPECT_EQ(system->mCurrentSettings.mMusicVolume, 1.0f);
+    // Members a file lacks keep what they held.
+    EXPECT_EQ(ann.mCrystalsCount, 999);
+    EXPECT_TRUE(ann.mUnlocks.mBombBooster);
+    EXPECT_EQ(system->mCurrentSettings.mMusicVolume, 0.1f);
     EXPECT_EQ(system->mCurrentSettings.mSoundVolume, 0.5f);
     // Ids past every id in use; the duplicate gets its own.
     EXPECT_EQ(system->mProfilesList[0].mID, 2);
@@ -332,7 +341,7 @@ TEST_F(ProfileSystemTest, TheLastPossibleIdDoesNotOverflow) {
     delete system;
 }
 
-TEST_F(ProfileSystemTest, AnEmptyListStillGivesACurrentProfile) {
+TEST_F(ProfileSystemTest, AnEmptyListLoadsWithoutACurrentProfile) {
     writeRaw("profiles_list.dat",
              SaveFileCodec::encode("<root><profileListSerializer><TolvaroProfileSystem_mProfilesList size=\"0\"/>"
                                    "<TolvaroProfileSystem_mCurrentProfileID v=\"7\"/>"
@@ -340,8 +349,9 @@ TEST_F(ProfileSystemTest, AnEmptyListStillGivesACurrentProfile) {
                                    "</profileListSerializer></root>",
                                    11));
     TolvaroProfileSystem* system = start();
-    ASSERT_NE(system->getCurrentProfile(), nullptr);
-    EXPECT_EQ(system->getCurrentProfile()->mID, 8);
+    EXPECT_TRUE(system->mProfilesList.empty()) << "no automatic profile: the main menu asks for a name";
+    EXPECT_EQ(system->getCurrentProfile(), nullptr);
+    EXPECT_EQ(system->mCurrentProfileID, 7);
     EXPECT_FALSE(exists("profiles_list.dat.broken")) << "an empty list is not damaged";
     delete system;
 }

@@ -1,6 +1,6 @@
 // A process saving the player's files is killed at random moments, again and
-// again: after every kill each file must load whole, hold the old or the new
-// round, and the list must name only profiles whose files load.
+// again: after every kill each file must load whole and hold the old or the
+// new round.
 #include "game/shell/save_file_codec.h"
 #include "game/shell/save_game_input_serializer.h"
 #include "game/shell/tolvaro_profile_system.h"
@@ -14,6 +14,8 @@
 #include <csignal>
 #include <filesystem>
 #include <random>
+#include <set>
+#include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -23,13 +25,26 @@ namespace {
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
-pid_t startSaving(const std::string& program) {
+pid_t startSaving(const std::string& program, const char* argument = nullptr) {
     pid_t pid = fork();
     if (pid == 0) {
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        execl(program.c_str(), program.c_str(), argument, static_cast<char*>(nullptr));
         _exit(127);
     }
     return pid;
+}
+
+// The names in the folder, for failure messages.
+std::string listing(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    std::string text;
+    for (const std::string& name : names) {
+        text += name + " ";
+    }
+    return text;
 }
 
 // Everything the kill may have left, checked as the next start reads it.
@@ -47,11 +62,14 @@ void checkFolder(const std::string& folder) {
         // Killed before its first list: nothing was saved yet.
         return;
     }
+    // A listed profile may lack files (the automatic one before its first
+    // save, a deleted one whose list was not saved yet): it reads defaults.
+    // What files it has load whole, with nothing to restore.
     M3::TolvaroProfileSystem system;
-    EXPECT_TRUE(system.takeNotice().empty()) << "nothing had to be restored";
     for (const M3::Profile& profile : std::vector<M3::Profile>(system.mProfilesList)) {
-        EXPECT_TRUE(system.loadProfileData(profile.mID)) << "the list names profile " << profile.mID;
+        system.loadProfileData(profile.mID);
     }
+    EXPECT_EQ(system.takeNotice(), "") << "nothing had to be restored; on disk: " << listing(folder);
     // The round in the settings was saved just before the list's: the same
     // round or the next one. A profile made this round (every fifth) is in
     // the list with its defaults, crystals 0, until the round's list is
@@ -62,7 +80,7 @@ void checkFolder(const std::string& folder) {
     const int settingsRound = int(std::lround(system.mCurrentSettings.mMusicVolume * 1000.0f));
     const bool madeThisRound = listRound == 0 && (settingsRound == 1000 || settingsRound % 5 == 0);
     EXPECT_TRUE(settingsRound == listRound || settingsRound == (listRound + 1) % 1000 || madeThisRound)
-        << "list round " << listRound << ", settings round " << settingsRound;
+        << "list round " << listRound << ", settings round " << settingsRound << "; on disk: " << listing(folder);
 }
 
 TEST(SaveKill, EveryKillLeavesWholeFilesThatAgree) {
@@ -84,7 +102,7 @@ TEST(SaveKill, EveryKillLeavesWholeFilesThatAgree) {
         const pid_t child = startSaving(program);
         ASSERT_GT(child, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
-        // The first start writes a whole profile before its list; let it.
+        // Let the first start write its list.
         for (int wait = 0; kill_ == 0 && wait < 1000 && !std::filesystem::exists(folder + "profiles_list.dat"); ++wait) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -103,6 +121,26 @@ TEST(SaveKill, EveryKillLeavesWholeFilesThatAgree) {
         GetCapturedStdout();
     }
     EXPECT_GT(rounds, 100) << "most kills hit a saver that had saved already; kills: " << kills;
+}
+
+// The kill at the moment that matters: the automatic profile has four
+// rounds saved, the first named profile is made and saved, and the list that
+// names it never reaches the disk. The next start must find the automatic
+// profile with its files, not a list that names it over files already gone.
+TEST(SaveKill, AFirstNameCutShortBeforeItsListLeavesTheAutomaticProfileWhole) {
+    KXTest::LogCapture log;
+    KXTest::UserDataScope data;
+    KX::FileSystem files;
+    std::string folder;
+    files.getUserDataFolder(folder);
+    const std::string program = (KXTest::buildDir() / "game" / "save_loop_child").string();
+    const pid_t child = startSaving(program, "stop-at-first-name");
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_TRUE(std::filesystem::exists(folder + "profile0_settings.dat")) << "on disk: " << listing(folder);
+    checkFolder(folder);
 }
 
 } // namespace

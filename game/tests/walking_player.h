@@ -292,6 +292,11 @@ protected:
         type("walker");
         ASSERT_TRUE(clickButton(findWindow("FirstProfileNameEditWindow"), "btn_ok"));
         ASSERT_TRUE(waitShown("MainMenu")) << "on screen: " << describeScreen();
+        // The new player's settings are the defaults (full screen); the walk
+        // keeps its window, once the switch has settled.
+        ASSERT_TRUE(waitUntil([&] { return !isShown(findWindow("FirstProfileNameEditWindow")); }, 30.0));
+        keepWindowMode();
+        ASSERT_TRUE(waitForMode(startsFullScreen())) << "on screen: " << describeScreen();
         ASSERT_TRUE(clickButton(findWindow("MainMenu"), "btn_play"));
         ASSERT_TRUE(reachState("IntroState"));
         for (int i = 0; i < 20 && currentStateName() == "IntroState"; ++i) {

@@ -3,16 +3,22 @@
 // makes a profile and deletes the oldest. Each round stores its number as the
 // current profile's crystals (in the list) and, a moment earlier, as its
 // music volume in thousandths (in the settings file), so that a reader can
-// tell old from new.
+// tell old from new. With the argument "stop-at-first-name" no list can be
+// written from the first named profile on, and the child ends right after
+// making it: what a kill between that profile's saves and its list leaves.
 #include "game/shell/tolvaro_profile_system.h"
 
 #include "file_system.h"
+#include "kx_files.h"
 #include "log_system.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
-int main() {
+int main(int argc, char** argv) {
+    const bool stopAtFirstName = argc > 1 && std::strcmp(argv[1], "stop-at-first-name") == 0;
     KX::LogSystem log;
     KX::FileSystem files;
     // The reader prints every missing file of a new profile; nobody reads it here.
@@ -22,7 +28,13 @@ int main() {
     const M3::Profile* start = profiles.getCurrentProfile();
     for (int round = start ? start->mGamePlayParams.mCrystalsCount + 1 : 1;; ++round) {
         if (round % 5 == 0) {
+            if (stopAtFirstName) {
+                KXP::injectFileFault(KXP::FileCall::Open, EIO, "profiles_list.dat.tmp");
+            }
             profiles.createProfile(L"P" + std::to_wstring(round), false);
+            if (stopAtFirstName) {
+                return 0;
+            }
             if (profiles.mProfilesList.size() > 3) {
                 profiles.deleteProfile(profiles.mProfilesList.front().mID);
             }

@@ -12,6 +12,11 @@ template <class Io> int Profile::fields(Io& io) {
     return io.field("mGamePlayParams", mGamePlayParams);
 }
 
+void Profile::release() {
+    std::vector<std::string>().swap(mGamePlayParams.mCompletedKeyLevelsList);
+    std::wstring().swap(mName);
+}
+
 int Profile::save(SaveGameOutputSerializer& out) { return fields(out); }
 
 int Profile::load(SaveGameInputSerializer& in) { return fields(in); }

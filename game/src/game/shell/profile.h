@@ -17,7 +17,9 @@ struct Profile : ISaveGameRecord {
     int32_t mID = 0;
     ProfileGameplayParams mGamePlayParams;
 
-    virtual ~Profile() = default;
+    virtual ~Profile() { release(); }
+    // The destructor's body: frees the completed key levels and the name.
+    void release();
     int save(SaveGameOutputSerializer& out) override;
     int load(SaveGameInputSerializer& in) override;
     // The stored members in stored order, for save() and load() alike.

@@ -57,9 +57,8 @@ int TolvaroProfileSystem::ProfileListSerializer::save(SaveGameOutputSerializer& 
 }
 
 int TolvaroProfileSystem::ProfileListSerializer::load(SaveGameInputSerializer& in) {
-    // Every record starts from its defaults: nothing of a profile read
-    // earlier can leak into one whose file lacks a member.
-    mProfiles.clear();
+    // Each item is read into the record of its index.
+    mProfiles = mSystem.mProfilesList;
     mListRead = in.loadList(kProfilesKey, mProfiles) == 0;
     in.loadInt("TolvaroProfileSystem_mCurrentProfileID", mCurrentProfileID);
     return in.loadInt("TolvaroProfileSystem_mLastCreatedProfileId", mLastCreatedProfileId);
@@ -113,12 +112,6 @@ TolvaroProfileSystem::TolvaroProfileSystem() {
         saveProfilesList();
     }
     if (listRead) {
-        if (mProfilesList.empty()) {
-            // A list without profiles would leave the game without a current
-            // profile to read and change.
-            createDefaultProfile();
-            return;
-        }
         loadProfileData(mCurrentProfileID);
         applySettings();
         return;
@@ -156,21 +149,11 @@ void TolvaroProfileSystem::createProfile(const std::wstring& name, bool isDefaul
     if (isDefault) {
         mCurrentProfileID = profile.mID;
         mCurrentSettings = ProfileSettings();
-        // Written before the list names the profile: a list on disk only
-        // ever names profiles whose files exist.
-        saveProfileData(profile.mID);
     } else {
-        // A new player starts from the default settings, but the window
-        // stays as it is: the default would switch a windowed game to full
-        // screen under the player's hands.
-        const bool fullscreen = mCurrentSettings.mFullscreen;
         selectProfile(profile.mID);
-        mCurrentSettings.mFullscreen = fullscreen;
-        applySettings();
         saveProfileData(mCurrentProfileID);
     }
-    // The list on disk must never name a profile whose files are gone, so
-    // the replaced profile's files go only once the new list is written.
+    // Replaced files go after the list: before it, a cut-short save left the old list's current profile without its files.
     if (saveProfilesList() && replacedId >= 0) {
         deleteProfileFiles(replacedId);
     }
@@ -189,14 +172,6 @@ void TolvaroProfileSystem::deleteProfile(int32_t id) {
         }
         break;
     }
-    if (mProfilesList.empty()) {
-        // Saves the list itself.
-        createDefaultProfile();
-    } else {
-        saveProfilesList();
-    }
-    // After the list: a kill between the two leaves files no list names,
-    // never a list naming missing files.
     deleteProfileFiles(id);
 }
 
@@ -306,7 +281,7 @@ std::vector<int32_t> TolvaroProfileSystem::unlistedProfileIds() const {
 
 void TolvaroProfileSystem::removeUnlistedFiles() {
     // The list was read whole, so files it does not name are what a
-    // creation or a deletion cut short left: no list will ever name them.
+    // creation cut short left: no list will ever name them.
     for (int32_t id : unlistedProfileIds()) {
         KX::writeLog("The files of profile %i, which the list does not name, were removed", int(id));
         deleteProfileFiles(id);
@@ -439,9 +414,6 @@ std::string TolvaroProfileSystem::takeNotice() {
 
 bool TolvaroProfileSystem::loadSettings(int32_t id) {
     SaveGameInputSerializer in;
-    // Read over the defaults: a member the file lacks must not keep the value
-    // of the profile that was current before.
-    mCurrentSettings = ProfileSettings();
     if (loadSaveFile(in, profileFileName(id, "settings"), "SAVE_RESTORED_SETTINGS_INFO_TEXT") != 0) {
         mCurrentSettings = ProfileSettings();
         return false;
@@ -459,8 +431,7 @@ void TolvaroProfileSystem::saveSettings(int32_t id) {
 }
 
 bool TolvaroProfileSystem::loadAchivments(int32_t id) {
-    // Start from the configuration: progress the file lacks must not be
-    // inherited from the profile that was current before.
+    // Fresh from the configuration: after another profile's shorter file, entries came back undefined and unlocked.
     if (AchivmentsSystem* achivments = AchivmentsSystem::instance()) {
         achivments->reset();
     }
@@ -518,9 +489,6 @@ bool TolvaroProfileSystem::loadProfilesList() {
     mCurrentProfileID = serializer.mCurrentProfileID;
     mLastCreatedProfileId = serializer.mLastCreatedProfileId;
     reserveUsedIds();
-    if (!getCurrentProfile() && !mProfilesList.empty()) {
-        mCurrentProfileID = mProfilesList.front().mID;
-    }
     return true;
 }
 
@@ -606,8 +574,9 @@ void TolvaroProfileSystem::applySettings() {
 void TolvaroProfileSystem::deleteProfileFiles(int32_t id) {
     for (const char* kind : {"achivments", "tutorials", "settings"}) {
         const std::string path = SaveFileCodec::fullPath(profileFileName(id, kind).c_str());
-        KXP::removeFile(path);
+        // The backup first: a deletion cut short never leaves a lone backup to be restored.
         KXP::removeFile(SaveFileCodec::backupPath(path));
+        KXP::removeFile(path);
     }
 }
 

@@ -8,7 +8,7 @@
 // the newest few kept) and the log says so, and the previous good generation
 // kept beside every file ("<name>.bak") is read in its place; profile ids
 // never reuse the files of a profile that still has them on disk. Profile
-// files that a whole list does not name were left by a creation or deletion
+// files that a whole list does not name were left by a profile's creation
 // cut short and go at the next start; when the list itself is lost, the
 // profiles whose files are whole come back into a new one. What the player
 // must hear of (a restored file, saves that fail) waits as a text key for the
@@ -78,9 +78,9 @@ public:
     // Adds a profile and saves the list; a named profile becomes current and
     // its files are written, and it replaces a lone automatic "Player".
     void createProfile(const std::wstring& name, bool isDefault);
-    // Removes the profile and its files and saves the list. Deleting the
-    // current profile makes the first one current; deleting the last one
-    // makes a fresh "Player", so there is always a current profile.
+    // Removes the profile and its files; the caller saves the list. Deleting
+    // the current profile makes the first one current; after the last one
+    // there is no current profile.
     void deleteProfile(int32_t id);
     // Makes a profile current, loads its data and applies its settings; an
     // unknown id does nothing.
