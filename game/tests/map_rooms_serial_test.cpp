@@ -606,3 +606,82 @@ TEST_F(MapRooms, ALevelOfEachModeOpensFromTheMapAndDrawsItsOwnPieces) {
 }
 
 } // namespace
+
+namespace {
+
+// Full screen, as a new player's game starts: the map is clicked where the
+// player sees it.
+class MapRoomsFullScreen : public MapRooms {
+protected:
+    bool startsFullScreen() const override { return true; }
+    // A player's click at a point of the game's screen: the mouse comes to
+    // it, goes down, slips a pixel and comes up.
+    void clickShown(float vx, float vy) {
+        const auto [x, y] = shownPoint(vx, vy);
+        mouse(SDL_MOUSEMOTION, x, y);
+        passes(3);
+        mouse(SDL_MOUSEBUTTONDOWN, x, y);
+        passes(2);
+        mouse(SDL_MOUSEMOTION, x + 1, y);
+        passes(2);
+        mouse(SDL_MOUSEBUTTONUP, x + 1, y);
+        passes(3);
+    }
+    void clickBox(AE::ISceneNode* node, const KX::Vector2<float>& size) {
+        clickShown(node->mWorldPosition.x + size.x / 2.0f, node->mWorldPosition.y + size.y / 2.0f);
+    }
+    // A quick drag to the left by whole screen steps, which flings the map on.
+    void dragLeft() {
+        auto [x, y] = shownPoint(700.0f, 300.0f);
+        mouse(SDL_MOUSEMOTION, x, y);
+        passes(2);
+        mouse(SDL_MOUSEBUTTONDOWN, x, y);
+        passes(2);
+        for (int i = 0; i < 10; ++i) {
+            x -= 30;
+            mouse(SDL_MOUSEMOTION, x, y);
+            passes(2);
+        }
+        mouse(SDL_MOUSEBUTTONUP, x, y);
+        passes(60);
+    }
+};
+
+// The first click on a level after the player walked back through the rooms
+// opens it, and so does the first one after a drag brought a level in.
+TEST_F(MapRoomsFullScreen, TheFirstClickOnALevelAfterARoomChangeOpensIt) {
+    ASSERT_TRUE(waitForMode(true));
+    savedPlayerAt(141);
+    ASSERT_EQ(menu()->getRoom(), 3);
+    for (const auto& [button, room] : {std::pair{"map_2_scene_xml", 2}, std::pair{"map_background_scene_xml", 1}}) {
+        AE::ISceneNode* node = menu()->getMapScene()->findChild("buttons")->findChild(button);
+        ASSERT_NE(node, nullptr) << button;
+        clickBox(node, node->getSize());
+        ASSERT_TRUE(this->waitOn([&] { return !menu()->isLoadingRoom() && menu()->getRoom() == room; }, 20.0,
+                                 [this] { this->pass(); }, false))
+            << "room " << room;
+        passes(5);
+    }
+    M3::StartLevelUI* start = menu()->getStartLevelUI();
+    AE::ISceneNode* third = menu()->findLevel("level_1_3_lvl")->getClickNode();
+    clickBox(third, AE::getNodeBoundsSize(third));
+    ASSERT_TRUE(start->isVisible()) << "the first click after the room change";
+    EXPECT_EQ(map()->getSelectedLevel(), "level_1_3_lvl");
+    passes(30);
+    const KX::Vector2<float> close = widgetCentre(start->getWidget()->findChild("btn_close"));
+    clickShown(close.x, close.y);
+    passes(30);
+    ASSERT_FALSE(start->isVisible());
+
+    AE::ISceneNode* thirteenth = menu()->findLevel("level_1_13_lvl")->getClickNode();
+    for (int drag = 0; drag < 8 && thirteenth->mWorldPosition.x > 800.0f; ++drag) {
+        dragLeft();
+    }
+    ASSERT_GT(thirteenth->mWorldPosition.x, 150.0f);
+    ASSERT_LT(thirteenth->mWorldPosition.x, 800.0f) << "the drags do not bring level 13 in";
+    clickBox(thirteenth, AE::getNodeBoundsSize(thirteenth));
+    EXPECT_TRUE(start->isVisible()) << "the first click on level 13";
+    EXPECT_EQ(map()->getSelectedLevel(), "level_1_13_lvl");
+}
+
+} // namespace
