@@ -508,25 +508,38 @@ TEST_F(MapAndMenuWindows, TheUnlockWindowNamesWhatItUnlocksInTheGamesFontCentred
         }
         EXPECT_EQ(labels, 2 * static_cast<int>(set.size()) + 1) << "the name and the use of what was unlocked, and OK";
         EXPECT_EQ(explained, static_cast<int>(set.size())) << "what each unlocked power does";
-        // Whatever a level unlocks stands in the middle of the window, every
-        // picture inside the frame and clear of OK.
+        for (const std::string& fault : readabilityFaults(texts)) {
+            ADD_FAILURE() << fault;
+        }
+        // Whatever a level unlocks stands in one row in the middle of the
+        // window (a pair side by side about it), every picture inside the
+        // frame and clear of OK, with no band of nothing above or below.
         expectPicturesInPlace(unlock->mWindow, "the unlock window");
+        expectNoEmptyBand(unlock->mWindow, "the unlock window");
         std::vector<ShownPicture> pictures;
         collectPictures(M3::sceneOfWidget(unlock->mWindow), pictures);
         const ShownPicture* frame = nullptr;
-        int icons = 0;
         for (const ShownPicture& p : pictures) {
             frame = p.node == "panel" ? &p : frame;
         }
         ASSERT_NE(frame, nullptr);
+        std::vector<KX::Rect> icons;
         for (const ShownPicture& p : pictures) {
             if (p.node.size() > 5 && p.node.compare(p.node.size() - 5, 5, "_icon") == 0) {
-                ++icons;
-                EXPECT_NEAR((p.rect.left + p.rect.right) / 2.0f, (frame->rect.left + frame->rect.right) / 2.0f, 3.0f)
-                    << p.node << " at " << describeRect(p.rect) << " is off the middle of " << describeRect(frame->rect);
+                icons.push_back(p.rect);
             }
         }
-        EXPECT_EQ(icons, static_cast<int>(set.size()));
+        ASSERT_EQ(icons.size(), set.size());
+        float middle = 0.0f;
+        for (const KX::Rect& r : icons) {
+            middle += (r.left + r.right) / 2.0f / float(icons.size());
+            EXPECT_NEAR(r.top, icons.front().top, 1.0f) << describeRect(r) << " is out of the row";
+        }
+        EXPECT_NEAR(middle, (frame->rect.left + frame->rect.right) / 2.0f, 3.0f)
+            << "what was unlocked stands off the middle of " << describeRect(frame->rect);
+        if (icons.size() == 2) {
+            EXPECT_FALSE(overlaps(icons[0], icons[1]));
+        }
         unlock->mWindow->hideForcibly();
     }
 }

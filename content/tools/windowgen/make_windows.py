@@ -103,19 +103,37 @@ UNLOCKS = [
 ]
 
 
+# The unlock window is shorter than the others: it holds one row.
+UNLOCK_TOP = 219
+UNLOCK_HEIGHT = 330
+UNLOCK_ROW = UNLOCK_TOP + 82
+UNLOCK_OK = (452, UNLOCK_TOP + 250)
+# The two that one level brings together (dynamite and the bomb booster that
+# lays it) share the row, each in its half with its use wrapped under it.
+UNLOCK_PAIR = {"dynamite_bonus": 222, "bomb_booster": 522}
+
+
 def entity_unlock():
-    # A level unlocks at most one totem or bonus and one booster at a time.
-    # Each kind has one spot in the middle of the panel, totems and bonuses
-    # above, boosters below, so whatever is shown stands in the middle, and
-    # each names what it does under its name.
+    # Whatever a level unlocks stands in one row in the middle of the window,
+    # its picture over its name and what it does, so a single item leaves no
+    # band of nothing above or below it.
     items = []
-    for i, (name, icon, key) in enumerate(UNLOCKS):
-        y = 232 if name.endswith("_totem") or name.endswith("_bonus") else 386
-        items.append(group(name, [sprite(name + "_icon", icon, 480, y, 2),
-                                  text(name + "_text", key, 262, y + 68, 500, 26, "default"),
-                                  text(name + "_info", key + "_INFO", 262, y + 96, 500, 26, "default")]))
-    return [panel(), text("title", "UNLOCK_TITLE", 232, 170, 560, 50, "title")] + items + [
-        button("ok", 452, 536), text("ok_text", "CONFIRM_OK", 452, 536, 120, 60, "default")]
+    for name, icon, key in UNLOCKS:
+        y = UNLOCK_ROW
+        if name in UNLOCK_PAIR:
+            left = UNLOCK_PAIR[name]
+            info = text(name + "_info", key + "_INFO", left, y + 96, 280, 52, "default").replace(
+                'AutoScale="1"', 'WordWrap="1" AutoScale="1"', 1)
+            items.append(group(name, [sprite(name + "_icon", icon, left + 108, y, 2),
+                                      text(name + "_text", key, left, y + 68, 280, 26, "default"), info]))
+        else:
+            items.append(group(name, [sprite(name + "_icon", icon, 480, y, 2),
+                                      text(name + "_text", key, 262, y + 68, 500, 26, "default"),
+                                      text(name + "_info", key + "_INFO", 262, y + 96, 500, 26, "default")]))
+    ok_x, ok_y = UNLOCK_OK
+    return [sprite("panel", "StartPanel", 212, UNLOCK_TOP, 9, 0.25, 0.3, 0.45, 1, round(UNLOCK_HEIGHT / 460, 4)),
+            text("title", "UNLOCK_TITLE", 232, UNLOCK_TOP + 20, 560, 50, "title")] + items + [
+        button("ok", ok_x, ok_y), text("ok_text", "CONFIRM_OK", ok_x, ok_y, 120, 60, "default")]
 
 
 def kies():
