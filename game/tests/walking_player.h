@@ -270,6 +270,10 @@ protected:
             }
             ASSERT_TRUE(waitUntil([&] { return top->mTransparency >= 1.0f || !isShown(top); }));
             const std::string name = top->mName;
+            if (name == "EntityUnlockWnd") {
+                expectPicturesInPlace(top, "the unlock window");
+                expectNoEmptyBand(top, "the unlock window");
+            }
             ASSERT_TRUE(clickButton(top, "btn_ok") || clickButton(top, "btn_close") ||
                         clickButton(top, "btn_continue"))
                 << name << " is up on the map with no button to close it";
