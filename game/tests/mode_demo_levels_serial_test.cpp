@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -117,6 +118,29 @@ TEST_F(ModeDemoLevels, TheQueueLevelDrawsItsBallsOverTheInterface) {
         }
     }
     EXPECT_GT(lit, 60);
+    // The crystal ball wears the crystal's deep blue, which no pale glass
+    // of the ball itself has: the crystal is drawn over the ball, once the
+    // level's opening veil has gone.
+    passes(200);
+    const std::vector<uint32_t> shown = frame();
+    ASSERT_FALSE(shown.empty());
+    const auto crystal = std::find_if(mode.mBalls.begin(), mode.mBalls.end(), [](const M3::QueueBall* ball) {
+        return ball->mColour == M3::QueueBall::kCrystal && ball->mPosition.y > 0.0f;
+    });
+    ASSERT_NE(crystal, mode.mBalls.end());
+    // The ball is drawn 40 pixels across, 64 left of and 24 above the point
+    // the queue rolls it along.
+    const int bx = static_cast<int>((*crystal)->mPosition.x) - 44;
+    const int by = static_cast<int>((*crystal)->mPosition.y) - 4;
+    ASSERT_TRUE(bx >= 6 && bx < 1018 && by >= 6 && by < 762) << bx << ", " << by;
+    int deepBlue = 0;
+    for (int y = by - 6; y <= by + 6; ++y) {
+        for (int x = bx - 6; x <= bx + 6; ++x) {
+            const uint32_t c = shown[size_t(y * 1024 + x)];
+            deepBlue += int(c & 0xFF) - int((c >> 16) & 0xFF) > 130 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(deepBlue, 10) << "the crystal ball at (" << bx << ", " << by << ") shows no crystal";
 }
 
 } // namespace
