@@ -167,6 +167,50 @@ TEST_F(VideoDrawTest, AlphaCompanionsLumaIsTheOpacity) {
     EXPECT_EQ(streamer->destroySurface(colour), 0);
 }
 
+// The totem bar's clips show their disc and nothing of the frame around it,
+// on every frame of the intro, the loop and the activation.
+TEST_F(VideoDrawTest, TotemClipsAreClearOutsideTheirDisc) {
+    engine.addShaders();
+    const std::string folder = KXTest::builtContentDirectory() + "/videos/totems/";
+    const uint32_t background = 0x2040A0;
+    for (const char* colourName : {"red", "green", "white"}) {
+        for (int clip = 1; clip <= 3; ++clip) {
+            const std::string name = std::string(colourName) + "totem_lvl1_0" + std::to_string(clip);
+            const std::string colourBytes = KXTest::readFile(folder + name + ".ogv");
+            const std::string alphaBytes = KXTest::readFile(folder + name + "_alpha.ogv");
+            ASSERT_FALSE(colourBytes.empty() || alphaBytes.empty()) << name;
+            engine.addFile("colour", colourBytes);
+            engine.addFile("alpha", alphaBytes);
+            KX::VideoSurface* colour = streamer->createSurface("colour");
+            KX::VideoSurface* alpha = streamer->createSurface("alpha");
+            ASSERT_NE(colour, nullptr);
+            ASSERT_NE(alpha, nullptr);
+            KX::AlphaVideo video(colour, alpha);
+            ASSERT_TRUE(video.isEnabled());
+            firstFrame();
+            engine.rs->setClearColor(background);
+            int frames = 0;
+            while (!colour->isEnded() && frames < 40) {
+                engine.frame([&] { video.draw(); });
+                ++frames;
+                // The corners lie outside the largest disc of every clip.
+                for (const auto& [x, y] : {std::pair{1, 1}, {62, 1}, {1, 62}, {62, 62}}) {
+                    EXPECT_TRUE(closeTo(engine.pixel(x, y), background, 2))
+                        << name << " frame " << frames << " at " << x << "," << y << std::hex << ": "
+                        << engine.pixel(x, y);
+                }
+                EXPECT_FALSE(closeTo(engine.pixel(32, 32), background, 20)) << name << " frame " << frames;
+                clock.advance(0.04);
+                streamer->decodePass();
+                engine.frame();
+            }
+            EXPECT_GE(frames, 10) << name;
+            EXPECT_EQ(streamer->destroySurface(alpha), 0);
+            EXPECT_EQ(streamer->destroySurface(colour), 0);
+        }
+    }
+}
+
 TEST_F(VideoDrawTest, SecondSurfaceOnTheFirstOnesDataReplacesItsFrames) {
     addRedAndBlueClips();
     KX::VideoSurface* first = streamer->createSurface("red");

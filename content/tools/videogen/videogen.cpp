@@ -123,14 +123,17 @@ void paintTotem(const TotemColour& colour, int level, int clip, bool alpha, int 
     const float luma = 16.0f + 65.481f * r + 128.553f * g + 24.966f * b;
     const auto cb = uint8_t(128.0f - 37.797f * r - 74.203f * g + 112.0f * b);
     const auto cr = uint8_t(128.0f + 112.0f * r - 93.786f * g - 18.214f * b);
-    frame.fill(0, 0, frame.width, frame.height, 16, alpha ? 128 : cb, alpha ? 128 : cr);
+    // The mask's luma is the opacity itself, 0 clear to 255 opaque: a studio
+    // black of 16 would leave the whole frame faintly drawn around the disc.
+    const float black = alpha ? 0.0f : 16.0f;
+    frame.fill(0, 0, frame.width, frame.height, uint8_t(black), alpha ? 128 : cb, alpha ? 128 : cr);
     const float centre = float(kTotemSize) * 0.5f;
     for (int y = 0; y < kTotemSize; ++y) {
         for (int x = 0; x < kTotemSize; ++x) {
             const float d = std::hypot(float(x) + 0.5f - centre, float(y) + 0.5f - centre);
             const float edge = std::fmin(1.0f, std::fmax(0.0f, shape.radius - d));
-            const float shade = alpha ? 235.0f * edge : (luma - 16.0f) * (0.6f + 0.4f * (1.0f - d / 32.0f)) * edge;
-            frame.lumaAt(x, y) = uint8_t(16.0f + std::fmax(0.0f, shade));
+            const float shade = alpha ? 255.0f * edge : (luma - 16.0f) * (0.6f + 0.4f * (1.0f - d / 32.0f)) * edge;
+            frame.lumaAt(x, y) = uint8_t(black + std::fmax(0.0f, shade));
         }
     }
     if (!alpha) {
