@@ -4,7 +4,9 @@
 // overwrites everywhere. CPU time of the whole process per frame (the GL
 // driver's rasterizer threads included), damage tracking on and off side by
 // side. GLINTMOOR_BENCH_BASELINE names nothing here: run another build's
-// bench_logo_fade alternately with this one to compare builds.
+// bench_logo_fade alternately with this one to compare builds. fit_only draws
+// the picture straight into the window, darkened by its vertex colour, in one
+// pass: the least a fade frame can cost while the picture is fitted anew.
 #include "kx_d3d8.h"
 #include "kx_d3dx8.h"
 #include "kx_platform.h"
@@ -40,6 +42,8 @@ double processCpuSeconds() {
 
 class FadeScene {
 public:
+    explicit FadeScene(bool fitOnly) : mFitOnly(fitOnly) {}
+
     bool open() {
         WNDCLASSEXW windowClass = {};
         windowClass.cbSize = sizeof(windowClass);
@@ -121,6 +125,20 @@ public:
     // One frame with the veil at the given alpha, composed as the engine does.
     void frame(uint32_t veilAlpha) {
         mDevice->BeginScene();
+        if (mFitOnly) {
+            // The least a fade frame can cost while the picture is fitted
+            // again each frame: the picture scaled straight into the window
+            // with the veil's darkening in its vertex colour, one pass.
+            target(mBackBuffer, kWindowWidth, kWindowHeight);
+            mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+            mDevice->SetTexture(0, mPicture);
+            const uint32_t grey = 255 - veilAlpha;
+            quad(float(kWindowWidth), float(kWindowHeight), 0xFF000000u | grey << 16 | grey << 8 | grey);
+            mDevice->SetTexture(0, nullptr);
+            mDevice->EndScene();
+            mDevice->Present(nullptr, nullptr, nullptr, nullptr);
+            return;
+        }
         target(mScreenSurface, kVirtualWidth, kVirtualHeight);
         mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
         mDevice->SetTexture(0, mPicture);
@@ -163,6 +181,7 @@ private:
         mDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
     }
 
+    bool mFitOnly = false;
     HWND mWindow = nullptr;
     IDirect3D8* mD3d = nullptr;
     IDirect3DDevice8* mDevice = nullptr;
@@ -176,14 +195,19 @@ private:
 // Frames of a fade in, the veil's alpha falling by 4 a frame as at 60 frames
 // a second over one second; each frame's time is the process's CPU time,
 // which Present's wait for the rasterizer makes the frame's whole cost.
-void BM_LogoFade(benchmark::State& state, bool wholeFrames) {
+// fit_only: no virtual screen and no veil quad, the floor of any fade frame
+// that fits the picture into the window again (see FadeScene::frame).
+enum class Variant { Damage, Whole, FitOnly };
+
+void BM_LogoFade(benchmark::State& state, Variant variant) {
+    const bool wholeFrames = variant != Variant::Damage;
     if (!getenv("DISPLAY") || !KXP::ensureVideo()) {
         state.SkipWithError("no display");
         return;
     }
     KXP::setDamageTracking(!wholeFrames);
     {
-        FadeScene scene;
+        FadeScene scene(variant == Variant::FitOnly);
         if (!scene.open()) {
             state.SkipWithError("no device");
             KXP::setDamageTracking(true);
@@ -200,10 +224,12 @@ void BM_LogoFade(benchmark::State& state, bool wholeFrames) {
     KXP::setDamageTracking(true);
 }
 
-BENCHMARK_CAPTURE(BM_LogoFade, damage, false)->UseManualTime()->Repetitions(7)->ReportAggregatesOnly(true)
+BENCHMARK_CAPTURE(BM_LogoFade, damage, Variant::Damage)->UseManualTime()->Repetitions(7)->ReportAggregatesOnly(true)
     ->MinTime(1.0)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_LogoFade, whole, true)->UseManualTime()->Repetitions(7)->ReportAggregatesOnly(true)
+BENCHMARK_CAPTURE(BM_LogoFade, whole, Variant::Whole)->UseManualTime()->Repetitions(7)->ReportAggregatesOnly(true)
     ->MinTime(1.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LogoFade, fit_only, Variant::FitOnly)->UseManualTime()->Repetitions(7)
+    ->ReportAggregatesOnly(true)->MinTime(1.0)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
