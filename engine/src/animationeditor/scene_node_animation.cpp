@@ -444,6 +444,7 @@ SceneNodeAnimation::SceneNodeAnimation(const SceneNodeAnimation& source)
     : mKeyFrames(source.mKeyFrames), mLooped(source.mLooped), mPlaying(source.mPlaying), mFps(source.mFps),
       mIsLerpTrack(source.mIsLerpTrack), mTime(source.mTime), mCurrentKeyFrame(source.mCurrentKeyFrame),
       mLength(source.mLength), mFrameTime(source.mFrameTime) {
+    mContainers.reserve(source.mContainers.size());
     for (IContainer* c : source.mContainers) {
         IContainer* copy = c->clone();
         copy->setOwner(this);
@@ -865,7 +866,7 @@ void SceneNodeAnimation::unbind(const std::string& name, T* target, ValueType ty
         fail("Bad type specified", 0);
     }
     invalidateSteps();
-    std::vector<T*>& targets = static_cast<Container<T>*>(found)->mTargets;
+    TargetList<T>& targets = static_cast<Container<T>*>(found)->mTargets;
     size_t i = 0;
     while (i < targets.size()) {
         if (targets[i] == target) {
