@@ -276,10 +276,8 @@ void SceneNodeAnimation::Container<T>::addKey(int32_t frame, bool deferSort) {
         key.mValue = highest->mValue;
     }
     key.mFrame = frame;
-    // Scene files give most tracks a handful of keys: one allocation for them.
-    if (mKeys.capacity() == 0) {
-        mKeys.reserve(4);
-    }
+    // No room is reserved ahead: most nodes of a scene carry a single key
+    // frame, and every one of their parameters would keep the spare keys.
     mKeys.push_back(key);
     if (!deferSort) {
         sortKeys();
