@@ -1,6 +1,7 @@
 #include "buddy_allocator.h"
 
 #include "fatal_error.h"
+#include "kx_platform.h"
 
 #include <cstring>
 
@@ -95,6 +96,22 @@ void BuddyAllocator::dealloc(void* pointer, unsigned size) {
         breakpointTrap();
     }
     memset(mBlockMap + first, kFree, size_t(count));
+}
+
+void BuddyAllocator::releaseFreePages() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    int block = 0;
+    while (block < kBlockCount) {
+        if (mBlockMap[block] != kFree) {
+            ++block;
+            continue;
+        }
+        const int first = block;
+        while (block < kBlockCount && mBlockMap[block] == kFree) {
+            ++block;
+        }
+        KXP::releasePages(mBase + size_t(first) * kBlockSize, size_t(block - first) * kBlockSize);
+    }
 }
 
 } // namespace KX

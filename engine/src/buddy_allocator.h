@@ -33,6 +33,10 @@ public:
     // Number of 16 KB blocks a request of size bytes occupies (1 .. 128).
     static int blocksFor(size_t size);
 
+    // Hands the pages of every free block back to the system: a large decode
+    // touches the whole arena once, which otherwise stays resident for good.
+    void releaseFreePages();
+
     const uint8_t* base() const { return mBase; }
     bool isBlockUsed(int block) const;
 

@@ -68,4 +68,11 @@ void giveBuffer(uint8_t* buffer, size_t size, const BuddyAllocator* from) {
     }
 }
 
+void releaseFreeArenaPages() {
+    EngineAllocators* allocators = EngineAllocators::instance();
+    if (allocators != nullptr && allocators->getBuddyAllocator() != nullptr) {
+        allocators->getBuddyAllocator()->releaseFreePages();
+    }
+}
+
 } // namespace KX

@@ -35,6 +35,9 @@ uint8_t* takeArenaBlock(size_t size);
 uint8_t* takeBuffer(size_t size);
 // The running engine's arena when the buffer lies in it, else null.
 BuddyAllocator* arenaOf(const uint8_t* buffer);
+// With a running engine, hands the pages of the arena's free blocks back to
+// the system; nothing without one.
+void releaseFreeArenaPages();
 // Gives back a block of either function, taken during this same call; size
 // is the one it was taken with.
 void giveBuffer(uint8_t* buffer, size_t size);

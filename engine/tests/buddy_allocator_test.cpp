@@ -79,6 +79,39 @@ TEST(BuddyAllocator, WorksInACallersArena) {
     arena[0] = 1;  // still ours after the allocator is gone
 }
 
+// Free blocks give their pages back (they read as zeros afterwards); blocks in
+// use, and the page a free run shares with one, keep every byte.
+TEST(BuddyAllocator, FreeBlocksGiveTheirPagesBackAndUsedBlocksKeepTheirBytes) {
+    BuddyAllocator buddy;
+    const size_t block = BuddyAllocator::kBlockSize;
+    uint8_t* used = static_cast<uint8_t*>(buddy.alloc(unsigned(block)));
+    uint8_t* freed = static_cast<uint8_t*>(buddy.alloc(unsigned(4 * block)));
+    uint8_t* last = static_cast<uint8_t*>(buddy.alloc(unsigned(64 * block)));
+    ASSERT_TRUE(used && freed && last);
+    memset(used, 0xAB, block);
+    memset(freed, 0xCD, 4 * block);
+    memset(last, 0xEF, 64 * block);
+    buddy.dealloc(freed, unsigned(4 * block));
+    buddy.releaseFreePages();
+    for (size_t i = 0; i < block; ++i) {
+        ASSERT_EQ(used[i], 0xAB) << "byte " << i << " of the block in use";
+    }
+    for (size_t i = 0; i < 64 * block; ++i) {
+        ASSERT_EQ(last[i], 0xEF) << "byte " << i << " of the run in use";
+    }
+    // The run's inner pages (a page is at most one block) are given back.
+    for (size_t i = block; i < 3 * block; ++i) {
+        ASSERT_EQ(freed[i], 0) << "byte " << i << " of the freed run";
+    }
+    buddy.dealloc(used, unsigned(block));
+    buddy.dealloc(last, unsigned(64 * block));
+    buddy.releaseFreePages();
+    uint8_t* whole = static_cast<uint8_t*>(buddy.alloc(unsigned(BuddyAllocator::kArenaSize)));
+    ASSERT_EQ(whole, buddy.base());
+    EXPECT_EQ(whole[BuddyAllocator::kArenaSize / 2], 0);
+    buddy.dealloc(whole, unsigned(BuddyAllocator::kArenaSize));
+}
+
 using BuddyAllocatorDeathTest = ::testing::Test;
 
 TEST_F(BuddyAllocatorDeathTest, ForeignPointersAndDoubleFreesAreFatal) {

@@ -95,5 +95,9 @@ MemoryStatistics memoryStatistics();
 // unloaded pictures and scenes would stay resident after the next state has
 // loaded; call it when a large amount has just been freed.
 void releaseFreedMemory();
+// Gives the whole pages inside [begin, begin + bytes) back to the system; the
+// range must be private anonymous memory whose contents nobody needs. The
+// pages stay mapped and read as zeros until written again.
+void releasePages(void* begin, size_t bytes);
 
 } // namespace KXP

@@ -7,6 +7,8 @@
 #include <atomic>
 
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace KXP {
 
@@ -45,5 +47,14 @@ MemoryStatistics memoryStatistics() {
 }
 
 void releaseFreedMemory() { malloc_trim(0); }
+
+void releasePages(void* begin, size_t bytes) {
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (uintptr_t(begin) + page - 1) / page * page;
+    const uintptr_t last = (uintptr_t(begin) + bytes) / page * page;
+    if (last > first) {
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+    }
+}
 
 } // namespace KXP

@@ -276,10 +276,8 @@ void SceneNodeAnimation::Container<T>::addKey(int32_t frame, bool deferSort) {
         key.mValue = highest->mValue;
     }
     key.mFrame = frame;
-    // Scene files give most tracks a handful of keys: one allocation for them.
-    if (mKeys.capacity() == 0) {
-        mKeys.reserve(4);
-    }
+    // No room is reserved ahead: most nodes of a scene carry a single key
+    // frame, and every one of their parameters would keep the spare keys.
     mKeys.push_back(key);
     if (!deferSort) {
         sortKeys();
@@ -444,6 +442,7 @@ SceneNodeAnimation::SceneNodeAnimation(const SceneNodeAnimation& source)
     : mKeyFrames(source.mKeyFrames), mLooped(source.mLooped), mPlaying(source.mPlaying), mFps(source.mFps),
       mIsLerpTrack(source.mIsLerpTrack), mTime(source.mTime), mCurrentKeyFrame(source.mCurrentKeyFrame),
       mLength(source.mLength), mFrameTime(source.mFrameTime) {
+    mContainers.reserve(source.mContainers.size());
     for (IContainer* c : source.mContainers) {
         IContainer* copy = c->clone();
         copy->setOwner(this);
@@ -865,7 +864,7 @@ void SceneNodeAnimation::unbind(const std::string& name, T* target, ValueType ty
         fail("Bad type specified", 0);
     }
     invalidateSteps();
-    std::vector<T*>& targets = static_cast<Container<T>*>(found)->mTargets;
+    TargetList<T>& targets = static_cast<Container<T>*>(found)->mTargets;
     size_t i = 0;
     while (i < targets.size()) {
         if (targets[i] == target) {

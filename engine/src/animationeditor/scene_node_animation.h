@@ -5,6 +5,7 @@
 #include "color.h"
 #include "vector2.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -98,6 +99,56 @@ public:
         SceneNodeAnimation* mOwner = nullptr;
     };
 
+    // The node members bound to one parameter. Nearly every parameter has
+    // exactly one, and a level holds thousands of tracks: a single target
+    // lives in the record itself rather than in a heap block of its own.
+    template <class T>
+    class TargetList {
+    public:
+        TargetList() = default;
+        TargetList(const TargetList&) = delete;
+        TargetList& operator=(const TargetList&) = delete;
+        ~TargetList() {
+            if (mCapacity > 1) {
+                delete[] mMany;
+            }
+        }
+        size_t size() const { return mSize; }
+        bool empty() const { return mSize == 0; }
+        T** begin() { return data(); }
+        T** end() { return data() + mSize; }
+        T* const* begin() const { return data(); }
+        T* const* end() const { return data() + mSize; }
+        T*& operator[](size_t i) { return data()[i]; }
+        T* operator[](size_t i) const { return data()[i]; }
+        T*& back() { return data()[mSize - 1]; }
+        void pop_back() { --mSize; }
+        void push_back(T* target) {
+            if (mSize == mCapacity) {
+                const uint32_t capacity = mCapacity * 2;
+                T** grown = new T*[capacity];
+                std::copy(begin(), end(), grown);
+                if (mCapacity > 1) {
+                    delete[] mMany;
+                }
+                mMany = grown;
+                mCapacity = capacity;
+            }
+            data()[mSize++] = target;
+        }
+
+    private:
+        T** data() { return mCapacity > 1 ? mMany : &mOne; }
+        T* const* data() const { return mCapacity > 1 ? mMany : &mOne; }
+
+        union {
+            T* mOne = nullptr; // while the capacity is 1
+            T** mMany;
+        };
+        uint32_t mSize = 0;
+        uint32_t mCapacity = 1;
+    };
+
     template <class T>
     class Container : public IContainer {
     public:
@@ -127,7 +178,7 @@ public:
             return mKeys[index];
         }
 
-        std::vector<T*> mTargets;
+        TargetList<T> mTargets;
 
     private:
         // True when every key yields the same bits whatever the segment and

@@ -282,6 +282,40 @@ TEST(AnimatedParameters, BindingAndUnbinding) {
     EXPECT_EQ(track.mContainers.size(), 1u);
 }
 
+// A parameter's targets outgrow the single one kept in place and shrink back:
+// every bound member follows the keys, every unbound one keeps its last value.
+TEST(AnimatedParameters, ManyTargetsOfOneParameterGrowAndShrink) {
+    SceneNodeAnimation track(false);
+    float t[5] = {};
+    for (float& target : t) {
+        track.bindParameter("x", &target);
+    }
+    track.addKeyFrame(0);
+    track.getFloatKey("x", 0) = 1.0f;
+    track.advance(0.0f);
+    for (float target : t) {
+        EXPECT_EQ(target, 1.0f);
+    }
+    track.unbindParameter("x", &t[0]);
+    track.unbindParameter("x", &t[3]);
+    track.getFloatKey("x", 0) = 2.0f;
+    track.advance(0.0f);
+    const float afterTwoLeft[5] = {1.0f, 2.0f, 2.0f, 1.0f, 2.0f};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(t[i], afterTwoLeft[i]) << "target " << i;
+    }
+    for (float& target : t) {
+        track.unbindParameter("x", &target);
+    }
+    track.bindParameter("x", &t[3]);
+    track.getFloatKey("x", 0) = 3.0f;
+    track.advance(0.0f);
+    const float afterRebind[5] = {1.0f, 2.0f, 2.0f, 3.0f, 2.0f};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(t[i], afterRebind[i]) << "target " << i;
+    }
+}
+
 // Held and moving parameters of every type in one track: each target gets
 // its own value back every frame, whatever was written to it in between.
 TEST(AnimatedParameters, MixedTypesInOneTrackKeepTheirOwnValues) {

@@ -1,6 +1,7 @@
 #include "game/shell/app_state.h"
 
 #include "function.h"
+#include "engine_allocators.h"
 #include "job_manager.h"
 #include "kx_platform.h"
 #include "log_system.h"
@@ -29,6 +30,7 @@ void IAppState::loadingThreadFunc() {
     // The state before was unloaded and loading freed its decoded pictures:
     // without this the heap keeps those pages for good.
     KXP::releaseFreedMemory();
+    KX::releaseFreeArenaPages();
     // The main loop leaves the state alone until the job has ended, so the
     // flag may go up before the activation.
     setLoaded(true);
