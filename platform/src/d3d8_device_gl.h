@@ -423,6 +423,9 @@ void dropUnderVeil(KXGLDeviceState* gl);
 // Commands from `end` on are left out of the judgement (as not yet recorded).
 void judgeCommands(const RecordedFrame& frame, size_t begin, std::vector<DrawVerdict>& verdicts,
                    std::vector<IndexRun>& runs, std::vector<PixelBox>& bands, size_t end = SIZE_MAX);
+// Whether a draw sets every pixel of its target whatever the target held:
+// opaque quads over all of it.
+bool overwritesWholeTarget(const RecordedFrame& frame, size_t index);
 
 // d3d8_device_gl_present.cpp
 int markDamage(void* data, SDL_Event* event);

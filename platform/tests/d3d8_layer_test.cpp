@@ -890,6 +890,37 @@ TEST_F(LayerDevice, ABackBufferOfTheWindowsSizeIsDrawnIntoTheWindowWithoutACopy)
     EXPECT_EQ(pixel(1, 5), 0x000000u);
 }
 
+// A picture fitted edge to edge sets every pixel: it needs no clear under it
+// to go straight into the window. One that lets the last frame show through
+// is drawn over that frame in the back buffer's own storage.
+TEST_F(LayerDevice, AnOpaqueQuadOverTheWholeBackBufferGoesIntoTheWindowWithoutAClear) {
+    WholeFrames whole;
+    IDirect3DTexture8* picture = solidTexture(D3DFMT_A8R8G8B8, 0xFF00FF00);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device->SetTexture(0, picture);
+    KXP::setFragmentCounting(true);
+    quad(0, 0, 16, 16, 0xFFFFFFFF);
+    const uint64_t opaque = presentCounted();
+    EXPECT_EQ(pixel(3, 12), 0x00FF00u);
+    device->SetTexture(0, nullptr);
+    quad(0, 0, 16, 16, 0x80FF0000);  // half red over the green frame
+    const uint64_t translucent = presentCounted();
+    KXP::setFragmentCounting(false);
+    const uint32_t blended = pixel(3, 12);
+    EXPECT_NEAR(int(blended >> 16), 0x80, 1);
+    EXPECT_NEAR(int((blended >> 8) & 0xFF), 0x7F, 1);
+    EXPECT_EQ(blended & 0xFF, 0u);
+    picture->Release();
+    if (!opaque) {
+        GTEST_SKIP() << "the driver counts no fragments";
+    }
+    // Both frames shade the same quad; the translucent one is also copied to
+    // the window, which shades each of its 256 pixels once more.
+    EXPECT_GE(translucent, opaque + 256u) << "the picture was drawn elsewhere and copied to the window";
+}
+
 // The window holds the picture; the back buffer reads as it shows, whatever
 // changed after the picture was drawn.
 TEST_F(LayerDevice, TheBackBufferReadsAsTheWindowShowsAfterWhatItWasDrawnFromChanges) {
