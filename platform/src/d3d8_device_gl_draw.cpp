@@ -110,7 +110,7 @@ void blitTexels(KXGLDeviceState* gl, const IDirect3DTexture8* texture, const Pix
 void replayDraw(KXGLDeviceState* gl, const RecordedFrame& frame, const Command& command, const DWORD* rs,
                 const CommandObjects& objects, const DrawVerdict& verdict) {
     Program* program = findProgram(gl, command.vertexShader, command.pixelShader, command.stageStates,
-                                   textureBitsOf(objects.textures));
+                                   textureBitsOf(objects.textures), alphaTestDrops(rs));
     if (!program) {
         return;
     }
@@ -541,7 +541,8 @@ bool recordDraw(KXGLDeviceState* gl, Command::Kind kind, UINT vertexEnd, Command
     if (size_t(vertexEnd) * gl->stride > gl->stream->length) {
         return false;
     }
-    if (!findProgram(gl, gl->vertexShader, gl->pixelShader, gl->stageStates, textureBitsOf(gl->textures))) {
+    if (!findProgram(gl, gl->vertexShader, gl->pixelShader, gl->stageStates, textureBitsOf(gl->textures),
+                     alphaTestDrops(gl->renderStates))) {
         return false;
     }
     if (gl->frame.commands.size() >= kMaxPendingCommands) {
