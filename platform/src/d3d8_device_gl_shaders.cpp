@@ -93,7 +93,7 @@ KX_ALPHA_TEST    fragColor = c;
 )";
 
 // Only a program that may drop fragments holds the test: llvmpipe shades a
-// program that can discard by a slower path (a fifth more per pixel for a
+// program that can discard by a slower path (a sixth more CPU for a
 // picture fitted over the window), even where the test is off.
 const char* kAlphaTest =
     "    if (uAlphaTest.x != 0 && !kxCompare(uAlphaTest.x, int(c.a * 255.0 + 0.5), uAlphaTest.y)) discard;\n";
