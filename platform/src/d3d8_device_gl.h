@@ -43,16 +43,19 @@ struct ShaderRecord {
 };
 
 // Programs are chosen by the shaders bound and, without a pixel shader, by the
-// texture-stage combiner states, which are compiled in as constants.
+// texture-stage combiner states, which are compiled in as constants; and by
+// whether the alpha test can drop a fragment.
 struct ProgramKey {
     DWORD vertexShader;
     DWORD pixelShader;
     uint64_t combiner[2];
     DWORD textureBits; // per stage: bit 0 a texture is set, bit 1 its format has no alpha
+    bool alphaTest;
     bool operator<(const ProgramKey& o) const {
         if (vertexShader != o.vertexShader) return vertexShader < o.vertexShader;
         if (pixelShader != o.pixelShader) return pixelShader < o.pixelShader;
         if (textureBits != o.textureBits) return textureBits < o.textureBits;
+        if (alphaTest != o.alphaTest) return alphaTest < o.alphaTest;
         if (combiner[0] != o.combiner[0]) return combiner[0] < o.combiner[0];
         return combiner[1] < o.combiner[1];
     }
@@ -383,8 +386,12 @@ void applyStates(KXGLDeviceState* gl, const Command& command, const DWORD* rs, c
 
 // d3d8_device_gl_shaders.cpp
 DWORD textureBitsOf(IDirect3DTexture8* const* textures);
+// Whether the render states' alpha test can drop a fragment.
+inline bool alphaTestDrops(const DWORD* rs) {
+    return rs[D3DRS_ALPHATESTENABLE] && rs[D3DRS_ALPHAFUNC] >= D3DCMP_NEVER && rs[D3DRS_ALPHAFUNC] < D3DCMP_ALWAYS;
+}
 Program* findProgram(KXGLDeviceState* gl, DWORD vertexShader, DWORD pixelShader, const DWORD (*stageStates)[32],
-                     DWORD textureBits);
+                     DWORD textureBits, bool alphaTest);
 
 // d3d8_device_gl_draw.cpp
 void replayRecorded(KXGLDeviceState* gl);
@@ -423,6 +430,9 @@ void dropUnderVeil(KXGLDeviceState* gl);
 // Commands from `end` on are left out of the judgement (as not yet recorded).
 void judgeCommands(const RecordedFrame& frame, size_t begin, std::vector<DrawVerdict>& verdicts,
                    std::vector<IndexRun>& runs, std::vector<PixelBox>& bands, size_t end = SIZE_MAX);
+// Whether a draw sets every pixel of its target whatever the target held:
+// opaque quads over all of it.
+bool overwritesWholeTarget(const RecordedFrame& frame, size_t index);
 
 // d3d8_device_gl_present.cpp
 int markDamage(void* data, SDL_Event* event);

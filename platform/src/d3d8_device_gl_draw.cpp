@@ -110,7 +110,7 @@ void blitTexels(KXGLDeviceState* gl, const IDirect3DTexture8* texture, const Pix
 void replayDraw(KXGLDeviceState* gl, const RecordedFrame& frame, const Command& command, const DWORD* rs,
                 const CommandObjects& objects, const DrawVerdict& verdict) {
     Program* program = findProgram(gl, command.vertexShader, command.pixelShader, command.stageStates,
-                                   textureBitsOf(objects.textures));
+                                   textureBitsOf(objects.textures), alphaTestDrops(rs));
     if (!program) {
         return;
     }
@@ -378,7 +378,9 @@ bool drawableStraightToWindow(const KXGLDeviceState* gl, int width, int height) 
         return false;
     }
     // The window's framebuffer holds nothing defined after a swap: its first
-    // command must clear it whole. It has no depth or stencil of ours either.
+    // command must clear it whole, or draw opaque quads over all of it (a
+    // picture fitted edge to edge needs no clear under it). It has no depth
+    // or stencil of ours either.
     bool cleared = false;
     for (size_t i = 0; i < frame.commands.size(); ++i) {
         const Command& command = frame.commands[i];
@@ -395,9 +397,12 @@ bool drawableStraightToWindow(const KXGLDeviceState* gl, int width, int height) 
                 return false;
             }
             cleared = cleared || (command.clearFlags & D3DCLEAR_TARGET);
-        } else if (!cleared || (objects.depth && (rs[D3DRS_ZENABLE] || rs[D3DRS_STENCILENABLE])) ||
-                   (rs[D3DRS_ALPHABLENDENABLE] && (readsTargetAlpha(rs[D3DRS_SRCBLEND]) ||
-                                                   readsTargetAlpha(rs[D3DRS_DESTBLEND])))) {
+            continue;
+        }
+        cleared = cleared || overwritesWholeTarget(frame, i);
+        if (!cleared || (objects.depth && (rs[D3DRS_ZENABLE] || rs[D3DRS_STENCILENABLE])) ||
+            (rs[D3DRS_ALPHABLENDENABLE] &&
+             (readsTargetAlpha(rs[D3DRS_SRCBLEND]) || readsTargetAlpha(rs[D3DRS_DESTBLEND])))) {
             return false;
         }
     }
@@ -536,7 +541,8 @@ bool recordDraw(KXGLDeviceState* gl, Command::Kind kind, UINT vertexEnd, Command
     if (size_t(vertexEnd) * gl->stride > gl->stream->length) {
         return false;
     }
-    if (!findProgram(gl, gl->vertexShader, gl->pixelShader, gl->stageStates, textureBitsOf(gl->textures))) {
+    if (!findProgram(gl, gl->vertexShader, gl->pixelShader, gl->stageStates, textureBitsOf(gl->textures),
+                     alphaTestDrops(gl->renderStates))) {
         return false;
     }
     if (gl->frame.commands.size() >= kMaxPendingCommands) {

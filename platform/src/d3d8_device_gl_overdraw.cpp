@@ -475,4 +475,14 @@ void judgeCommands(const RecordedFrame& frame, size_t begin, std::vector<DrawVer
     }
 }
 
+bool overwritesWholeTarget(const RecordedFrame& frame, size_t index) {
+    const CommandObjects& objects = frame.objects[index];
+    CoverageGrid grid;
+    grid.reset(objects.target->width, objects.target->height);
+    std::vector<IndexRun> runs;
+    std::vector<PixelBox> bands;
+    judgeDraw(frame, frame.commands[index], objects, grid, runs, bands);
+    return grid.covers({0.0f, 0.0f, float(objects.target->width) - 1.0f, float(objects.target->height) - 1.0f});
+}
+
 } // namespace KXGL

@@ -88,10 +88,15 @@ bool kxCompare(int f, int a, int r) {
 }
 void kxOutput(vec4 c) {
     c = clamp(c, 0.0, 1.0);
-    if (uAlphaTest.x != 0 && !kxCompare(uAlphaTest.x, int(c.a * 255.0 + 0.5), uAlphaTest.y)) discard;
-    fragColor = c;
+KX_ALPHA_TEST    fragColor = c;
 }
 )";
+
+// Only a program that may drop fragments holds the test: llvmpipe shades a
+// program that can discard by a slower path (a sixth more CPU for a
+// picture fitted over the window), even where the test is off.
+const char* kAlphaTest =
+    "    if (uAlphaTest.x != 0 && !kxCompare(uAlphaTest.x, int(c.a * 255.0 + 0.5), uAlphaTest.y)) discard;\n";
 
 const char* kFixedFragmentMain = R"(uniform vec4 uTextureFactor;
 vec4 kxArg(int a, vec4 tex, vec4 current) {
@@ -176,9 +181,9 @@ DWORD textureBitsOf(IDirect3DTexture8* const* textures) {
 }
 
 // Programs are specialised to the stages that hold a texture, so a fragment
-// samples only what the draw really uses.
+// samples only what the draw really uses, and to whether it alpha-tests.
 Program* findProgram(KXGLDeviceState* gl, DWORD vertexShader, DWORD pixelShader, const DWORD (*stageStates)[32],
-                     DWORD textureBits) {
+                     DWORD textureBits, bool alphaTest) {
     DWORD vs = vertexShader >= kFirstVertexShaderHandle ? vertexShader : 0;
     DWORD ps = pixelShader;
     if (!ps) {
@@ -191,7 +196,7 @@ Program* findProgram(KXGLDeviceState* gl, DWORD vertexShader, DWORD pixelShader,
         }
         textureBits &= sampled;
     }
-    ProgramKey key{vs, ps, {0, 0}, textureBits};
+    ProgramKey key{vs, ps, {0, 0}, textureBits, alphaTest};
     std::string combiner;
     if (!ps) {
         // Stage values: op, arg1, arg2, alpha op, alpha arg1, alpha arg2.
@@ -226,6 +231,7 @@ Program* findProgram(KXGLDeviceState* gl, DWORD vertexShader, DWORD pixelShader,
     textureInfo += ");";
     std::string fragmentSource = kFragmentHeader;
     fragmentSource.replace(fragmentSource.find("KX_TEXTURE_INFO"), strlen("KX_TEXTURE_INFO"), textureInfo);
+    fragmentSource.replace(fragmentSource.find("KX_ALPHA_TEST"), strlen("KX_ALPHA_TEST"), alphaTest ? kAlphaTest : "");
     if (ps) {
         fragmentSource += kShaderFragmentPrologue + gl->shaders[ps].glsl + kShaderFragmentMain;
     } else {
@@ -273,7 +279,7 @@ namespace {
 
 bool validateProgramText(KXGLDeviceState* gl, DWORD vs, DWORD ps) {
     return findProgram(gl, vs ? vs : D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1, ps, gl->stageStates,
-                       textureBitsOf(gl->textures)) != nullptr;
+                       textureBitsOf(gl->textures), alphaTestDrops(gl->renderStates)) != nullptr;
 }
 
 } // namespace

@@ -348,6 +348,67 @@ TEST_F(LayerDevice, TexturesAlphaTestAndClearBehaveAsDirect3D) {
     clear->Release();
 }
 
+// A draw that cannot drop a fragment takes a program without the alpha test:
+// it writes the pixels the test's program writes where every fragment passes,
+// and a later draw that tests with the same stages still drops fragments.
+TEST_F(LayerDevice, TheAlphaTestHoldsOnlyWhereItCanDropAFragmentAndChangesNoPixelElsewhere) {
+    IDirect3DSurface8* target = nullptr;
+    device->GetRenderTarget(&target);
+    // A clear texel, drawn first by a program that cannot drop it: the test
+    // with the same stages still drops it.
+    IDirect3DTexture8* clear = solidTexture(D3DFMT_A8R8G8B8, 0x000000FF);
+    device->SetTexture(0, clear);
+    struct Case {
+        BOOL test;
+        DWORD function;
+        uint32_t expected;
+    };
+    const Case cases[] = {{FALSE, D3DCMP_GREATEREQUAL, 0x0000FF}, {TRUE, D3DCMP_ALWAYS, 0x0000FF},
+                          {TRUE, D3DCMP_GREATEREQUAL, 0x202020}, {FALSE, D3DCMP_NEVER, 0x0000FF},
+                          {TRUE, D3DCMP_NEVER, 0x202020}};
+    for (const Case& c : cases) {
+        device->SetRenderState(D3DRS_ALPHATESTENABLE, c.test);
+        device->SetRenderState(D3DRS_ALPHAFUNC, c.function);
+        device->SetRenderState(D3DRS_ALPHAREF, 1);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF202020, 1.0f, 0);
+        quad(0, 0, 4, 4, 0xFFFFFFFF);
+        EXPECT_EQ(pixel(1, 1), c.expected) << "test " << c.test << ", function " << c.function;
+    }
+    clear->Release();
+
+    // A picture with detail in every texel, stretched with filtering under a
+    // grey whose alpha keeps the draw from counting as opaque.
+    IDirect3DTexture8* picture = nullptr;
+    ASSERT_EQ(device->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &picture), D3D_OK);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(picture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    for (uint32_t i = 0; i < 64; ++i) {
+        static_cast<uint32_t*>(locked.pBits)[i] =
+            0xFF000000u | (i * 37 % 256) << 16 | (i * 101 % 256) << 8 | (i * 59 % 256);
+    }
+    picture->UnlockRect(0);
+    device->SetTexture(0, picture);
+    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    auto drawn = [&](BOOL test, DWORD function) {
+        device->SetRenderState(D3DRS_ALPHATESTENABLE, test);
+        device->SetRenderState(D3DRS_ALPHAFUNC, function);
+        device->SetRenderState(D3DRS_ALPHAREF, 0);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        quad(0, 0, 16, 16, 0xF0B0A090);
+        std::vector<uint32_t> pixels(256);
+        EXPECT_TRUE(KXP::readSurfacePixels(target, 0, 0, 16, 16, pixels.data()));
+        return pixels;
+    };
+    const std::vector<uint32_t> tested = drawn(TRUE, D3DCMP_GREATEREQUAL);  // every fragment passes
+    EXPECT_EQ(drawn(FALSE, D3DCMP_GREATEREQUAL), tested);
+    EXPECT_EQ(drawn(TRUE, D3DCMP_ALWAYS), tested);
+    picture->Release();
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    device->SetTexture(0, nullptr);
+    target->Release();
+}
+
 // The fixed pipeline stops at the first disabled stage: textures left bound
 // past it draw nothing different and take no program of their own.
 TEST_F(LayerDevice, TexturesPastTheFirstDisabledStageChangeNeitherPictureNorProgram) {
@@ -888,6 +949,37 @@ TEST_F(LayerDevice, ABackBufferOfTheWindowsSizeIsDrawnIntoTheWindowWithoutACopy)
     EXPECT_LT(fragments, 256u) << "the frame was drawn elsewhere and copied to the window";
     EXPECT_EQ(pixel(1, 1), 0xFF0000u);
     EXPECT_EQ(pixel(1, 5), 0x000000u);
+}
+
+// A picture fitted edge to edge sets every pixel: it needs no clear under it
+// to go straight into the window. One that lets the last frame show through
+// is drawn over that frame in the back buffer's own storage.
+TEST_F(LayerDevice, AnOpaqueQuadOverTheWholeBackBufferGoesIntoTheWindowWithoutAClear) {
+    WholeFrames whole;
+    IDirect3DTexture8* picture = solidTexture(D3DFMT_A8R8G8B8, 0xFF00FF00);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device->SetTexture(0, picture);
+    KXP::setFragmentCounting(true);
+    quad(0, 0, 16, 16, 0xFFFFFFFF);
+    const uint64_t opaque = presentCounted();
+    EXPECT_EQ(pixel(3, 12), 0x00FF00u);
+    device->SetTexture(0, nullptr);
+    quad(0, 0, 16, 16, 0x80FF0000);  // half red over the green frame
+    const uint64_t translucent = presentCounted();
+    KXP::setFragmentCounting(false);
+    const uint32_t blended = pixel(3, 12);
+    EXPECT_NEAR(int(blended >> 16), 0x80, 1);
+    EXPECT_NEAR(int((blended >> 8) & 0xFF), 0x7F, 1);
+    EXPECT_EQ(blended & 0xFF, 0u);
+    picture->Release();
+    if (!opaque) {
+        GTEST_SKIP() << "the driver counts no fragments";
+    }
+    // Both frames shade the same quad; the translucent one is also copied to
+    // the window, which shades each of its 256 pixels once more.
+    EXPECT_GE(translucent, opaque + 256u) << "the picture was drawn elsewhere and copied to the window";
 }
 
 // The window holds the picture; the back buffer reads as it shows, whatever
