@@ -1,5 +1,6 @@
 #include "board_test_support.h"
 #include "scrolling_board_play.h"
+#include "shipped_ui_scope.h"
 
 #include "config_manager.h"
 #include "file_system.h"
@@ -27,13 +28,8 @@ namespace {
 
 // The board configuration that ships in the content folder.
 TEST(BoardContent, ShippedConfigurationBuildsTheBoard) {
-    KXTest::LogCapture log;
-    BoardTest::ContentFolderScope folder(KXTest::builtContentDirectory());
-    KX::FileSystem fs;
-    KX::ConfigManager config;
-    config.load();
-    fs.loadFilesLocationInfo();
-    log.clear();
+    BoardTest::ShippedContentFiles content;
+    content.logs.clear();
     testing::internal::CaptureStdout();
     M3::Match3GameBase game;
     game.init();
@@ -41,7 +37,7 @@ TEST(BoardContent, ShippedConfigurationBuildsTheBoard) {
     EXPECT_EQ(missing, "") << "every member is written out";
     // Every definition names a registered kind, and the kinds' and the
     // renderer's configuration resources ship.
-    EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+    EXPECT_TRUE(content.logs.lines().empty()) << content.logs.lines().front();
 
     M3::GameField& field = *game.mField;
     EXPECT_EQ(field.mCellSize, KX::Vector2<float>(105, 105));
@@ -64,7 +60,7 @@ TEST(BoardContent, ShippedConfigurationBuildsTheBoard) {
             EXPECT_TRUE(def->mCanInteractWithGroup);
             EXPECT_EQ(def->mSpawnChance != 0, name.find("bottle") == std::string::npos) << name;
             EXPECT_EQ(def->mScene, name + "_xml");
-            EXPECT_TRUE(fs.isRegistered("default", def->mScene)) << "its scene ships too";
+            EXPECT_TRUE(content.fs.isRegistered("default", def->mScene)) << "its scene ships too";
         }
     }
     EXPECT_GE(game.mElementsManager->getDefs().size(), 1u);
@@ -86,13 +82,8 @@ TEST(BoardContent, ShippedConfigurationBuildsTheBoard) {
 // refill lends components and scenes: once the board is gone, so is each
 // component it made.
 TEST(BoardContent, AScrollingBoardPlayedLongLeavesNoComponentBehind) {
-    KXTest::LogCapture log;
+    BoardTest::ShippedContentFiles content;
     KXTest::TestClockScope clock;
-    BoardTest::ContentFolderScope folder(KXTest::builtContentDirectory());
-    KX::FileSystem fs;
-    KX::ConfigManager config;
-    config.load();
-    fs.loadFilesLocationInfo();
     M3::GameMessageDispatcher bus;
     KX::crtSrand(5);
     const int before = M3::GameFieldTokenComponent::liveCount();

@@ -2,6 +2,7 @@
 // token layers with scenes, every particle effect, the sprite
 // scripts of the bolts and the bomb's trail, and their sounds.
 #include "board_test_support.h"
+#include "shipped_ui_scope.h"
 #include "config_manager.h"
 #include "file_system.h"
 #include "game/core/game_field_token_component.h"
@@ -19,13 +20,8 @@
 namespace {
 
 TEST(BonusContent, EveryBonusResourceShips) {
-    KXTest::LogCapture log;
-    BoardTest::ContentFolderScope folder(KXTest::builtContentDirectory());
-    KX::FileSystem fs;
-    KX::ConfigManager config;
-    config.load();
-    fs.loadFilesLocationInfo();
-    log.clear();
+    BoardTest::ShippedContentFiles content;
+    content.logs.clear();
 
     M3::Match3GameBase game;
     game.init();
@@ -35,7 +31,7 @@ TEST(BonusContent, EveryBonusResourceShips) {
         EXPECT_EQ(def->mGroup, -1) << "the bonus layer keeps its token's colour";
         EXPECT_TRUE(def->mCanInteractWithGroup);
         EXPECT_EQ(def->mSpawnChance, 0) << "bonuses are placed, never spawned";
-        EXPECT_TRUE(fs.isRegistered("default", def->mScene)) << def->mScene;
+        EXPECT_TRUE(content.fs.isRegistered("default", def->mScene)) << def->mScene;
     }
 
     const char* effects[] = {
@@ -53,7 +49,7 @@ TEST(BonusContent, EveryBonusResourceShips) {
     // Loading an effect makes its sprites, which needs a device; here the
     // file is only parsed.
     for (const char* name : effects) {
-        ASSERT_TRUE(fs.isRegistered("default", name)) << name;
+        ASSERT_TRUE(content.fs.isRegistered("default", name)) << name;
         pugi::xml_document document;
         const std::string path = KXTest::builtContentDirectory() + "/particles/bonus/" + name + ".xml";
         ASSERT_TRUE(document.load_file(path.c_str())) << path;
@@ -63,9 +59,9 @@ TEST(BonusContent, EveryBonusResourceShips) {
     for (const char* resource : {"bonus_lightning_sprites", "particles_sprites", "bonus_bolt_png", "bonus_bynamite_sound",
                                  "bonus_lightning_sound", "bonus_coins_sound", "bonus_time_sound",
                                  "bonus_color_bomb_sound"}) {
-        EXPECT_TRUE(fs.isRegistered("default", resource)) << resource;
+        EXPECT_TRUE(content.fs.isRegistered("default", resource)) << resource;
     }
-    EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+    EXPECT_TRUE(content.logs.lines().empty()) << content.logs.lines().front();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The shipped booster configuration and super mode content: every value and
 // effect they name is in the package "default" and loads cleanly.
 #include "board_test_support.h"
+#include "shipped_ui_scope.h"
 #include "game/powerups/bomb_booster.h"
 #include "game/powerups/booster_fx.h"
 #include "game/powerups/booster_system.h"
@@ -19,12 +20,7 @@
 namespace {
 
 TEST(BoosterContent, ShippedBoostersEffectsAndSuperModeScenesLoad) {
-    KXTest::LogCapture log;
-    BoardTest::ContentFolderScope folder(KXTest::builtContentDirectory());
-    KX::FileSystem fs;
-    KX::ConfigManager config;
-    config.load();
-    fs.loadFilesLocationInfo();
+    BoardTest::ShippedContentFiles content;
     M3::BoosterSystem boosters;
     for (int kind = 0; kind < 7; ++kind) {
         EXPECT_GT(boosters.getBoosterByKind(kind)->mPrice, 0) << kind;
@@ -35,7 +31,7 @@ TEST(BoosterContent, ShippedBoostersEffectsAndSuperModeScenesLoad) {
     // without a device does not make: their files must be there and whole.
     const auto readXml = [&](const std::string& name, pugi::xml_document& document) {
         char* bytes = nullptr;
-        if (fs.readFile(name.c_str(), bytes) != 0 || !bytes) {
+        if (content.fs.readFile(name.c_str(), bytes) != 0 || !bytes) {
             return false;
         }
         const bool parsed = static_cast<bool>(document.load_string(bytes));
@@ -60,7 +56,7 @@ TEST(BoosterContent, ShippedBoostersEffectsAndSuperModeScenesLoad) {
     pugi::xml_document bar;
     ASSERT_TRUE(readXml("super_mode_bar_xml", bar));
     EXPECT_TRUE(bar.select_node("/Scene/Object[@name='root_group']/Childs/Object[@type='Sprite'][@name='masks_bar']"));
-    for (const std::string& line : log.lines()) {
+    for (const std::string& line : content.logs.lines()) {
         EXPECT_EQ(line.find("WARNING"), std::string::npos) << line;
         EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
     }

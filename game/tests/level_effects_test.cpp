@@ -1,6 +1,7 @@
 // The effects of a level: match flashes, chip bursts and score popups, over a
 // board with test scenes built in memory.
 #include "board_test_support.h"
+#include "shipped_ui_scope.h"
 #include "config_manager.h"
 #include "file_system.h"
 #include "game/core/board_scene_loader.h"
@@ -580,12 +581,7 @@ namespace {
 // The shipped effect scenes load and hold the nodes and markers the effects
 // use (their sprites need a renderer and are left out here).
 TEST(LevelEffectsContent, TheShippedEffectScenesHaveTheirParts) {
-    KXTest::LogCapture log;
-    BoardTest::ContentFolderScope folder(KXTest::builtContentDirectory());
-    KX::FileSystem fs;
-    KX::ConfigManager config;
-    config.load();
-    fs.loadFilesLocationInfo();
+    BoardTest::ShippedContentFiles content;
     struct Expect {
         const char* scene;
         std::vector<const char*> nodes;
@@ -616,8 +612,8 @@ TEST(LevelEffectsContent, TheShippedEffectScenesHaveTheirParts) {
     std::unique_ptr<AE::ISceneNode> bar(AE::loadScene("crystals_bar_xml"));
     ASSERT_NE(bar, nullptr);
     EXPECT_NE(dynamic_cast<AE::TextSceneNode*>(bar->findByPath("/root_group/CrystalsCountValue")), nullptr);
-    EXPECT_TRUE(fs.isRegistered("default", "level_goals_flying_thing_fx"));
-    EXPECT_TRUE(fs.isRegistered("default", "particles_sprites"));
+    EXPECT_TRUE(content.fs.isRegistered("default", "level_goals_flying_thing_fx"));
+    EXPECT_TRUE(content.fs.isRegistered("default", "particles_sprites"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // unlocks it shows, how it hands them back to the map, that it comes once),
 // the keys window's count and the information window.
 #include "board_test_support.h"
+#include "shipped_ui_scope.h"
 #include "window_scene_xml.h"
 
 #include "game/powerups/booster_system.h"
@@ -280,12 +281,7 @@ TEST_F(MapWindowsTest, TheInfoWindowHasASliderOnlyWithAScroller) {
 // ---------------------------------------------------------------- shipped content
 
 TEST(MapWindowsContent, TheShippedWindowsLoadWithEveryNodeTheirCodeLooksFor) {
-    KXTest::LogCapture log;
-    BoardTest::ContentFolderScope folder(KXTest::builtContentDirectory());
-    KX::FileSystem fs;
-    KX::ConfigManager config;
-    config.load();
-    fs.loadFilesLocationInfo();
+    BoardTest::ShippedContentFiles content;
     // Sprites load their descriptions only: no texture is drawn here.
     KX::TextureManager textures;
     KX::SpriteManager<KX::Sprite> sprites;

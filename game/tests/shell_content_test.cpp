@@ -1,6 +1,7 @@
 // The shipped player-data configuration, music, sounds and achievement popup:
 // every resource they name is in the package "default" and reads cleanly.
 #include "board_test_support.h"
+#include "shipped_ui_scope.h"
 #include "game/shell/achivment_target.h"
 #include "game/shell/achivments_system.h"
 #include "game/shell/common_achivment.h"
@@ -33,15 +34,10 @@
 namespace {
 
 TEST(ShellContent, ShippedConfigurationAndSoundsAreComplete) {
-    KXTest::LogCapture log;
-    BoardTest::ContentFolderScope folder(KXTest::builtContentDirectory());
-    KX::FileSystem fs;
-    KX::ConfigManager config;
-    config.load();
-    fs.loadFilesLocationInfo();
+    BoardTest::ShippedContentFiles content;
 
     for (int id = 0; id < M3::SoundPlayer::kSoundCount; ++id) {
-        EXPECT_TRUE(fs.isRegistered("default", M3::SoundPlayer::soundName(id))) << id;
+        EXPECT_TRUE(content.fs.isRegistered("default", M3::SoundPlayer::soundName(id))) << id;
     }
 
     M3::MusicPlayer music;
@@ -50,7 +46,7 @@ TEST(ShellContent, ShippedConfigurationAndSoundsAreComplete) {
         ASSERT_NE(found, nullptr) << state;
         ASSERT_FALSE(found->mTracks.empty()) << state;
         for (const M3::MusicPlayer::Track& track : found->mTracks) {
-            EXPECT_TRUE(fs.isRegistered("default", track.mFileName)) << track.mFileName;
+            EXPECT_TRUE(content.fs.isRegistered("default", track.mFileName)) << track.mFileName;
         }
     }
 
@@ -98,7 +94,7 @@ TEST(ShellContent, ShippedConfigurationAndSoundsAreComplete) {
     // The stage icons are sprites, which a run without a device does not
     // create; the scene file must still name them.
     char* scene = nullptr;
-    ASSERT_EQ(fs.readFile("get_achiv_scene_xml", scene), 0);
+    ASSERT_EQ(content.fs.readFile("get_achiv_scene_xml", scene), 0);
     pugi::xml_document document;
     ASSERT_TRUE(document.load_string(scene));
     delete[] scene;
@@ -178,12 +174,7 @@ M3::GameMessage countedMessage(const M3::TargetDef& def, std::string& text) {
 // for points) until every counter is past its last stage: no single message
 // may finish stages of two achievements.
 TEST(ShellContent, NoEventFinishesStagesOfTwoAchievements) {
-    KXTest::LogCapture log;
-    BoardTest::ContentFolderScope folder(KXTest::builtContentDirectory());
-    KX::FileSystem fs;
-    KX::ConfigManager config;
-    config.load();
-    fs.loadFilesLocationInfo();
+    BoardTest::ShippedContentFiles content;
     // What each shipped achievement counts, read before any new profile's
     // system is made: the system is a singleton.
     std::vector<std::pair<std::string, M3::TargetDef>> counted;

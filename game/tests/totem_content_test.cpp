@@ -2,6 +2,7 @@
 // configurations (read with the values they hold), every particle effect,
 // the totem bar's scene and config, its video clips, and the sounds.
 #include "board_test_support.h"
+#include "shipped_ui_scope.h"
 #include "config_manager.h"
 #include "file_system.h"
 #include "game/powerups/totems_manager.h"
@@ -17,13 +18,8 @@
 namespace {
 
 TEST(TotemContent, EveryTotemResourceShips) {
-    KXTest::LogCapture log;
-    BoardTest::ContentFolderScope folder(KXTest::builtContentDirectory());
-    KX::FileSystem fs;
-    KX::ConfigManager config;
-    config.load();
-    fs.loadFilesLocationInfo();
-    log.clear();
+    BoardTest::ShippedContentFiles content;
+    content.logs.clear();
 
     const char* const effects[] = {
         "red_totem_fireball_fx",
@@ -55,7 +51,7 @@ TEST(TotemContent, EveryTotemResourceShips) {
     // Loading an effect makes its sprites, which needs a device; here the
     // file is only parsed.
     for (const char* name : effects) {
-        ASSERT_TRUE(fs.isRegistered("default", name)) << name;
+        ASSERT_TRUE(content.fs.isRegistered("default", name)) << name;
         pugi::xml_document document;
         const std::string path = KXTest::builtContentDirectory() + "/particles/totem/" + name + ".xml";
         ASSERT_TRUE(document.load_file(path.c_str())) << path;
@@ -88,7 +84,7 @@ TEST(TotemContent, EveryTotemResourceShips) {
             for (int n = 1; n <= 3; ++n) {
                 for (bool alpha : {false, true}) {
                     const std::string name = M3::TotemsPanel::videoName(index, level, n, alpha);
-                    EXPECT_TRUE(fs.isRegistered("default", name)) << name;
+                    EXPECT_TRUE(content.fs.isRegistered("default", name)) << name;
                 }
             }
         }
@@ -97,9 +93,9 @@ TEST(TotemContent, EveryTotemResourceShips) {
          {"totems_panel_xml", "totem_sprites_lua", "totem_blue1_sound", "totem_blue2_sound", "totem_red1_sound",
           "totem_red2_sound", "totem_green1_sound", "totem_green2_sound", "totem_purp1_sound", "totem_purp2_sound",
           "totem_white1_sound", "totem_white2_sound", "totem_orange_sound", "totem_yellow_sound"}) {
-        EXPECT_TRUE(fs.isRegistered("default", resource)) << resource;
+        EXPECT_TRUE(content.fs.isRegistered("default", resource)) << resource;
     }
-    EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+    EXPECT_TRUE(content.logs.lines().empty()) << content.logs.lines().front();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // behaviours let the player touch, the shape of their masks, the seen state
 // kept per profile, and what broken lesson data or saves lead to.
 #include "level_test_support.h"
+#include "shipped_ui_scope.h"
 
 #include "config_manager.h"
 #include "file_system.h"
@@ -663,19 +664,14 @@ TEST_F(TutorialTest, MaskAnchorsWithoutTheirTargetSitAtTheirOffsetOrAbsolutePosi
 // The demo's own lessons: a new player meets them on the map and in the
 // first levels, so the file must parse and name resources that ship.
 TEST(TutorialContent, ShippedLessonsLoadAndNameShippedResources) {
-    KXTest::LogCapture log;
-    BoardTest::ContentFolderScope folder(KXTest::builtContentDirectory());
-    KX::FileSystem fs;
-    KX::ConfigManager config;
-    config.load();
-    fs.loadFilesLocationInfo();
+    BoardTest::ShippedContentFiles content;
     Tutorial tutorial;
     for (int id : {1001, 1101, 1102, 1016}) {
         EXPECT_NE(tutorial.findLesson(id), nullptr) << "lesson " << id;
     }
-    const auto ships = [&fs](const std::string& name) {
+    const auto ships = [&content](const std::string& name) {
         char* bytes = nullptr;
-        const bool found = fs.readFile(name.c_str(), bytes) == 0 && bytes;
+        const bool found = content.fs.readFile(name.c_str(), bytes) == 0 && bytes;
         delete[] bytes;
         return found;
     };
