@@ -25,6 +25,22 @@ namespace {
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
+// A throwaway user folder, the file system over it, and the saver that
+// writes into it.
+struct SaverScope {
+    KXTest::LogCapture log;
+    KXTest::UserDataScope data;
+    KX::FileSystem files;
+    std::string folder = userDataFolder(files);
+    const std::string program = (KXTest::buildDir() / "game" / "save_loop_child").string();
+
+    static std::string userDataFolder(KX::FileSystem& files) {
+        std::string folder;
+        files.getUserDataFolder(folder);
+        return folder;
+    }
+};
+
 pid_t startSaving(const std::string& program, const char* argument = nullptr) {
     pid_t pid = fork();
     if (pid == 0) {
@@ -84,13 +100,8 @@ void checkFolder(const std::string& folder) {
 }
 
 TEST(SaveKill, EveryKillLeavesWholeFilesThatAgree) {
-    KXTest::LogCapture log;
-    KXTest::UserDataScope data;
-    KX::FileSystem files;
-    std::string folder;
-    files.getUserDataFolder(folder);
-    const std::string program = (KXTest::buildDir() / "game" / "save_loop_child").string();
-    ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;
+    SaverScope scope;
+    ASSERT_EQ(access(scope.program.c_str(), X_OK), 0) << scope.program;
 
     std::mt19937 random(20261212);
     // The saver needs some 40 ms to start, and a round of four flushed files
@@ -99,11 +110,12 @@ TEST(SaveKill, EveryKillLeavesWholeFilesThatAgree) {
     int rounds = 0;
     int kills = 0;
     for (int kill_ = 0; kill_ < 200; ++kill_, ++kills) {
-        const pid_t child = startSaving(program);
+        const pid_t child = startSaving(scope.program);
         ASSERT_GT(child, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
         // Let the first start write its list.
-        for (int wait = 0; kill_ == 0 && wait < 1000 && !std::filesystem::exists(folder + "profiles_list.dat"); ++wait) {
+        for (int wait = 0; kill_ == 0 && wait < 1000 && !std::filesystem::exists(scope.folder + "profiles_list.dat");
+             ++wait) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         kill(child, SIGKILL);
@@ -111,7 +123,7 @@ TEST(SaveKill, EveryKillLeavesWholeFilesThatAgree) {
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the saver ended by itself with " << WEXITSTATUS(status);
         SCOPED_TRACE("after kill " + std::to_string(kill_ + 1));
-        checkFolder(folder);
+        checkFolder(scope.folder);
         if (::testing::Test::HasFailure()) {
             break;
         }
@@ -128,19 +140,15 @@ TEST(SaveKill, EveryKillLeavesWholeFilesThatAgree) {
 // names it never reaches the disk. The next start must find the automatic
 // profile with its files, not a list that names it over files already gone.
 TEST(SaveKill, AFirstNameCutShortBeforeItsListLeavesTheAutomaticProfileWhole) {
-    KXTest::LogCapture log;
-    KXTest::UserDataScope data;
-    KX::FileSystem files;
-    std::string folder;
-    files.getUserDataFolder(folder);
-    const std::string program = (KXTest::buildDir() / "game" / "save_loop_child").string();
-    const pid_t child = startSaving(program, "stop-at-first-name");
+    SaverScope scope;
+    const pid_t child = startSaving(scope.program, "stop-at-first-name");
     ASSERT_GT(child, 0);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    EXPECT_TRUE(std::filesystem::exists(folder + "profile0_settings.dat")) << "on disk: " << listing(folder);
-    checkFolder(folder);
+    EXPECT_TRUE(std::filesystem::exists(scope.folder + "profile0_settings.dat"))
+        << "on disk: " << listing(scope.folder);
+    checkFolder(scope.folder);
 }
 
 } // namespace
