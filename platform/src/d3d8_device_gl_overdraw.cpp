@@ -441,6 +441,11 @@ DrawVerdict judgeDraw(const RecordedFrame& frame, const Command& command, const 
     return verdict;
 }
 
+// Whether what the grid has seen covers every pixel of the command's target.
+bool coversWholeTarget(const CoverageGrid& grid, const CommandObjects& objects) {
+    return grid.covers({0.0f, 0.0f, float(objects.target->width) - 1.0f, float(objects.target->height) - 1.0f});
+}
+
 } // namespace
 
 namespace KXGL {
@@ -465,8 +470,7 @@ void judgeCommands(const RecordedFrame& frame, size_t begin, std::vector<DrawVer
         if (command.kind == Command::kClear) {
             if (command.clearFlags & D3DCLEAR_TARGET) {
                 // Colour that later opaque quads overwrite everywhere is not cleared.
-                verdicts[i].hidden = grid.covers({0.0f, 0.0f, float(objects.target->width) - 1.0f,
-                                                  float(objects.target->height) - 1.0f});
+                verdicts[i].hidden = coversWholeTarget(grid, objects);
                 grid.coverAll();
             }
             continue;
@@ -482,7 +486,7 @@ bool overwritesWholeTarget(const RecordedFrame& frame, size_t index) {
     std::vector<IndexRun> runs;
     std::vector<PixelBox> bands;
     judgeDraw(frame, frame.commands[index], objects, grid, runs, bands);
-    return grid.covers({0.0f, 0.0f, float(objects.target->width) - 1.0f, float(objects.target->height) - 1.0f});
+    return coversWholeTarget(grid, objects);
 }
 
 } // namespace KXGL
