@@ -83,7 +83,11 @@ void logCrashReport(int signal, void* address, void* context) {
 // one place that is the player's and writable.
 std::string dumpPath() {
     std::string folder;
-    FileSystem::userDataFolder(folder);
+    // Without a folder of the player's own there is no dump: the bare name
+    // would land in whatever folder the game was started from.
+    if (FileSystem::userDataFolder(folder) != 0 || folder.empty()) {
+        return std::string();
+    }
     return folder + "KX.dmp";
 }
 

@@ -54,14 +54,17 @@ public:
     int readFile(const char* name, char*& buffer);
 
     // Writes the per-user folder (ending with "/") into buffer and creates it:
-    // 0 on success, 1 when the data folder cannot be found or the path does not
-    // fit (an empty string is written then).
+    // 0 on success, 1 when the data folder cannot be found, when it or the
+    // per-user folder is not the user's own or others may write to it (see
+    // KXP::isOwnFolder), or when the path does not fit; an empty string is
+    // written then, so that no save lands in the current folder.
     int getUserDataFolder(char* buffer, size_t bufferSize);
     template <size_t N>
     int getUserDataFolder(char (&buffer)[N]) {
         return getUserDataFolder(buffer, N);
     }
-    // The same path as a string; folder creation and the result as above.
+    // The same path as a string; folder creation, the result and the empty
+    // path on failure as above.
     int getUserDataFolder(std::string& folder);
     // The same without a file system object (the crash handler may run before one exists).
     static int userDataFolder(std::string& folder);

@@ -5,6 +5,7 @@
 #include "log_system.h"
 #include "string_helpers.h"
 
+#include "kx_platform.h"
 #include "win32.h"
 
 #include <cstring>
@@ -18,31 +19,36 @@ constexpr DWORD kPathBufferSize = 4096;
 const char* const kCompanyFolder = "PextonEntertainment/Dunmark";
 const char* const kProductFolder = "Glintmoor";
 
+// Logged once, however often the saves ask; the crash handler may ask
+// before there is a log.
+void refuseUserDataFolder(const std::string& folder, const char* why) {
+    if (LogSystem::instance()) {
+        writeLogOnce("ERROR: No progress can be saved in '%s': %s", folder.c_str(), why);
+    }
+}
+
 } // namespace
 
 int FileSystem::getUserDataFolder(std::string& folder) { return userDataFolder(folder); }
 
 int FileSystem::userDataFolder(std::string& folder) {
+    folder.clear();
     wchar_t dataFolder[kPathBufferSize] = {};
-    bool found = SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, dataFolder) == S_OK;
-
-    std::string base;
-    if (found) {
-        DWORD needed = GetShortPathNameW(dataFolder, nullptr, 0);
-        if (needed >= kPathBufferSize) {
-            assertFailed("KX", "", "src\\file_system_win", 65);
-            breakpointTrap();
-        }
-        wchar_t shortPath[kPathBufferSize] = {};
-        if (GetShortPathNameW(dataFolder, shortPath, kPathBufferSize) == 0) {
-            wcsncpy(shortPath, dataFolder, kPathBufferSize - 1);
-        }
-        base = toNarrow(shortPath);
-    } else {
-        // Without a data folder the saves go beside the current folder; the
-        // result says so and no folders are made.
-        base = ".";
+    if (SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, dataFolder) != S_OK) {
+        // Never the current folder instead: it may be anyone's.
+        refuseUserDataFolder("", "there is no data folder for this user");
+        return 1;
     }
+    DWORD needed = GetShortPathNameW(dataFolder, nullptr, 0);
+    if (needed >= kPathBufferSize) {
+        assertFailed("KX", "", "src\\file_system_win", 65);
+        breakpointTrap();
+    }
+    wchar_t shortPath[kPathBufferSize] = {};
+    if (GetShortPathNameW(dataFolder, shortPath, kPathBufferSize) == 0) {
+        wcsncpy(shortPath, dataFolder, kPathBufferSize - 1);
+    }
+    const std::string base = toNarrow(shortPath);
 
     std::string company = kCompanyFolder;
     for (char& c : company) {
@@ -56,16 +62,25 @@ int FileSystem::userDataFolder(std::string& folder) {
     if (company.back() != '/') {
         company.push_back('/');
     }
-    folder = base + company + kProductFolder + "/";
+    const std::string path = base + company + kProductFolder + "/";
 
-    if (!found) {
+    // Saves in a folder that another account can write to are theirs to
+    // read, change or swap: nothing is made below one, and the game runs on
+    // without saving.
+    if (!KXP::isOwnFolder(base, false)) {
+        refuseUserDataFolder(base, "it is not this user's own, or others may write to it");
         return 1;
     }
-    for (size_t i = base.size() + 1; i < folder.size(); ++i) {
-        if (folder[i] == '/') {
-            CreateDirectoryA(folder.substr(0, i).c_str(), nullptr);
+    for (size_t i = base.size() + 1; i < path.size(); ++i) {
+        if (path[i] == '/') {
+            CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
         }
     }
+    if (!KXP::isOwnFolder(path, false)) {
+        refuseUserDataFolder(path, "it is not this user's own, or others may write to it");
+        return 1;
+    }
+    folder = path;
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "local_file.h"
 #include "local_reader.h"
 #include "test_support.h"
+#include "win32.h"
 #include "zip_reader.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,13 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
+#include <vector>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -175,28 +183,9 @@ TEST_F(FileSystemTest, LooseFilesReadSeekAndTell) {
 
 class UserFolderTest : public testing::Test {
 protected:
-    void SetUp() override {
-        const char* saved = getenv("XDG_DATA_HOME");
-        mHadSaved = saved != nullptr;
-        if (saved) {
-            mSaved = saved;
-        }
-        setenv("XDG_DATA_HOME", data.path().c_str(), 1);
-    }
-    void TearDown() override {
-        if (mHadSaved) {
-            setenv("XDG_DATA_HOME", mSaved.c_str(), 1);
-        } else {
-            unsetenv("XDG_DATA_HOME");
-        }
-    }
-
     KXTest::LogCapture log;
     KXTest::TempDir data;
-
-private:
-    bool mHadSaved = false;
-    std::string mSaved;
+    KXTest::EnvScope dataHome{"XDG_DATA_HOME", data.path().c_str()};
 };
 
 TEST_F(UserFolderTest, BuildsAndCreatesThePerUserFolder) {
@@ -230,19 +219,110 @@ TEST_F(UserFolderTest, APathTooLongForTheBufferIsRefusedWithoutOverrun) {
     EXPECT_EQ(folder, deep + "/PextonEntertainment/Dunmark/Glintmoor/");
 }
 
-TEST_F(UserFolderTest, NoDataFolderGivesARelativePathAndNoFolders) {
-    unsetenv("XDG_DATA_HOME");
-    const char* home = getenv("HOME");
-    std::string savedHome = home ? home : "";
-    unsetenv("HOME");
-    KX::FileSystem fs;
-    std::string folder;
-    int result = fs.getUserDataFolder(folder);
-    if (!savedHome.empty()) {
-        setenv("HOME", savedHome.c_str(), 1);
+// Every folder and file below a folder, as paths relative to it.
+std::set<std::string> contents(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        names.insert(std::filesystem::relative(entry.path(), folder).string());
     }
-    EXPECT_EQ(result, 1);
-    EXPECT_EQ(folder, "./PextonEntertainment/Dunmark/Glintmoor/");
+    return names;
+}
+
+// Anyone who may write to the save folder, or to a folder above it, could
+// read, change or swap the player's saves: such a folder is refused and
+// nothing is made in it.
+TEST_F(UserFolderTest, OnlyAFolderOfTheUsersOwnTakesTheSaves) {
+    const std::string root = data.path().string();
+    const std::string open = root + "/open";
+    const std::string sticky = root + "/sticky";
+    for (const auto& [path, mode] : {std::pair<std::string, mode_t>{open, 0777}, {sticky, 01777}}) {
+        ASSERT_EQ(mkdir(path.c_str(), mode), 0);
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    }
+    for (const std::string& own : {open + "/mine", sticky + "/mine", root + "/home"}) {
+        ASSERT_EQ(mkdir(own.c_str(), 0700), 0);
+    }
+    // Another account's folder, open to all: where the game was started.
+    const std::string foreign = KXTest::foreignFolder(data, "foreign", 0777);
+    const std::string tooLong = root + "/" + std::string(MAX_PATH, 'x');
+
+    struct Case {
+        const char* what;
+        std::string dataHome;
+        std::string home;
+        std::string expected; // the data folder taken; empty: refused
+    };
+    std::vector<Case> cases = {
+        {"the user's own folder", root + "/home", "", root + "/home"},
+        {"a folder of the user's own open to all", open, "", ""},
+        {"a folder inside one open to all", open + "/mine", "", ""},
+        {"a folder inside a sticky one", sticky + "/mine", "", sticky + "/mine"},
+        {"an XDG_DATA_HOME too long for the buffer", tooLong, root + "/home", root + "/home/.local/share"},
+    };
+    if (!foreign.empty()) {
+        cases.push_back({"another account's open folder", foreign, "", ""});
+        cases.push_back({"a home folder of another account's", "", foreign, ""});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KXTest::EnvScope dataScope("XDG_DATA_HOME", c.dataHome.empty() ? nullptr : c.dataHome.c_str());
+        KXTest::EnvScope homeScope("HOME", c.home.empty() ? nullptr : c.home.c_str());
+        std::string folder = "stale";
+        const int result = KX::FileSystem::userDataFolder(folder);
+        if (c.expected.empty()) {
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(folder, "");
+        } else {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(folder, c.expected + "/PextonEntertainment/Dunmark/Glintmoor/");
+            EXPECT_TRUE(std::filesystem::is_directory(folder));
+        }
+    }
+    for (const std::string& refused : {open + "/mine", foreign}) {
+        if (!refused.empty()) {
+            EXPECT_EQ(contents(refused), std::set<std::string>()) << "nothing of the game's in " << refused;
+        }
+    }
+}
+
+// Without HOME and XDG_DATA_HOME the account's own home folder is asked for,
+// never the folder the game was started from, which may be anyone's. Only
+// root can be another account (65534) that has no home folder of its own.
+TEST(UserFolder, WithoutAHomeTheCurrentFolderIsNeverTaken) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root can act as another account";
+    }
+    // Root's folder, open to all, as the other account sees it.
+    std::string started = "/tmp/glintmoor-started-XXXXXX";
+    ASSERT_NE(mkdtemp(started.data()), nullptr);
+    ASSERT_EQ(chmod(started.c_str(), 0777), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0 || chdir(started.c_str()) != 0) {
+            _exit(90);
+        }
+        unsetenv("HOME");
+        unsetenv("XDG_DATA_HOME");
+        const passwd* account = getpwuid(65534);
+        const std::string home = account && account->pw_dir ? account->pw_dir : "";
+        std::string folder;
+        const int result = KX::FileSystem::userDataFolder(folder);
+        // The account's own folder when it has one, else none at all.
+        const bool refused = result == 1 && folder.empty();
+        const bool accounts = result == 0 && !home.empty() && folder.rfind(home + "/.local/share/", 0) == 0;
+        _exit(refused || accounts ? 0 : 91);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    std::set<std::string> left;
+    if (std::filesystem::is_directory(started)) {
+        left = contents(started);
+    }
+    std::filesystem::remove_all(started);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "90: could not become the other account; 91: a folder not the account's";
+    EXPECT_EQ(left, std::set<std::string>()) << "nothing in the folder the game was started from";
 }
 
 TEST(ContentDirectory, IsTheProgramFolderFollowedByMedia) {

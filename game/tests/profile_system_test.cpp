@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 using M3::Profile;
@@ -436,6 +438,13 @@ TEST_F(SaveFaultTest, ADamagedFileGivesWayToItsBackupAndThePlayerIsTold) {
              return bad;
          }},
         {"empty", false, [](const std::string&) { return std::string(); }},
+        // Whole and checked, but past any size the game writes.
+        {"over the size bound", false,
+         [](const std::string& good) {
+             std::string plain;
+             SaveFileCodec::decode(good, 11, plain);
+             return SaveFileCodec::encode(plain + std::string(SaveFileCodec::kMaxFileSize, ' '), 11);
+         }},
     };
     struct File {
         const char* name;
@@ -574,6 +583,43 @@ TEST_F(SaveFaultTest, FailedSavesAreToldOnceAndTheNextGoodSaveWritesEverything) 
         EXPECT_EQ(system->mCurrentSettings.mMusicVolume, 0.75f);
         EXPECT_TRUE(notices(*system).empty());
         delete system;
+    }
+}
+
+// A save folder that others may write to, or one inside such a folder, is
+// never used: the player starts afresh, is told once that nothing can be
+// saved and plays on, and nothing lands there nor in the folder the game was
+// started from.
+TEST_F(SaveFaultTest, InAFolderOthersMayWriteToNothingIsSavedAndThePlayerIsToldOnce) {
+    KXTest::TempDir places;
+    const std::string open = places.file("open").string();
+    ASSERT_EQ(mkdir(open.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+    std::vector<std::string> refused = {open};
+    const std::string foreign = KXTest::foreignFolder(places, "foreign", 0777);
+    if (!foreign.empty()) {
+        refused.push_back(foreign);
+    }
+    // The process's current folder comes back whatever the test's outcome.
+    struct StartedIn {
+        std::filesystem::path saved = std::filesystem::current_path();
+        ~StartedIn() { std::filesystem::current_path(saved); }
+    };
+    for (const std::string& place : refused) {
+        SCOPED_TRACE(place);
+        KXTest::EnvScope dataHome("XDG_DATA_HOME", place.c_str());
+        StartedIn started;
+        std::filesystem::current_path(place);
+        TolvaroProfileSystem* system = restart();
+        CaptureStdout();
+        system->createProfile(L"Ann", false);
+        system->getCurrentProfile()->mGamePlayParams.mCrystalsCount = 5;
+        system->saveAll();
+        GetCapturedStdout();
+        EXPECT_EQ(system->getCurrentProfile()->mName, L"Ann") << "play goes on";
+        EXPECT_EQ(notices(*system), std::vector<std::string>{"SAVE_FAILED_INFO_TEXT"}) << "told once";
+        delete system;
+        EXPECT_TRUE(std::filesystem::is_empty(place));
     }
 }
 

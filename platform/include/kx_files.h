@@ -2,14 +2,16 @@
 // with a hook that lets tests make the underlying calls fail.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 namespace KXP {
 
 // Reads a whole file: 0 on success, otherwise the errno of the call that
-// failed (ENOENT or ENOTDIR when the file does not exist).
-[[nodiscard]] int readWholeFile(const std::string& path, std::string& bytes);
+// failed (ENOENT or ENOTDIR when the file does not exist), or EFBIG for a
+// file of more than maxSize bytes, of which at most maxSize + 1 are read.
+[[nodiscard]] int readWholeFile(const std::string& path, std::string& bytes, size_t maxSize = SIZE_MAX);
 // True for the errors that mean "there is no such file".
 bool isMissingFileError(int error);
 // The system's text for an error.

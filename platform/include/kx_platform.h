@@ -63,8 +63,16 @@ bool takeInputEvent(InputEvent& event);
 // this user's own and closed to others, else the folder of the saves when
 // that is the user's own. Empty when there is none.
 const char* runtimeFolder();
+// True for a real folder (not a link) that this user owns and no other
+// account may write to (closed: nor read or enter), below folders that no
+// other account can change: each above it belongs to this user or to root,
+// and is writable by others only when sticky. The user's own group counts
+// as the user, except for a closed folder. Saves, locks and sockets go only
+// into such a one.
+bool isOwnFolder(const std::string& path, bool closed);
 // The game's folder in the roaming data folder, where the saves are (made
-// when missing); empty when there is no roaming data folder.
+// when missing, if the data folder is the user's own); empty when there is no
+// roaming data folder.
 std::string saveFolder();
 // The folders the single-instance mutex takes its lock files in: the
 // runtime folder above when it is the session's own, and the folder of the

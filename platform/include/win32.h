@@ -331,7 +331,8 @@ void SetLastError(DWORD error);
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size);
 BOOL PathRemoveFileSpecW(LPWSTR path);
 DWORD GetShortPathNameW(LPCWSTR longPath, LPWSTR shortPath, DWORD bufferLength);
-// CSIDL_APPDATA is the roaming data folder: $XDG_DATA_HOME, else ~/.local/share.
+// CSIDL_APPDATA is the roaming data folder: $XDG_DATA_HOME, else ~/.local/share
+// (the home folder from $HOME, else from the account's password entry).
 HRESULT SHGetFolderPathW(HWND owner, int folder, HANDLE token, DWORD flags, LPWSTR path);
 BOOL CreateDirectoryA(LPCSTR path, void* securityAttributes);
 // The OEM code page is UTF-8 as well: a plain copy.

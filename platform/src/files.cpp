@@ -3,6 +3,7 @@
 #include "kx_files.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -149,16 +150,28 @@ int linkOrCopy(const std::string& path, const std::string& second) {
 
 } // namespace
 
-int readWholeFile(const std::string& path, std::string& bytes) {
+int readWholeFile(const std::string& path, std::string& bytes, size_t maxSize) {
     bytes.clear();
     int fd = -1;
     if (int error = openFile(path, O_RDONLY, fd)) {
         return error;
     }
     int error = injected(FileCall::Read, path);
+    // A file past the bound is refused before any of it is read; one that
+    // grows while it is read, or whose size the system does not know, is
+    // refused after one byte more than the bound.
+    struct stat info;
+    if (!error && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && uint64_t(info.st_size) > maxSize) {
+        error = EFBIG;
+    }
     char buffer[65536];
     while (!error) {
-        ssize_t got = ::read(fd, buffer, sizeof(buffer));
+        if (bytes.size() > maxSize) {
+            error = EFBIG;
+            break;
+        }
+        const size_t left = maxSize - bytes.size();
+        ssize_t got = ::read(fd, buffer, left < sizeof(buffer) ? left + 1 : sizeof(buffer));
         if (got < 0) {
             if (errno != EINTR) {
                 error = errno;

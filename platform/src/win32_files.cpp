@@ -1,6 +1,7 @@
 // Files and folders: the module path, short paths, the roaming data folder and
 // folder creation, on POSIX.
 #include "kx_files.h"
+#include "kx_platform.h"
 #include "win32.h"
 
 #include <utf8.h>
@@ -12,10 +13,24 @@
 #include <cwchar>
 #include <iterator>
 #include <string>
+#include <vector>
+
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// The home folder in this account's password entry; empty when there is none.
+std::string accountHome() {
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir) {
+        return std::string();
+    }
+    return found->pw_dir;
+}
 
 std::wstring widen(const std::string& text) {
     std::string valid;
@@ -109,33 +124,48 @@ HRESULT SHGetFolderPathW(HWND, int folder, HANDLE, DWORD, LPWSTR path) {
     if (folder != CSIDL_APPDATA || !path) {
         return E_FAIL;
     }
-    std::string base;
+    // $XDG_DATA_HOME, else ~/.local/share, the home folder taken from $HOME
+    // or else from the account itself. A relative value is invalid and
+    // ignored, as the XDG rules ask, and so is one the buffer cannot hold:
+    // the next is taken, never the current folder.
+    std::vector<std::string> candidates;
     const char* dataHome = getenv("XDG_DATA_HOME");
-    // Relative values are invalid and ignored, as the XDG rules ask.
     if (dataHome && dataHome[0] == '/') {
-        base = dataHome;
-    } else {
-        const char* home = getenv("HOME");
-        if (!home || home[0] != '/') {
-            return E_FAIL;
+        candidates.push_back(dataHome);
+    }
+    const char* home = getenv("HOME");
+    const std::string homeFolder = home && home[0] == '/' ? std::string(home) : accountHome();
+    if (!homeFolder.empty() && homeFolder[0] == '/') {
+        candidates.push_back(homeFolder + "/.local/share");
+    }
+    for (std::string& base : candidates) {
+        while (base.size() > 1 && base.back() == '/') {
+            base.pop_back();
         }
-        base = std::string(home) + "/.local/share";
-    }
-    while (base.size() > 1 && base.back() == '/') {
-        base.pop_back();
-    }
-    std::wstring wide = widen(base);
-    if (wide.size() + 1 > MAX_PATH) {
-        return E_FAIL;
-    }
-    // The folder may not exist yet on a fresh account.
-    for (size_t i = 1; i <= base.size(); ++i) {
-        if (i == base.size() || base[i] == '/') {
-            mkdir(base.substr(0, i).c_str(), KXP::kOwnerOnlyFolderMode);
+        const std::wstring wide = widen(base);
+        if (wide.size() + 1 > MAX_PATH) {
+            continue;
         }
+        // The folder may not exist yet on a fresh account. It is made only
+        // inside a folder of the user's own: nothing of the game's goes into
+        // one that others may write to.
+        struct stat info;
+        for (size_t i = 1; i <= base.size(); ++i) {
+            if (i == base.size() || base[i] == '/') {
+                const std::string folderPath = base.substr(0, i);
+                const size_t slash = folderPath.find_last_of('/');
+                const std::string parent = slash == 0 ? std::string("/") : folderPath.substr(0, slash);
+                if (lstat(folderPath.c_str(), &info) != 0 &&
+                    (!KXP::isOwnFolder(parent, false) ||
+                     mkdir(folderPath.c_str(), KXP::kOwnerOnlyFolderMode) != 0)) {
+                    break;
+                }
+            }
+        }
+        wmemcpy(path, wide.c_str(), wide.size() + 1);
+        return S_OK;
     }
-    wmemcpy(path, wide.c_str(), wide.size() + 1);
-    return S_OK;
+    return E_FAIL;
 }
 
 BOOL CreateDirectoryA(LPCSTR path, void*) {

@@ -102,24 +102,13 @@ void warnOnce(const std::string& text) {
     }
 }
 
-// A real folder (not a link) owned by this user that nobody else may write
-// to; a closed one nobody else may enter either.
-bool isOwnFolder(const std::string& path, bool closed) {
-    struct stat info;
-    if (path.empty() || path[0] != '/' || lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-        info.st_uid != geteuid()) {
-        return false;
-    }
-    return (info.st_mode & (closed ? 077 : 022)) == 0;
-}
-
 // $XDG_RUNTIME_DIR when it is this user's own and closed to others.
 std::string sessionFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (!runtime || !runtime[0]) {
         return std::string();
     }
-    if (!isOwnFolder(runtime, true)) {
+    if (!KXP::isOwnFolder(runtime, true)) {
         warnOnce(std::string("XDG_RUNTIME_DIR ") + runtime +
                  " is not a folder of this user's own closed to others; it is not used");
         return std::string();
@@ -142,6 +131,32 @@ struct NamedMutex {
 } // namespace
 
 namespace KXP {
+
+bool isOwnFolder(const std::string& path, bool closed) {
+    // Others may write to a folder open to all, or to a group other than
+    // the user's own (a desktop account's group is often the user alone).
+    const auto othersWrite = [](const struct stat& info) {
+        return (info.st_mode & 002) != 0 || ((info.st_mode & 020) != 0 && info.st_gid != getegid());
+    };
+    struct stat info;
+    if (path.empty() || path[0] != '/' || lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != geteuid() || (closed ? (info.st_mode & 077) != 0 : othersWrite(info))) {
+        return false;
+    }
+    // Whoever may write to a folder above it could move it away and put
+    // another in its place: each one above is this user's or the system's,
+    // and others write only into one whose sticky bit keeps them from moving
+    // what is not theirs.
+    for (size_t slash = path.find_last_of('/'); slash != std::string::npos;
+         slash = slash == 0 ? std::string::npos : path.find_last_of('/', slash - 1)) {
+        const std::string above = slash == 0 ? std::string("/") : path.substr(0, slash);
+        if (lstat(above.c_str(), &info) != 0 || (info.st_uid != geteuid() && info.st_uid != 0) ||
+            (S_ISDIR(info.st_mode) && othersWrite(info) && (info.st_mode & S_ISVTX) == 0)) {
+            return false;
+        }
+    }
+    return true;
+}
 
 std::string saveFolder() {
     wchar_t wide[MAX_PATH];
@@ -168,9 +183,12 @@ std::string saveFolder() {
             folder += char(0x80 | (code & 0x3F));
         }
     }
+    // Nothing is made in a data folder that is not the user's own; the
+    // callers then find no folder of the user's own here either.
+    const bool own = isOwnFolder(folder, false);
     const size_t start = folder.size();
     folder += kSaveSubfolder;
-    for (size_t i = start + 1; i <= folder.size(); ++i) {
+    for (size_t i = start + 1; own && i <= folder.size(); ++i) {
         if (i == folder.size() || folder[i] == '/') {
             mkdir(folder.substr(0, i).c_str(), KXP::kOwnerOnlyFolderMode);
         }

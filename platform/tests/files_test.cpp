@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <set>
+#include <vector>
 #include <sys/stat.h>
 
 namespace {
@@ -112,6 +113,30 @@ TEST_F(ReplaceFileTest, ReadsTellMissingFromUnreadable) {
         EXPECT_EQ(error, EACCES);
         EXPECT_FALSE(KXP::isMissingFileError(error));
         EXPECT_TRUE(bytes.empty());
+    }
+}
+
+TEST_F(ReplaceFileTest, AFileOverTheBoundIsRefused) {
+    struct Case {
+        const char* what;
+        std::string path;
+        size_t bound;
+        int error;
+    };
+    dir.write("small.dat", std::string(100, 'x'));
+    const std::vector<Case> cases = {
+        {"below the bound", path("small.dat"), 101, 0},
+        {"at the bound", path("small.dat"), 100, 0},
+        {"one byte over", path("small.dat"), 99, EFBIG},
+        // The system gives no size for it: the reading itself stops.
+        {"of a size the system does not know", "/proc/self/maps", 16, EFBIG},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = "stale";
+        const int error = KXP::readWholeFile(c.path, bytes, c.bound);
+        EXPECT_EQ(error, c.error) << c.what;
+        EXPECT_EQ(bytes.size(), error ? 0u : 100u) << c.what;
+        EXPECT_FALSE(KXP::isMissingFileError(error)) << c.what;
     }
 }
 

@@ -22,34 +22,6 @@
 
 namespace {
 
-// Sets an environment variable for the scope.
-class EnvScope {
-public:
-    EnvScope(const char* name, const char* value) : mName(name) {
-        if (const char* old = getenv(name)) {
-            mOld = old;
-            mHad = true;
-        }
-        if (value) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~EnvScope() {
-        if (mHad) {
-            setenv(mName.c_str(), mOld.c_str(), 1);
-        } else {
-            unsetenv(mName.c_str());
-        }
-    }
-
-private:
-    std::string mName;
-    std::string mOld;
-    bool mHad = false;
-};
-
 // The folders the lock may live in for one environment: the runtime folder
 // (null: unset) under a fresh save folder.
 struct LockEnvironment {
@@ -57,22 +29,8 @@ struct LockEnvironment {
 };
 
 std::vector<std::string> lockFoldersWith(const char* runtime) {
-    EnvScope scope("XDG_RUNTIME_DIR", runtime);
+    KXTest::EnvScope scope("XDG_RUNTIME_DIR", runtime);
     return KXP::singleInstanceLockFolders();
-}
-
-// A folder that belongs to another user; empty where this process cannot
-// give one away (it is not root).
-std::string foreignFolder(const KXTest::TempDir& parent, const char* name, mode_t mode) {
-    const std::string path = parent.file(name).string();
-    if (mkdir(path.c_str(), mode) != 0 || chmod(path.c_str(), mode) != 0) {
-        return std::string();
-    }
-    const uid_t other = geteuid() == 0 ? 65534 : geteuid();
-    if (other == geteuid() || chown(path.c_str(), other, other) != 0) {
-        return std::string();
-    }
-    return path;
 }
 
 TEST(SingleInstanceLock, LivesOnlyInFoldersOfTheUsersOwn) {
@@ -90,7 +48,7 @@ TEST(SingleInstanceLock, LivesOnlyInFoldersOfTheUsersOwn) {
     ASSERT_EQ(mkdir(readable.c_str(), 0755), 0);
     const std::string link = folders.file("link").string();
     ASSERT_EQ(symlink(closed.c_str(), link.c_str()), 0);
-    const std::string foreign = foreignFolder(folders, "foreign", 0700);
+    const std::string foreign = KXTest::foreignFolder(folders, "foreign", 0700);
 
     struct Case {
         const char* what;
@@ -111,7 +69,7 @@ TEST(SingleInstanceLock, LivesOnlyInFoldersOfTheUsersOwn) {
     testing::internal::CaptureStderr();
     for (const Case& c : cases) {
         EXPECT_EQ(lockFoldersWith(c.runtime), c.expected) << c.what;
-        EnvScope scope("XDG_RUNTIME_DIR", c.runtime);
+        KXTest::EnvScope scope("XDG_RUNTIME_DIR", c.runtime);
         EXPECT_EQ(std::string(KXP::runtimeFolder()), c.expected.front()) << c.what << ": the window's socket";
     }
     const std::string told = testing::internal::GetCapturedStderr();
@@ -131,7 +89,7 @@ TEST(SingleInstanceLock, OneCopyWhateverTheRuntimeFolder) {
     const std::string squatted = temporary.file("glintmoor-" + std::to_string(geteuid())).string();
     ASSERT_EQ(mkdir(squatted.c_str(), 0777), 0);
     chmod(squatted.c_str(), 0777);
-    EnvScope tmp("TMPDIR", temporary.path().c_str());
+    KXTest::EnvScope tmp("TMPDIR", temporary.path().c_str());
 
     const struct {
         const char* what;
@@ -149,20 +107,20 @@ TEST(SingleInstanceLock, OneCopyWhateverTheRuntimeFolder) {
     for (const auto& c : cases) {
         HANDLE one = nullptr;
         {
-            EnvScope runtime("XDG_RUNTIME_DIR", c.first);
+            KXTest::EnvScope runtime("XDG_RUNTIME_DIR", c.first);
             one = CreateMutexW(nullptr, FALSE, L"TestMutex");
             EXPECT_EQ(GetLastError(), 0u) << c.what;
         }
         ASSERT_NE(one, nullptr) << c.what;
         {
-            EnvScope runtime("XDG_RUNTIME_DIR", c.second);
+            KXTest::EnvScope runtime("XDG_RUNTIME_DIR", c.second);
             HANDLE two = CreateMutexW(nullptr, FALSE, L"TestMutex");
             EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS)) << c.what;
             CloseHandle(two);
         }
         CloseHandle(one);
         // Once the first has gone, a new copy runs.
-        EnvScope runtime("XDG_RUNTIME_DIR", c.second);
+        KXTest::EnvScope runtime("XDG_RUNTIME_DIR", c.second);
         HANDLE again = CreateMutexW(nullptr, FALSE, L"TestMutex");
         EXPECT_EQ(GetLastError(), 0u) << c.what << ": the lock was let go";
         CloseHandle(again);
@@ -173,7 +131,7 @@ TEST(SingleInstanceLock, OneCopyWhateverTheRuntimeFolder) {
 TEST(SingleInstanceLock, ALockThatCannotBeHeldIsNotAnotherInstanceButIsSaid) {
     KXTest::UserDataScope data;
     KXTest::TempDir runtimeFolder;
-    EnvScope runtime("XDG_RUNTIME_DIR", runtimeFolder.path().c_str());
+    KXTest::EnvScope runtime("XDG_RUNTIME_DIR", runtimeFolder.path().c_str());
     // Folders in the locks' places.
     for (const std::string& folder : KXP::singleInstanceLockFolders()) {
         std::filesystem::create_directory(folder + "/Unopenable.lock");

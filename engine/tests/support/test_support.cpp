@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <sstream>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace KXTest {
@@ -107,20 +108,36 @@ ContentFolderScope::~ContentFolderScope() {
     KX::zipArchivePath = mSavedZip;
 }
 
-UserDataScope::UserDataScope() {
-    if (const char* saved = getenv("XDG_DATA_HOME")) {
-        mSaved = saved;
-        mHadSaved = true;
+EnvScope::EnvScope(const char* name, const char* value) : mName(name) {
+    if (const char* old = getenv(name)) {
+        mOld = old;
+        mHad = true;
     }
-    setenv("XDG_DATA_HOME", mDir.path().c_str(), 1);
+    if (value) {
+        setenv(name, value, 1);
+    } else {
+        unsetenv(name);
+    }
 }
 
-UserDataScope::~UserDataScope() {
-    if (mHadSaved) {
-        setenv("XDG_DATA_HOME", mSaved.c_str(), 1);
+EnvScope::~EnvScope() {
+    if (mHad) {
+        setenv(mName.c_str(), mOld.c_str(), 1);
     } else {
-        unsetenv("XDG_DATA_HOME");
+        unsetenv(mName.c_str());
     }
+}
+
+std::string foreignFolder(const TempDir& parent, const char* name, unsigned mode) {
+    const std::string path = parent.file(name).string();
+    if (mkdir(path.c_str(), mode_t(mode)) != 0 || chmod(path.c_str(), mode_t(mode)) != 0) {
+        return std::string();
+    }
+    const uid_t other = geteuid() == 0 ? 65534 : geteuid();
+    if (other == geteuid() || chown(path.c_str(), other, other) != 0) {
+        return std::string();
+    }
+    return path;
 }
 
 TempDir::TempDir() {

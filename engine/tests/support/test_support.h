@@ -105,18 +105,35 @@ private:
     std::string mSavedZip;
 };
 
+// Sets an environment variable (or unsets it, for a null value) for the
+// scope.
+class EnvScope {
+public:
+    EnvScope(const char* name, const char* value);
+    ~EnvScope();
+    EnvScope(const EnvScope&) = delete;
+    EnvScope& operator=(const EnvScope&) = delete;
+
+private:
+    std::string mName;
+    std::string mOld;
+    bool mHad = false;
+};
+
+// A folder made in parent with the given mode and given to another account
+// (65534); empty where this process cannot give one away (it is not root).
+std::string foreignFolder(const TempDir& parent, const char* name, unsigned mode);
+
 // Points the per-user data folder ($XDG_DATA_HOME) at a fresh temporary
 // folder for the scope, so saves of one test never meet another's.
 class UserDataScope {
 public:
-    UserDataScope();
-    ~UserDataScope();
+    UserDataScope() : mData("XDG_DATA_HOME", mDir.path().c_str()) {}
     const std::filesystem::path& path() const { return mDir.path(); }
 
 private:
     TempDir mDir;
-    std::string mSaved;
-    bool mHadSaved = false;
+    EnvScope mData;
 };
 
 // Checks done() every `interval` seconds until it holds or `seconds` of wall

@@ -77,15 +77,22 @@ SaveFileCodec::Status SaveFileCodec::decode(const std::string& file, int64_t exp
 std::string SaveFileCodec::fullPath(const char* fileName) {
     // Built as a string: a long per-user folder is never cut into another path.
     std::string folder;
-    KX::FileSystem::checkInstance()->getUserDataFolder(folder);
+    if (KX::FileSystem::checkInstance()->getUserDataFolder(folder) != 0 || folder.empty()) {
+        // Without a folder of the player's own the name alone would be a
+        // file in whatever folder the game was started from.
+        return std::string();
+    }
     return folder + fileName;
 }
 
-std::string SaveFileCodec::backupPath(const std::string& path) { return path + ".bak"; }
+std::string SaveFileCodec::backupPath(const std::string& path) { return path.empty() ? path : path + ".bak"; }
 
 bool SaveFileCodec::writeAtomically(const std::string& path, const std::string& bytes) {
+    if (path.empty()) {
+        return false;
+    }
     std::string current;
-    const int read = KXP::readWholeFile(path, current);
+    const int read = KXP::readWholeFile(path, current, kMaxFileSize);
     if (read != 0 && !KXP::isMissingFileError(read)) {
         // A file we cannot read may still hold the player's progress.
         return false;
@@ -97,7 +104,7 @@ bool SaveFileCodec::writeAtomically(const std::string& path, const std::string& 
 }
 
 int SaveFileCodec::readWhole(const std::string& path, std::string& bytes) {
-    const int error = KXP::readWholeFile(path, bytes);
+    const int error = KXP::readWholeFile(path, bytes, kMaxFileSize);
     if (error == 0) {
         return 0;
     }

@@ -12,6 +12,10 @@ public:
     // Accepted by every reader whatever version it expects.
     static constexpr int64_t kCommonVersion = 11;
 
+    // Far above anything the game writes: a larger file is damaged, and is
+    // refused without being read whole.
+    static constexpr size_t kMaxFileSize = 16 * 1024 * 1024;
+
     enum class Status { Ok, WrongSize, WrongVersion, WrongChecksum };
 
     // The sum of the bytes as signed 8-bit values.
@@ -21,9 +25,12 @@ public:
     // Checks size, version and checksum in that order; on Ok, plain holds the text.
     static Status decode(const std::string& file, int64_t expectedVersion, std::string& plain);
 
-    // The per-user data folder followed by the file name.
+    // The per-user data folder followed by the file name; empty when there
+    // is no folder of the player's own to save in, and then nothing is read
+    // or written.
     static std::string fullPath(const char* fileName);
-    // Where the previous good generation of a save file is kept.
+    // Where the previous good generation of a save file is kept (empty for
+    // an empty path).
     static std::string backupPath(const std::string& path);
     // Replaces the file at the path so that a kill at any moment leaves the
     // old or the new file whole; a file there that passes its checksum is kept
@@ -32,6 +39,6 @@ public:
     // replaced. False (and nothing changed at the path) on failure.
     [[nodiscard]] static bool writeAtomically(const std::string& path, const std::string& bytes);
     // Reads a whole file: 0 on success, 2 when it does not exist, 1 when it
-    // exists but cannot be opened or read whole.
+    // exists but cannot be opened or read whole, or is over kMaxFileSize.
     [[nodiscard]] static int readWhole(const std::string& path, std::string& bytes);
 };
