@@ -68,7 +68,7 @@ int FileSystem::userDataFolder(std::string& folder) {
     // read, change or swap: nothing is made below one, and the game runs on
     // without saving.
     if (!KXP::isOwnFolder(base, false)) {
-        refuseUserDataFolder(base, "it is not this user's own, or others may write to it");
+        refuseUserDataFolder(base, "it is missing, not this user's own, or others may write to it");
         return 1;
     }
     for (size_t i = base.size() + 1; i < path.size(); ++i) {
@@ -77,7 +77,7 @@ int FileSystem::userDataFolder(std::string& folder) {
         }
     }
     if (!KXP::isOwnFolder(path, false)) {
-        refuseUserDataFolder(path, "it is not this user's own, or others may write to it");
+        refuseUserDataFolder(path, "it is missing, not this user's own, or others may write to it");
         return 1;
     }
     folder = path;

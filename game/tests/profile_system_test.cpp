@@ -618,6 +618,14 @@ TEST_F(SaveFaultTest, InAFolderOthersMayWriteToNothingIsSavedAndThePlayerIsToldO
         GetCapturedStdout();
         EXPECT_EQ(system->getCurrentProfile()->mName, L"Ann") << "play goes on";
         EXPECT_EQ(notices(*system), std::vector<std::string>{"SAVE_FAILED_INFO_TEXT"}) << "told once";
+        // What a close then tells the player was lost names each file.
+        const std::vector<std::string> unsaved = system->getUnsavedFiles();
+        const std::set<std::string> named(unsaved.begin(), unsaved.end());
+        for (const char* name : {"profiles_list.dat", "profile1_settings.dat", "profile1_achivments.dat",
+                                 "profile1_tutorials.dat"}) {
+            EXPECT_EQ(named.count(name), 1u) << name;
+        }
+        EXPECT_EQ(named.count(""), 0u);
         delete system;
         EXPECT_TRUE(std::filesystem::is_empty(place));
     }

@@ -366,7 +366,12 @@ bool TolvaroProfileSystem::writeSaveFile(SaveGameOutputSerializer& out, const st
     if (mProtectedFiles.count(name) && keepBrokenFile(name.c_str())) {
         mProtectedFiles.erase(name);
     }
-    const std::string path = SaveFileCodec::fullPath(name.c_str());
+    // What the player is told was not saved: the file's path, or its name
+    // alone when there is no folder of the player's own to save in.
+    std::string path = SaveFileCodec::fullPath(name.c_str());
+    if (path.empty()) {
+        path = name;
+    }
     if (!mProtectedFiles.count(name) && out.saveFile(name.c_str(), kSaveVersion) == 0) {
         mUnsavedFiles.erase(std::remove(mUnsavedFiles.begin(), mUnsavedFiles.end(), path), mUnsavedFiles.end());
         if (mUnsavedChanges && !mRewriting) {
