@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -101,6 +102,28 @@ TEST_F(FatalErrorDeathTest, AFolderWithoutRoomForTheDumpStillEndsWith255) {
             KX_FATAL("stop here");
         },
         ::testing::ExitedWithCode(255), "CreateFile failed\\. Error: [0-9]+ ");
+}
+
+// A dump may hold what the player typed: none goes into a folder others may
+// write to, nor into the folder the game was started from.
+TEST_F(FatalErrorDeathTest, AFolderOthersMayWriteToGetsNoDump) {
+    KXTest::TempDir place;
+    const std::string open = place.file("open").string();
+    ASSERT_EQ(mkdir(open.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+    EXPECT_EXIT(
+        {
+            setenv("GLINTMOOR_FATAL", "ok", 1);
+            setenv("XDG_DATA_HOME", open.c_str(), 1);
+            if (chdir(open.c_str()) != 0) {
+                _exit(1);
+            }
+            printToStandardError();
+            KX::installCrashHandler();
+            KX_FATAL("stop here");
+        },
+        ::testing::ExitedWithCode(255), "CreateFile failed\\. Error: [0-9]+ ");
+    EXPECT_TRUE(std::filesystem::is_empty(open));
 }
 
 // A store through null, the fault a player's crash would be. The sanitizer

@@ -77,6 +77,22 @@ TEST(SingleInstanceLock, LivesOnlyInFoldersOfTheUsersOwn) {
         << "a refused folder is named: " << told;
 }
 
+// Saves in a folder others may write to are refused, and so is the lock
+// beside them: nothing of the game's is made there.
+TEST(SingleInstanceLock, NoneBesideSavesInAFolderOthersMayWriteTo) {
+    KXTest::TempDir place;
+    const std::string open = place.file("open").string();
+    ASSERT_EQ(mkdir(open.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+    KXTest::EnvScope data("XDG_DATA_HOME", open.c_str());
+    KXTest::EnvScope runtime("XDG_RUNTIME_DIR", nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(lockFoldersWith(nullptr), std::vector<std::string>());
+    EXPECT_EQ(std::string(KXP::runtimeFolder()), "") << "nor the window's socket";
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(std::filesystem::is_empty(open));
+}
+
 // Two copies of the game, each taking the mutex in its own environment: the
 // second must find the first, however the two environments differ.
 TEST(SingleInstanceLock, OneCopyWhateverTheRuntimeFolder) {
