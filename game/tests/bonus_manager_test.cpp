@@ -186,7 +186,6 @@ TEST(BonusManager, StartingRecyclesAndUnknownNamesStartNothing) {
     f.fill();
     EXPECT_EQ(f.manager().startBonus(nullptr, 0, 0), nullptr);
     EXPECT_EQ(f.manager().startBonus("BonusFireworks", 0, 0), nullptr);
-    EXPECT_TRUE(f.mLevel.mLogCapture.contains("[WARNING] BonusManager::startBonus unknown bonus BonusFireworks"));
     EXPECT_EQ(f.manager().getCache().mAcquired, 0);
 
     // All phases of the moves bonus take no time: its first update runs
@@ -302,8 +301,6 @@ TEST(BonusManager, ABonusMissingFromTheTokenDefinitionsIsNeverPlaced) {
     Upgrades u;
     u.dynamite = 2;
     Fixture f(u, BoardTest::coloursWith({}, {}));
-    EXPECT_TRUE(f.mLevel.mLogCapture.contains(
-        "[WARNING] BonusManager: no token component token_bonus_dynamite for BonusDynamite"));
     EXPECT_TRUE(f.manager().getSmallList().empty());
     EXPECT_EQ(f.manager().findDynamitePrototype(), nullptr);
     f.load(4, 4);

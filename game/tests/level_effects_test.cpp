@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -347,7 +348,8 @@ TEST_F(Popups, AMatchOfThreeShowsOnePopupPerCellTimesTheMultiplierInTheTokensCol
         EXPECT_EQ(text(list[i], "text"), L"+20");
         EXPECT_EQ(text(list[i], "text2"), L"+20");
         EXPECT_EQ(list[i]->mNode->findChild("text2")->mColor, KX::Color(0.0f, 1.0f, 0.0f, 1.0f)) << "green";
-        EXPECT_EQ(list[i]->mPosition, KX::Vector2<float>(105.0f * static_cast<float>(i + 1), 4 * 105.0f));
+        EXPECT_EQ(KX::Vector2<float>(list[i]->mNode->mPosX, list[i]->mNode->mPosY),
+                  KX::Vector2<float>(105.0f * static_cast<float>(i + 1), 4 * 105.0f));
     }
     EXPECT_EQ(popups->mPool.mIdle.size(), 61u);
     EXPECT_EQ(popups->mCells[4 * 10 + 1].mPoints, 0) << "the cell starts again from nothing";
@@ -422,6 +424,22 @@ TEST_F(Popups, HugeScoresStopAtTheLargestNumberACellHolds) {
     popups->update(0.0f);
     ASSERT_EQ(shown().size(), 1u);
     EXPECT_EQ(text(shown()[0], "text"), L"+32767");
+}
+
+// Placed at its cell first and seen through the camera after: under a
+// zoomed, moved camera the popup still stands on its cell.
+TEST_F(Popups, APopupIsSeenOnItsCellThroughAZoomedCamera) {
+    M3::Camera& camera = *board.field().getCamera();
+    camera.mScale = KX::Vector2<float>(2.0f, 2.0f);
+    camera.mCentre = KX::Vector2<float>(300.0f, 200.0f);
+    camera.updateTransform();
+    destroyed(board.place(3, 2, 0));
+    popups->update(0.0f);
+    ASSERT_EQ(shown().size(), 1u);
+    const KX::Vector2<float> expected = camera.mTransform.transformPoint(KX::Vector2<float>(3 * 105.0f, 2 * 105.0f));
+    const KX::Matrix3& world = shown()[0]->mNode->mWorldMatrix;
+    EXPECT_NEAR(world.m[2][0], expected.x, 0.01f);
+    EXPECT_NEAR(world.m[2][1], expected.y, 0.01f);
 }
 
 TEST_F(LevelEffects, GoalProgressLaunchesAFlyerFromTheCountedObjectToTheGoalsPanel) {
@@ -572,6 +590,45 @@ TEST(LevelEffectsContent, AMissingSceneIsLoggedAndItsEffectShowsNothing) {
         EXPECT_EQ(popups.mCells[0].mPoints, 10) << "kept until a popup can show it";
     }
     M3::setBoardSceneLoader(nullptr);
+}
+
+// The shipped popup, played frame by frame: its number starts at the cell's
+// corner and rises straight up while it lives, the popup's root staying put.
+TEST(LevelEffectsContent, TheShippedScorePopupRisesFromItsCell) {
+    struct LoadFromFiles {
+        LoadFromFiles() { M3::setBoardSceneLoader(&AE::loadScene); }
+        ~LoadFromFiles() { M3::setBoardSceneLoader(nullptr); }
+    } loader;
+    BoardTest::Board board(BoardTest::FieldConfig(), "", effectPrototypesXml());
+    board.field().resize(6, 6);
+    board.mContent.addFile("points_anim_xml", "points_anim.xml",
+                           KXTest::readFile(KXTest::sourceDir() / "content/media/scenes/effects/points_anim.xml"));
+    M3::ScorePopups popups(&board.mGame, &board.field());
+    M3::GameFieldToken* token = board.place(3, 2, 0);
+    M3::GameMessage destroyed;
+    destroyed.mType = M3::TokenDestroyed;
+    destroyed.mParam0 = M3::GameMessage::fromPointer(token);
+    destroyed.mObject = M3::GameMessage::fromPointer(token->mComponents[0]);
+    popups.onMessage(destroyed);
+    popups.update(0.0f);
+    M3::SceneNodeEntry* popup = popups.mSlots[0];
+    ASSERT_NE(popup, nullptr);
+    AE::ISceneNode* number = popup->mNode->findChild("text2");
+    ASSERT_NE(number, nullptr);
+    const KX::Vector2<float> corner(3 * 105.0f, 2 * 105.0f);
+    EXPECT_NEAR(number->mWorldPosition.x, corner.x, 0.5f);
+    EXPECT_NEAR(number->mWorldPosition.y, corner.y, 0.5f);
+    float highest = number->mWorldPosition.y;
+    for (int frame = 0; frame < 170 && popups.mSlots[0]; ++frame) {
+        popups.update(1.0f / 60.0f);
+        EXPECT_NEAR(popup->mNode->mWorldMatrix.m[2][0], corner.x, 0.01f) << frame;
+        EXPECT_NEAR(popup->mNode->mWorldMatrix.m[2][1], corner.y, 0.01f) << frame;
+        EXPECT_LE(number->mWorldPosition.y, highest + 0.01f) << "it never sinks, frame " << frame;
+        highest = std::min(highest, number->mWorldPosition.y);
+    }
+    ASSERT_NE(popups.mSlots[0], nullptr) << "still shown just before its three seconds are up";
+    EXPECT_LT(number->mWorldPosition.y, corner.y - 50.0f);
+    EXPECT_NEAR(number->mWorldPosition.x, corner.x, 0.5f) << "straight up";
 }
 
 } // namespace

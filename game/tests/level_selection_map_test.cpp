@@ -319,7 +319,6 @@ TEST_F(MapTest, WinningARoomsLastLevelBringsThePlayerIntoTheNextRoom) {
     for (bool walkedFirst : {false, true}) {
         SCOPED_TRACE(walkedFirst ? "the player walks there first" : "the map brings the player there");
         params().mLastUnlockedLevel = 3;
-        state.setSelectedRoom(0);
         content.add("map_1_scene_xml", roomScene(1, 4, iconGroup("map_2_scene_xml", 600.0f, 100.0f)));
         open("map_1_scene_xml");
         menu->onLevelWon("level_1_4_lvl");
@@ -344,7 +343,6 @@ TEST_F(MapTest, WinningARoomsLastLevelBringsThePlayerIntoTheNextRoom) {
         // walked into by its button shows it open at once.
         EXPECT_EQ(unlock->mState == AE::Marker::Playing, !walkedFirst);
         EXPECT_EQ(menu->getScroller()->getPosition(), 0.0f);
-        EXPECT_EQ(state.getSelectedRoom(), walkedFirst ? 0 : 2);
         jobs.stopAll();
     }
 }

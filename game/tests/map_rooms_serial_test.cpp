@@ -469,7 +469,7 @@ TEST_F(MapRooms, EveryRoomsGroundReachesTheScreensEdgeAtTheEndOfTheMap) {
     }
 }
 
-TEST_F(MapRooms, LeavingALevelOfAnEarlierRoomComesBackToThatRoomWithTheLevelInView) {
+TEST_F(MapRooms, LeavingALevelOfAnEarlierRoomComesBackToTheFurthestLevelInView) {
     savedPlayerAt(71);
     ASSERT_EQ(menu()->getRoom(), 2) << "the map opens in the room of the furthest open level";
     walkToRoom("map_background_scene_xml", 1);
@@ -479,14 +479,14 @@ TEST_F(MapRooms, LeavingALevelOfAnEarlierRoomComesBackToThatRoomWithTheLevelInVi
     M3::AppStateManager::checkInstance()->requestState("MapState");
     passes(2);
     ASSERT_TRUE(waitForState("MapState"));
-    EXPECT_EQ(menu()->getRoom(), 1) << "the player left a level of the first room";
-    M3::MapLevel* back = menu()->findLevel("level_1_4_lvl");
-    ASSERT_NE(back, nullptr);
-    AE::ISceneNode* icon = back->getClickNode();
+    EXPECT_EQ(menu()->getRoom(), 2) << "whichever level the player left, the map opens where the way goes on";
+    M3::MapLevel* furthest = menu()->findLevelByIndex(71);
+    ASSERT_NE(furthest, nullptr);
+    AE::ISceneNode* icon = furthest->getClickNode();
     ASSERT_NE(icon, nullptr);
     const KX::Vector2<float> size = AE::getNodeBoundsSize(icon);
     EXPECT_GE(icon->mWorldPosition.x, 0.0f);
-    EXPECT_LE(icon->mWorldPosition.x + size.x, 1024.0f) << "the level the player left is off the screen";
+    EXPECT_LE(icon->mWorldPosition.x + size.x, 1024.0f) << "the furthest open level is off the screen";
 }
 
 TEST_F(MapRooms, WinningTheLastLevelShowsTheGameCompleteWindow) {

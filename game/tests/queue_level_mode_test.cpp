@@ -152,9 +152,11 @@ TEST(QueueLevelMode, AMatchTakesTheFirstBallOfItsColourAndTheRunBehindIt) {
     ASSERT_TRUE(level.matchOf(5));
     EXPECT_EQ(level.destroying(8), (std::vector<int>{0, 0, 1, 1, 1, 0, 0, 0}));
     EXPECT_EQ(level.mLog.count(M3::QueueItemDestroyed), 1);
-    // A second match of the colour takes the next one, not the dying run.
+    // A second match of the colour is spent on the first ball of it, though
+    // that ball is already dying: the one further back stays.
     ASSERT_TRUE(level.matchOf(5));
-    EXPECT_EQ(level.destroying(8), (std::vector<int>{0, 0, 1, 1, 1, 0, 1, 0}));
+    EXPECT_EQ(level.destroying(8), (std::vector<int>{0, 0, 1, 1, 1, 0, 0, 0}));
+    EXPECT_EQ(level.mLog.count(M3::QueueItemDestroyed), 2);
 
     // The dying balls stay in place for 0.8 s, then the balls behind roll up.
     const float behind = level.balls()[5]->mProgress;
@@ -162,7 +164,7 @@ TEST(QueueLevelMode, AMatchTakesTheFirstBallOfItsColourAndTheRunBehindIt) {
     EXPECT_EQ(level.balls().size(), 100u);
     EXPECT_FLOAT_EQ(level.balls()[5]->mProgress, behind);
     level.run(0.4f);
-    EXPECT_EQ(level.balls().size(), 96u);
+    EXPECT_EQ(level.balls().size(), 97u);
     level.run(0.5f);
     EXPECT_GT(level.balls()[2]->mProgress, behind);
     // The ball ahead of the run never moved.

@@ -2,7 +2,6 @@
 #include "totem_test_support.h"
 
 #include "game/powerups/totem_blue.h"
-#include "game/powerups/totem_effect_pool.h"
 #include "game/powerups/totem_fx.h"
 
 #include <gtest/gtest.h>
@@ -194,81 +193,81 @@ TEST_F(TotemsManagerTest, ATotemRunsItsPhasesInOrderAndCanFireAgain) {
 }
 
 TEST_F(TotemsManagerTest, TheSevenTotemsFillThePoolWithEightCopiesOfEveryEffect) {
-    M3::TotemEffectPool& pool = f.totems().getEffectPool();
+    M3::RecycleCache<M3::ITotemFX>& pool = f.totems().getEffectPool();
     // Keys 1 to 25, one prototype each.
-    ASSERT_EQ(pool.mCache.mPrototypes.size(), 25u);
+    ASSERT_EQ(pool.mPrototypes.size(), 25u);
     std::vector<int> keys;
-    for (const M3::ITotemFX* prototype : pool.mCache.mPrototypes) {
+    for (const M3::ITotemFX* prototype : pool.mPrototypes) {
         keys.push_back(prototype->getKey());
     }
     std::sort(keys.begin(), keys.end());
     for (int i = 0; i < 25; ++i) {
         EXPECT_EQ(keys[static_cast<size_t>(i)], i + 1);
     }
-    EXPECT_EQ(pool.mCache.mReleased.size(), 25u * 8u);
+    EXPECT_EQ(pool.mReleased.size(), 25u * 8u);
 }
 
 // The pool by itself, with effects whose files do not exist: they are still
 // pooled, timed and reused.
-class TotemEffectPoolTest : public ::testing::Test {
+class TotemEffectsPool : public ::testing::Test {
 protected:
-    TotemEffectPoolTest() {
-        pool.addPrototype(new M3::TotemBasicFX(2, "no_such_fx"));
-        pool.addPrototype(new M3::TotemFlyingThingFX(1, "no_such_fx"));
+    TotemEffectsPool() {
+        pool.mPrototypes.push_back(new M3::TotemBasicFX(2, "no_such_fx"));
+        pool.mPrototypes.push_back(new M3::TotemFlyingThingFX(1, "no_such_fx"));
         pool.fill();
     }
     KXTest::LogCapture log;
     BoardTest::Content content;
     KX::ObjectFactory factory;
     KX::ParticleSystem particles;
-    M3::TotemEffectPool pool;
+    M3::RecycleCache<M3::ITotemFX> pool;
 };
 
-TEST_F(TotemEffectPoolTest, AcquiredEffectsComeBackAndAreReused) {
-    ASSERT_EQ(pool.mCache.mReleased.size(), 16u);
-    M3::ITotemFX* burst = pool.start(2);
+TEST_F(TotemEffectsPool, AcquiredEffectsComeBackAndAreReused) {
+    ASSERT_EQ(pool.mReleased.size(), 16u);
+    M3::ITotemFX* burst = M3::startTotemFX(pool, 2);
     ASSERT_NE(burst, nullptr);
     EXPECT_EQ(burst->getKey(), 2);
     EXPECT_FALSE(burst->hasEffect());
-    EXPECT_EQ(pool.mCache.mAcquired, 1);
-    EXPECT_EQ(pool.mCache.mReleased.size(), 15u);
-    EXPECT_EQ(pool.start(99), nullptr);
+    EXPECT_EQ(pool.mAcquired, 1);
+    EXPECT_EQ(pool.mReleased.size(), 15u);
+    EXPECT_EQ(M3::startTotemFX(pool, 99), nullptr);
     // A burst is taken back on the first update after 4 s.
     pool.updateInUse(4.0f);
     EXPECT_EQ(pool.mInUse.size(), 1u);
     pool.updateInUse(0.01f);
     EXPECT_TRUE(pool.mInUse.empty());
-    EXPECT_EQ(pool.mCache.mAcquired, 0);
-    EXPECT_EQ(pool.mCache.mReleased.size(), 16u);
+    EXPECT_EQ(pool.mAcquired, 0);
+    EXPECT_EQ(pool.mReleased.size(), 16u);
     // Eight at once, twice: the same eight objects.
     std::set<M3::ITotemFX*> first;
     std::set<M3::ITotemFX*> second;
     for (int i = 0; i < 8; ++i) {
-        first.insert(pool.start(2));
+        first.insert(M3::startTotemFX(pool, 2));
     }
     pool.updateInUse(4.5f);
     for (int i = 0; i < 8; ++i) {
-        second.insert(pool.start(2));
+        second.insert(M3::startTotemFX(pool, 2));
     }
     EXPECT_EQ(first.size(), 8u);
     EXPECT_EQ(first, second);
     EXPECT_EQ(first.count(burst), 1u);
 }
 
-TEST_F(TotemEffectPoolTest, MoreEffectsThanPooledAreClonedAndThePoolGrows) {
+TEST_F(TotemEffectsPool, MoreEffectsThanPooledAreClonedAndThePoolGrows) {
     std::vector<M3::ITotemFX*> started;
     for (int i = 0; i < 10; ++i) {
-        started.push_back(pool.start(2));
+        started.push_back(M3::startTotemFX(pool, 2));
         ASSERT_NE(started.back(), nullptr);
     }
-    EXPECT_EQ(pool.mCache.mReleased.size(), 8u);
+    EXPECT_EQ(pool.mReleased.size(), 8u);
     pool.updateInUse(4.5f);
-    EXPECT_EQ(pool.mCache.mReleased.size(), 18u);
-    EXPECT_EQ(pool.mCache.mAcquired, 0);
+    EXPECT_EQ(pool.mReleased.size(), 18u);
+    EXPECT_EQ(pool.mAcquired, 0);
 }
 
-TEST_F(TotemEffectPoolTest, AFlyingThingFollowsAHalfSineAndFadesBeforeItReturns) {
-    auto* thing = dynamic_cast<M3::TotemFlyingThingFX*>(pool.start(1));
+TEST_F(TotemEffectsPool, AFlyingThingFollowsAHalfSineAndFadesBeforeItReturns) {
+    auto* thing = dynamic_cast<M3::TotemFlyingThingFX*>(M3::startTotemFX(pool, 1));
     ASSERT_NE(thing, nullptr);
     thing->launch(KX::Vector2<float>(0.0f, 0.0f), KX::Vector2<float>(100.0f, 0.0f), false, 20.0f, 1.0f);
     EXPECT_FLOAT_EQ(thing->mFadeDuration, 2.0f);
@@ -292,8 +291,8 @@ TEST_F(TotemEffectPoolTest, AFlyingThingFollowsAHalfSineAndFadesBeforeItReturns)
     EXPECT_TRUE(pool.mInUse.empty());
 }
 
-TEST_F(TotemEffectPoolTest, AFlyingThingWithStartAtItsEndStaysPut) {
-    auto* thing = dynamic_cast<M3::TotemFlyingThingFX*>(pool.start(1));
+TEST_F(TotemEffectsPool, AFlyingThingWithStartAtItsEndStaysPut) {
+    auto* thing = dynamic_cast<M3::TotemFlyingThingFX*>(M3::startTotemFX(pool, 1));
     ASSERT_NE(thing, nullptr);
     thing->launch(KX::Vector2<float>(7.0f, 9.0f), KX::Vector2<float>(7.0f, 9.0f), true, 256.0f, 0.3f);
     for (int i = 0; i < 10; ++i) {
@@ -303,14 +302,14 @@ TEST_F(TotemEffectPoolTest, AFlyingThingWithStartAtItsEndStaysPut) {
     }
 }
 
-TEST_F(TotemEffectPoolTest, ReleaseDeletesEffectsStillInUse) {
-    pool.start(1);
-    pool.start(2);
+TEST_F(TotemEffectsPool, ReleaseDeletesEffectsStillInUse) {
+    M3::startTotemFX(pool, 1);
+    M3::startTotemFX(pool, 2);
     pool.release();
     EXPECT_TRUE(pool.mInUse.empty());
-    EXPECT_TRUE(pool.mCache.mPrototypes.empty());
-    EXPECT_TRUE(pool.mCache.mReleased.empty());
-    EXPECT_EQ(pool.mCache.mAcquired, 0);
+    EXPECT_TRUE(pool.mPrototypes.empty());
+    EXPECT_TRUE(pool.mReleased.empty());
+    EXPECT_EQ(pool.mAcquired, 0);
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 #include "game/level/super_mode_controller.h"
 #include "game/level/token_crystals_controller.h"
 #include "game/powerups/totem_blue.h"
-#include "game/powerups/totem_effect_pool.h"
 #include "game/powerups/totem_green.h"
 #include "game/powerups/totem_orange.h"
 #include "game/powerups/totem_purple.h"

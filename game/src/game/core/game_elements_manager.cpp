@@ -75,15 +75,7 @@ IGameElement* GameElementsManager::acquire(const char* typeName, int defIndex) {
         const char* own = e->getTypeName();
         return own && typeName && std::strcmp(own, typeName) == 0 && e->mDefIndex == defIndex;
     };
-    IGameElement* element = mCache.takeReleased(sameKey);
-    if (!element) {
-        IGameElement* prototype = mCache.findPrototype(sameKey);
-        element = prototype ? prototype->clone() : nullptr;
-    }
-    if (element) {
-        ++mCache.mAcquired;
-    }
-    return element;
+    return mCache.acquire(sameKey);
 }
 
 void GameElementsManager::releaseElement(IGameElement* element) {

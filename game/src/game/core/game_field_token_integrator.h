@@ -37,6 +37,8 @@ public:
 
     void update(float dt);
     void startFallHold(float seconds);
+    // The same hold, under the name the power-ups know it by.
+    void holdFalling(float seconds) { startFallHold(seconds); }
     void startShuffleHold(float seconds);
     bool canFall(const GameFieldToken* token) const;
     // Spring steps run since construction.

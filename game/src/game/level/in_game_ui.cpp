@@ -149,7 +149,7 @@ void InGameUI::setOrientation(bool portrait) {
     mPortrait = portrait ? 1 : 0;
 }
 
-void InGameUI::onGameMessage(GameMessage& message) {
+void InGameUI::onMessage(GameMessage& message) {
     if (message.mType != LevelStarted) {
         return;
     }

@@ -36,7 +36,9 @@ public:
     InGameUI(const InGameUI&) = delete;
     InGameUI& operator=(const InGameUI&) = delete;
 
-    void onGameMessage(GameMessage& message) override;
+    // The bus hands every message on to this listener's own handler.
+    void onGameMessage(GameMessage& message) override { onMessage(message); }
+    void onMessage(GameMessage& message);
     void init();
     void update(float dt);
     void show();

@@ -178,7 +178,7 @@ void IngameInterface::keepWin(const std::string& levelName) {
     }
 }
 
-void IngameInterface::onGameMessage(GameMessage& message) {
+void IngameInterface::onMessage(GameMessage& message) {
     const bool unlimited = mGame && mGame->mLevelMode && mGame->mLevelMode->mUnlimited;
     switch (message.mType) {
     case LevelStarted: {

@@ -40,7 +40,9 @@ public:
 
     void init();
     void release();
-    void onGameMessage(GameMessage& message) override;
+    // The bus hands every message on to this listener's own handler.
+    void onGameMessage(GameMessage& message) override { onMessage(message); }
+    void onMessage(GameMessage& message);
     void onWidgetShown(KX::UIWidget* widget) override;
     void onWidgetHidden(KX::UIWidget* widget) override;
     void onWidgetDestroyed(KX::UIWidget* widget) override;

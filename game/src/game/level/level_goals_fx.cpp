@@ -137,7 +137,7 @@ KX::Vector2<float> LevelGoalsFX::screenSize() {
     return KX::Vector2<float>(1024.0f, 768.0f);
 }
 
-void LevelGoalsFX::onGameMessage(GameMessage& message) {
+void LevelGoalsFX::onMessage(GameMessage& message) {
     switch (message.mType) {
     case GoalProgressTokens:
     case GoalProgressTokenComponents:

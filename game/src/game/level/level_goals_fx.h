@@ -55,7 +55,9 @@ public:
     ~LevelGoalsFX() override;
 
     void init();
-    void onGameMessage(GameMessage& message) override;
+    // The bus hands every message on to this listener's own handler.
+    void onGameMessage(GameMessage& message) override { onMessage(message); }
+    void onMessage(GameMessage& message);
     void launch(const KX::Vector2<float>& start, const KX::Vector2<float>& end);
     void update(float dt);
     void render();

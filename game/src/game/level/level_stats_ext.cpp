@@ -25,7 +25,7 @@ int LevelStatsExt::basePointsPerCrystal(int upgradeLevel) {
     }
 }
 
-void LevelStatsExt::onGameMessage(GameMessage& message) {
+void LevelStatsExt::onMessage(GameMessage& message) {
     LevelStats::onGameMessage(message);
     if (message.mType == LevelWon || message.mType == LevelLost) {
         mCrystalPointsBonus = 0;

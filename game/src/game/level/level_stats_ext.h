@@ -16,7 +16,9 @@ public:
 
     explicit LevelStatsExt(Match3GameExtension* game) : mGame(game) {}
 
-    void onGameMessage(GameMessage& message) override;
+    // The bus hands every message on to this listener's own handler.
+    void onGameMessage(GameMessage& message) override { onMessage(message); }
+    void onMessage(GameMessage& message);
     int reset() override;
     // (min(crystals / 5, 9) + 1), doubled while super mode runs.
     int getScoreMultiplier() const override;

@@ -380,7 +380,7 @@ void Match3GameExtension::finishWonLevel() {
     }
 }
 
-void Match3GameExtension::onGameMessage(GameMessage& message) {
+void Match3GameExtension::onMessage(GameMessage& message) {
     switch (message.mType) {
     case LevelStarted:
         mCrystalsKept = 0;

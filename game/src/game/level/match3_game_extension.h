@@ -86,7 +86,9 @@ public:
 
     LevelStats* createLevelStats() override;
     bool isLevelFlowPlaying() const override { return getCurrent() == Playing; }
-    void onGameMessage(GameMessage& message) override;
+    // The bus hands every message on to this listener's own handler.
+    void onGameMessage(GameMessage& message) override { onMessage(message); }
+    void onMessage(GameMessage& message);
     void onStateChanged(int32_t previous, int32_t next) override;
 
     void init();

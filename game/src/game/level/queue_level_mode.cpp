@@ -259,8 +259,9 @@ void QueueLevelMode::update(float dt) {
 QueueBall* QueueLevelMode::findBallForMatch(int colour) const {
     const size_t reach = static_cast<size_t>(std::max(MaxQueueItemsOnScreen + 1, 0));
     for (size_t i = 0; i < mBalls.size() && i < reach; ++i) {
-        // A ball already on its way out is not hit a second time.
-        if (mBalls[i]->mColour == colour && !mBalls[i]->mDestroying) {
+        // A ball already on its way out still takes the match: the match is
+        // spent on it and reaches no ball behind it.
+        if (mBalls[i]->mColour == colour) {
             return mBalls[i];
         }
     }

@@ -74,8 +74,6 @@ public:
     // Head of the queue first.
     std::vector<QueueBall*> mBalls;
     float mSpeedShare = 0.0f;
-    // Balls made since the start; every tenth is a crystal.
-    int mBallsMade = 0;
 
 private:
     void freeLevel();

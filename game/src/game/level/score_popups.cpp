@@ -157,10 +157,10 @@ void ScorePopups::showCell(int index) {
     }
     const KX::Vector2<float> origin = mField->cellToWorld(0, 0);
     const KX::Vector2<float> size = mField->mCellSize;
-    // Kept in the entry too: the popup's own keys may move its root.
-    entry->mPosition = KX::Vector2<float>(origin.x + static_cast<float>(index % mWidth) * size.x,
-                                          origin.y + static_cast<float>(index / mWidth) * size.y);
-    node->setWorldPosition(entry->mPosition);
+    // The root stays where it is put: its update places it by its own
+    // position and leaves the motion to the nodes below it.
+    node->setWorldPosition(KX::Vector2<float>(origin.x + static_cast<float>(index % mWidth) * size.x,
+                                              origin.y + static_cast<float>(index / mWidth) * size.y));
     node->stop(true);
     node->setTime(0.0f, true);
     node->play(true);
@@ -172,10 +172,13 @@ void ScorePopups::showCell(int index) {
 void ScorePopups::update(float dt) {
     const Camera* camera = mField ? mField->getCamera() : nullptr;
     const KX::Matrix3 view = camera ? camera->mTransform : KX::Matrix3();
+    // A popup's root sits at its cell's corner, seen through the field camera.
+    const auto step = [dt, &view](AE::ISceneNode* node) {
+        node->updateWithWorldMatrix(dt, KX::Matrix3::translation(node->mPosX, node->mPosY) * view);
+    };
     for (SceneNodeEntry* entry : mSlots) {
         if (entry) {
-            entry->mNode->updateWithWorldMatrix(
-                dt, KX::Matrix3::translation(entry->mPosition.x, entry->mPosition.y) * view);
+            step(entry->mNode);
         }
     }
     if (mChanged) {
@@ -191,8 +194,7 @@ void ScorePopups::update(float dt) {
         if (!entry) {
             continue;
         }
-        entry->mNode->updateWithWorldMatrix(dt,
-                                            KX::Matrix3::translation(entry->mPosition.x, entry->mPosition.y) * view);
+        step(entry->mNode);
         entry->mAge += dt;
         if (entry->mAge >= kLifetime) {
             entry->mAge = 0.0f;

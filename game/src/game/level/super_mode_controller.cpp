@@ -91,7 +91,7 @@ SuperModeController::~SuperModeController() {
     }
 }
 
-void SuperModeController::onGameMessage(GameMessage& message) {
+void SuperModeController::onMessage(GameMessage& message) {
     switch (message.mType) {
     case LevelStarted:
         setState(Charging);

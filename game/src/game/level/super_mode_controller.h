@@ -41,7 +41,9 @@ public:
     explicit SuperModeController(Match3GameExtension* game);
     ~SuperModeController() override;
 
-    void onGameMessage(GameMessage& message) override;
+    // The bus hands every message on to this listener's own handler.
+    void onGameMessage(GameMessage& message) override { onMessage(message); }
+    void onMessage(GameMessage& message);
 
     void update(float dt);
     // Eases what the bar shows toward the charge, in fixed steps.

@@ -161,7 +161,7 @@ void TokenCrystalsController::onTokenSpawned(GameFieldCell* cell, GameFieldToken
     }
 }
 
-void TokenCrystalsController::onGameMessage(GameMessage& message) {
+void TokenCrystalsController::onMessage(GameMessage& message) {
     switch (message.mType) {
     case LevelStarted:
         placeCrystals(getMaxCrystals() - countCrystals());

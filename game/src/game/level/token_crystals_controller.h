@@ -21,7 +21,9 @@ public:
     ~TokenCrystalsController() override = default;
 
     void onTokenSpawned(GameFieldCell* cell, GameFieldToken* token, bool allowReserved, bool enter) override;
-    void onGameMessage(GameMessage& message) override;
+    // The bus hands every message on to this listener's own handler.
+    void onGameMessage(GameMessage& message) override { onMessage(message); }
+    void onMessage(GameMessage& message);
 
     void collectCrystalComponents();
     int getMaxCrystals() const;

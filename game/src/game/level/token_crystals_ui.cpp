@@ -114,7 +114,7 @@ int TokenCrystalsUI::getCrystalColour(const GameFieldTokenComponent* component) 
     return 0;
 }
 
-void TokenCrystalsUI::onGameMessage(GameMessage& message) {
+void TokenCrystalsUI::onMessage(GameMessage& message) {
     if (message.mType == LevelStarted) {
         mCrystals.clear();
         updateCountText();

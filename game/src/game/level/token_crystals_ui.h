@@ -45,7 +45,9 @@ public:
     TokenCrystalsUI(const TokenCrystalsUI&) = delete;
     TokenCrystalsUI& operator=(const TokenCrystalsUI&) = delete;
 
-    void onGameMessage(GameMessage& message) override;
+    // The bus hands every message on to this listener's own handler.
+    void onGameMessage(GameMessage& message) override { onMessage(message); }
+    void onMessage(GameMessage& message);
     void update(float dt);
     void render();
 

@@ -223,7 +223,7 @@ TokenDestroyFX::~TokenDestroyFX() {
     mRunning.clear();
 }
 
-void TokenDestroyFX::onGameMessage(GameMessage& message) {
+void TokenDestroyFX::onMessage(GameMessage& message) {
     if (message.mType != TokenRemoved) {
         return;
     }

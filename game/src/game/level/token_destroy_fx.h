@@ -81,7 +81,9 @@ public:
     explicit TokenDestroyFX(Match3GameBase* game);
     ~TokenDestroyFX() override;
 
-    void onGameMessage(GameMessage& message) override;
+    // The bus hands every message on to this listener's own handler.
+    void onGameMessage(GameMessage& message) override { onMessage(message); }
+    void onMessage(GameMessage& message);
     void update(float dt);
     void drawLowerLayer();
     void drawUpperLayer();

@@ -79,7 +79,7 @@ int TokensFX::keyFor(const MatchGroup& group, int index) {
     return None;
 }
 
-void TokensFX::onGameMessage(GameMessage& message) {
+void TokensFX::onMessage(GameMessage& message) {
     if (message.mType != MatchOfThree && message.mType != MatchOfFourOrMore) {
         return;
     }

@@ -30,7 +30,9 @@ public:
     explicit TokensFX(Match3GameBase* game);
     ~TokensFX() override;
 
-    void onGameMessage(GameMessage& message) override;
+    // The bus hands every message on to this listener's own handler.
+    void onGameMessage(GameMessage& message) override { onMessage(message); }
+    void onMessage(GameMessage& message);
     void update(float dt);
     void render();
 

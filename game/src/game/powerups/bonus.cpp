@@ -111,7 +111,7 @@ void IBonus::onStateChanged(int32_t, int32_t next) {
             hold += mStates[i].mDuration;
         }
         if (mGame && mGame->mIntegrator) {
-            mGame->mIntegrator->startFallHold(hold);
+            mGame->mIntegrator->holdFalling(hold);
         }
         break;
     }

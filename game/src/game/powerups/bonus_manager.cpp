@@ -19,7 +19,6 @@
 #include "game/shell/game_message_dispatcher.h"
 #include "game/shell/profile_gameplay_params.h"
 #include "kx_crt_rand.h"
-#include "log_system.h"
 
 #include <algorithm>
 #include <cstring>
@@ -106,19 +105,6 @@ void BonusManager::sortComponentPrototypes() {
             mBigList.push_back(prototype);
         }
     }
-    // A bonus bought but absent from the token definitions can never be placed.
-    for (const BonusKind& kind : kBonusTable) {
-        if (!isBonusAvailable(kind.bonusName)) {
-            continue;
-        }
-        const BonusList& list = isSmallBonus(kind.bonusName) ? mSmallList : mBigList;
-        const bool listed = std::any_of(list.begin(), list.end(), [&kind](const GameFieldTokenComponent* c) {
-            return std::strcmp(bonusNameOfComponent(c), kind.bonusName) == 0;
-        });
-        if (!listed) {
-            KX::writeLog("[WARNING] BonusManager: no token component %s for %s", kind.componentName, kind.bonusName);
-        }
-    }
 }
 
 void BonusManager::onGameMessage(GameMessage& message) {
@@ -136,16 +122,10 @@ IBonus* BonusManager::startBonus(const char* name, int x, int y) {
     std::strncpy(key, name, sizeof(key) - 1);
     key[sizeof(key) - 1] = '\0';
     auto sameName = [&key](const IBonus* bonus) { return std::strcmp(bonus->getName(), key) == 0; };
-    IBonus* bonus = mCache.takeReleased(sameName);
+    IBonus* bonus = mCache.acquire(sameName);
     if (!bonus) {
-        IBonus* prototype = mCache.findPrototype(sameName);
-        if (!prototype) {
-            KX::writeLog("[WARNING] BonusManager::startBonus unknown bonus %s", key);
-            return nullptr;
-        }
-        bonus = prototype->clone();
+        return nullptr;
     }
-    ++mCache.mAcquired;
     bonus->stop();
     bonus->launch(x, y, 0.0f);
     if (mUpdating) {

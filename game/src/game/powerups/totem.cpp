@@ -5,7 +5,6 @@
 #include "game/core/game_field_cell.h"
 #include "game/core/shake_token_task.h"
 #include "game/level/match3_game_extension.h"
-#include "game/powerups/totem_effect_pool.h"
 #include "game/powerups/totem_fx.h"
 #include "game/powerups/totems_manager.h"
 #include "game/shell/save_game_input_serializer.h"
@@ -48,7 +47,7 @@ int ITotem::level() const { return TotemsManager::upgradeLevel(mIndex); }
 
 GameField* ITotem::field() const { return mGame ? mGame->mField : nullptr; }
 
-TotemEffectPool* ITotem::effectPool() const {
+RecycleCache<ITotemFX>* ITotem::effectPool() const {
     return mGame && mGame->mTotemsManager ? &mGame->mTotemsManager->getEffectPool() : nullptr;
 }
 
@@ -75,8 +74,8 @@ KX::Vector2<float> ITotem::cellCentreOnScreen(int x, int y) const {
 }
 
 ITotemFX* ITotem::startBasic(int key, const KX::Vector2<float>& position) const {
-    TotemEffectPool* pool = effectPool();
-    ITotemFX* effect = pool ? pool->start(key) : nullptr;
+    RecycleCache<ITotemFX>* pool = effectPool();
+    ITotemFX* effect = pool ? startTotemFX(*pool, key) : nullptr;
     if (effect) {
         effect->mPosition = position;
     }
@@ -85,8 +84,8 @@ ITotemFX* ITotem::startBasic(int key, const KX::Vector2<float>& position) const 
 
 TotemFlyingThingFX* ITotem::startFlying(int key, const KX::Vector2<float>& start, const KX::Vector2<float>& end,
                                         bool side, float waveLength, float flightDuration) const {
-    TotemEffectPool* pool = effectPool();
-    auto* effect = dynamic_cast<TotemFlyingThingFX*>(pool ? pool->start(key) : nullptr);
+    RecycleCache<ITotemFX>* pool = effectPool();
+    auto* effect = dynamic_cast<TotemFlyingThingFX*>(pool ? startTotemFX(*pool, key) : nullptr);
     if (effect) {
         effect->launch(start, end, side, waveLength, flightDuration);
     }
@@ -149,14 +148,14 @@ void ITotem::queuePhases(const float* durations, int count) {
 }
 
 void ITotem::addBasicPrototype(int key, const char* effectName) const {
-    if (TotemEffectPool* pool = effectPool()) {
-        pool->addPrototype(new TotemBasicFX(key, effectName));
+    if (RecycleCache<ITotemFX>* pool = effectPool()) {
+        pool->mPrototypes.push_back(new TotemBasicFX(key, effectName));
     }
 }
 
 void ITotem::addFlyingPrototype(int key, const char* effectName) const {
-    if (TotemEffectPool* pool = effectPool()) {
-        pool->addPrototype(new TotemFlyingThingFX(key, effectName));
+    if (RecycleCache<ITotemFX>* pool = effectPool()) {
+        pool->mPrototypes.push_back(new TotemFlyingThingFX(key, effectName));
     }
 }
 

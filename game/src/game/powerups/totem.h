@@ -5,6 +5,7 @@
 #pragma once
 
 #include "game/core/game_field_token.h"
+#include "game/core/recycle_cache.h"
 #include "game/shell/save_game_serializer.h"
 #include "game/shell/state_helper.h"
 #include "vector2.h"
@@ -17,7 +18,6 @@ namespace M3 {
 class GameField;
 class ITotemFX;
 class Match3GameExtension;
-class TotemEffectPool;
 class TotemFlyingThingFX;
 
 class ITotem : public StateHelper {
@@ -42,7 +42,7 @@ public:
 
     // Helpers of the powers.
     GameField* field() const;
-    TotemEffectPool* effectPool() const;
+    RecycleCache<ITotemFX>* effectPool() const;
     KX::Vector2<float> toScreen(const KX::Vector2<float>& world) const;
     KX::Vector2<float> cellCornerOnScreen(int x, int y) const;
     KX::Vector2<float> cellCentreOnScreen(int x, int y) const;

@@ -91,4 +91,13 @@ void TotemFlyingThingFX::update(float dt) {
     mElapsed += dt;
 }
 
+ITotemFX* startTotemFX(RecycleCache<ITotemFX>& pool, int key) {
+    ITotemFX* effect = pool.acquire([key](const ITotemFX* candidate) { return candidate->getKey() == key; });
+    if (effect) {
+        pool.mInUse.push_back(effect);
+        effect->reset();
+    }
+    return effect;
+}
+
 } // namespace M3

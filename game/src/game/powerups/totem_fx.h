@@ -5,6 +5,7 @@
 // their integer key.
 #pragma once
 
+#include "game/core/recycle_cache.h"
 #include "game/powerups/bonus_effect.h"
 #include "vector2.h"
 
@@ -80,5 +81,10 @@ public:
 private:
     explicit TotemFlyingThingFX(const TotemFlyingThingFX* source);
 };
+
+// The rule every totem follows: an effect of the key is taken from the
+// pool, put in use and reset; null (nothing shown) when the key has no
+// prototype. The caller then places it.
+ITotemFX* startTotemFX(RecycleCache<ITotemFX>& pool, int key);
 
 } // namespace M3

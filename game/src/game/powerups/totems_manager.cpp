@@ -126,7 +126,9 @@ void TotemsManager::render() {
             mTotems[index]->render();
         }
     }
-    mEffects.renderInUse();
+    for (ITotemFX* effect : mEffects.mInUse) {
+        effect->render();
+    }
 }
 
 void TotemsManager::processMatchQueue() {

@@ -4,7 +4,8 @@
 // message bus hears every firing.
 #pragma once
 
-#include "game/powerups/totem_effect_pool.h"
+#include "game/core/recycle_cache.h"
+#include "game/powerups/totem_fx.h"
 #include "game/shell/game_message_listener.h"
 
 #include <vector>
@@ -76,14 +77,14 @@ public:
 
     int getSelected() const { return mSelected; }
     ITotem* getTotem(int index) const { return index > 0 && index < kSlots ? mTotems[index] : nullptr; }
-    TotemEffectPool& getEffectPool() { return mEffects; }
+    RecycleCache<ITotemFX>& getEffectPool() { return mEffects; }
     const std::vector<TotemMatchNote>& getMatchQueue() const { return mMatchQueue; }
 
 private:
     void notifySelected(int index);
 
     Match3GameExtension* mGame;
-    TotemEffectPool mEffects;
+    RecycleCache<ITotemFX> mEffects;
     int mSelected = 0;
     ITotem* mTotems[kSlots] = {};
     std::vector<ITotemsManagerStateListener*> mListeners;

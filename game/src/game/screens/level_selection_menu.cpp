@@ -262,18 +262,10 @@ std::string LevelSelectionMenu::roomSceneFor(int lastUnlockedLevel) const {
     return mMapSceneName;
 }
 
-int LevelSelectionMenu::openingRoom() const {
-    const ProfileGameplayParams* p = params();
-    const int furthest = p ? std::max(0, p->mLastUnlockedLevel) / MapLevel::kLevelsPerRoom + 1 : 1;
-    const int chosen = mOwner ? mOwner->getSelectedRoom() : 0;
-    // A player who leaves a level comes back to the room it lies in, not to
-    // the room of the furthest level.
-    return chosen >= 1 && chosen <= furthest ? chosen : furthest;
-}
-
 void LevelSelectionMenu::load() {
     if (!mMapScene) {
-        mMapScene = AE::loadScene(roomSceneFor((openingRoom() - 1) * MapLevel::kLevelsPerRoom));
+        const ProfileGameplayParams* p = params();
+        mMapScene = AE::loadScene(roomSceneFor(p ? p->mLastUnlockedLevel : 0));
     }
     if (mMapScene) {
         mRoom = std::max(1, MapLevel::roomNumber(mMapScene->mName));
@@ -551,9 +543,6 @@ void LevelSelectionMenu::showOpenedLevel() {
     if (mScroller) {
         mScroller->jumpToLevel(level->mName);
     }
-    if (mOwner) {
-        mOwner->setSelectedRoom(mRoom);
-    }
 }
 
 void LevelSelectionMenu::startRoomJob() {
@@ -739,7 +728,6 @@ void LevelSelectionMenu::onLevelClicked(const std::string& name) {
     if (mStartLevelUI && std::string(level->getClassName()) == "MapLevel") {
         if (mOwner) {
             mOwner->setSelectedLevel(name);
-            mOwner->setSelectedRoom(mRoom);
         }
         mStartLevelUI->getStartInfo().reset(name);
         mStartLevelUI->show();

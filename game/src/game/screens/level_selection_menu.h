@@ -81,9 +81,6 @@ public:
     // The scene of the listed room that holds the level of this index; the
     // first room's scene when no listed room does.
     std::string roomSceneFor(int lastUnlockedLevel) const;
-    // The room the map opens on: that of the level the player last chose,
-    // as long as it is open, else that of the furthest open level.
-    int openingRoom() const;
     const std::vector<MapLevel*>& getLevels() const { return mLevels; }
     AE::ISceneNode* getMapScene() const { return mMapScene; }
     StartLevelUI* getStartLevelUI() const { return mStartLevelUI; }

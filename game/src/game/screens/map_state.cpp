@@ -165,10 +165,6 @@ void MapState::render() {
 }
 
 void MapState::onInput(AppInputEvent& event) {
-    // The map under the message takes no clicks until it is closed.
-    if (mMessageWnd && mMessageWnd->mWindow && mMessageWnd->mWindow->mShown) {
-        return;
-    }
     if (mMapInterface && mMapInterface->onInput(event) == 1) {
         return;
     }

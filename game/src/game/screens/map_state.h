@@ -30,10 +30,6 @@ public:
 
     const std::string& getSelectedLevel() const { return mSelectedLevel; }
     void setSelectedLevel(const std::string& name) { mSelectedLevel = name; }
-    // The room of the selected level (0 before any was chosen): a level's
-    // name does not tell its room.
-    int getSelectedRoom() const { return mSelectedRoom; }
-    void setSelectedRoom(int room) { mSelectedRoom = room; }
     LevelSelectionMenu* getLevelSelectionMenu() const { return mLevelSelectionMenu; }
     MapInterface* getMapInterface() const { return mMapInterface; }
     SceneAligment* getSceneAligment() const { return mSceneAligment; }
@@ -48,7 +44,6 @@ private:
     Camera* mCamera = nullptr;
     LevelSelectionMenu* mLevelSelectionMenu = nullptr;
     std::string mSelectedLevel;
-    int mSelectedRoom = 0;
     MapInterface* mMapInterface = nullptr;
     SceneAligment* mSceneAligment = nullptr;
     bool mLandscape = true;
