@@ -173,8 +173,7 @@ protected:
                                  group("kies", keys) + group("kies_icon", icons) + group("box"),
                              {{"open_box", "box"}, {"close_box", "box"}}));
         content.add("finish_level_ui_ui", sceneWindow("FinishLevelWnd", "finish_scene_xml"));
-        content.add("failed_scene_xml", sceneXml(group("goals", slots(3)) + text("cristals_value") + text("score_value") +
-                                                     text("result_won") + text("result_lost")));
+        content.add("failed_scene_xml", sceneXml(group("goals", slots(3)) + text("cristals_value") + text("score_value")));
         content.add("level_failed_ui_ui",
                     sceneWindow("LevelFailedWnd", "failed_scene_xml") + sceneWindow("UnlimitedLevelFailedWnd", "failed_scene_xml"));
         content.add("modal_ui", plainWindow("Dialog") + plainWindow("Other") + plainWindow("Loose", ", modal = 0"));
@@ -567,22 +566,10 @@ TEST_F(IngameWindowsTest, AWonLevelOfAnEndlessModeOpensTheFailedWindowWithoutAKe
     EXPECT_TRUE(failedWindow()->mShown);
     EXPECT_FALSE(finishedWindow()->mShown);
     EXPECT_EQ(level->profile()->mGamePlayParams.mKeyCount, 0);
-    // The window says the goal was reached, not that the level was lost.
-    EXPECT_TRUE(ui()->mLevelFailed->mScene->findChild("result_won")->mVisible);
-    EXPECT_FALSE(ui()->mLevelFailed->mScene->findChild("result_lost")->mVisible);
-
-    // Lost, the same window says so.
-    level->send(M3::LevelStarted);
-    level->send(M3::GoalsFailed);
-    level->send(M3::LevelLost);
-    ui()->update(0.01f);
-    ASSERT_TRUE(failedWindow()->mShown);
-    EXPECT_FALSE(ui()->mLevelFailed->mScene->findChild("result_won")->mVisible);
-    EXPECT_TRUE(ui()->mLevelFailed->mScene->findChild("result_lost")->mVisible);
     level->mode().mUnlimited = 0;
 }
 
-TEST_F(IngameWindowsTest, KeysAreAwardedOnceForTheAdditionalGoalAndNeverLostAtTheLimit) {
+TEST_F(IngameWindowsTest, KeysAreAwardedOnceForTheAdditionalGoalAndTheRowStopsAtFive) {
     ASSERT_EQ(loadLevel(LevelTest::goalXml("LevelGoalScoreNPoints", "mTargetPoints", 1000000), 20000), 0);
     M3::FinishLevelUI* finish = ui()->mFinishLevel;
     AE::ISceneNode* scene = finish->mScene;
@@ -613,13 +600,19 @@ TEST_F(IngameWindowsTest, KeysAreAwardedOnceForTheAdditionalGoalAndNeverLostAtTh
     EXPECT_TRUE(panelNode->findChild("enable")->mVisible);
     EXPECT_TRUE(panelNode->findChild("failed_icon")->mVisible);
 
-    // A level won with the key row full keeps its key for later.
+    // A key level won with the row full is recorded, the row stays at five
+    // and the open box shows the bounty that continue pays.
     level->loader().mLevelName = "other_level_xml";
     level->mGame->mLevelName = "other_level_xml";
     level->stats().mTotalScore = 23500;
-    EXPECT_FALSE(finish->awardKey());
+    ASSERT_TRUE(finish->awardKey());
     EXPECT_EQ(params.mKeyCount, 5);
-    EXPECT_EQ(params.mCompletedKeyLevelsList.size(), 1u);
+    EXPECT_EQ(params.mCompletedKeyLevelsList, (std::vector<std::string>{"test_level_xml", "other_level_xml"}));
+    scene->stopMarkers(true, true);
+    ASSERT_FALSE(isPlaying(scene, "open_box"));
+    finish->showKeys(true);
+    EXPECT_TRUE(isPlaying(scene, "open_box"));
+    EXPECT_TRUE(isPlaying(keys[4], "show_key"));
 }
 
 TEST_F(IngameWindowsTest, ALevelWithoutAdditionalGoalShowsNoKeys) {

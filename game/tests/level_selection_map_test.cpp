@@ -2,6 +2,9 @@
 // profile, clicks on levels, the won frontier level unlocking the next one
 // (in every room), and the start-level window's goals and boosters.
 #include "board_test_support.h"
+#include "shipped_ui_scope.h"
+#include "game/core/level_info.h"
+#include "game/shell/save_game_input_serializer.h"
 #include "game/powerups/booster_system.h"
 #include "game/screens/level_selection_menu.h"
 #include "game/screens/map_level.h"
@@ -16,6 +19,8 @@
 #include "test_support.h"
 
 #include "job_manager.h"
+#include "sprite_manager.h"
+#include "texture_manager.h"
 
 #include "scene/marker.h"
 #include "scene/scene_node.h"
@@ -211,15 +216,84 @@ TEST_F(MapTest, ANewProfileHasOnlyTheFirstLevelOpen) {
     EXPECT_EQ(menu->findLevelByIndex(3)->mName, "level_1_4_lvl");
 }
 
-TEST_F(MapTest, KeySignsShowFromTheThirdLevelUntilTheKeyIsEarned) {
-    params().mLastUnlockedLevel = 3;
+// A key sign promises a key: it stands on a level from the third on whose
+// file sets an extra goal, until that key is earned.
+TEST_F(MapTest, KeySignsStandOnLevelsWithAnExtraGoalUntilTheKeyIsEarned) {
+    const std::string score = goal(0, "LevelGoalScoreNPoints", intParam(0, "mTargetPoints", 900), 1);
+    const struct {
+        const char* level;
+        int extra; // -1: no level file
+        bool sign;
+        const char* why;
+    } cases[] = {
+        {"level_1_1_lvl", 3000, false, "the first two levels carry no key"},
+        {"level_1_2_lvl", 3000, false, "the first two levels carry no key"},
+        {"level_1_3_lvl", 2000, true, "an extra goal still to reach"},
+        {"level_1_3d_lvl", 2000, false, "sub-levels carry no key"},
+        {"level_1_4_lvl", 2000, false, "earned"},
+        {"level_1_5_lvl", 0, false, "no extra goal, no key to earn"},
+        {"level_1_6_lvl", -1, false, "a level that does not read offers no key"},
+    };
+    for (const auto& row : cases) {
+        if (row.extra >= 0) {
+            content.add(row.level, levelFile("ClassicLevelMode", score, 1, row.extra));
+        }
+    }
+    content.add("map_room_keys", roomScene(1, 6));
+    params().mLastUnlockedLevel = 5;
     params().mCompletedKeyLevelsList = {"level_1_4_lvl"};
-    open();
-    EXPECT_FALSE(keyVisible("level_1_1_lvl"));
-    EXPECT_FALSE(keyVisible("level_1_2_lvl"));
-    EXPECT_TRUE(keyVisible("level_1_3_lvl"));
-    EXPECT_FALSE(keyVisible("level_1_3d_lvl")) << "sub-levels carry no key";
-    EXPECT_FALSE(keyVisible("level_1_4_lvl")) << "earned";
+    open("map_room_keys");
+    for (const auto& row : cases) {
+        EXPECT_EQ(keyVisible(row.level), row.sign) << row.level << ": " << row.why;
+    }
+}
+
+// Every level of the shipped map, read from its level file: the key sign
+// stands exactly where the level sets an extra goal, so a retuned level keeps
+// the map's promise. A mode without a natural end ends in a window that gives
+// no key, so its levels set none.
+TEST(MapContent, EveryCampaignLevelShowsAKeySignExactlyWhenItSetsAnExtraGoal) {
+    BoardTest::ShippedContentFiles files;
+    // Sprites load their descriptions only: no texture is drawn here.
+    KX::TextureManager textures;
+    KX::SpriteManager<KX::Sprite> sprites;
+    M3::MapMessageDispatcher messages;
+    M3::BoosterSystem boosters;
+    CaptureStdout();
+    M3::TolvaroProfileSystem profiles;
+    GetCapturedStdout();
+    M3::ProfileGameplayParams& params = profiles.getCurrentProfile()->mGamePlayParams;
+    params.mGameStarted = true;
+    M3::MapState state;
+    const size_t rooms = LevelSelectionMenu(&state).getRooms().size();
+    ASSERT_GE(rooms, 3u);
+    params.mLastUnlockedLevel = int(rooms) * MapLevel::kLevelsPerRoom;
+    int levels = 0;
+    for (int room = 1; room <= int(rooms); ++room) {
+        state.setSelectedRoom(room);
+        LevelSelectionMenu menu(&state);
+        menu.load();
+        ASSERT_EQ(menu.getRoom(), room);
+        for (MapLevel* level : menu.getLevels()) {
+            SCOPED_TRACE(level->mName);
+            SaveGameInputSerializer in;
+            M3::LevelInfo info;
+            ASSERT_EQ(in.loadConfig(level->mName.c_str()), 0);
+            ASSERT_EQ(in.loadLevelInfo(info), 0);
+            ASSERT_TRUE(level->mUnlocked);
+            AE::ISceneNode* key = level->mIcon ? level->mIcon->findChild("key") : nullptr;
+            ASSERT_NE(key, nullptr);
+            EXPECT_EQ(key->mVisible, info.mAdditionalGoalPoints > 0)
+                << "extra goal " << info.mAdditionalGoalPoints << ", map index " << level->getIndex();
+            const bool endless = info.mLevelType == "LinesLevelMode" || info.mLevelType == "QueueLevelMode" ||
+                                 info.mLevelType == "TolvaroClassicLevelMode";
+            if (endless) {
+                EXPECT_EQ(info.mAdditionalGoalPoints, 0) << info.mLevelType << " gives no key at its end";
+            }
+            ++levels;
+        }
+    }
+    EXPECT_EQ(levels, 71) << "seventy levels and one sub-level";
 }
 
 TEST_F(MapTest, ClickingAnOpenLevelOpensTheStartWindowWithItsGoals) {

@@ -14,6 +14,9 @@
 #include "game/screens/level_selection_menu.h"
 #include "game/screens/map_level.h"
 #include "game/screens/map_state.h"
+#include "game/screens/shop_wnd.h"
+#include "game/screens/start_level_ui.h"
+#include "game/shell/kies_bounty_helper.h"
 #include "game/widgets/progress_slider.h"
 #include "game/screens/vertical_scroll_behavior.h"
 #include "game/widgets/widget_component_helpers.h"
@@ -27,15 +30,24 @@
 #include "file_system.h"
 #include "sprite_manager.h"
 #include "texture_manager.h"
+#include "scene/marker.h"
+#include "scene/scene_loader.h"
 #include "scene/scene_node.h"
 #include "scene/text_scene_node.h"
 #include "test_support.h"
 #include "ui/lex_binded_function_manager.h"
+#include "ui/text_manager.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
 #include "ui/ui_widget_component.h"
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cwctype>
+#include <map>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -343,6 +355,163 @@ TEST(MapWindowsContent, TheShippedWindowsLoadWithEveryNodeTheirCodeLooksFor) {
     achiv.open();
     EXPECT_GT(static_cast<M3::VerticalScrollBehavior*>(achiv.mList->mBehavior)->mRangeEnd, 0.0f)
         << "the shipped list is longer than its view";
+}
+
+// A shipped scene file as its objects are written: the text key and the
+// sprite table a node names.
+struct SceneFile {
+    pugi::xml_document document;
+    explicit SceneFile(const char* resource) {
+        char* bytes = nullptr;
+        if (KX::FileSystem::instance()->readFile(resource, bytes) == 0) {
+            document.load_string(bytes);
+            delete[] bytes;
+        }
+    }
+    pugi::xml_node object(const std::string& path) const {
+        std::string query;
+        for (size_t from = 0; from <= path.size();) {
+            const size_t to = std::min(path.find('/', from), path.size());
+            query += (query.empty() ? "//" : "/Childs/") + std::string("Object[@name='") + path.substr(from, to - from) + "']";
+            from = to + 1;
+        }
+        return document.select_node(query.c_str()).node();
+    }
+    std::string textKey(const std::string& path) const {
+        return object(path).child("Parameters").attribute("Text").as_string();
+    }
+    std::string picture(const std::string& path) const { return object(path).attribute("tablename").as_string(); }
+};
+
+// Every power a player meets in the new-powers window, the start window and
+// the shop goes by one name and one picture in each of them (and in the
+// popups of the start window and the shop), and no two powers share a name.
+TEST(MapWindowsContent, EveryPowerHasOneNameAndOnePictureWhereverItIsShown) {
+    BoardTest::ShippedContentFiles content;
+    KX::TextManager texts;
+    texts.reload();
+    const SceneFile unlock("entity_unlock_scene_xml");
+    const SceneFile start("start_level_scene_xml");
+    const SceneFile shop("shop_wnd_scene_xml");
+    const struct {
+        const char* unlockNode; // null: not announced by a level
+        int booster;            // kind in the start window, -1 none
+        int shopSlot;           // upgrade index in the shop, -1 none
+    } powers[] = {
+        {"red_totem", -1, 0},          {"green_totem", -1, 1},         {"blue_totem", -1, 2},
+        {"yellow_totem", -1, 3},       {"orange_totem", -1, 4},        {"purple_totem", -1, 5},
+        {"white_totem", -1, 6},        {nullptr, -1, 7},               {nullptr, -1, 8},
+        {nullptr, -1, 9},              {"dynamite_bonus", -1, 10},     {"color_bomb_bonus", -1, 11},
+        {"coins_bonus", -1, 12},       {"time_bonus", -1, 13},         {"available_moves_bonus", -1, 14},
+        {"lightning_bonus", -1, 15},   {"rush_mode_booster", 0, -1},   {"crystals_count_booster", 1, -1},
+        {"crystal_points_booster", 2, -1}, {"time_booster", 3, -1},    {"bomb_booster", 4, -1},
+        {"rush_mode_activator_booster", 5, -1}, {"crystal_collector_booster", 6, -1},
+    };
+    std::map<std::wstring, std::string> owners;
+    for (const auto& power : powers) {
+        // Where the power is shown: its name's text key and its picture.
+        std::vector<std::pair<std::string, std::pair<std::string, std::string>>> shown;
+        if (power.unlockNode) {
+            const std::string node = power.unlockNode;
+            shown.push_back({"new-powers window",
+                             {unlock.textKey(node + "/" + node + "_text"), unlock.picture(node + "/" + node + "_icon")}});
+        }
+        if (power.booster >= 0) {
+            const std::string node = "booster_selection_panel/booster" + std::to_string(power.booster + 1);
+            shown.push_back({"start window", {start.textKey(node + "/name"), start.picture(node + "/btn_select_booster")}});
+            shown.push_back({"start window's popup", {M3::StartLevelUI::boosterTitleKey(power.booster), ""}});
+        }
+        if (power.shopSlot >= 0) {
+            const std::string node = "slots/slot" + std::to_string(power.shopSlot + 1);
+            shown.push_back({"shop", {shop.textKey(node + "/name"), shop.picture(node + "/icon")}});
+            shown.push_back({"shop's popup", {M3::ShopWnd::titleKey(power.shopSlot), ""}});
+        }
+        const std::wstring name = texts.getText(shown.front().second.first);
+        const std::string picture = shown.front().second.second;
+        const std::string where = shown.front().first + " " + shown.front().second.first;
+        EXPECT_NE(name, L"!ERROR!") << where;
+        EXPECT_FALSE(picture.empty()) << where << " shows no picture";
+        for (const auto& [place, keyAndPicture] : shown) {
+            EXPECT_EQ(texts.getText(keyAndPicture.first), name) << place << " names " << where << " otherwise";
+            if (!keyAndPicture.second.empty()) {
+                EXPECT_EQ(keyAndPicture.second, picture) << place << " shows " << where << " otherwise";
+            }
+        }
+        std::wstring folded = name;
+        std::transform(folded.begin(), folded.end(), folded.begin(), [](wchar_t c) { return wchar_t(std::towlower(wint_t(c))); });
+        const auto [owner, added] = owners.emplace(folded, where);
+        EXPECT_TRUE(added) << where << " has the name of " << owner->second;
+    }
+}
+
+// The keys window, the map's key row, the finish window and every text on
+// keys agree on how many keys open the bounty and on what it pays; the
+// finish window says what is paid when the fifth key opens its box.
+TEST(MapWindowsContent, EveryPlaceAgreesOnTheKeysTheBountyTakesAndWhatItPays) {
+    BoardTest::ShippedContentFiles content;
+    KX::TextureManager textures;
+    KX::SpriteManager<KX::Sprite> sprites;
+    KX::TextManager texts;
+    texts.reload();
+    constexpr int keys = M3::KiesBountyHelper::kKeysPerBounty;
+    const struct {
+        const char* scene;
+        const char* row;
+    } rows[] = {{"kies_wnd_scene_xml", "kies"}, {"map_interface_scene_xml", "kies"},
+                {"finish_level_scene_xml", "kies"}, {"finish_level_scene_xml", "kies_icon"}};
+    for (const auto& row : rows) {
+        std::unique_ptr<AE::ISceneNode> scene(AE::loadScene(row.scene));
+        ASSERT_NE(scene, nullptr) << row.scene;
+        AE::ISceneNode* places = scene->findChild(row.row);
+        ASSERT_NE(places, nullptr) << row.scene;
+        EXPECT_EQ(int(places->getChildren().size()), keys) << row.scene << " " << row.row;
+    }
+
+    const wchar_t* const numbers[] = {L"no", L"one", L"two", L"three", L"four", L"five", L"six", L"seven"};
+    static_assert(keys < 8, "a number word for the keys");
+    const std::wstring bounty = std::wstring(numbers[keys]) + L" keys open";
+    const std::wstring crystals = std::to_wstring(M3::KiesBountyHelper::kBountyCrystals) + L" crystals";
+    const std::wstring chips = std::to_wstring(M3::KiesBountyHelper::kBountyChips) + L" chips";
+    for (const char* key : {"KEYS_TEXT", "HTP_PAGE8_TEXT", "TUTORIAL_KEYS", "END_KEY_BOUNTY"}) {
+        std::wstring text = texts.getText(key);
+        std::transform(text.begin(), text.end(), text.begin(), [](wchar_t c) { return wchar_t(std::towlower(wint_t(c))); });
+        EXPECT_NE(text.find(bounty), std::wstring::npos) << key;
+        EXPECT_NE(text.find(crystals), std::wstring::npos) << key;
+        EXPECT_NE(text.find(chips), std::wstring::npos) << key;
+    }
+
+    // The bounty's text comes with the open box and goes with the closed one.
+    std::unique_ptr<AE::ISceneNode> finish(AE::loadScene("finish_level_scene_xml"));
+    ASSERT_NE(finish, nullptr);
+    auto* said = dynamic_cast<AE::TextSceneNode*>(finish->findChild("bounty_text"));
+    ASSERT_NE(said, nullptr);
+    EXPECT_EQ(said->mText, L"END_KEY_BOUNTY") << "the text above";
+    for (const char* marker : {"close_box", "open_box", "close_box"}) {
+        AE::Marker* played = finish->getMarker(marker);
+        ASSERT_NE(played, nullptr) << marker;
+        played->play(true);
+        for (int frame = 0; frame < 48; ++frame) {
+            finish->update(1.0f / 24.0f);
+        }
+        const bool open = std::string(marker) == "open_box";
+        EXPECT_EQ(said->mVisible && said->getWorldColor().a() > 0, open) << marker;
+    }
+}
+
+// The start window's first booster lesson (level 3) tells the player to pick
+// a booster: one must be open by then, that is unlocked by a level won before.
+TEST(MapWindowsContent, TheFirstBoosterLessonComesWithABoosterOpen) {
+    BoardTest::ShippedContentFiles content;
+    M3::UnlockElementsManager unlocks;
+    unlocks.loadConfig();
+    std::vector<std::string> open;
+    for (const auto& [level, unlock] : unlocks.mUnlocks) {
+        const int number = std::atoi(level.c_str() + std::string("level_1_").size());
+        if (number < 3 && unlock.size() > 7 && unlock.compare(unlock.size() - 7, 7, "Booster") == 0) {
+            open.push_back(unlock);
+        }
+    }
+    EXPECT_FALSE(open.empty()) << "level 3's lesson offers boosters that are all locked";
 }
 
 } // namespace

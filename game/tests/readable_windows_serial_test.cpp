@@ -6,6 +6,7 @@
 #include "game/core/game_field.h"
 #include "game/core/level_goal.h"
 #include "game/core/level_goals_controller.h"
+#include "game/core/game_field_level_loader.h"
 #include "game/core/level_stats.h"
 #include "game/widgets/scene_text.h"
 #include "game/level/finish_level_ui.h"
@@ -77,7 +78,8 @@ protected:
             drawnSprites(child, out);
         }
     }
-    void expectEndWindowReadable(int points, const char* name);
+    // keyPoints above 0 give the level an extra goal of those points.
+    void expectEndWindowReadable(int points, const char* name, int keyPoints = 0);
     bool timed() const {
         for (const M3::ILevelGoal* goal : level()->mGoals->getGoals()) {
             if (dynamic_cast<const M3::LevelGoalFinishInNSeconds*>(goal) ||
@@ -162,11 +164,12 @@ TEST_F(InGamePanel, KeepsLeftOfTheBoardReadableAndShowsTheTimeLeftOnlyInTimedLev
 
 // The window that ends a level, with every text on top and readable: a
 // score goal of the given points, and one move made.
-void InGamePanel::expectEndWindowReadable(int points, const char* name) {
+void InGamePanel::expectEndWindowReadable(int points, const char* name, int keyPoints) {
     openLevel("level_1_1_lvl");
     if (HasFatalFailure()) {
         return;
     }
+    level()->mLevelLoader->mLevelInfo.mAdditionalGoalPoints = keyPoints;
     for (M3::ILevelGoal* goal : level()->mGoals->getGoals()) {
         if (auto* score = dynamic_cast<M3::LevelGoalScoreNPoints*>(goal)) {
             score->mTarget = points;
@@ -205,7 +208,23 @@ void InGamePanel::expectEndWindowReadable(int points, const char* name) {
     }
 }
 
-TEST_F(InGamePanel, TheFinishedWindowShowsEveryTextOnTop) { expectEndWindowReadable(1, "FinishLevelWnd"); }
+TEST_F(InGamePanel, TheFinishedWindowShowsEveryTextOnTop) {
+    expectEndWindowReadable(1, "FinishLevelWnd");
+    EXPECT_FALSE(showsTextOfKey(level()->mIngameInterface->mFinishLevel->mWidget, "END_KEY_BOUNTY"))
+        << "no key, no bounty";
+}
+
+// The fifth key opens the box, and the window says, readably, what the
+// bounty pays when the player continues.
+TEST_F(InGamePanel, TheFifthKeyOpensTheBoxAndTheFinishedWindowSaysWhatItPays) {
+    M3::TolvaroProfileSystem::checkInstance()->getCurrentProfile()->mGamePlayParams.mKeyCount = 4;
+    expectEndWindowReadable(1, "FinishLevelWnd", 1);
+    if (HasFatalFailure()) {
+        return;
+    }
+    EXPECT_EQ(M3::TolvaroProfileSystem::checkInstance()->getCurrentProfile()->mGamePlayParams.mKeyCount, 5);
+    EXPECT_TRUE(showsTextOfKey(level()->mIngameInterface->mFinishLevel->mWidget, "END_KEY_BOUNTY"));
+}
 
 // A level lost on its move limit says so, and its banner leaves with the
 // window when the player restarts.

@@ -872,15 +872,6 @@ protected:
         const char* title = won && !unlimited ? "FINISH_LEVEL_TITLE" : unlimited ? "LEVEL_OVER_TITLE" : "LEVEL_FAILED_TITLE";
         EXPECT_TRUE(showsTextOfKey(findWindow(expected), title))
             << expected << " of " << walked.name() << " does not say " << title << "; on screen: " << describeScreen();
-        if (unlimited) {
-            // Over, and how: whether its goal was reached.
-            const char* result = won ? "LEVEL_OVER_WON" : "LEVEL_OVER_LOST";
-            const char* other = won ? "LEVEL_OVER_LOST" : "LEVEL_OVER_WON";
-            EXPECT_TRUE(showsTextOfKey(findWindow(expected), result))
-                << expected << " of " << walked.name() << " does not say " << result;
-            EXPECT_FALSE(showsTextOfKey(findWindow(expected), other))
-                << expected << " of " << walked.name() << " says " << other;
-        }
         if (won && !unlimited) {
             // The key goes with the tick the window shows beside the key
             // points, decided by the score when the level was won; tokens
@@ -888,7 +879,7 @@ protected:
             const int points = additionalGoalPoints();
             const auto& keys = params().mCompletedKeyLevelsList;
             const bool keyed = std::find(keys.begin(), keys.end(), walked.name()) != keys.end();
-            if (points > 0 && shownKeyGoalMet() && mKeysBefore < 5) {
+            if (points > 0 && shownKeyGoalMet()) {
                 EXPECT_TRUE(keyed) << walked.name() << " shows its " << points
                                    << " key points reached, and no key is in the profile";
             }
@@ -918,7 +909,6 @@ protected:
         } checked{this, walked.name()};
         constexpr int kTries = 2;
         for (int attempt = 0; attempt < kTries; ++attempt) {
-            mKeysBefore = params().mKeyCount;
             if (!openLevel(walked) || HasFatalFailure()) {
                 return;
             }
@@ -977,7 +967,6 @@ protected:
     std::string mPictures;
     std::unique_ptr<KXTest::LogCapture> mLog;
     std::vector<int> mAchievementsBefore;
-    int mKeysBefore = 0;
 };
 
 } // namespace GameTest

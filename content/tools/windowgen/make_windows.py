@@ -79,27 +79,30 @@ def write(file, comment, objects):
         out.write("</Scene>\n")
 
 
+# What a won level unlocks, each under the name and with the picture the
+# player meets it by elsewhere: a totem or bonus as in the shop, a booster as
+# in the start window; what it does is said here only.
 UNLOCKS = [
-    ("red_totem", "GoalRed", "UNLOCK_RED_TOTEM"),
-    ("green_totem", "GoalGreen", "UNLOCK_GREEN_TOTEM"),
-    ("blue_totem", "GoalBlue", "UNLOCK_BLUE_TOTEM"),
-    ("orange_totem", "GoalScore", "UNLOCK_ORANGE_TOTEM"),
-    ("yellow_totem", "GoalYellow", "UNLOCK_YELLOW_TOTEM"),
-    ("purple_totem", "CreditsIcon", "UNLOCK_PURPLE_TOTEM"),
-    ("white_totem", "GoalWhite", "UNLOCK_WHITE_TOTEM"),
-    ("dynamite_bonus", "GoalRed", "UNLOCK_DYNAMITE_BONUS"),
-    ("coins_bonus", "GoalYellow", "UNLOCK_COINS_BONUS"),
-    ("available_moves_bonus", "GoalGreen", "UNLOCK_MOVES_BONUS"),
-    ("lightning_bonus", "GoalBlue", "UNLOCK_LIGHTNING_BONUS"),
-    ("time_bonus", "GoalScore", "UNLOCK_TIME_BONUS"),
-    ("color_bomb_bonus", "GoalWhite", "UNLOCK_COLOR_BOMB_BONUS"),
-    ("rush_mode_booster", "GoalRed", "UNLOCK_RUSH_MODE_BOOSTER"),
-    ("crystals_count_booster", "GoalCrystal", "UNLOCK_CRYSTALS_COUNT_BOOSTER"),
-    ("crystal_points_booster", "GoalYellow", "UNLOCK_CRYSTAL_POINTS_BOOSTER"),
-    ("time_booster", "GoalScore", "UNLOCK_TIME_BOOSTER"),
-    ("bomb_booster", "GoalRed", "UNLOCK_BOMB_BOOSTER"),
-    ("rush_mode_activator_booster", "GoalBlue", "UNLOCK_RUSH_ACTIVATOR_BOOSTER"),
-    ("crystal_collector_booster", "GoalGreen", "UNLOCK_CRYSTAL_COLLECTOR_BOOSTER"),
+    ("red_totem", "ShopIcon0", "SHOP_TITLE_RED_TOTEM", "UNLOCK_RED_TOTEM_INFO"),
+    ("green_totem", "ShopIcon1", "SHOP_TITLE_GREEN_TOTEM", "UNLOCK_GREEN_TOTEM_INFO"),
+    ("blue_totem", "ShopIcon2", "SHOP_TITLE_BLUE_TOTEM", "UNLOCK_BLUE_TOTEM_INFO"),
+    ("orange_totem", "ShopIcon4", "SHOP_TITLE_ORANGE_TOTEM", "UNLOCK_ORANGE_TOTEM_INFO"),
+    ("yellow_totem", "ShopIcon3", "SHOP_TITLE_YELLOW_TOTEM", "UNLOCK_YELLOW_TOTEM_INFO"),
+    ("purple_totem", "ShopIcon5", "SHOP_TITLE_PURPLE_TOTEM", "UNLOCK_PURPLE_TOTEM_INFO"),
+    ("white_totem", "ShopIcon6", "SHOP_TITLE_WHITE_TOTEM", "UNLOCK_WHITE_TOTEM_INFO"),
+    ("dynamite_bonus", "ShopIcon10", "SHOP_TITLE_DYNAMITE_BONUS", "UNLOCK_DYNAMITE_BONUS_INFO"),
+    ("coins_bonus", "ShopIcon12", "SHOP_TITLE_MULTIPLIER_BONUS", "UNLOCK_COINS_BONUS_INFO"),
+    ("available_moves_bonus", "ShopIcon14", "SHOP_TITLE_HINT_BONUS", "UNLOCK_MOVES_BONUS_INFO"),
+    ("lightning_bonus", "ShopIcon15", "SHOP_TITLE_EXPLOSION_BONUS", "UNLOCK_LIGHTNING_BONUS_INFO"),
+    ("time_bonus", "ShopIcon13", "SHOP_TITLE_TIME_ADDER", "UNLOCK_TIME_BONUS_INFO"),
+    ("color_bomb_bonus", "ShopIcon11", "SHOP_TITLE_DISCARD_BONUS", "UNLOCK_COLOR_BOMB_BONUS_INFO"),
+    ("rush_mode_booster", "Booster0", "BOOSTER_TITLE_RUSH_MODE", "UNLOCK_RUSH_MODE_BOOSTER_INFO"),
+    ("crystals_count_booster", "Booster1", "BOOSTER_TITLE_CRYSTALS_COUNT", "UNLOCK_CRYSTALS_COUNT_BOOSTER_INFO"),
+    ("crystal_points_booster", "Booster2", "BOOSTER_TITLE_CRYSTAL_POINTS", "UNLOCK_CRYSTAL_POINTS_BOOSTER_INFO"),
+    ("time_booster", "Booster3", "BOOSTER_TITLE_TIME", "UNLOCK_TIME_BOOSTER_INFO"),
+    ("bomb_booster", "Booster4", "BOOSTER_TITLE_BOMB", "UNLOCK_BOMB_BOOSTER_INFO"),
+    ("rush_mode_activator_booster", "Booster5", "BOOSTER_TITLE_RUSH_MODE_ACTIVATOR", "UNLOCK_RUSH_ACTIVATOR_BOOSTER_INFO"),
+    ("crystal_collector_booster", "Booster6", "BOOSTER_TITLE_CRYSTAL_COLLECTOR", "UNLOCK_CRYSTAL_COLLECTOR_BOOSTER_INFO"),
 ]
 
 
@@ -118,27 +121,33 @@ def entity_unlock():
     # its picture over its name and what it does, so a single item leaves no
     # band of nothing above or below it.
     items = []
-    for name, icon, key in UNLOCKS:
+    for name, icon, key, info_key in UNLOCKS:
         y = UNLOCK_ROW
         if name in UNLOCK_PAIR:
             left = UNLOCK_PAIR[name]
-            info = text(name + "_info", key + "_INFO", left, y + 96, 280, 52, "default").replace(
+            info = text(name + "_info", info_key, left, y + 96, 280, 52, "default").replace(
                 'AutoScale="1"', 'WordWrap="1" AutoScale="1"', 1)
             items.append(group(name, [sprite(name + "_icon", icon, left + 108, y, 2),
                                       text(name + "_text", key, left, y + 68, 280, 26, "default"), info]))
         else:
             items.append(group(name, [sprite(name + "_icon", icon, 480, y, 2),
                                       text(name + "_text", key, 262, y + 68, 500, 26, "default"),
-                                      text(name + "_info", key + "_INFO", 262, y + 96, 500, 26, "default")]))
+                                      text(name + "_info", info_key, 262, y + 96, 500, 26, "default")]))
     ok_x, ok_y = UNLOCK_OK
     return [sprite("panel", "StartPanel", 212, UNLOCK_TOP, 9, 0.25, 0.3, 0.45, 1, round(UNLOCK_HEIGHT / 460, 4)),
             text("title", "UNLOCK_TITLE", 232, UNLOCK_TOP + 20, 560, 50, "title")] + items + [
         button("ok", ok_x, ok_y), text("ok_text", "CONFIRM_OK", ok_x, ok_y, 120, 60, "default")]
 
 
+# Five keys open the bounty: the keys window holds a place for each.
+KEYS_PER_BOUNTY = 5
+
+
 def kies():
+    # The places stand 74 apart, centred in the window.
+    left = 512 - ((KEYS_PER_BOUNTY - 1) * 74 + 64) // 2
     slots = [group(f"slot{i + 1}", [sprite("frame", "LevelIconLocked", 0, 0, 2, 0.4, 0.4, 0.4, 1), group("key", [sprite("key_sprite", "LevelKey", 18, 18, 1)])],
-                   262 + i * 74, 330) for i in range(7)]
+                   left + i * 74, 330) for i in range(KEYS_PER_BOUNTY)]
     return [panel(), text("title", "KEYS_TITLE", 232, 170, 560, 50, "title"),
             text("text", "KEYS_TEXT", 252, 230, 520, 80),
             group("key_panel", [sprite("key_icon", "LevelKey", 440, 450, 2), text("key_count", "0", 480, 440, 100, 48, "title", 0)]),

@@ -110,13 +110,11 @@ bool FinishLevelUI::awardKey() {
     if (points == 0 || completedBefore || score < points) {
         return false;
     }
-    // With the key row full there is no room for this key: the level stays
-    // open for it, so the key can still be earned once the bounty is paid.
-    if (params.mKeyCount >= kMaxKeys) {
-        return false;
-    }
+    // A full row stays full: the bounty is paid on continue.
     params.mCompletedKeyLevelsList.push_back(name);
-    ++params.mKeyCount;
+    if (params.mKeyCount < kMaxKeys) {
+        ++params.mKeyCount;
+    }
     if (KiesBountyHelper* bounty = KiesBountyHelper::instance()) {
         bounty->refreshKeyLevels();
     }

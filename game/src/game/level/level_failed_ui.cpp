@@ -7,7 +7,6 @@
 #include "game/level/ingame_interface.h"
 #include "game/level/match3_game_extension.h"
 #include "game/widgets/hide_callback_component.h"
-#include "game/widgets/scene_text.h"
 #include "game/widgets/widget_component_helpers.h"
 #include "scene/scene_loader.h"
 #include "scene/scene_node.h"
@@ -66,11 +65,6 @@ void LevelFailedUI::init() {
 void LevelFailedUI::update(float dt) {
     if (mTimeIsUpScene) {
         mTimeIsUpScene->update(dt);
-    }
-    if (mShowRequested && mGame) {
-        // The same window ends an endless mode's level won or lost: it says which, or a win read as a loss.
-        setNodeVisible(childOf(mScene, "result_won"), mGame->mLevelWon);
-        setNodeVisible(childOf(mScene, "result_lost"), !mGame->mLevelWon);
     }
     showEndWindowWhenDue(*this, dt);
 }

@@ -1,6 +1,6 @@
 // The window after a lost level, and after any level of a mode without a
-// natural end: goals, crystals and score (for the latter, whether its goal was
-// reached), with the way to the map and restart.
+// natural end ("Level over", whatever its result): goals, crystals and score,
+// with the way to the map and restart.
 #pragma once
 
 namespace AE {

@@ -1,6 +1,8 @@
 #include "game/screens/map_level.h"
 
+#include "game/core/level_info.h"
 #include "game/shell/profile_gameplay_params.h"
+#include "game/shell/save_game_input_serializer.h"
 
 #include "kx_crt_rand.h"
 #include "scene/marker.h"
@@ -139,7 +141,17 @@ void MapLevel::updateKeySign(const ProfileGameplayParams& params) {
     }
     const std::vector<std::string>& done = params.mCompletedKeyLevelsList;
     const bool earned = std::find(done.begin(), done.end(), mName) != done.end();
-    key->setVisible(!earned && getIndex() >= 2 && !mSubLevel);
+    key->setVisible(!earned && getIndex() >= 2 && !mSubLevel && offersKey());
+}
+
+bool MapLevel::offersKey() {
+    if (mOffersKey < 0) {
+        SaveGameInputSerializer in;
+        LevelInfo level;
+        const bool read = in.loadConfig(mName.c_str()) == 0 && in.loadLevelInfo(level) == 0;
+        mOffersKey = read && level.mAdditionalGoalPoints > 0 ? 1 : 0;
+    }
+    return mOffersKey == 1;
 }
 
 void MapLevel::update(float dt) {

@@ -60,7 +60,12 @@ public:
     // level object of the room exists, so no icon is taken for a sub-level.
     void attachIcon(const AE::ISceneNode* iconTemplate, const ProfileGameplayParams* params);
     void updateLabel(const ProfileGameplayParams& params);
+    // The key sign stands on a level whose key is still to earn: from the
+    // third level on, no sub-level, and only where the level sets an extra goal.
     void updateKeySign(const ProfileGameplayParams& params);
+    // Whether the level's file sets an extra goal (points above 0), read at
+    // the first ask; a level whose file does not read offers no key.
+    bool offersKey();
     // The icon's "unlocked" node, its click area; null when it has none.
     AE::ISceneNode* getClickNode() const;
 
@@ -70,6 +75,8 @@ public:
     // Seconds between two idle animations of an unlocked icon, 3 to 10.
     float mIdleInterval = 3.0f;
     float mIdleTimer = 0.0f;
+    // -1 until the level's file was read, then 0 or 1.
+    int mOffersKey = -1;
 };
 
 } // namespace M3
