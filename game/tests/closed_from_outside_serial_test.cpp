@@ -107,10 +107,19 @@ protected:
         return waitForLog("loading done", log().find("LogoGameState::unload()"));
     }
 
-    // Whether a window titled as the game, other than its own, is up on the
-    // display: the message box.
-    static bool boxShown() {
-        return KXTest::runCommand("xwininfo -root -tree 2>/dev/null").find("\"Glintmoor\": (") != std::string::npos;
+    // Whether a window titled as the game, other than its main window, is on
+    // the display: the message box.
+    static bool boxShown(const std::string& mainWindow) {
+        char mainId[32];
+        std::snprintf(mainId, sizeof(mainId), "0x%lx ", std::stoul(mainWindow));
+        std::istringstream tree(KXTest::runCommand("xwininfo -root -tree 2>/dev/null"));
+        std::string line;
+        while (std::getline(tree, line)) {
+            if (line.find("\"Glintmoor\": (") != std::string::npos && line.find(mainId) == std::string::npos) {
+                return true;
+            }
+        }
+        return false;
     }
 
     // The game's main window once it is shown.
@@ -175,13 +184,13 @@ TEST_F(GameFromOutside, SigtermUnderAMessageBoxEndsTheGameAsAClose) {
     switchToWindow(window);
     KXTest::runCommand("xdotool windowactivate --sync " + window + " key alt+F4");
     ASSERT_TRUE(waitForLog("ERROR: Closing with changes that could not be saved")) << log();
-    KXTest::pollUntil([&] { return boxShown() || exited(); });
-    ASSERT_TRUE(boxShown()) << "no message box came up\n" << log();
+    KXTest::pollUntil([&] { return boxShown(window) || exited(); });
+    ASSERT_TRUE(boxShown(window)) << "no message box came up\n" << log();
 
     // The session ends: the box goes with the game, which ends as its close does.
     kill(mPid, SIGTERM);
     EXPECT_EQ(exitCode(), 0) << "the box held the game up\n" << log();
-    EXPECT_TRUE(KXTest::pollUntil([] { return !boxShown(); })) << "the box outlived the game";
+    EXPECT_TRUE(KXTest::pollUntil([&] { return !boxShown(window); })) << "the box outlived the game";
     EXPECT_FALSE(savedFullscreen()) << "the close did not save the settings";
     std::filesystem::remove(mSaves + "profiles_list.dat.tmp");
 }
