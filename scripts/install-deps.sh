@@ -18,6 +18,7 @@ packages=(
   libogg-dev libvorbis-dev libtheora-dev
   libutfcpp-dev
   libopenal-dev
+  libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # The tests' X displays and their window manager, and the install test's
   # look at the started game.

@@ -229,10 +229,18 @@ void FileSystem::loadPackageScript(const std::string& scriptName) {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     LuaScript script;
     if (!script.load(scriptName.c_str(), "default")) {
+        const std::string problem =
+            "ERROR: The package script '" + scriptName + "' could not be loaded; the files it lists are missing";
+        // One that is there but cannot be read or run is damaged: going on
+        // would stop later on a file it lists, and that report would blame
+        // the wrong file.
+        if (File* file = openFile("default", scriptName)) {
+            delete file;
+            fail(problem, __LINE__);
+        }
         // Skipped, as a package that is not there; but never in silence:
         // what it lists will be missing.
-        writeLog("ERROR: The package script '%s' could not be loaded; the files it lists are missing",
-                 scriptName.c_str());
+        writeLog("%s", problem.c_str());
         return;
     }
     std::string package;

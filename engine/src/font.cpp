@@ -21,9 +21,17 @@ struct CharListRecord {
     int32_t code;
 };
 
-[[noreturn]] void fail(const char* description, int line) {
+[[noreturn]] void failFont(const std::string& description, int line) {
     assertFailed("KX", description, kSource, line);
     breakpointTrap();
+}
+
+// The script loads but is damaged (a file cut short can still be whole Lua):
+// the report names it, and it stands as the content file at fault, though the
+// page has been opened since.
+[[noreturn]] void failFontScript(const std::string& logicalName, const std::string& problem, int line) {
+    noteContentFile(logicalName, "default");
+    failFont("The font script " + logicalName + " in default package " + problem, line);
 }
 
 } // namespace
@@ -31,16 +39,16 @@ struct CharListRecord {
 Font::Font(const std::string& logicalName) {
     LuaScript script;
     if (!runDescriptionScript(script, logicalName)) {
-        fail("", __LINE__);
+        failFont("Failed to load " + logicalName + " in default package", __LINE__);
     }
     std::string image;
     if (!script.getString("Image", &image)) {
-        fail("", __LINE__);
+        failFontScript(logicalName, "names no \"Image\"", __LINE__);
     }
     createPageSprite();
 
     if (!script.openTable("CharList")) {
-        fail("", __LINE__);
+        failFontScript(logicalName, "has no table \"CharList\"", __LINE__);
     }
     std::vector<CharListRecord> records;
     for (LuaScript::TableIteration walk = script.beginTableIteration(); walk.hasElement(); walk.next()) {
@@ -50,7 +58,7 @@ Font::Font(const std::string& logicalName) {
             continue;
         }
         if (!(code > -kHighestCode - 1.0f && code < kHighestCode + 1.0f)) {
-            fail("Font character code out of range", __LINE__);
+            failFontScript(logicalName, "has a character code out of range", __LINE__);
         }
         record.code = int32_t(code);
         records.push_back(record);
@@ -64,7 +72,7 @@ Font::Font(const std::string& logicalName) {
     mLastCode = records.back().code;
     const int64_t count = int64_t(mLastCode) - int64_t(mFirstCode) + 1;
     if (count < int64_t(records.size())) {
-        fail("", __LINE__);
+        failFontScript(logicalName, "lists its characters out of order", __LINE__);
     }
     mGlyphCount = uint32_t(count);
     mGlyphs.assign(mGlyphCount, FontGlyph());

@@ -86,7 +86,9 @@ int KXTImage::loadFromSource(ImageSource& source, const std::string& name) {
     uint32_t payloadSize = readU32(header + 16);
 
     if (layout != kLayoutTiled32 && layout != kLayoutTiledPalette) {
-        assertFailed("KX", "", kSourceFile, 151);
+        assertFailed("KX",
+                     formatString("ERROR: KXT image %s has layout %u; only 2 and 3 are known", name.c_str(), layout),
+                     kSourceFile, 151);
         breakpointTrap();
     }
 

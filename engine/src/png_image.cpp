@@ -6,6 +6,7 @@
 
 #include <png.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -20,6 +21,10 @@ struct PngReadContext {
     uint32_t bytesRead;
 };
 
+// What libpng last said went wrong on this thread, for the fatal report (kept
+// out of the decoding frame, which the error's jump leaves).
+thread_local char pngProblem[160];
+
 void readCallback(png_structp png, png_bytep out, size_t count) {
     PngReadContext* context = static_cast<PngReadContext*>(png_get_io_ptr(png));
     if (count > 0xFFFFFFFFu || !readExactly(*context->source, out, uint32_t(count))) {
@@ -32,6 +37,7 @@ void readCallback(png_structp png, png_bytep out, size_t count) {
 // logged before the jump back into the decoder ends in the fatal report.
 void errorCallback(png_structp png, png_const_charp message) {
     writeLog("ERROR: libpng: %s", message);
+    snprintf(pngProblem, sizeof(pngProblem), "%s", message ? message : "");
     png_longjmp(png, 1);
 }
 
@@ -39,8 +45,11 @@ void errorCallback(png_structp png, png_const_charp message) {
 // image usable; they stay out of the log.
 void warningCallback(png_structp, png_const_charp) {}
 
-[[noreturn]] void pngFatal(int line) {
-    assertFailed("KX", "", kSourceFile, line);
+// The report names the image and what is wrong with it: the one who
+// shipped the file must know which to replace.
+[[noreturn]] void pngFatal(const std::string& name, const char* problem, int line) {
+    assertFailed("KX", formatString("ERROR: Failed to decode PNG image %s: %s", name.c_str(), problem), kSourceFile,
+                 line);
     breakpointTrap();
 }
 
@@ -75,7 +84,7 @@ int PngImage::load(const std::string& name, const std::string& package) {
     if (!source) {
         imageFileNotFound(name, package, kSourceFile, 48);
     }
-    return loadFromSource(*source);
+    return loadFromSource(*source, name);
 }
 
 namespace {
@@ -130,34 +139,35 @@ void copyPalette(png_structp png, png_infop info, png_colorp palette, int count,
 }
 
 // A stream that does not start with the signature is fatal.
-void readSignature(ImageSource& source) {
+void readSignature(ImageSource& source, const std::string& name) {
     uint8_t signature[8];
     if (!readExactly(source, signature, sizeof(signature)) || !hasPngSignature(signature, sizeof(signature))) {
-        pngFatal(132);
+        pngFatal(name, "it does not start with the PNG signature", 132);
     }
 }
 
 } // namespace
 
-int PngImage::loadFromSource(ImageSource& source) {
+int PngImage::loadFromSource(ImageSource& source, const std::string& name) {
     clear();
     PngReadContext context = {&source, 0};
-    readSignature(source);
+    pngProblem[0] = '\0';
+    readSignature(source, name);
     context.bytesRead = 8;
 
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, errorCallback, warningCallback);
     if (!png) {
-        pngFatal(135);
+        pngFatal(name, "out of memory", 135);
     }
     png_infop info = png_create_info_struct(png);
     if (!info) {
         png_destroy_read_struct(&png, nullptr, nullptr);
-        pngFatal(138);
+        pngFatal(name, "out of memory", 138);
     }
     png_infop endInfo = png_create_info_struct(png);
     if (!endInfo) {
         png_destroy_read_struct(&png, &info, nullptr);
-        pngFatal(141);
+        pngFatal(name, "out of memory", 141);
     }
     // Only plain data lives in this frame between here and the jump target:
     // everything the decoder allocates hangs off the image itself.
@@ -166,7 +176,7 @@ int PngImage::loadFromSource(ImageSource& source) {
         delete[] rows;
         png_destroy_read_struct(&png, &info, &endInfo);
         clear();
-        pngFatal(143);
+        pngFatal(name, pngProblem, 143);
     }
     png_set_read_fn(png, &context, readCallback);
     png_set_sig_bytes(png, 8);

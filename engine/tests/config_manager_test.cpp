@@ -247,8 +247,8 @@ TEST_F(ConfigTest, MalformedFileListsAreFatal) {
 
 // The scripts the shipped index is built from, each missing, empty, cut in
 // half and garbage: whatever the damage, the file is named, either in the
-// fatal report that ends the game or, for a package script (which the index
-// skips when it cannot be loaded), in the log.
+// fatal report that ends the game or, for a package script that is not there
+// (which the index skips), in the log.
 TEST_F(ConfigTest, EveryDamagedIndexScriptIsNamed) {
     const std::filesystem::path shipped = KXTest::sourceDir() / "content" / "media";
     std::vector<std::string> scripts = {"config.lua", "filelist.lua"};
@@ -279,9 +279,8 @@ TEST_F(ConfigTest, EveryDamagedIndexScriptIsNamed) {
                 }
             }
             const bool package = damaged.rfind("packages/", 0) == 0;
-            const bool empty = std::string(damage.name) == "empty";
-            if (package && !empty) {
-                // The Part's path: skipped, and said.
+            if (package && !damage.damage) {
+                // A package that is not there: skipped, and said.
                 log.clear();
                 KX::currentPlatformName.clear();
                 KX::FileSystem fs;
@@ -292,7 +291,9 @@ TEST_F(ConfigTest, EveryDamagedIndexScriptIsNamed) {
                                          "' could not be loaded; the files it lists are missing"));
                 continue;
             }
-            // An empty package script loads but names no package.
+            // A damaged package script stops at once, naming itself: what it
+            // lists would fail later, blaming another file. An empty one
+            // loads but names no package.
             const std::string named = package ? "/" + damaged : damaged;
             EXPECT_EXIT(
                 {

@@ -184,7 +184,7 @@ TEST_F(KXTImageDeathTest, UnknownLayoutIsFatal) {
             image.loadFromSource(source, "layout4");
             exit(0);
         },
-        ::testing::ExitedWithCode(255), "kxt_image");
+        ::testing::ExitedWithCode(255), "Description:\n  [^\n]*layout4.*kxt_image");
 }
 
 } // namespace

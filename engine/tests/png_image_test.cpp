@@ -126,16 +126,18 @@ TEST_F(PngImageDeathTest, BrokenFilesStopInTheFatalReport) {
     std::string notPng = "GIF89a...";
     const std::string files[] = {truncated, badCrc, notPng, std::string()};
     for (const std::string& file : files) {
+        // The report says which image is broken and how.
         EXPECT_EXIT(
             {
                 KXTest::LogCapture log;
                 setenv("GLINTMOOR_FATAL", "cancel", 1);
                 KX::MemoryImageSource source(file);
                 KX::PngImage image;
-                image.loadFromSource(source);
+                image.loadFromSource(source, "cut_image");
                 exit(0);
             },
-            ::testing::ExitedWithCode(255), "png_image");
+            ::testing::ExitedWithCode(255),
+            "Description:\n  ERROR: Failed to decode PNG image cut_image: [^\n]+\n.*png_image");
     }
 }
 

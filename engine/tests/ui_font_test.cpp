@@ -256,13 +256,15 @@ TEST_F(UIFontDeathTest, BrokenScriptsAreFatal) {
         const char* script;
         const char* message;
     };
+    // Each report names the script, also as the content file at fault,
+    // though its pages were opened after it.
     const Case cases[] = {
-        {"Image = \"glyphs_png\"\n", "src.ui.ui_font"},
+        {"Image = \"glyphs_png\"\n", ""},
         {"Image = \"glyphs_png\"\nMIP1 = \"glyphs_png\"\nCharList = { { 97, 0, 0, 1, 1 } }\n",
-         "Failed to open font CharList table!"},
-        {"Image = \"glyphs_png\"\nCharList = { 5 }\n", "src.ui.ui_font"},
-        {"Image = \"glyphs_png\"\nCharList = { { 65535, 0, 0, 1, 1 } }\n", "src.ui.ui_font"},
-        {"Image = \"glyphs_png\"\nCharList = { { 1e30, 0, 0, 1, 1 } }\n", "src.ui.ui_font"},
+         "Failed to open font CharList table! "},
+        {"Image = \"glyphs_png\"\nCharList = { 5 }\n", ""},
+        {"Image = \"glyphs_png\"\nCharList = { { 65535, 0, 0, 1, 1 } }\n", ""},
+        {"Image = \"glyphs_png\"\nCharList = { { 1e30, 0, 0, 1, 1 } }\n", ""},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -274,7 +276,9 @@ TEST_F(UIFontDeathTest, BrokenScriptsAreFatal) {
                 KX::UIFontManager::checkInstance()->getFont(name);
                 exit(0);
             },
-            ::testing::ExitedWithCode(255), c.message)
+            ::testing::ExitedWithCode(255),
+            std::string("Description:\n  ") + c.message + "[^\n]*" + name +
+                ".*src.ui.ui_font.*Last content file opened:\n  '" + name + "'")
             << c.script;
     }
     EXPECT_EXIT(

@@ -21,26 +21,14 @@
 
 namespace {
 
-std::string run(const std::string& command) {
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t got = 0;
-        while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0) {
-            output.append(buffer, got);
-        }
-        pclose(pipe);
-    }
-    return output;
-}
-
 // The icon property of the program's window as width, height and 0xAARRGGBB
 // pixels; empty while the program has no window with one.
 std::vector<uint32_t> windowIcon(pid_t pid) {
-    std::istringstream windows(run("xdotool search --pid " + std::to_string(pid) + " 2>/dev/null"));
+    std::istringstream windows(KXTest::runCommand("xdotool search --pid " + std::to_string(pid) + " 2>/dev/null"));
     std::string id;
     while (windows >> id) {
-        const std::string property = run("xprop -id " + id + " -notype -f _NET_WM_ICON 32c _NET_WM_ICON 2>/dev/null");
+        const std::string property =
+            KXTest::runCommand("xprop -id " + id + " -notype -f _NET_WM_ICON 32c _NET_WM_ICON 2>/dev/null");
         const size_t equals = property.find('=');
         if (equals == std::string::npos) {
             continue;
@@ -64,7 +52,7 @@ TEST(WindowIcon, TheWindowShowsTheDesktopIconThatShipsWithTheGame) {
     if (!KXP::ensureVideo()) {
         GTEST_SKIP() << "no display";
     }
-    if (run("command -v xdotool").empty() || run("command -v xprop").empty()) {
+    if (KXTest::runCommand("command -v xdotool").empty() || KXTest::runCommand("command -v xprop").empty()) {
         GTEST_SKIP() << "xdotool and xprop are needed to read the window's icon";
     }
     const std::filesystem::path build = KXTest::buildDir();
@@ -115,8 +103,9 @@ TEST(WindowIcon, TheWindowShowsTheDesktopIconThatShipsWithTheGame) {
     // when it cannot read that one; the window manager scales whichever it
     // shows. (A loaded run once showed the 48-pixel one.)
     ASSERT_EQ(icon[0], icon[1]) << "a square icon";
-    const std::string picture = (build / "icons/hicolor" / (std::to_string(icon[0]) + "x" + std::to_string(icon[1])) /
-                                 "apps/glintmoor.png").string();
+    const std::string picture =
+        (build / "icons/hicolor" / (std::to_string(icon[0]) + "x" + std::to_string(icon[1])) / "apps/glintmoor.png")
+            .string();
     png_image image = {};
     image.version = PNG_IMAGE_VERSION;
     ASSERT_TRUE(png_image_begin_read_from_file(&image, picture.c_str())) << "no shipped icon of that size: " << picture;

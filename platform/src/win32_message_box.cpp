@@ -1,6 +1,8 @@
 // Message boxes on SDL2. SDL draws an X11 box in a child process of its own;
-// that child is tied to our life so that no box outlives the game.
+// that child is tied to our life so that no box outlives the game, and a
+// SIGTERM or SIGINT ends it so that the game can close.
 #include "kx_platform.h"
+#include "session_end.h"
 #include "win32.h"
 
 #include <SDL.h>
@@ -30,6 +32,12 @@ void tieChildToParent() {
     if (getppid() != gBoxOwner.load()) {
         _exit(1);  // the game ended before the tie was made
     }
+    KXP::boxChildForked();
+}
+
+// A box not shown: its text goes to standard error.
+void tellWithoutBox(LPCSTR text, LPCSTR caption) {
+    fprintf(stderr, "[%s] %s\n", caption ? caption : "", text ? text : "");
 }
 
 } // namespace
@@ -52,13 +60,20 @@ int automaticMessageBoxAnswer() {
 int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
     int automatic = KXP::automaticMessageBoxAnswer();
     if (automatic != 0) {
-        fprintf(stderr, "[%s] %s\n", caption ? caption : "", text ? text : "");
+        tellWithoutBox(text, caption);
         return automatic;
     }
     static std::once_flag registered;
     std::call_once(registered, [] { pthread_atfork(nullptr, nullptr, tieChildToParent); });
 
     bool withCancel = (type & 0xF) == MB_OKCANCEL;
+    // Closing the box is Cancel where there is one, as on Windows; a game
+    // asked to end closes every box it would show.
+    const int closedAnswer = withCancel ? IDCANCEL : IDOK;
+    if (KXP::sessionEndAsked()) {
+        tellWithoutBox(text, caption);
+        return closedAnswer;
+    }
     SDL_MessageBoxButtonData buttons[2];
     buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDOK, "OK"};
     buttons[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, "Cancel"};
@@ -71,17 +86,23 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
     data.buttons = buttons;
     int pressed = -1;
     gBoxOwner = getpid();
+    KXP::boxStarting();
     gShowingBox = true;
     const int shown = SDL_ShowMessageBox(&data, &pressed);
     gShowingBox = false;
+    KXP::boxEnded();
+    if (KXP::sessionEndAsked()) {
+        // A signal ended the box, or came while it was up.
+        tellWithoutBox(text, caption);
+        return closedAnswer;
+    }
     if (shown != 0) {
         // No display to ask on: say what happened and carry on as OK would.
-        fprintf(stderr, "[%s] %s\n", data.title, data.message);
+        tellWithoutBox(text, caption);
         return IDOK;
     }
-    // Closing the box is Cancel where there is one, as on Windows.
     if (pressed != IDOK && pressed != IDCANCEL) {
-        return withCancel ? IDCANCEL : IDOK;
+        return closedAnswer;
     }
     return pressed;
 }

@@ -4,6 +4,7 @@
 #include "kx_files.h"
 #include "kx_platform.h"
 #include "platform_input.h"
+#include "session_end.h"
 #include "win32.h"
 
 #include <SDL.h>
@@ -38,6 +39,11 @@ struct Win32Window {
     std::string wakePath;
     // Set on a stand-in for a window of another process (FindWindowW).
     std::string remoteWakePath;
+    // The window on the X display (0 off X11): another program may destroy it.
+    unsigned long displayWindow = 0;
+    bool destroyedOnDisplay = false;
+    // Its WM_DESTROY is running (the player's files being saved).
+    bool closing = false;
 };
 
 struct Win32DeviceContext {
@@ -200,10 +206,27 @@ void pollWakeRequests() {
     }
 }
 
+// A window another program destroyed on the display closes as by its close
+// box: the procedure saves, and no longer draws into it.
+void closeDestroyedWindow(unsigned long displayWindow) {
+    for (auto& entry : gWindowsBySdlId) {
+        if (displayWindow != 0 && entry.second->displayWindow == displayWindow) {
+            entry.second->destroyedOnDisplay = true;
+            enqueue(entry.second, WM_CLOSE, 0, 0);
+            KXP::windowGoneFromDisplay();
+        }
+    }
+}
+
 // Drains SDL's event queue into ours.
 void pumpSdlEvents() {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         return;
+    }
+    // A signal asked the game to end (a logout, `kill`, Ctrl+C): the close
+    // says so, for the log. Before there is a window it waits for one.
+    if (!gWindowsBySdlId.empty() && KXP::takeSessionEndRequest()) {
+        enqueue(gWindowsBySdlId.begin()->second, WM_CLOSE, 0, KXP::kCloseAskedBySystem);
     }
     pollWakeRequests();
     SDL_Event event;
@@ -221,9 +244,8 @@ void pumpSdlEvents() {
             }
             break;
         case SDL_QUIT:
-            // Without a window event before it, the system asked (a signal
-            // such as SIGTERM or Ctrl+C, or the session ending): the close
-            // says so, for the log.
+            // Without a window event before it, the system asked (the
+            // session ending): the close says so, for the log.
             if (HWND window = windowForEvent(0)) {
                 enqueue(window, WM_CLOSE, 0, KXP::kCloseAskedBySystem);
             }
@@ -231,10 +253,41 @@ void pumpSdlEvents() {
         case SDL_WINDOWEVENT:
             translateWindowEvent(event.window);
             break;
+        case SDL_SYSWMEVENT:
+            closeDestroyedWindow(KXP::destroyedWindow(event));
+            break;
         default:
             break;
         }
     }
+}
+
+// The X server is gone: every window closes as by its close box (their
+// procedures save), then the process ends with the code the close gave.
+// Nothing here may ask the display anything.
+void closeOnLostDisplay() {
+    std::vector<HWND> windows;
+    for (auto& entry : gWindowsBySdlId) {
+        windows.push_back(entry.second);
+    }
+    for (HWND window : windows) {
+        if (!window->closing) {
+            SendMessageW(window, WM_CLOSE, 0, 0);
+        }
+    }
+    int code = 0;
+    {
+        std::lock_guard<std::mutex> lock(gQueueMutex);
+        for (const MSG& msg : gQueue) {
+            if (msg.message == WM_QUIT) {
+                code = int(msg.wParam);
+                break;
+            }
+        }
+    }
+    fflush(stdout);
+    fflush(stderr);
+    exit(code & 0xFF);
 }
 
 } // namespace
@@ -245,6 +298,7 @@ bool ensureVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) {
         return true;
     }
+    installSessionEndHandlers();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return false;
     }
@@ -259,6 +313,7 @@ bool ensureVideo() {
         SDL_SetError("no display to show a window on (DISPLAY and WAYLAND_DISPLAY name none that can be opened)");
         return false;
     }
+    watchDisplay(closeOnLostDisplay);
     return true;
 }
 
@@ -325,6 +380,7 @@ HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR windowName, DWORD style, 
     window->proc = cls->second.lpfnWndProc;
     window->style = style;
     window->className = cls->first;
+    window->displayWindow = KXP::watchWindow(sdl);
     gWindowsBySdlId[SDL_GetWindowID(sdl)] = window;
     if (const auto* icon = static_cast<const ProgramIcon*>(cls->second.hIcon)) {
         SDL_SetWindowIcon(sdl, icon->surface);
@@ -366,6 +422,7 @@ BOOL DestroyWindow(HWND window) {
         return FALSE;
     }
     // As on Windows, the procedure hears WM_DESTROY while the window still exists.
+    window->closing = true;
     SendMessageW(window, WM_DESTROY, 0, 0);
     gWindowsBySdlId.erase(SDL_GetWindowID(window->sdl));
     {
@@ -380,7 +437,13 @@ BOOL DestroyWindow(HWND window) {
         close(window->wakeSocket);
         unlink(window->wakePath.c_str());
     }
-    SDL_DestroyWindow(window->sdl);
+    // A window no longer on the display is left to SDL as it is: SDL would
+    // hide it first and wait for the server to say it is unmapped, which a
+    // window already gone never is. With the display gone, SDL could only
+    // fail on it.
+    if (!window->destroyedOnDisplay && !KXP::displayLost()) {
+        SDL_DestroyWindow(window->sdl);
+    }
     KXP::forgetAllInput();
     delete window->dc;
     delete window;

@@ -214,6 +214,14 @@ void UIFont::parse() {
     if (!script.load(mName.c_str(), mPackage.c_str())) {
         fail(formatString("Failed to load %s in %s package", mName.c_str(), mPackage.c_str()), __LINE__);
     }
+    // A script that loads but lacks its tables is damaged (a file cut short
+    // can still be whole Lua). The report names it, and it stands as the
+    // content file at fault: its pages have been opened since.
+    const auto damaged = [this](const std::string& description, int line) {
+        noteContentFile(mName, mPackage);
+        fail(description, line);
+    };
+    const std::string where = formatString("font %s in %s package", mName.c_str(), mPackage.c_str());
     releaseLevels();
 
     char key[32];
@@ -242,7 +250,7 @@ void UIFont::parse() {
     selectLevel();
 
     if (!script.openTable("CharList")) {
-        fail("", __LINE__);
+        damaged("The " + where + " has no table \"CharList\"", __LINE__);
     }
     glyphCount = 0;
     for (LuaScript::TableIteration walk = script.beginTableIteration(); walk.hasElement(); walk.next()) {
@@ -259,12 +267,12 @@ void UIFont::parse() {
         UIFontLevel& level = levels[t];
         level.glyphs.assign(glyphCount, UIGlyphRect());
         if (!script.openTable(key)) {
-            fail("Failed to open font CharList table!", __LINE__);
+            damaged(std::string("Failed to open font CharList table! ") + key + " of the " + where, __LINE__);
         }
         uint32_t row = 0;
         for (LuaScript::TableIteration walk = script.beginTableIteration(); walk.hasElement(); walk.next(), ++row) {
             if (!script.openElementTable()) {
-                fail("", __LINE__);
+                damaged(formatString("Row %u of %s in the %s is not a table", row, key, where.c_str()), __LINE__);
             }
             // A level table longer than "CharList" has no room for its extra
             // rows: they are left out rather than written past the end.
@@ -279,7 +287,9 @@ void UIFont::parse() {
             }
             script.closeTable();
             if (code16 == kNoGlyph) {
-                fail("", __LINE__);
+                damaged(formatString("Row %u of %s in the %s has the character code 0xFFFF, which is no glyph", row,
+                                     key, where.c_str()),
+                        __LINE__);
             }
             UIGlyphRect& glyph = level.glyphs[row];
             glyph.x = values[1];

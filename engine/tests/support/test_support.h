@@ -146,6 +146,10 @@ bool pollUntil(const std::function<bool()>& done, double seconds = 120.0, double
 // Reads a whole file; empty when it cannot be read.
 std::string readFile(const std::filesystem::path& path);
 
+// Runs a shell command (an X tool acting on the display) and gives what it
+// wrote to standard output.
+std::string runCommand(const std::string& command);
+
 // The build folder and the source folder the tests were configured from.
 std::filesystem::path buildDir();
 std::filesystem::path sourceDir();
