@@ -136,7 +136,7 @@ Art::Canvas paintTotemPicture(const char* colour, int level, int clip, int index
         for (uint32_t x = 0; x < uint32_t(kTotemSize); ++x) {
             const float d = std::hypot(float(x) + 0.5f - centre, float(y) + 0.5f - centre);
             const float t = light.glow > 0.0f ? std::fmax(0.0f, 1.0f - d / light.glow) : 0.0f;
-            picture.set(x, y, glow, light.power * t * t);
+            picture.set(x, y, glow, light.power * t * (2.0f - t));
         }
     }
     Art::Canvas figure(kTotemFigure, kTotemFigure);
