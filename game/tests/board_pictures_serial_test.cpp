@@ -22,26 +22,6 @@ class BoardPictures : public PlayedGame {
 protected:
     const char* commandLine() const override { return "StartGameState"; }
 
-    bool untilCameraRests() {
-        const M3::Camera* camera = level()->mField->getCamera();
-        KX::Vector2<float> last = camera->mCentre;
-        for (int frames = 0; frames < 900; ++frames) {
-            pass();
-            if (camera->mCentre.x == last.x && camera->mCentre.y == last.y) {
-                return true;
-            }
-            last = camera->mCentre;
-        }
-        return false;
-    }
-    // A cell on the screen, corner to corner.
-    KX::Rect cellOnScreen(int x, int y) const {
-        const M3::GameField* field = level()->mField;
-        const KX::Matrix3& m = field->getCamera()->mTransform;
-        const KX::Vector2<float> a = m.transformPoint(field->cellToWorld(x, y));
-        const KX::Vector2<float> b = m.transformPoint(field->cellToWorld(x + 1, y + 1));
-        return KX::Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
-    }
     uint32_t pixel(const std::vector<uint32_t>& picture, int x, int y) const {
         return picture[size_t(std::clamp(y, 0, 767)) * 1024 + size_t(std::clamp(x, 0, 1023))] & 0xFFFFFF;
     }
