@@ -415,6 +415,9 @@ void RenderSystem::createRenderTextures(TextureManager& textures) {
         *targets[i] = textures.createRenderTexture();
         RenderData* sprite = new RenderData;
         sprite->addTexture(*targets[i]);
+        // Clamped: with wrapping, the filtered edge rows and columns of the
+        // scaled picture would take in the opposite edge's pixels.
+        sprite->addressMode = 2;
         setQuad(*sprite, 0.0f, 0.0f, float((*targets[i])->getWidth()), float((*targets[i])->getHeight()),
                 0xFFFFFFFFu);
         *sprites[i] = sprite;
@@ -655,7 +658,11 @@ void RenderSystem::endDistortionLayer() {
 
 void RenderSystem::beginDistortionComposite() {
     setShaderProgram(mDistortionProgram);
-    mDevice->device->SetTexture(1, mDistortionTexture ? mDistortionTexture->getHandle() : nullptr);
+    IDirect3DDevice8* device = mDevice->device;
+    device->SetTexture(1, mDistortionTexture ? mDistortionTexture->getHandle() : nullptr);
+    // The offsets are read at the picture's own coordinates: clamped like it.
+    device->SetTextureStageState(1, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+    device->SetTextureStageState(1, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
 }
 
 void RenderSystem::endDistortionComposite() {

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -311,6 +312,42 @@ TEST_F(RenderFixture, AFullHdWindowShowsTheVirtualScreenBetweenBlackBars) {
     EXPECT_EQ(backBuffer(960, 540), 0xFF0000u);
     EXPECT_EQ(backBuffer(245, 5), 0xFF0000u);
     EXPECT_EQ(backBuffer(235, 5), 0x000000u);
+}
+
+// The scaled picture's edge pixels are filtered from its edge texels alone:
+// no row or column of the opposite edge bleeds in.
+TEST_F(RenderFixture, TheFittedPictureKeepsEachEdgeToItself) {
+    start(1920, 1080, 1024, 768);
+    rs->setClearColor(0xFF000000);
+    rs->beginFrame();
+    const struct {
+        float x, y, w, h;
+        uint32_t argb;
+    } strips[] = {
+        {0, 0, 1024, 1, 0xFFFF0000},   // top row
+        {0, 767, 1024, 1, 0xFF0000FF}, // bottom row
+        {0, 1, 1, 766, 0xFF00FF00},    // left column
+        {1023, 1, 1, 766, 0xFFFFFF00}, // right column
+    };
+    std::vector<KX::RenderData> quads(4);
+    for (int i = 0; i < 4; ++i) {
+        makeQuad(quads[i], strips[i].x, strips[i].y, strips[i].w, strips[i].h, strips[i].argb);
+        rs->draw(&quads[i]);
+    }
+    rs->endFrame();
+    // 1024x768 scaled to 1440x1080 between bars of 240.
+    const struct {
+        int x, y;
+        uint32_t want;
+        const char* edge;
+    } cases[] = {
+        {708, 0, 0xFF0000, "top"},      {708, 1079, 0x0000FF, "bottom"},
+        {240, 540, 0x00FF00, "left"},   {1679, 540, 0xFFFF00, "right"},
+    };
+    for (const auto& c : cases) {
+        const uint32_t got = backBuffer(c.x, c.y);
+        EXPECT_TRUE(near(got, c.want)) << c.edge << std::hex << " got " << got;
+    }
 }
 
 TEST_F(RenderFixture, AddressModesBlendOneAndTheFirstBatchOfEachFrameSetTheirOwnState) {

@@ -167,12 +167,16 @@ TEST_F(VideoDrawTest, AlphaCompanionsLumaIsTheOpacity) {
     EXPECT_EQ(streamer->destroySurface(colour), 0);
 }
 
-// The totem bar's clips show their disc and nothing of the frame around it,
-// on every frame of the intro, the loop and the activation.
-TEST_F(VideoDrawTest, TotemClipsAreClearOutsideTheirDisc) {
+// The totem bar's clips show the totem itself, its dark outline and face
+// drawn in the middle, and nothing of the frame around its glow, on every
+// frame of the intro, the loop and the activation.
+TEST_F(VideoDrawTest, TotemClipsShowTheTotemAndAreClearAroundIt) {
     engine.addShaders();
     const std::string folder = KXTest::builtContentDirectory() + "/videos/totems/";
-    const uint32_t background = 0x2040A0;
+    const uint32_t background = 0xB0B0B0;
+    auto dark = [](uint32_t pixel) {
+        return ((pixel >> 16) & 0xFF) < 0x50 && ((pixel >> 8) & 0xFF) < 0x50 && (pixel & 0xFF) < 0x50;
+    };
     for (const char* colourName : {"red", "green", "white"}) {
         for (int clip = 1; clip <= 3; ++clip) {
             const std::string name = std::string(colourName) + "totem_lvl1_0" + std::to_string(clip);
@@ -193,13 +197,19 @@ TEST_F(VideoDrawTest, TotemClipsAreClearOutsideTheirDisc) {
             while (!colour->isEnded() && frames < 40) {
                 engine.frame([&] { video.draw(); });
                 ++frames;
-                // The corners lie outside the largest disc of every clip.
+                // The corners lie outside the widest glow of every clip.
                 for (const auto& [x, y] : {std::pair{1, 1}, {62, 1}, {1, 62}, {62, 62}}) {
                     EXPECT_TRUE(closeTo(engine.pixel(x, y), background, 2))
                         << name << " frame " << frames << " at " << x << "," << y << std::hex << ": "
                         << engine.pixel(x, y);
                 }
-                EXPECT_FALSE(closeTo(engine.pixel(32, 32), background, 20)) << name << " frame " << frames;
+                int outline = 0;
+                for (int y = 16; y < 48; ++y) {
+                    for (int x = 16; x < 48; ++x) {
+                        outline += dark(engine.pixel(x, y)) ? 1 : 0;
+                    }
+                }
+                EXPECT_GE(outline, 20) << name << " frame " << frames << ": no totem drawn in the middle";
                 clock.advance(0.04);
                 streamer->decodePass();
                 engine.frame();

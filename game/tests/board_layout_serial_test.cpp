@@ -56,21 +56,6 @@ protected:
         return false;
     }
 
-    // Frames until the camera holds still: a camera that glides to its place
-    // (a stack's edge, a path's creature) has arrived.
-    bool untilCameraRests() {
-        const M3::Camera* camera = level()->mField->getCamera();
-        KX::Vector2<float> last = camera->mCentre;
-        for (int frames = 0; frames < 900; ++frames) {
-            pass();
-            if (camera->mCentre.x == last.x && camera->mCentre.y == last.y) {
-                return true;
-            }
-            last = camera->mCentre;
-        }
-        return false;
-    }
-
     // The pictures of the panels beside and under the board, where the
     // level shows them.
     std::vector<ShownPicture> sidePanels() const {
@@ -80,15 +65,6 @@ protected:
         GameTest::collectPictures(level()->mCrystalsUI ? level()->mCrystalsUI->mBarScene : nullptr, pictures);
         GameTest::collectPictures(level()->mTotemsPanel ? level()->mTotemsPanel->getScene() : nullptr, pictures);
         return pictures;
-    }
-
-    // A cell on the screen, corner to corner.
-    KX::Rect cellOnScreen(int x, int y) const {
-        const M3::GameField* field = level()->mField;
-        const KX::Matrix3& m = field->getCamera()->mTransform;
-        const KX::Vector2<float> a = m.transformPoint(field->cellToWorld(x, y));
-        const KX::Vector2<float> b = m.transformPoint(field->cellToWorld(x + 1, y + 1));
-        return KX::Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
     }
 
     KX::Rect boardFrame() const {

@@ -180,4 +180,22 @@ TEST_F(CameraBehaviorTest, TheBoundsBehaviourKeepsTheTopOfTheStackAtTheTopOfTheP
     EXPECT_FLOAT_EQ(bounds.mLastPosition.x, -1.0f);
 }
 
+// A stack narrower than the playable area stands in its middle, at any
+// scale, rather than against its right edge.
+TEST_F(CameraBehaviorTest, TheBoundsBehaviourCentresABoardNarrowerThanTheView) {
+    level->load("narrow_xml", LevelTest::levelXml("", 6, 12, LevelTest::goalXml("LevelGoalScoreNPoints",
+                                                                                "mTargetPoints", 1000000)));
+    field().mPlayableArea = {100.0f, 84.0f, 924.0f, 684.0f};
+    M3::CameraBehaviorFollowBounds bounds(level->mGame.get(), &camera());
+    for (float scale : {1.0f, 0.5f}) {
+        camera().mScale = KX::Vector2<float>(scale, scale);
+        bounds.mMoving = 0;
+        bounds.computeTarget();
+        // The board is 600 wide: its middle under the playable area's middle
+        // (the screen's, 512), where the edge rule would put its right edge
+        // at the area's right (600 - 412 / scale).
+        EXPECT_FLOAT_EQ(bounds.mTarget.x, 300.0f) << "scale " << scale;
+    }
+}
+
 } // namespace

@@ -22,6 +22,7 @@
 #include "job_manager.h"
 #include "kx_d3d8.h"
 #include "kx_platform.h"
+#include "rect.h"
 #include "render_system_dx8.h"
 #include "system/win32/main_window.h"
 #include "sdl_events.h"
@@ -832,6 +833,28 @@ protected:
             rgb.push_back(uint8_t(p));
         }
         std::ofstream(path, std::ios::binary) << KXTest::encodePng(1024, 768, 3, rgb);
+    }
+    // Frames until the camera holds still: a camera that glides to its place
+    // (a stack's edge, a path's creature, a room) has arrived.
+    bool untilCameraRests() {
+        const M3::Camera* camera = level()->mField->getCamera();
+        KX::Vector2<float> last = camera->mCentre;
+        for (int frames = 0; frames < 900; ++frames) {
+            pass();
+            if (camera->mCentre.x == last.x && camera->mCentre.y == last.y) {
+                return true;
+            }
+            last = camera->mCentre;
+        }
+        return false;
+    }
+    // A cell on the virtual screen, corner to corner.
+    KX::Rect cellOnScreen(int x, int y) const {
+        const M3::GameField* field = level()->mField;
+        const KX::Matrix3& m = field->getCamera()->mTransform;
+        const KX::Vector2<float> a = m.transformPoint(field->cellToWorld(x, y));
+        const KX::Vector2<float> b = m.transformPoint(field->cellToWorld(x + 1, y + 1));
+        return KX::Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
     }
     // A point of a cell (offset from its corner) on the virtual screen.
     KX::Vector2<float> cellOnScreen(int x, int y, float dx, float dy) const {

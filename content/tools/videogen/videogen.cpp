@@ -3,11 +3,13 @@
 // companion of the test pattern, the pattern's sound track, and the totem
 // bar's clips with their alpha companions.
 // Usage: videogen <output folder>
+#include "art.h"
 #include "ogg_theora_encoder.h"
 #include "ogg_vorbis_encoder.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -80,65 +82,108 @@ void paintOdd(int index, KXTest::TheoraFrame& frame) {
     frame.fill(2 + 100 + index, 4 + 60, 32, 32, 235, 128, 128);
 }
 
-// The totem bar's clips: a glowing disc in the totem's colour with one dot
-// per upgrade level. The intro grows the disc, the loop pulses it, the
-// activation flashes it white and lets it burst; each alpha companion is the
-// disc's mask.
-struct TotemColour {
-    const char* name;
-    float r, g, b;
-};
-const TotemColour kTotemColours[] = {
-    {"green", 0.3f, 0.9f, 0.35f},  {"blue", 0.3f, 0.55f, 1.0f},  {"white", 0.95f, 0.95f, 1.0f},
-    {"yellow", 1.0f, 0.9f, 0.25f}, {"red", 1.0f, 0.3f, 0.2f},    {"orange", 1.0f, 0.6f, 0.15f},
-    {"purple", 0.75f, 0.35f, 1.0f},
-};
+// The totem bar's clips: the totem itself, drawn as its icon in the bar is,
+// standing in a glow of its colour. The intro lights the glow up, the loop
+// lets it breathe, the activation flashes the glow white and lets it burst;
+// a higher upgrade level glows wider and brighter. Each alpha
+// companion is the picture's coverage. The panel shows a clip at one and a
+// half times its size over the icon: the totem is drawn at the icon's shown
+// size divided by that.
 constexpr int kTotemSize = 64;
+constexpr int kTotemFigure = 38;  // 56 pixels shown, as the icon
 const int kTotemFrames[3] = {10, 16, 12};
 
-struct TotemShape {
-    float radius;
-    float flash;
+struct TotemLight {
+    float glow;   // the glow's radius in pixels
+    float power;  // its opacity at the centre
+    float flash;  // 0 the glow in the totem's colour, 1 white
 };
 
-TotemShape totemShape(int clip, int index) {
+TotemLight totemLight(int level, int clip, int index) {
     const float frames = float(kTotemFrames[clip]);
     const float k = float(index) / (frames - 1.0f);
+    const float reach = 22.0f + 2.0f * float(level);
+    const float power = 0.55f + 0.1f * float(level);
     switch (clip) {
     case 0:
-        return {4.0f + 24.0f * k, 0.0f};
+        return {reach * k, power * k, 0.0f};
     case 1:
-        return {25.0f + 3.0f * std::sin(k * 6.2831853f), 0.0f};
-    default:
-        return {28.0f + 4.0f * k, k < 0.5f ? k * 2.0f : 2.0f - k * 2.0f};
+        return {reach + 2.0f * std::sin(k * 6.2831853f), power, 0.0f};
+    default: {
+        const float flash = k < 0.5f ? k * 2.0f : 2.0f - k * 2.0f;
+        return {reach + (32.0f - reach) * k, power * (1.0f - k * 0.8f), flash};
+    }
     }
 }
 
-void paintTotem(const TotemColour& colour, int level, int clip, bool alpha, int index, KXTest::TheoraFrame& frame) {
-    const TotemShape shape = totemShape(clip, index);
-    const float r = colour.r + (1.0f - colour.r) * shape.flash;
-    const float g = colour.g + (1.0f - colour.g) * shape.flash;
-    const float b = colour.b + (1.0f - colour.b) * shape.flash;
-    // BT.601 studio range.
-    const float luma = 16.0f + 65.481f * r + 128.553f * g + 24.966f * b;
-    const auto cb = uint8_t(128.0f - 37.797f * r - 74.203f * g + 112.0f * b);
-    const auto cr = uint8_t(128.0f + 112.0f * r - 93.786f * g - 18.214f * b);
-    // The mask's luma is the opacity itself, 0 clear to 255 opaque: a studio
-    // black of 16 would leave the whole frame faintly drawn around the disc.
-    const float black = alpha ? 0.0f : 16.0f;
-    frame.fill(0, 0, frame.width, frame.height, uint8_t(black), alpha ? 128 : cb, alpha ? 128 : cr);
-    const float centre = float(kTotemSize) * 0.5f;
-    for (int y = 0; y < kTotemSize; ++y) {
-        for (int x = 0; x < kTotemSize; ++x) {
-            const float d = std::hypot(float(x) + 0.5f - centre, float(y) + 0.5f - centre);
-            const float edge = std::fmin(1.0f, std::fmax(0.0f, shape.radius - d));
-            const float shade = alpha ? 255.0f * edge : (luma - 16.0f) * (0.6f + 0.4f * (1.0f - d / 32.0f)) * edge;
-            frame.lumaAt(x, y) = uint8_t(black + std::fmax(0.0f, shade));
+const Art::TokenStyle& totemStyle(const char* colour) {
+    for (const Art::TokenStyle& style : Art::kTokens) {
+        if (std::strcmp(style.name, colour) == 0) {
+            return style;
         }
     }
-    if (!alpha) {
-        for (int dot = 0; dot < level; ++dot) {
-            frame.fill(20 + dot * 7, 44, 4, 4, 235, 128, 128);
+    return Art::kTokens[0];
+}
+
+Art::Canvas paintTotemPicture(const char* colour, int level, int clip, int index) {
+    const Art::TokenStyle& style = totemStyle(colour);
+    const TotemLight light = totemLight(level, clip, index);
+    const Art::Rgb white{1.0f, 1.0f, 1.0f};
+    Art::Canvas picture(kTotemSize, kTotemSize);
+    const float centre = float(kTotemSize) * 0.5f;
+    const Art::Rgb glow = Art::mix(style.colour, white, 0.35f + 0.65f * light.flash);
+    for (uint32_t y = 0; y < uint32_t(kTotemSize); ++y) {
+        for (uint32_t x = 0; x < uint32_t(kTotemSize); ++x) {
+            const float d = std::hypot(float(x) + 0.5f - centre, float(y) + 0.5f - centre);
+            const float t = light.glow > 0.0f ? std::fmax(0.0f, 1.0f - d / light.glow) : 0.0f;
+            picture.set(x, y, glow, light.power * t * (2.0f - t));
+        }
+    }
+    Art::Canvas figure(kTotemFigure, kTotemFigure);
+    Art::drawTotemIcon(figure, style);
+    const uint32_t corner = uint32_t(kTotemSize - kTotemFigure) / 2;
+    picture.overlay(figure, corner, corner);
+    return picture;
+}
+
+void paintTotem(const Art::Canvas& picture, bool alpha, KXTest::TheoraFrame& frame) {
+    // The mask's luma is the opacity itself, 0 clear to 255 opaque: a studio
+    // black of 16 would leave the whole frame faintly drawn around the totem.
+    frame.fill(0, 0, frame.width, frame.height, alpha ? 0 : 16, 128, 128);
+    for (int y = 0; y < kTotemSize; ++y) {
+        for (int x = 0; x < kTotemSize; ++x) {
+            if (alpha) {
+                frame.lumaAt(x, y) = uint8_t(std::lround(255.0f * picture.alpha(uint32_t(x), uint32_t(y))));
+                continue;
+            }
+            // BT.601 studio range.
+            const Art::Rgb c = picture.colour(uint32_t(x), uint32_t(y));
+            frame.lumaAt(x, y) = uint8_t(std::lround(16.0f + 65.481f * c.r + 128.553f * c.g + 24.966f * c.b));
+        }
+    }
+    if (alpha) {
+        return;
+    }
+    // Chroma at half size: each sample the coverage-weighted mean of its
+    // four pixels, so that the clear frame around the glow adds no dark rim.
+    for (int y = 0; y < kTotemSize / 2; ++y) {
+        for (int x = 0; x < kTotemSize / 2; ++x) {
+            float r = 0.0f, g = 0.0f, b = 0.0f, weight = 0.0f;
+            for (int i = 0; i < 4; ++i) {
+                const uint32_t px = uint32_t(2 * x + i % 2);
+                const uint32_t py = uint32_t(2 * y + i / 2);
+                const float a = picture.alpha(px, py) + 1e-3f;
+                const Art::Rgb c = picture.colour(px, py);
+                r += c.r * a;
+                g += c.g * a;
+                b += c.b * a;
+                weight += a;
+            }
+            r /= weight;
+            g /= weight;
+            b /= weight;
+            frame.setChroma(x, y, uint8_t(std::lround(128.0f - 37.797f * r - 74.203f * g + 112.0f * b)),
+                            uint8_t(std::lround(128.0f + 112.0f * r - 93.786f * g - 18.214f * b)));
         }
     }
 }
@@ -147,7 +192,7 @@ bool write(const std::filesystem::path& path, const std::string& bytes);
 
 bool writeTotemClips(const std::filesystem::path& root) {
     bool ok = true;
-    for (const TotemColour& colour : kTotemColours) {
+    for (const char* colour : {"green", "blue", "white", "yellow", "red", "orange", "purple"}) {
         for (int level = 1; level <= 4; ++level) {
             for (int clip = 0; clip < 3; ++clip) {
                 for (bool alpha : {false, true}) {
@@ -158,11 +203,11 @@ bool writeTotemClips(const std::filesystem::path& root) {
                     totem.frames = kTotemFrames[clip];
                     totem.quality = 40;
                     char name[64];
-                    std::snprintf(name, sizeof(name), "%stotem_lvl%d_%02d%s.ogv", colour.name, level, clip + 1,
+                    std::snprintf(name, sizeof(name), "%stotem_lvl%d_%02d%s.ogv", colour, level, clip + 1,
                                   alpha ? "_alpha" : "");
                     ok &= write(root / "videos" / "totems" / name,
                                 KXTest::encodeOggTheora(totem, [&](int index, KXTest::TheoraFrame& frame) {
-                                    paintTotem(colour, level, clip, alpha, index, frame);
+                                    paintTotem(paintTotemPicture(colour, level, clip, index), alpha, frame);
                                 }));
                 }
             }

@@ -225,14 +225,22 @@ void GameFieldRenderer::drawCellVisuals() {
     }
 }
 
-void GameFieldRenderer::drawTokens() {
+void GameFieldRenderer::drawTokens(TokenPass pass) {
     GameField* field = mGame ? mGame->mField : nullptr;
     if (!field) {
         return;
     }
     mDrawList.clear();
     field->collectTokenDrawItems(mDrawList);
-    if (const RegularGrid* grid = field->getGrid()) {
+    if (pass != TokenPass::All) {
+        const bool moving = pass == TokenPass::Moving;
+        mDrawList.erase(std::remove_if(mDrawList.begin(), mDrawList.end(),
+                                       [moving](const DrawItem& item) {
+                                           return (item.token->mState == TokenMoving) != moving;
+                                       }),
+                        mDrawList.end());
+    }
+    if (const RegularGrid* grid = field->getGrid(); grid && pass != TokenPass::Moving) {
         grid->collectUpperElements(mDrawList);
     }
     std::sort(mDrawList.begin(), mDrawList.end(), [](const DrawItem& a, const DrawItem& b) { return a.key < b.key; });

@@ -89,7 +89,11 @@ public:
     // The passes, in the level's drawing order (the cell backgrounds are the
     // field's).
     void drawCellVisuals();
-    void drawTokens();
+    // Which tokens a draw takes: the level draws the tokens that move (new
+    // ones falling in over the board's frame among them) apart, through a
+    // mask of the board's cells, and then the rest with the elements above.
+    enum class TokenPass { All, Moving, Settled };
+    void drawTokens(TokenPass pass = TokenPass::All);
     void drawDebugInfo();
     TokenDrawContext makeTokenDrawContext(float dt) const;
 

@@ -16,13 +16,6 @@ constexpr float kScaleEpsilon = 1.1920929e-7f;
 
 float inverseScale(float scale) { return std::fabs(scale) > kScaleEpsilon ? 1.0f / scale : 1.0f; }
 
-// Raised to lo first, then lowered to hi: on a board smaller than the view
-// the upper limit wins.
-float clampLowThenHigh(float value, float lo, float hi) {
-    value = std::max(value, lo);
-    return std::min(value, hi);
-}
-
 } // namespace
 
 OccupiedCellBounds CameraBehaviorFollowBounds::occupiedBounds() const {
@@ -89,9 +82,11 @@ void CameraBehaviorFollowBounds::computeTarget() {
     default:
         break;
     }
+    // A board narrower (or lower) than the playable area stands in its middle
+    // on that axis, not pushed against one side of it.
     const KX::Vector2<float> boardEnd = field->cellToWorld(field->getWidth(), field->getHeight());
-    target.x = clampLowThenHigh(target.x, insetL, boardEnd.x - insetR);
-    target.y = clampLowThenHigh(target.y, insetT, boardEnd.y - insetB);
+    target.x = clampToRangeOrMiddle(target.x, insetL, boardEnd.x - insetR);
+    target.y = clampToRangeOrMiddle(target.y, insetT, boardEnd.y - insetB);
 
     if (mMoving && std::hypot(target.x - mTarget.x, target.y - mTarget.y) <= 1.0f) {
         return;

@@ -525,21 +525,59 @@ void Match3GameExtension::drawFieldStencil() {
     }
 }
 
-void Match3GameExtension::drawStencilRect(const CameraViewport& rect) {
+void Match3GameExtension::drawStencilRect(const CameraViewport& rect) { drawStencilRects(&rect, 1); }
+
+void Match3GameExtension::drawStencilRects(const CameraViewport* rects, size_t count) {
     KX::RenderSystem* rs = KX::RenderSystem::instance();
     if (!rs || !mStencilSprite) {
         return;
     }
     rs->clearMask();
     rs->beginMaskWrite();
-    mStencilSprite->setPosition(rect.x0, rect.y0);
-    mStencilSprite->setSize(KX::Vector2<float>(rect.x1 - rect.x0, rect.y1 - rect.y0));
-    mStencilSprite->updateVertices();
-    mStencilSprite->draw();
+    for (size_t i = 0; i < count; ++i) {
+        const CameraViewport& rect = rects[i];
+        mStencilSprite->setPosition(rect.x0, rect.y0);
+        mStencilSprite->setSize(KX::Vector2<float>(rect.x1 - rect.x0, rect.y1 - rect.y0));
+        mStencilSprite->updateVertices();
+        mStencilSprite->draw();
+    }
     rs->flush();
     rs->endMask();
     const unsigned char* saved = rs->getPreviousColorWriteMask();
     rs->setColorWriteMask(saved[0] != 0, saved[1] != 0, saved[2] != 0, saved[3] != 0);
+}
+
+bool Match3GameExtension::drawCellsStencil(const CameraViewport* clip) {
+    const Camera* camera = mField ? mField->getCamera() : nullptr;
+    if (!camera || !mStencilSprite || !KX::RenderSystem::instance()) {
+        return false;
+    }
+    bool moving = false;
+    mStencilRects.clear();
+    for (int y = 0; y < mField->getHeight(); ++y) {
+        for (int x = 0; x < mField->getWidth(); ++x) {
+            const GameFieldCell* cell = mField->getCell(x, y);
+            if (cell->mType == CellHole) {
+                continue;
+            }
+            moving = moving || (cell->mToken && cell->mToken->mState == TokenMoving);
+            const KX::Vector2<float> a = camera->mTransform.transformPoint(mField->cellToWorld(x, y));
+            const KX::Vector2<float> b = camera->mTransform.transformPoint(mField->cellToWorld(x + 1, y + 1));
+            CameraViewport rect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+            if (clip) {
+                rect = CameraViewport{std::max(rect.x0, clip->x0), std::max(rect.y0, clip->y0),
+                                      std::min(rect.x1, clip->x1), std::min(rect.y1, clip->y1)};
+            }
+            if (rect.x1 > rect.x0 && rect.y1 > rect.y0) {
+                mStencilRects.push_back(rect);
+            }
+        }
+    }
+    if (!moving) {
+        return false;
+    }
+    drawStencilRects(mStencilRects.data(), mStencilRects.size());
+    return true;
 }
 
 void Match3GameExtension::drawLevel() {
@@ -582,7 +620,20 @@ void Match3GameExtension::drawBoard() {
     }
     mBackground->drawLayers3To5();
     mRenderer->drawCellVisuals();
-    mRenderer->drawTokens();
+    // Tokens on their way (new ones falling in from above the board among
+    // them) show over the board's own cells only, never over its frame.
+    if (drawCellsStencil(clipped ? &clip : nullptr)) {
+        KX::RenderSystem* rs = KX::RenderSystem::instance();
+        rs->beginMaskTest();
+        mRenderer->drawTokens(GameFieldRenderer::TokenPass::Moving);
+        if (clipped) {
+            drawStencilRect(clip);
+            rs->beginMaskTest();
+        } else {
+            rs->endMask();
+        }
+    }
+    mRenderer->drawTokens(GameFieldRenderer::TokenPass::Settled);
     if (mScorePopups) {
         mScorePopups->render();
     }

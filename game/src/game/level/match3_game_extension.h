@@ -109,6 +109,10 @@ public:
     bool boardClip(CameraViewport& clip) const;
     // Writes 1 into the stencil over the rectangle, stencil test left off.
     void drawStencilRect(const CameraViewport& rect);
+    void drawStencilRects(const CameraViewport* rects, size_t count);
+    // The same over the board's cells on the screen (within the clip, when
+    // given), while a token moves; false, and nothing written, otherwise.
+    bool drawCellsStencil(const CameraViewport* clip);
     void updateLevel(float dt);
     void handleInput(const AppInputEvent& event);
     void initStateCallbacks();
@@ -141,6 +145,8 @@ public:
     std::string mLevelName;
     // A blank white sprite stretched over the viewport by drawFieldStencil.
     KX::Sprite* mStencilSprite = nullptr;
+    // The cells drawCellsStencil writes, kept between frames.
+    std::vector<CameraViewport> mStencilRects;
     DrawCallback mDrawCallbacks[FlowStateCount] = {};
     UpdateCallback mUpdateCallbacks[FlowStateCount] = {};
     InputCallback mInputCallbacks[FlowStateCount] = {};

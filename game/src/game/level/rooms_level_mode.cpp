@@ -14,6 +14,7 @@
 #include "log_system.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace M3 {
@@ -32,7 +33,7 @@ void RoomsLevelMode::start() {
         return;
     }
     GameField& field = *mGame->mField;
-    mCameraBehavior = CameraBehaviorFollowPoint::installCentred(mGame, field, 9.0f);
+    mCameraBehavior = CameraBehaviorFollowPoint::installCentred(mGame, field, kRoomCells);
     standardModeStart(mGame, false);
 
     mRooms.clear();
@@ -46,11 +47,32 @@ void RoomsLevelMode::start() {
     // position shows that room), without a jump.
     if (!mRooms.empty()) {
         goToRoom(0, true);
+        // A replay that stays in the first room keeps the camera as it is.
+        if (mCurrentRoom >= 0 && mCurrentRoom < static_cast<int>(mRooms.size())) {
+            showOneRoom(field, roomMiddle(mRooms[static_cast<size_t>(mCurrentRoom)]), field.getCamera()->mCentre);
+        }
     } else {
         KX::writeLog("RoomsLevelMode: the level has no RoomGameElement; the camera stays where the level put it");
     }
     mMoveTimer.reset(kMoveDelay, &RoomsLevelMode::onMoveTimer, this);
     mChecking = 1;
+}
+
+// The view is 9 by 9 cells as the camera draws them, at its scale, around
+// the place where the room's middle comes to rest on the screen: at a scale
+// below 1 the same count of unscaled cells would show the next room beside
+// the current one, cut off at the view's edge.
+void RoomsLevelMode::showOneRoom(GameField& field, const KX::Vector2<float>& middle,
+                                 const KX::Vector2<float>& cameraAtRest) {
+    const Camera* camera = field.getCamera();
+    if (!camera) {
+        return;
+    }
+    const float w = kRoomCells * field.mCellSize.x * std::fabs(camera->mScale.x);
+    const float h = kRoomCells * field.mCellSize.y * std::fabs(camera->mScale.y);
+    const float cx = camera->screenWidth() / 2.0f + (middle.x - cameraAtRest.x) * camera->mScale.x;
+    const float cy = camera->screenHeight() / 2.0f + (middle.y - cameraAtRest.y) * camera->mScale.y;
+    field.setCameraViewport(cx - w / 2.0f, cy - h / 2.0f, cx + w / 2.0f, cy + h / 2.0f);
 }
 
 RoomsLevelMode::Rect RoomsLevelMode::getElementRect(const IGameElement* element) const {
@@ -104,14 +126,22 @@ void RoomsLevelMode::goToRoom(int index, bool jump) {
     mCameraBehavior->mMinCell[1] = cell.y + b.y0;
     mCameraBehavior->mMaxCell[0] = cell.x + xe;
     mCameraBehavior->mMaxCell[1] = cell.y + ye;
+    mCameraBehavior->setTarget(roomMiddle(room));
+    if (jump) {
+        mCameraBehavior->jumpToTarget();
+    }
+}
+
+KX::Vector2<float> RoomsLevelMode::roomMiddle(const IGameElement* room) const {
+    const GameField& field = *mGame->mField;
+    const ElementBox& b = room->mShape.bounds();
+    const int xe = b.x1 >= 0 ? b.x1 + 1 : b.x1 - 1;
+    const int ye = b.y1 >= 0 ? b.y1 + 1 : b.y1 - 1;
     const KX::Vector2<float> a(room->mPosition.x + static_cast<float>(b.x0) * field.mCellSize.x,
                                room->mPosition.y + static_cast<float>(b.y0) * field.mCellSize.y);
     const KX::Vector2<float> z(room->mPosition.x + static_cast<float>(xe) * field.mCellSize.x,
                                room->mPosition.y + static_cast<float>(ye) * field.mCellSize.y);
-    mCameraBehavior->setTarget(KX::Vector2<float>((a.x + z.x) / 2.0f, (a.y + z.y) / 2.0f));
-    if (jump) {
-        mCameraBehavior->jumpToTarget();
-    }
+    return KX::Vector2<float>((a.x + z.x) / 2.0f, (a.y + z.y) / 2.0f);
 }
 
 void RoomsLevelMode::update(float dt) {

@@ -5,12 +5,14 @@
 
 #include "game/core/level_mode.h"
 #include "game/shell/repeating_timer.h"
+#include "vector2.h"
 
 #include <vector>
 
 namespace M3 {
 
 class CameraBehaviorFollowPoint;
+class GameField;
 class IGameElement;
 class Match3GameExtension;
 
@@ -24,6 +26,7 @@ public:
     };
     static constexpr float kCheckInterval = 0.5f;
     static constexpr float kMoveDelay = 1.0f;
+    static constexpr float kRoomCells = 9.0f;
 
     explicit RoomsLevelMode(Match3GameExtension* game) : mGame(game) {}
     const char* getName() const override { return "RoomsLevelMode"; }
@@ -31,6 +34,9 @@ public:
     void update(float dt) override;
 
     void goToRoom(int index, bool jump);
+    // The middle of a room's cells in the world.
+    KX::Vector2<float> roomMiddle(const IGameElement* room) const;
+    static void showOneRoom(GameField& field, const KX::Vector2<float>& middle, const KX::Vector2<float>& cameraAtRest);
     void checkRoomCleared();
     void openDoors();
     // From the element's cell over the set cells of its shape, corner to
