@@ -6,7 +6,6 @@
 #include "log_system.h"
 #include "xml_values.h"
 
-#include <cstdio>
 #include <pugixml.hpp>
 
 namespace KX {
@@ -96,12 +95,6 @@ int XmlIArchive::readCount() const {
         count = kMaxVectorSize;
     }
     return count;
-}
-
-std::string XmlIArchive::elementName(int index) {
-    char name[16];
-    snprintf(name, sizeof(name), "e%i", index);
-    return name;
 }
 
 void XmlIArchive::logUnknownClass(const std::string& className, const std::string& member) const {

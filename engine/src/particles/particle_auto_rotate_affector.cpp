@@ -1,8 +1,10 @@
 #include "particles/particle_auto_rotate_affector.h"
 
+#include "iarchive.h"
 #include "nvp.h"
 #include "particles/particle_emitter.h"
 #include "xml_iarchive.h"
+#include "xml_oarchive.h"
 
 #include <cmath>
 
@@ -13,13 +15,10 @@ ParticleAutoRotateAffector::ParticleAutoRotateAffector(const ParticleAutoRotateA
 
 void ParticleAutoRotateAffector::attach(ParticleEmitter* emitter) {
     ParticleAffector::attach(emitter);
-    mLastPositions.assign(size_t(emitter->mMaxParticlesCount > 0 ? emitter->mMaxParticlesCount : 0),
-                          Vector2<float>());
+    mLastPositions.assign(size_t(emitter->mMaxParticlesCount > 0 ? emitter->mMaxParticlesCount : 0), Vector2<float>());
 }
 
-void ParticleAutoRotateAffector::resize(int poolSize) {
-    mLastPositions.resize(size_t(poolSize > 0 ? poolSize : 0));
-}
+void ParticleAutoRotateAffector::resize(int poolSize) { mLastPositions.resize(size_t(poolSize > 0 ? poolSize : 0)); }
 
 void ParticleAutoRotateAffector::initParticle(int slot) {
     mLastPositions[size_t(slot)] = mEmitter->mParticles[slot].position;
@@ -47,8 +46,15 @@ void ParticleAutoRotateAffector::update(float) {
     }
 }
 
-void ParticleAutoRotateAffector::load(XmlIArchive& archive) {
-    archive.load(nvp<float>("mDiffAngle", &mDiffAngle));
+template <class Archive>
+void ParticleAutoRotateAffector::members(Archive& archive) {
+    member(archive, nvp<float>("mDiffAngle", &mDiffAngle));
 }
+
+void ParticleAutoRotateAffector::serialize(IArchive& archive) { members(archive); }
+
+void ParticleAutoRotateAffector::load(XmlIArchive& archive) { members(archive); }
+
+void ParticleAutoRotateAffector::save(XmlOArchive& archive) { members(archive); }
 
 } // namespace KX

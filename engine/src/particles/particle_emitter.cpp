@@ -1,6 +1,7 @@
 #include "particles/particle_emitter.h"
 
 #include "config_manager.h"
+#include "iarchive.h"
 #include "log_system.h"
 #include "nvp.h"
 #include "object_factory.h"
@@ -11,33 +12,21 @@
 #include "xml_cached_files_manager.h"
 #include "xml_data_reader.h"
 #include "xml_iarchive.h"
+#include "xml_oarchive.h"
 
 namespace KX {
 
 ParticleEmitter::ParticleEmitter() = default;
 
 ParticleEmitter::ParticleEmitter(const ParticleEmitter& other)
-    : ISerializable(other),
-      mMinParticlesCount(other.mMinParticlesCount),
-      mMaxParticlesCount(other.mMaxParticlesCount),
-      mPosition(other.mPosition),
-      mEmitRate(other.mEmitRate),
-      mSpriteFileName(other.mSpriteFileName),
-      mSpriteTableName(other.mSpriteTableName),
-      mInitialLifeTime(other.mInitialLifeTime),
-      mParticleColor(other.mParticleColor),
-      mInitialScaleX(other.mInitialScaleX),
-      mInitialScaleY(other.mInitialScaleY),
-      mEmitterLifeTime(other.mEmitterLifeTime),
-      mEmitterTime(other.mEmitterTime),
-      mLooped(other.mLooped),
+    : ISerializable(other), mMinParticlesCount(other.mMinParticlesCount), mMaxParticlesCount(other.mMaxParticlesCount),
+      mPosition(other.mPosition), mEmitRate(other.mEmitRate), mSpriteFileName(other.mSpriteFileName),
+      mSpriteTableName(other.mSpriteTableName), mInitialLifeTime(other.mInitialLifeTime),
+      mParticleColor(other.mParticleColor), mInitialScaleX(other.mInitialScaleX), mInitialScaleY(other.mInitialScaleY),
+      mEmitterLifeTime(other.mEmitterLifeTime), mEmitterTime(other.mEmitterTime), mLooped(other.mLooped),
       // No pool until prepare makes one.
-      mCapacity(0),
-      mGlobalCoords(other.mGlobalCoords),
-      mEmitterDelay(other.mEmitterDelay),
-      mBlendMode(other.mBlendMode),
-      mUseTails(other.mUseTails),
-      mTailSettings(other.mTailSettings) {
+      mCapacity(0), mGlobalCoords(other.mGlobalCoords), mEmitterDelay(other.mEmitterDelay),
+      mBlendMode(other.mBlendMode), mUseTails(other.mUseTails), mTailSettings(other.mTailSettings) {
     mSprite = copySprite(other.mSprite);
     if (!other.mParticleAffectors.empty()) {
         ObjectFactory* factory = ObjectFactory::checkInstance();
@@ -57,36 +46,50 @@ ParticleEmitter::~ParticleEmitter() {
     releaseSprite();
 }
 
+void ParticleEmitter::serialize(IArchive& archive) { serializeCommon(archive); }
+
 void ParticleEmitter::load(XmlIArchive& archive) { loadCommon(archive); }
 
+void ParticleEmitter::save(XmlOArchive& archive) { saveCommon(archive); }
+
+template <class Archive>
+void ParticleEmitter::commonMembers(Archive& archive) {
+    member(archive, nvp<int>("mMinParticlesCount", &mMinParticlesCount));
+    member(archive, nvp<int>("mMaxParticlesCount", &mMaxParticlesCount));
+    member(archive, nvp<Vector2<float>>("mPosition", &mPosition));
+    member(archive, nvp<TimedValueInterval<float>>("mEmitRate", &mEmitRate));
+    member(archive, nvp<std::string>("mSpriteFileName", &mSpriteFileName));
+    member(archive, nvp<std::string>("mSpriteTableName", &mSpriteTableName));
+    member(archive, nvp<TimedValueInterval<float>>("mInitialLifeTime", &mInitialLifeTime));
+    member(archive, nvp<TimedValueInterval<Color>>("mParticleColor", &mParticleColor));
+    member(archive, nvp<TimedValueInterval<float>>("mInitialScaleX", &mInitialScaleX));
+    member(archive, nvp<TimedValueInterval<float>>("mInitialScaleY", &mInitialScaleY));
+    member(archive, family_nvp<ParticleAffector>("mParticleAffectors", &mParticleAffectors));
+    member(archive, nvp<float>("mEmitterLifeTime", &mEmitterLifeTime));
+    member(archive, nvp<bool>("mLooped", &mLooped));
+    member(archive, nvp<float>("mEmitterDelay", &mEmitterDelay));
+    member(archive, nvp<int>("mBlendMode", &mBlendMode));
+    member(archive, nvp<bool>("mGlobalCoords", &mGlobalCoords));
+    member(archive, nvp<bool>("mUseTails", &mUseTails));
+    member(archive, nvp<int>("mHeadSizeTex", &mTailSettings.mHeadSizeTex));
+    member(archive, nvp<int>("mMaxSegments", &mTailSettings.mMaxSegments));
+    member(archive, nvp<float>("mFadeSpeed", &mTailSettings.mFadeSpeed));
+    member(archive, nvp<float>("mMinDistSegments", &mTailSettings.mMinDistSegments));
+    member(archive, nvp<int>("mHeadSize", &mTailSettings.mHeadSize));
+}
+
+void ParticleEmitter::serializeCommon(IArchive& archive) { commonMembers(archive); }
+
 void ParticleEmitter::loadCommon(XmlIArchive& archive) {
-    archive.load(nvp<int>("mMinParticlesCount", &mMinParticlesCount));
-    archive.load(nvp<int>("mMaxParticlesCount", &mMaxParticlesCount));
-    archive.load(nvp<Vector2<float>>("mPosition", &mPosition));
-    archive.load(nvp<TimedValueInterval<float>>("mEmitRate", &mEmitRate));
-    archive.load(nvp<std::string>("mSpriteFileName", &mSpriteFileName));
-    archive.load(nvp<std::string>("mSpriteTableName", &mSpriteTableName));
-    archive.load(nvp<TimedValueInterval<float>>("mInitialLifeTime", &mInitialLifeTime));
-    archive.load(nvp<TimedValueInterval<Color>>("mParticleColor", &mParticleColor));
-    archive.load(nvp<TimedValueInterval<float>>("mInitialScaleX", &mInitialScaleX));
-    archive.load(nvp<TimedValueInterval<float>>("mInitialScaleY", &mInitialScaleY));
     for (ParticleAffector* affector : mParticleAffectors) {
         delete affector;
     }
-    archive.loadKnownClasses(nvp<std::vector<ParticleAffector*>>("mParticleAffectors", &mParticleAffectors));
-    archive.load(nvp<float>("mEmitterLifeTime", &mEmitterLifeTime));
-    archive.load(nvp<bool>("mLooped", &mLooped));
-    archive.load(nvp<float>("mEmitterDelay", &mEmitterDelay));
-    archive.load(nvp<int>("mBlendMode", &mBlendMode));
-    archive.load(nvp<bool>("mGlobalCoords", &mGlobalCoords));
-    archive.load(nvp<bool>("mUseTails", &mUseTails));
-    archive.load(nvp<int>("mHeadSizeTex", &mTailSettings.mHeadSizeTex));
-    archive.load(nvp<int>("mMaxSegments", &mTailSettings.mMaxSegments));
-    archive.load(nvp<float>("mFadeSpeed", &mTailSettings.mFadeSpeed));
-    archive.load(nvp<float>("mMinDistSegments", &mTailSettings.mMinDistSegments));
-    archive.load(nvp<int>("mHeadSize", &mTailSettings.mHeadSize));
+    mParticleAffectors.clear();
+    commonMembers(archive);
     sanitiseCounts();
 }
+
+void ParticleEmitter::saveCommon(XmlOArchive& archive) { commonMembers(archive); }
 
 void ParticleEmitter::sanitiseCounts() {
     const int maxPool = mUseTails ? kMaxTailedPoolSize : kMaxPoolSize;
@@ -404,9 +407,9 @@ void ParticleEmitter::draw(const Vector2<float>& origin) {
             continue;
         }
         Vector2<float> point = mUseTails || mGlobalCoords ? particle.position : localOrigin + particle.position;
-        Vector2<float> half = mUseTails ? Vector2<float>()
-                                        : Vector2<float>(size.x * particle.scale.x * 0.5f,
-                                                         size.y * particle.scale.y * 0.5f);
+        Vector2<float> half = mUseTails
+                                  ? Vector2<float>()
+                                  : Vector2<float>(size.x * particle.scale.x * 0.5f, size.y * particle.scale.y * 0.5f);
         // Clamped, not wrapped: a multiplier above 1 must not turn a bright
         // particle transparent.
         float alpha = float(particle.color.a()) / 255.0f * 255.0f * mAlpha;

@@ -1,18 +1,18 @@
 #include "particles/particle_rotate_affector.h"
 
+#include "iarchive.h"
 #include "kx_crt_rand.h"
 #include "math_helpers.h"
 #include "nvp.h"
 #include "particles/particle_emitter.h"
 #include "xml_iarchive.h"
+#include "xml_oarchive.h"
 
 namespace KX {
 
 ParticleRotateAffector::ParticleRotateAffector(const ParticleRotateAffector& other)
-    : ParticleAffector(other),
-      mInitialAngleVelocity(other.mInitialAngleVelocity),
-      mInitialRotateCoeffMin(other.mInitialRotateCoeffMin),
-      mInitialRotateCoeffMax(other.mInitialRotateCoeffMax) {}
+    : ParticleAffector(other), mInitialAngleVelocity(other.mInitialAngleVelocity),
+      mInitialRotateCoeffMin(other.mInitialRotateCoeffMin), mInitialRotateCoeffMax(other.mInitialRotateCoeffMax) {}
 
 void ParticleRotateAffector::attach(ParticleEmitter* emitter) {
     ParticleAffector::attach(emitter);
@@ -48,10 +48,17 @@ void ParticleRotateAffector::update(float dt) {
     }
 }
 
-void ParticleRotateAffector::load(XmlIArchive& archive) {
-    archive.load(nvp<TimedValueInterval<float>>("mInitialAngleVelocity", &mInitialAngleVelocity));
-    archive.load(nvp<float>("mInitialRotateCoeffMin", &mInitialRotateCoeffMin));
-    archive.load(nvp<float>("mInitialRotateCoeffMax", &mInitialRotateCoeffMax));
+template <class Archive>
+void ParticleRotateAffector::members(Archive& archive) {
+    member(archive, nvp<TimedValueInterval<float>>("mInitialAngleVelocity", &mInitialAngleVelocity));
+    member(archive, nvp<float>("mInitialRotateCoeffMin", &mInitialRotateCoeffMin));
+    member(archive, nvp<float>("mInitialRotateCoeffMax", &mInitialRotateCoeffMax));
 }
+
+void ParticleRotateAffector::serialize(IArchive& archive) { members(archive); }
+
+void ParticleRotateAffector::load(XmlIArchive& archive) { members(archive); }
+
+void ParticleRotateAffector::save(XmlOArchive& archive) { members(archive); }
 
 } // namespace KX
