@@ -50,9 +50,11 @@ struct Effect : KX::ISerializable {
     std::vector<std::vector<Key*>> mLines;
 
     ~Effect() override {
-        for (Shape* s : mShapes) delete s;
+        for (Shape* s : mShapes)
+            delete s;
         for (auto& line : mLines)
-            for (Key* k : line) delete k;
+            for (Key* k : line)
+                delete k;
     }
     void load(KX::XmlIArchive& ar) override {
         ar.load(KX::nvp<int>("mInt", &mInt));
@@ -137,7 +139,8 @@ TEST_F(XmlIArchiveTest, IntegerAndBoolTexts) {
     struct BoolCase {
         const char* text;
         bool value;
-    } bools[] = {{"yes", true}, {"True", true}, {"1", true}, {"no", false}, {"0", false}, {"false", false}, {"", false}};
+    } bools[] = {{"yes", true}, {"True", true},   {"1", true}, {"no", false},
+                 {"0", false},  {"false", false}, {"", false}};
     for (const BoolCase& c : bools) {
         Effect* e = read(std::string("<root><Effect><mFlag v='") + c.text + "'/></Effect></root>");
         EXPECT_EQ(c.value, e->mFlag) << c.text;
@@ -188,7 +191,8 @@ TEST_F(XmlIArchiveTest, PolymorphicVectorsPickTheirClassByName) {
 }
 
 TEST_F(XmlIArchiveTest, AClassOfAnotherFamilyNeverFillsAMember) {
-    Effect* e = read(R"(<root><Effect><mShapes sz="1"><e0 class_name="Mover"><mCount v="8"/></e0></mShapes></Effect></root>)");
+    Effect* e =
+        read(R"(<root><Effect><mShapes sz="1"><e0 class_name="Mover"><mCount v="8"/></e0></mShapes></Effect></root>)");
     ASSERT_EQ(1u, e->mShapes.size());
     EXPECT_EQ(8, e->mShapes[0]->mCount);
     EXPECT_TRUE(log.contains("ERROR: No class registered as 'Mover' for 'e0'; reading the base class instead"));
@@ -249,6 +253,39 @@ TEST_F(XmlIArchiveTest, OpensFilesByPackageAndName) {
         EXPECT_EQ(0, empty->mInt);
         delete empty;
     }
+}
+
+// A source may hand out a file a few bytes at a time: the archive reads on
+// until the file is whole.
+TEST_F(XmlIArchiveTest, FilesHandedOutInPiecesAreReadWhole) {
+    KX::FileSystem fs;
+    auto* pieces = new KXTest::PieceReader;
+    pieces->add("/pieces.xml", R"(<root><Effect><mInt v="7"/><mName v="whole"/></Effect></root>)");
+    fs.addReader(pieces);
+    fs.registerFile("default", "pieces_fx", "/pieces.xml");
+
+    KX::XmlIArchive archive("default", "pieces_fx", true);
+    Effect* effect = nullptr;
+    archive.load(KX::nvp<Effect*>("Effect", &effect));
+    EXPECT_EQ(7, effect->mInt);
+    EXPECT_EQ("whole", effect->mName);
+    delete effect;
+}
+
+// A file that fails part-way is no document: the parse error, not half of it.
+TEST(XmlIArchiveDeath, AFileThatFailsPartWayIsAParseError) {
+    EXPECT_EXIT(
+        {
+            setenv("GLINTMOOR_FATAL", "cancel", 1);
+            KXTest::LogCapture log;
+            KX::FileSystem fs;
+            auto* pieces = new KXTest::PieceReader;
+            pieces->add("/cut.xml", R"(<root><Effect><mInt v="7"/></Effect></root>)", 12);
+            fs.addReader(pieces);
+            fs.registerFile("default", "cut_fx", "/cut.xml");
+            KX::XmlIArchive archive("default", "cut_fx", true);
+        },
+        ::testing::ExitedWithCode(255), "Failed to parse xml");
 }
 
 TEST(XmlIArchiveDeath, MissingFileIsFatalWhenAsked) {
