@@ -71,7 +71,7 @@ public:
 private:
     template <class T>
     void element(const std::string& name, std::vector<T>& items) {
-        *this& nvp<std::vector<T>>(name, &items);
+        operator&(nvp<std::vector<T>>(name, &items));
     }
     template <class T>
     void element(const std::string& name, T* object) {

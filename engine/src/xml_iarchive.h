@@ -51,7 +51,7 @@ public:
 
     // A nested object reads its own members under the element of its name.
     template <class T>
-    requires std::is_base_of_v<ISerializable, T>
+        requires std::is_base_of_v<ISerializable, T>
     void load(nvp<T> pair) {
         pushChild(pair.first);
         pair.second->load(*this);
@@ -61,7 +61,7 @@ public:
     // A polymorphic pointer: the element's "class_name" picks the class; an
     // empty one gives the declared class T.
     template <class T>
-    requires std::is_base_of_v<ISerializable, T>
+        requires std::is_base_of_v<ISerializable, T>
     void load(nvp<T*> pair) {
         *pair.second = createPolymorphic<T>(pair.first);
         pushChild(pair.first);
@@ -89,7 +89,7 @@ public:
     // class is left out with a log line, so the owner never holds an object
     // of the wrong kind nor a stand-in for it.
     template <class T>
-    requires std::is_base_of_v<ISerializable, T>
+        requires std::is_base_of_v<ISerializable, T>
     void loadKnownClasses(nvp<std::vector<T*>> pair) {
         pushChild(pair.first);
         std::vector<T*>& items = *pair.second;

@@ -48,7 +48,7 @@ public:
 
     // A nested object writes its own members under the element of its name.
     template <class T>
-    requires std::is_base_of_v<ISerializable, T>
+        requires std::is_base_of_v<ISerializable, T>
     void save(nvp<T> pair) {
         pushObject(pair.first, *pair.second);
         pair.second->save(*this);
@@ -58,7 +58,7 @@ public:
     // A pointer is written as the object it points to. A null pointer has no
     // object to write and leaves the member out.
     template <class T>
-    requires std::is_base_of_v<ISerializable, T>
+        requires std::is_base_of_v<ISerializable, T>
     void save(nvp<T*> pair) {
         if (*pair.second) {
             save(nvp<T>(pair.first, *pair.second));

@@ -50,11 +50,9 @@ struct Effect : KX::ISerializable {
     std::vector<std::vector<Key*>> mLines;
 
     ~Effect() override {
-        for (Shape* s : mShapes)
-            delete s;
+        for (Shape* s : mShapes) delete s;
         for (auto& line : mLines)
-            for (Key* k : line)
-                delete k;
+            for (Key* k : line) delete k;
     }
     void load(KX::XmlIArchive& ar) override {
         ar.load(KX::nvp<int>("mInt", &mInt));
@@ -139,8 +137,7 @@ TEST_F(XmlIArchiveTest, IntegerAndBoolTexts) {
     struct BoolCase {
         const char* text;
         bool value;
-    } bools[] = {{"yes", true}, {"True", true},   {"1", true}, {"no", false},
-                 {"0", false},  {"false", false}, {"", false}};
+    } bools[] = {{"yes", true}, {"True", true}, {"1", true}, {"no", false}, {"0", false}, {"false", false}, {"", false}};
     for (const BoolCase& c : bools) {
         Effect* e = read(std::string("<root><Effect><mFlag v='") + c.text + "'/></Effect></root>");
         EXPECT_EQ(c.value, e->mFlag) << c.text;
@@ -191,8 +188,7 @@ TEST_F(XmlIArchiveTest, PolymorphicVectorsPickTheirClassByName) {
 }
 
 TEST_F(XmlIArchiveTest, AClassOfAnotherFamilyNeverFillsAMember) {
-    Effect* e =
-        read(R"(<root><Effect><mShapes sz="1"><e0 class_name="Mover"><mCount v="8"/></e0></mShapes></Effect></root>)");
+    Effect* e = read(R"(<root><Effect><mShapes sz="1"><e0 class_name="Mover"><mCount v="8"/></e0></mShapes></Effect></root>)");
     ASSERT_EQ(1u, e->mShapes.size());
     EXPECT_EQ(8, e->mShapes[0]->mCount);
     EXPECT_TRUE(log.contains("ERROR: No class registered as 'Mover' for 'e0'; reading the base class instead"));

@@ -15,10 +15,13 @@ ParticleAutoRotateAffector::ParticleAutoRotateAffector(const ParticleAutoRotateA
 
 void ParticleAutoRotateAffector::attach(ParticleEmitter* emitter) {
     ParticleAffector::attach(emitter);
-    mLastPositions.assign(size_t(emitter->mMaxParticlesCount > 0 ? emitter->mMaxParticlesCount : 0), Vector2<float>());
+    mLastPositions.assign(size_t(emitter->mMaxParticlesCount > 0 ? emitter->mMaxParticlesCount : 0),
+                          Vector2<float>());
 }
 
-void ParticleAutoRotateAffector::resize(int poolSize) { mLastPositions.resize(size_t(poolSize > 0 ? poolSize : 0)); }
+void ParticleAutoRotateAffector::resize(int poolSize) {
+    mLastPositions.resize(size_t(poolSize > 0 ? poolSize : 0));
+}
 
 void ParticleAutoRotateAffector::initParticle(int slot) {
     mLastPositions[size_t(slot)] = mEmitter->mParticles[slot].position;

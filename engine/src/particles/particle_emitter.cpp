@@ -19,14 +19,27 @@ namespace KX {
 ParticleEmitter::ParticleEmitter() = default;
 
 ParticleEmitter::ParticleEmitter(const ParticleEmitter& other)
-    : ISerializable(other), mMinParticlesCount(other.mMinParticlesCount), mMaxParticlesCount(other.mMaxParticlesCount),
-      mPosition(other.mPosition), mEmitRate(other.mEmitRate), mSpriteFileName(other.mSpriteFileName),
-      mSpriteTableName(other.mSpriteTableName), mInitialLifeTime(other.mInitialLifeTime),
-      mParticleColor(other.mParticleColor), mInitialScaleX(other.mInitialScaleX), mInitialScaleY(other.mInitialScaleY),
-      mEmitterLifeTime(other.mEmitterLifeTime), mEmitterTime(other.mEmitterTime), mLooped(other.mLooped),
+    : ISerializable(other),
+      mMinParticlesCount(other.mMinParticlesCount),
+      mMaxParticlesCount(other.mMaxParticlesCount),
+      mPosition(other.mPosition),
+      mEmitRate(other.mEmitRate),
+      mSpriteFileName(other.mSpriteFileName),
+      mSpriteTableName(other.mSpriteTableName),
+      mInitialLifeTime(other.mInitialLifeTime),
+      mParticleColor(other.mParticleColor),
+      mInitialScaleX(other.mInitialScaleX),
+      mInitialScaleY(other.mInitialScaleY),
+      mEmitterLifeTime(other.mEmitterLifeTime),
+      mEmitterTime(other.mEmitterTime),
+      mLooped(other.mLooped),
       // No pool until prepare makes one.
-      mCapacity(0), mGlobalCoords(other.mGlobalCoords), mEmitterDelay(other.mEmitterDelay),
-      mBlendMode(other.mBlendMode), mUseTails(other.mUseTails), mTailSettings(other.mTailSettings) {
+      mCapacity(0),
+      mGlobalCoords(other.mGlobalCoords),
+      mEmitterDelay(other.mEmitterDelay),
+      mBlendMode(other.mBlendMode),
+      mUseTails(other.mUseTails),
+      mTailSettings(other.mTailSettings) {
     mSprite = copySprite(other.mSprite);
     if (!other.mParticleAffectors.empty()) {
         ObjectFactory* factory = ObjectFactory::checkInstance();
@@ -407,9 +420,9 @@ void ParticleEmitter::draw(const Vector2<float>& origin) {
             continue;
         }
         Vector2<float> point = mUseTails || mGlobalCoords ? particle.position : localOrigin + particle.position;
-        Vector2<float> half = mUseTails
-                                  ? Vector2<float>()
-                                  : Vector2<float>(size.x * particle.scale.x * 0.5f, size.y * particle.scale.y * 0.5f);
+        Vector2<float> half = mUseTails ? Vector2<float>()
+                                        : Vector2<float>(size.x * particle.scale.x * 0.5f,
+                                                         size.y * particle.scale.y * 0.5f);
         // Clamped, not wrapped: a multiplier above 1 must not turn a bright
         // particle transparent.
         float alpha = float(particle.color.a()) / 255.0f * 255.0f * mAlpha;

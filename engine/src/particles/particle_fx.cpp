@@ -16,8 +16,12 @@
 namespace KX {
 
 ParticleFX::ParticleFX(const ParticleFX& other)
-    : ISerializable(other), mPosition(other.mPosition), mDestroyIfDead(other.mDestroyIfDead),
-      mAnimationFilename(other.mAnimationFilename), mLoopedAnimation(other.mLoopedAnimation), mName(other.mName) {
+    : ISerializable(other),
+      mPosition(other.mPosition),
+      mDestroyIfDead(other.mDestroyIfDead),
+      mAnimationFilename(other.mAnimationFilename),
+      mLoopedAnimation(other.mLoopedAnimation),
+      mName(other.mName) {
     if (!other.mParticleEmitters.empty()) {
         ObjectFactory* factory = ObjectFactory::checkInstance();
         mParticleEmitters.reserve(other.mParticleEmitters.size());

@@ -11,8 +11,10 @@
 namespace KX {
 
 ParticleRotateAffector::ParticleRotateAffector(const ParticleRotateAffector& other)
-    : ParticleAffector(other), mInitialAngleVelocity(other.mInitialAngleVelocity),
-      mInitialRotateCoeffMin(other.mInitialRotateCoeffMin), mInitialRotateCoeffMax(other.mInitialRotateCoeffMax) {}
+    : ParticleAffector(other),
+      mInitialAngleVelocity(other.mInitialAngleVelocity),
+      mInitialRotateCoeffMin(other.mInitialRotateCoeffMin),
+      mInitialRotateCoeffMax(other.mInitialRotateCoeffMax) {}
 
 void ParticleRotateAffector::attach(ParticleEmitter* emitter) {
     ParticleAffector::attach(emitter);

@@ -10,9 +10,12 @@
 namespace KX {
 
 ParticleRotateSpriteAffector::ParticleRotateSpriteAffector(const ParticleRotateSpriteAffector& other)
-    : ParticleAffector(other), mInitialAngleVelocity(other.mInitialAngleVelocity),
-      mInitialMinAngle(other.mInitialMinAngle), mInitialMaxAngle(other.mInitialMaxAngle),
-      mInitialRotateCoeffMin(other.mInitialRotateCoeffMin), mInitialRotateCoeffMax(other.mInitialRotateCoeffMax) {}
+    : ParticleAffector(other),
+      mInitialAngleVelocity(other.mInitialAngleVelocity),
+      mInitialMinAngle(other.mInitialMinAngle),
+      mInitialMaxAngle(other.mInitialMaxAngle),
+      mInitialRotateCoeffMin(other.mInitialRotateCoeffMin),
+      mInitialRotateCoeffMax(other.mInitialRotateCoeffMax) {}
 
 void ParticleRotateSpriteAffector::attach(ParticleEmitter* emitter) {
     ParticleAffector::attach(emitter);

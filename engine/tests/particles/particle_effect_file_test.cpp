@@ -139,8 +139,8 @@ TEST_F(EffectFileTest, MisplacedOrUnknownClassNamesAreSkipped) {
     EXPECT_STREQ("ParticleEmitter", effect->mParticleEmitters[1]->getClassName());
     ASSERT_EQ(1u, effect->mParticleEmitters[0]->mParticleAffectors.size());
     EXPECT_STREQ("ParticleAutoRotateAffector", effect->mParticleEmitters[0]->mParticleAffectors[0]->getClassName());
-    EXPECT_TRUE(
-        log.contains("ERROR: Class 'ParticleGravityAffector' does not fit 'mParticleEmitters/e0'; element skipped"));
+    EXPECT_TRUE(log.contains(
+        "ERROR: Class 'ParticleGravityAffector' does not fit 'mParticleEmitters/e0'; element skipped"));
     EXPECT_TRUE(log.contains("ERROR: Class 'NoSuchEmitter' does not fit 'mParticleEmitters/e1'; element skipped"));
     EXPECT_TRUE(
         log.contains("ERROR: Class 'ParticleBoxEmitter' does not fit 'mParticleAffectors/e0'; element skipped"));
