@@ -20,6 +20,20 @@ public:
     virtual bool open(const std::string& path) = 0;
 };
 
+// Reads until count bytes are in, or until a read gives nothing or fails (a
+// file may hand out its bytes in pieces): the number of bytes read.
+inline int readWhole(File& file, char* buffer, int count) {
+    int total = 0;
+    while (total < count) {
+        int got = file.read(buffer + total, count - total);
+        if (got <= 0) {
+            break;
+        }
+        total += got;
+    }
+    return total;
+}
+
 // One place files can come from: the package archive, the zip archive or the
 // content folder. The file system asks its readers in order.
 class FileReader {

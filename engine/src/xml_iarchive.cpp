@@ -6,7 +6,6 @@
 #include "log_system.h"
 #include "xml_values.h"
 
-#include <cstdio>
 #include <pugixml.hpp>
 
 namespace KX {
@@ -35,12 +34,9 @@ XmlIArchive::XmlIArchive(const std::string& package, const std::string& fileName
     mIsOpen = true;
     int size = file->size();
     std::vector<char> buffer(size > 0 ? size_t(size) : 0);
-    int read = buffer.empty() ? 0 : file->read(buffer.data(), size);
-    // A short or failed read leaves the rest of the buffer zeroed; the parser
-    // then reports what it cannot read instead of looking at stale bytes.
-    if (read < 0) {
-        read = 0;
-    }
+    // Only what could be read is parsed: a file that stops short ends the
+    // text there, and the parser reports what it cannot read.
+    int read = readWhole(*file, buffer.data(), int(buffer.size()));
     parse(buffer.data(), size_t(read));
     delete file;
 }
@@ -96,12 +92,6 @@ int XmlIArchive::readCount() const {
         count = kMaxVectorSize;
     }
     return count;
-}
-
-std::string XmlIArchive::elementName(int index) {
-    char name[16];
-    snprintf(name, sizeof(name), "e%i", index);
-    return name;
 }
 
 void XmlIArchive::logUnknownClass(const std::string& className, const std::string& member) const {

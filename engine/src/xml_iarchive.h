@@ -78,7 +78,7 @@ public:
         int count = readCount();
         for (int i = 0; i < count; ++i) {
             T item = T();
-            load(nvp<T>(elementName(i), &item));
+            load(nvp<T>(elementName(size_t(i)), &item));
             items.push_back(item);
         }
         pop();
@@ -96,7 +96,7 @@ public:
         items.clear();
         int count = readCount();
         for (int i = 0; i < count; ++i) {
-            std::string name = elementName(i);
+            std::string name = elementName(size_t(i));
             std::string className = childClassName(name);
             T* object = className.empty() ? new T : ObjectFactory::checkInstance()->createAs<T>(className);
             if (!object) {
@@ -111,6 +111,17 @@ public:
         pop();
     }
 
+    template <class T>
+    XmlIArchive& operator&(nvp<T> pair) {
+        load(pair);
+        return *this;
+    }
+    template <class T>
+    XmlIArchive& operator&(family_nvp<T> pair) {
+        loadKnownClasses(pair);
+        return *this;
+    }
+
     // Depth of the element stack; 1 after a complete read.
     size_t depth() const { return mNodeStack.size(); }
 
@@ -122,7 +133,6 @@ private:
     std::string childClassName(const std::string& name) const;
     // The vector's "sz", cut to kMaxVectorSize.
     int readCount() const;
-    static std::string elementName(int index);
     void logUnknownClass(const std::string& className, const std::string& member) const;
     void logSkippedClass(const std::string& className, const std::string& member) const;
 

@@ -251,6 +251,39 @@ TEST_F(XmlIArchiveTest, OpensFilesByPackageAndName) {
     }
 }
 
+// A source may hand out a file a few bytes at a time: the archive reads on
+// until the file is whole.
+TEST_F(XmlIArchiveTest, FilesHandedOutInPiecesAreReadWhole) {
+    KX::FileSystem fs;
+    auto* pieces = new KXTest::PieceReader;
+    pieces->add("/pieces.xml", R"(<root><Effect><mInt v="7"/><mName v="whole"/></Effect></root>)");
+    fs.addReader(pieces);
+    fs.registerFile("default", "pieces_fx", "/pieces.xml");
+
+    KX::XmlIArchive archive("default", "pieces_fx", true);
+    Effect* effect = nullptr;
+    archive.load(KX::nvp<Effect*>("Effect", &effect));
+    EXPECT_EQ(7, effect->mInt);
+    EXPECT_EQ("whole", effect->mName);
+    delete effect;
+}
+
+// A file that fails part-way is no document: the parse error, not half of it.
+TEST(XmlIArchiveDeath, AFileThatFailsPartWayIsAParseError) {
+    EXPECT_EXIT(
+        {
+            setenv("GLINTMOOR_FATAL", "cancel", 1);
+            KXTest::LogCapture log;
+            KX::FileSystem fs;
+            auto* pieces = new KXTest::PieceReader;
+            pieces->add("/cut.xml", R"(<root><Effect><mInt v="7"/></Effect></root>)", 12);
+            fs.addReader(pieces);
+            fs.registerFile("default", "cut_fx", "/cut.xml");
+            KX::XmlIArchive archive("default", "cut_fx", true);
+        },
+        ::testing::ExitedWithCode(255), "Failed to parse xml");
+}
+
 TEST(XmlIArchiveDeath, MissingFileIsFatalWhenAsked) {
     EXPECT_EXIT(
         {

@@ -24,7 +24,9 @@ public:
     virtual void initParticle(int /*slot*/) {}
     virtual void attach(ParticleEmitter* emitter) { mEmitter = emitter; }
     virtual void resize(int /*poolSize*/) {}
+    void serialize(IArchive&) override {}
     void load(XmlIArchive&) override {}
+    void save(XmlOArchive&) override {}
     virtual const char* getClassName() const { return "ParticleAffector"; }
 
     ParticleEmitter* getEmitter() const { return mEmitter; }

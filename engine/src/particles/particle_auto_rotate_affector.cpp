@@ -1,8 +1,10 @@
 #include "particles/particle_auto_rotate_affector.h"
 
+#include "iarchive.h"
 #include "nvp.h"
 #include "particles/particle_emitter.h"
 #include "xml_iarchive.h"
+#include "xml_oarchive.h"
 
 #include <cmath>
 
@@ -47,8 +49,15 @@ void ParticleAutoRotateAffector::update(float) {
     }
 }
 
-void ParticleAutoRotateAffector::load(XmlIArchive& archive) {
-    archive.load(nvp<float>("mDiffAngle", &mDiffAngle));
+template <class Archive>
+void ParticleAutoRotateAffector::members(Archive& archive) {
+    member(archive, nvp<float>("mDiffAngle", &mDiffAngle));
 }
+
+void ParticleAutoRotateAffector::serialize(IArchive& archive) { members(archive); }
+
+void ParticleAutoRotateAffector::load(XmlIArchive& archive) { members(archive); }
+
+void ParticleAutoRotateAffector::save(XmlOArchive& archive) { members(archive); }
 
 } // namespace KX

@@ -18,12 +18,17 @@ public:
     void initParticle(int slot) override;
     void attach(ParticleEmitter* emitter) override;
     void resize(int poolSize) override;
+    void serialize(IArchive& archive) override;
     void load(XmlIArchive& archive) override;
+    void save(XmlOArchive& archive) override;
     const char* getClassName() const override { return "ParticleAutoRotateAffector"; }
 
     float mDiffAngle = 0.0f; // degrees added to the direction of motion
 
 private:
+    // The members a file holds, in their order, handed to any archive.
+    template <class Archive>
+    void members(Archive& archive);
     std::vector<Vector2<float>> mLastPositions;
 };
 

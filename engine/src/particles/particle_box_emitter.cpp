@@ -1,16 +1,33 @@
 #include "particles/particle_box_emitter.h"
 
+#include "iarchive.h"
 #include "kx_crt_rand.h"
 #include "math_helpers.h"
 #include "nvp.h"
 #include "xml_iarchive.h"
+#include "xml_oarchive.h"
 
 namespace KX {
 
+template <class Archive>
+void ParticleBoxEmitter::members(Archive& archive) {
+    member(archive, nvp<Rect>("mRect", &mRect));
+    member(archive, nvp<float>("mRectAngle", &mRectAngle));
+}
+
+void ParticleBoxEmitter::serialize(IArchive& archive) {
+    members(archive);
+    serializeCommon(archive);
+}
+
 void ParticleBoxEmitter::load(XmlIArchive& archive) {
-    archive.load(nvp<Rect>("mRect", &mRect));
-    archive.load(nvp<float>("mRectAngle", &mRectAngle));
+    members(archive);
     loadCommon(archive);
+}
+
+void ParticleBoxEmitter::save(XmlOArchive& archive) {
+    members(archive);
+    saveCommon(archive);
 }
 
 void ParticleBoxEmitter::placeParticle(int slot) {

@@ -13,12 +13,19 @@ public:
     ParticleBoxEmitter(const ParticleBoxEmitter& other) = default;
     ~ParticleBoxEmitter() override = default;
 
+    void serialize(IArchive& archive) override;
     void load(XmlIArchive& archive) override;
+    void save(XmlOArchive& archive) override;
     const char* getClassName() const override { return "ParticleBoxEmitter"; }
     void placeParticle(int slot) override;
 
     Rect mRect;
     float mRectAngle = 0.0f; // degrees
+
+private:
+    // The members a file holds, in their order, handed to any archive.
+    template <class Archive>
+    void members(Archive& archive);
 };
 
 } // namespace KX

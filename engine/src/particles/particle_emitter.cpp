@@ -1,6 +1,7 @@
 #include "particles/particle_emitter.h"
 
 #include "config_manager.h"
+#include "iarchive.h"
 #include "log_system.h"
 #include "nvp.h"
 #include "object_factory.h"
@@ -11,6 +12,7 @@
 #include "xml_cached_files_manager.h"
 #include "xml_data_reader.h"
 #include "xml_iarchive.h"
+#include "xml_oarchive.h"
 
 namespace KX {
 
@@ -57,36 +59,50 @@ ParticleEmitter::~ParticleEmitter() {
     releaseSprite();
 }
 
+void ParticleEmitter::serialize(IArchive& archive) { serializeCommon(archive); }
+
 void ParticleEmitter::load(XmlIArchive& archive) { loadCommon(archive); }
 
+void ParticleEmitter::save(XmlOArchive& archive) { saveCommon(archive); }
+
+template <class Archive>
+void ParticleEmitter::commonMembers(Archive& archive) {
+    member(archive, nvp<int>("mMinParticlesCount", &mMinParticlesCount));
+    member(archive, nvp<int>("mMaxParticlesCount", &mMaxParticlesCount));
+    member(archive, nvp<Vector2<float>>("mPosition", &mPosition));
+    member(archive, nvp<TimedValueInterval<float>>("mEmitRate", &mEmitRate));
+    member(archive, nvp<std::string>("mSpriteFileName", &mSpriteFileName));
+    member(archive, nvp<std::string>("mSpriteTableName", &mSpriteTableName));
+    member(archive, nvp<TimedValueInterval<float>>("mInitialLifeTime", &mInitialLifeTime));
+    member(archive, nvp<TimedValueInterval<Color>>("mParticleColor", &mParticleColor));
+    member(archive, nvp<TimedValueInterval<float>>("mInitialScaleX", &mInitialScaleX));
+    member(archive, nvp<TimedValueInterval<float>>("mInitialScaleY", &mInitialScaleY));
+    member(archive, family_nvp<ParticleAffector>("mParticleAffectors", &mParticleAffectors));
+    member(archive, nvp<float>("mEmitterLifeTime", &mEmitterLifeTime));
+    member(archive, nvp<bool>("mLooped", &mLooped));
+    member(archive, nvp<float>("mEmitterDelay", &mEmitterDelay));
+    member(archive, nvp<int>("mBlendMode", &mBlendMode));
+    member(archive, nvp<bool>("mGlobalCoords", &mGlobalCoords));
+    member(archive, nvp<bool>("mUseTails", &mUseTails));
+    member(archive, nvp<int>("mHeadSizeTex", &mTailSettings.mHeadSizeTex));
+    member(archive, nvp<int>("mMaxSegments", &mTailSettings.mMaxSegments));
+    member(archive, nvp<float>("mFadeSpeed", &mTailSettings.mFadeSpeed));
+    member(archive, nvp<float>("mMinDistSegments", &mTailSettings.mMinDistSegments));
+    member(archive, nvp<int>("mHeadSize", &mTailSettings.mHeadSize));
+}
+
+void ParticleEmitter::serializeCommon(IArchive& archive) { commonMembers(archive); }
+
 void ParticleEmitter::loadCommon(XmlIArchive& archive) {
-    archive.load(nvp<int>("mMinParticlesCount", &mMinParticlesCount));
-    archive.load(nvp<int>("mMaxParticlesCount", &mMaxParticlesCount));
-    archive.load(nvp<Vector2<float>>("mPosition", &mPosition));
-    archive.load(nvp<TimedValueInterval<float>>("mEmitRate", &mEmitRate));
-    archive.load(nvp<std::string>("mSpriteFileName", &mSpriteFileName));
-    archive.load(nvp<std::string>("mSpriteTableName", &mSpriteTableName));
-    archive.load(nvp<TimedValueInterval<float>>("mInitialLifeTime", &mInitialLifeTime));
-    archive.load(nvp<TimedValueInterval<Color>>("mParticleColor", &mParticleColor));
-    archive.load(nvp<TimedValueInterval<float>>("mInitialScaleX", &mInitialScaleX));
-    archive.load(nvp<TimedValueInterval<float>>("mInitialScaleY", &mInitialScaleY));
     for (ParticleAffector* affector : mParticleAffectors) {
         delete affector;
     }
-    archive.loadKnownClasses(nvp<std::vector<ParticleAffector*>>("mParticleAffectors", &mParticleAffectors));
-    archive.load(nvp<float>("mEmitterLifeTime", &mEmitterLifeTime));
-    archive.load(nvp<bool>("mLooped", &mLooped));
-    archive.load(nvp<float>("mEmitterDelay", &mEmitterDelay));
-    archive.load(nvp<int>("mBlendMode", &mBlendMode));
-    archive.load(nvp<bool>("mGlobalCoords", &mGlobalCoords));
-    archive.load(nvp<bool>("mUseTails", &mUseTails));
-    archive.load(nvp<int>("mHeadSizeTex", &mTailSettings.mHeadSizeTex));
-    archive.load(nvp<int>("mMaxSegments", &mTailSettings.mMaxSegments));
-    archive.load(nvp<float>("mFadeSpeed", &mTailSettings.mFadeSpeed));
-    archive.load(nvp<float>("mMinDistSegments", &mTailSettings.mMinDistSegments));
-    archive.load(nvp<int>("mHeadSize", &mTailSettings.mHeadSize));
+    mParticleAffectors.clear();
+    commonMembers(archive);
     sanitiseCounts();
 }
+
+void ParticleEmitter::saveCommon(XmlOArchive& archive) { commonMembers(archive); }
 
 void ParticleEmitter::sanitiseCounts() {
     const int maxPool = mUseTails ? kMaxTailedPoolSize : kMaxPoolSize;

@@ -38,7 +38,9 @@ public:
 
     // Makes the pool, loads the sprite, attaches the affectors, restarts.
     virtual void prepare();
+    void serialize(IArchive& archive) override;
     void load(XmlIArchive& archive) override;
+    void save(XmlOArchive& archive) override;
     virtual const char* getClassName() const { return "ParticleEmitter"; }
     // Sets the birth position of the particle in slot; the plain emitter
     // leaves it at the emitter's origin.
@@ -95,11 +97,15 @@ public:
     bool mUseTails = false;
 
 protected:
-    // The shape's members come first in a file; each shape reads them and
-    // then calls this.
+    // The shape's members come first in a file; each shape hands them to the
+    // archive and then calls one of these for the members every emitter has.
+    void serializeCommon(IArchive& archive);
     void loadCommon(XmlIArchive& archive);
+    void saveCommon(XmlOArchive& archive);
 
 private:
+    template <class Archive>
+    void commonMembers(Archive& archive);
     void emit(float dt);
     void spawn(int slot);
     void step(float dt);

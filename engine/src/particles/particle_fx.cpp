@@ -2,11 +2,13 @@
 
 #include "animation.h"
 #include "frame_animation.h"
+#include "iarchive.h"
 #include "nvp.h"
 #include "object_factory.h"
 #include "particles/particle_emitter.h"
 #include "particles/particle_system.h"
 #include "xml_iarchive.h"
+#include "xml_oarchive.h"
 
 #include <algorithm>
 #include <mutex>
@@ -48,16 +50,26 @@ ParticleFX::~ParticleFX() {
     }
 }
 
+template <class Archive>
+void ParticleFX::members(Archive& archive) {
+    member(archive, nvp<Vector2<float>>("mPosition", &mPosition));
+    member(archive, family_nvp<ParticleEmitter>("mParticleEmitters", &mParticleEmitters));
+    member(archive, nvp<bool>("mDestroyIfDead", &mDestroyIfDead));
+    member(archive, nvp<std::string>("mAnimationFilename", &mAnimationFilename));
+    member(archive, nvp<bool>("mLoopedAnimation", &mLoopedAnimation));
+}
+
+void ParticleFX::serialize(IArchive& archive) { members(archive); }
+
 void ParticleFX::load(XmlIArchive& archive) {
-    archive.load(nvp<Vector2<float>>("mPosition", &mPosition));
     for (ParticleEmitter* emitter : mParticleEmitters) {
         delete emitter;
     }
-    archive.loadKnownClasses(nvp<std::vector<ParticleEmitter*>>("mParticleEmitters", &mParticleEmitters));
-    archive.load(nvp<bool>("mDestroyIfDead", &mDestroyIfDead));
-    archive.load(nvp<std::string>("mAnimationFilename", &mAnimationFilename));
-    archive.load(nvp<bool>("mLoopedAnimation", &mLoopedAnimation));
+    mParticleEmitters.clear();
+    members(archive);
 }
+
+void ParticleFX::save(XmlOArchive& archive) { members(archive); }
 
 void ParticleFX::onLoaded() {
     attachAnimation();

@@ -26,7 +26,9 @@ public:
 
     // The fix-up after an effect has been read from a file.
     virtual void onLoaded();
+    void serialize(IArchive& archive) override;
     void load(XmlIArchive& archive) override;
+    void save(XmlOArchive& archive) override;
 
     void update(float dt);
     void restart();
@@ -49,6 +51,11 @@ public:
     std::vector<ParticleEmitter*> mParticleEmitters;
     // Moves the effect along its "pos" track; null without a script.
     FrameAnimation* mAnimation = nullptr;
+
+private:
+    // The members a file holds, in their order, handed to any archive.
+    template <class Archive>
+    void members(Archive& archive);
 };
 
 } // namespace KX

@@ -1,10 +1,12 @@
 #include "particles/particle_graphic_move_affector.h"
 
+#include "iarchive.h"
 #include "kx_crt_rand.h"
 #include "math_helpers.h"
 #include "nvp.h"
 #include "particles/particle_emitter.h"
 #include "xml_iarchive.h"
+#include "xml_oarchive.h"
 
 namespace KX {
 
@@ -46,9 +48,16 @@ void ParticleGraphicMoveAffector::update(float dt) {
     }
 }
 
-void ParticleGraphicMoveAffector::load(XmlIArchive& archive) {
-    archive.load(nvp<TimedValueInterval<float>>("mAngleGraphic", &mAngleGraphic));
-    archive.load(nvp<TimedValueInterval<float>>("mVelocityGraphic", &mVelocityGraphic));
+template <class Archive>
+void ParticleGraphicMoveAffector::members(Archive& archive) {
+    member(archive, nvp<TimedValueInterval<float>>("mAngleGraphic", &mAngleGraphic));
+    member(archive, nvp<TimedValueInterval<float>>("mVelocityGraphic", &mVelocityGraphic));
 }
+
+void ParticleGraphicMoveAffector::serialize(IArchive& archive) { members(archive); }
+
+void ParticleGraphicMoveAffector::load(XmlIArchive& archive) { members(archive); }
+
+void ParticleGraphicMoveAffector::save(XmlOArchive& archive) { members(archive); }
 
 } // namespace KX

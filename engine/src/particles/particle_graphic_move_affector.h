@@ -20,13 +20,18 @@ public:
     void initParticle(int slot) override;
     void attach(ParticleEmitter* emitter) override;
     void resize(int poolSize) override;
+    void serialize(IArchive& archive) override;
     void load(XmlIArchive& archive) override;
+    void save(XmlOArchive& archive) override;
     const char* getClassName() const override { return "ParticleGraphicMoveAffector"; }
 
     TimedValueInterval<float> mAngleGraphic;    // heading offset, degrees
     TimedValueInterval<float> mVelocityGraphic; // units per second
 
 private:
+    // The members a file holds, in their order, handed to any archive.
+    template <class Archive>
+    void members(Archive& archive);
     std::vector<float> mHeadings;
 };
 

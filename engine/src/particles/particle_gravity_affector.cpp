@@ -1,8 +1,10 @@
 #include "particles/particle_gravity_affector.h"
 
+#include "iarchive.h"
 #include "nvp.h"
 #include "particles/particle_emitter.h"
 #include "xml_iarchive.h"
+#include "xml_oarchive.h"
 
 namespace KX {
 
@@ -38,9 +40,16 @@ void ParticleGravityAffector::update(float dt) {
     }
 }
 
-void ParticleGravityAffector::load(XmlIArchive& archive) {
-    archive.load(nvp<TimedValueInterval<float>>("mForce", &mForce));
-    archive.load(nvp<Vector2<float>>("mDirection", &mDirection));
+template <class Archive>
+void ParticleGravityAffector::members(Archive& archive) {
+    member(archive, nvp<TimedValueInterval<float>>("mForce", &mForce));
+    member(archive, nvp<Vector2<float>>("mDirection", &mDirection));
 }
+
+void ParticleGravityAffector::serialize(IArchive& archive) { members(archive); }
+
+void ParticleGravityAffector::load(XmlIArchive& archive) { members(archive); }
+
+void ParticleGravityAffector::save(XmlOArchive& archive) { members(archive); }
 
 } // namespace KX

@@ -19,7 +19,9 @@ public:
     void initParticle(int slot) override;
     void attach(ParticleEmitter* emitter) override;
     void resize(int poolSize) override;
+    void serialize(IArchive& archive) override;
     void load(XmlIArchive& archive) override;
+    void save(XmlOArchive& archive) override;
     const char* getClassName() const override { return "ParticleGravityAffector"; }
 
     TimedValueInterval<float> mForce;
@@ -27,6 +29,9 @@ public:
     Vector2<float> mDirection{0.0f, 1.0f};
 
 private:
+    // The members a file holds, in their order, handed to any archive.
+    template <class Archive>
+    void members(Archive& archive);
     std::vector<float> mSpeeds;
 };
 

@@ -1,9 +1,11 @@
 #include "particles/particle_gravity_point_affector.h"
 
+#include "iarchive.h"
 #include "kx_crt_rand.h"
 #include "nvp.h"
 #include "particles/particle_emitter.h"
 #include "xml_iarchive.h"
+#include "xml_oarchive.h"
 
 namespace KX {
 
@@ -55,9 +57,16 @@ void ParticleGravityPointAffector::update(float dt) {
     }
 }
 
-void ParticleGravityPointAffector::load(XmlIArchive& archive) {
-    archive.load(nvp<TimedValueInterval<float>>("mForce", &mForce));
-    archive.load(nvp<float>("mMaxVelocity", &mMaxVelocity));
+template <class Archive>
+void ParticleGravityPointAffector::members(Archive& archive) {
+    member(archive, nvp<TimedValueInterval<float>>("mForce", &mForce));
+    member(archive, nvp<float>("mMaxVelocity", &mMaxVelocity));
 }
+
+void ParticleGravityPointAffector::serialize(IArchive& archive) { members(archive); }
+
+void ParticleGravityPointAffector::load(XmlIArchive& archive) { members(archive); }
+
+void ParticleGravityPointAffector::save(XmlOArchive& archive) { members(archive); }
 
 } // namespace KX

@@ -20,7 +20,9 @@ public:
     void initParticle(int slot) override;
     void attach(ParticleEmitter* emitter) override;
     void resize(int poolSize) override;
+    void serialize(IArchive& archive) override;
     void load(XmlIArchive& archive) override;
+    void save(XmlOArchive& archive) override;
     const char* getClassName() const override { return "ParticleGravityPointAffector"; }
 
     TimedValueInterval<float> mForce;
@@ -28,6 +30,9 @@ public:
     float mMaxVelocity = 0.0f;
 
 private:
+    // The members a file holds, in their order, handed to any archive.
+    template <class Archive>
+    void members(Archive& archive);
     struct State {
         float speed = 0.0f;
         Vector2<float> point;

@@ -1,7 +1,11 @@
 #include "particles/particle_linear_movement_affector.h"
 
+#include "iarchive.h"
 #include "kx_crt_rand.h"
+#include "nvp.h"
 #include "particles/particle_emitter.h"
+#include "xml_iarchive.h"
+#include "xml_oarchive.h"
 
 namespace KX {
 
@@ -42,9 +46,16 @@ void ParticleLinearMovementAffector::update(float dt) {
     }
 }
 
-void ParticleLinearMovementAffector::load(XmlIArchive& archive) {
-    archive.load(nvp<ValueRange<Vector2<float>>>("mInitialDirection", &mInitialDirection));
-    archive.load(nvp<TimedValueInterval<float>>("mInitialVelocity", &mInitialVelocity));
+template <class Archive>
+void ParticleLinearMovementAffector::members(Archive& archive) {
+    member(archive, nvp<ValueRange<Vector2<float>>>("mInitialDirection", &mInitialDirection));
+    member(archive, nvp<TimedValueInterval<float>>("mInitialVelocity", &mInitialVelocity));
 }
+
+void ParticleLinearMovementAffector::serialize(IArchive& archive) { members(archive); }
+
+void ParticleLinearMovementAffector::load(XmlIArchive& archive) { members(archive); }
+
+void ParticleLinearMovementAffector::save(XmlOArchive& archive) { members(archive); }
 
 } // namespace KX

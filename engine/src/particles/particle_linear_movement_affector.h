@@ -22,7 +22,9 @@ public:
     void initParticle(int slot) override;
     void attach(ParticleEmitter* emitter) override;
     void resize(int poolSize) override;
+    void serialize(IArchive& archive) override;
     void load(XmlIArchive& archive) override;
+    void save(XmlOArchive& archive) override;
     const char* getClassName() const override { return "ParticleLinearMovementAffector"; }
 
     // The direction lies on the segment between the two vectors; its length
@@ -38,6 +40,9 @@ public:
     const std::vector<Motion>& motions() const { return mMotions; }
 
 private:
+    // The members a file holds, in their order, handed to any archive.
+    template <class Archive>
+    void members(Archive& archive);
     std::vector<Motion> mMotions;
 };
 

@@ -1,8 +1,10 @@
 #include "particles/particle_quad_emitter.h"
 
+#include "iarchive.h"
 #include "kx_crt_rand.h"
 #include "nvp.h"
 #include "xml_iarchive.h"
+#include "xml_oarchive.h"
 
 namespace KX {
 
@@ -12,12 +14,27 @@ float cross(const Vector2<float>& a, const Vector2<float>& b) { return a.x * b.y
 
 } // namespace
 
+template <class Archive>
+void ParticleQuadEmitter::members(Archive& archive) {
+    member(archive, nvp<Vector2<float>>("mPointLeftTop", &mPointLeftTop));
+    member(archive, nvp<Vector2<float>>("mPointLeftBottom", &mPointLeftBottom));
+    member(archive, nvp<Vector2<float>>("mPointRightTop", &mPointRightTop));
+    member(archive, nvp<Vector2<float>>("mPointRightBottom", &mPointRightBottom));
+}
+
+void ParticleQuadEmitter::serialize(IArchive& archive) {
+    members(archive);
+    serializeCommon(archive);
+}
+
 void ParticleQuadEmitter::load(XmlIArchive& archive) {
-    archive.load(nvp<Vector2<float>>("mPointLeftTop", &mPointLeftTop));
-    archive.load(nvp<Vector2<float>>("mPointLeftBottom", &mPointLeftBottom));
-    archive.load(nvp<Vector2<float>>("mPointRightTop", &mPointRightTop));
-    archive.load(nvp<Vector2<float>>("mPointRightBottom", &mPointRightBottom));
+    members(archive);
     loadCommon(archive);
+}
+
+void ParticleQuadEmitter::save(XmlOArchive& archive) {
+    members(archive);
+    saveCommon(archive);
 }
 
 void ParticleQuadEmitter::placeParticle(int slot) {

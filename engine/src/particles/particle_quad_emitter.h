@@ -13,7 +13,9 @@ public:
     ParticleQuadEmitter(const ParticleQuadEmitter& other) = default;
     ~ParticleQuadEmitter() override = default;
 
+    void serialize(IArchive& archive) override;
     void load(XmlIArchive& archive) override;
+    void save(XmlOArchive& archive) override;
     const char* getClassName() const override { return "ParticleQuadEmitter"; }
     void placeParticle(int slot) override;
 
@@ -21,6 +23,11 @@ public:
     Vector2<float> mPointLeftBottom;
     Vector2<float> mPointRightTop;
     Vector2<float> mPointRightBottom;
+
+private:
+    // The members a file holds, in their order, handed to any archive.
+    template <class Archive>
+    void members(Archive& archive);
 };
 
 } // namespace KX

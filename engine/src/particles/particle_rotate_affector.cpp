@@ -1,10 +1,12 @@
 #include "particles/particle_rotate_affector.h"
 
+#include "iarchive.h"
 #include "kx_crt_rand.h"
 #include "math_helpers.h"
 #include "nvp.h"
 #include "particles/particle_emitter.h"
 #include "xml_iarchive.h"
+#include "xml_oarchive.h"
 
 namespace KX {
 
@@ -48,10 +50,17 @@ void ParticleRotateAffector::update(float dt) {
     }
 }
 
-void ParticleRotateAffector::load(XmlIArchive& archive) {
-    archive.load(nvp<TimedValueInterval<float>>("mInitialAngleVelocity", &mInitialAngleVelocity));
-    archive.load(nvp<float>("mInitialRotateCoeffMin", &mInitialRotateCoeffMin));
-    archive.load(nvp<float>("mInitialRotateCoeffMax", &mInitialRotateCoeffMax));
+template <class Archive>
+void ParticleRotateAffector::members(Archive& archive) {
+    member(archive, nvp<TimedValueInterval<float>>("mInitialAngleVelocity", &mInitialAngleVelocity));
+    member(archive, nvp<float>("mInitialRotateCoeffMin", &mInitialRotateCoeffMin));
+    member(archive, nvp<float>("mInitialRotateCoeffMax", &mInitialRotateCoeffMax));
 }
+
+void ParticleRotateAffector::serialize(IArchive& archive) { members(archive); }
+
+void ParticleRotateAffector::load(XmlIArchive& archive) { members(archive); }
+
+void ParticleRotateAffector::save(XmlOArchive& archive) { members(archive); }
 
 } // namespace KX

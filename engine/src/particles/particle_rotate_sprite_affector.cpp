@@ -1,9 +1,11 @@
 #include "particles/particle_rotate_sprite_affector.h"
 
+#include "iarchive.h"
 #include "kx_crt_rand.h"
 #include "nvp.h"
 #include "particles/particle_emitter.h"
 #include "xml_iarchive.h"
+#include "xml_oarchive.h"
 
 namespace KX {
 
@@ -41,12 +43,19 @@ void ParticleRotateSpriteAffector::update(float dt) {
     }
 }
 
-void ParticleRotateSpriteAffector::load(XmlIArchive& archive) {
-    archive.load(nvp<TimedValueInterval<float>>("mInitialAngleVelocity", &mInitialAngleVelocity));
-    archive.load(nvp<float>("mInitialMinAngle", &mInitialMinAngle));
-    archive.load(nvp<float>("mInitialMaxAngle", &mInitialMaxAngle));
-    archive.load(nvp<float>("mInitialRotateCoeffMin", &mInitialRotateCoeffMin));
-    archive.load(nvp<float>("mInitialRotateCoeffMax", &mInitialRotateCoeffMax));
+template <class Archive>
+void ParticleRotateSpriteAffector::members(Archive& archive) {
+    member(archive, nvp<TimedValueInterval<float>>("mInitialAngleVelocity", &mInitialAngleVelocity));
+    member(archive, nvp<float>("mInitialMinAngle", &mInitialMinAngle));
+    member(archive, nvp<float>("mInitialMaxAngle", &mInitialMaxAngle));
+    member(archive, nvp<float>("mInitialRotateCoeffMin", &mInitialRotateCoeffMin));
+    member(archive, nvp<float>("mInitialRotateCoeffMax", &mInitialRotateCoeffMax));
 }
+
+void ParticleRotateSpriteAffector::serialize(IArchive& archive) { members(archive); }
+
+void ParticleRotateSpriteAffector::load(XmlIArchive& archive) { members(archive); }
+
+void ParticleRotateSpriteAffector::save(XmlOArchive& archive) { members(archive); }
 
 } // namespace KX

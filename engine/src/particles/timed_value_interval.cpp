@@ -1,9 +1,11 @@
 #include "particles/timed_value_interval.h"
 
 #include "fatal_error.h"
+#include "iarchive.h"
 #include "log_system.h"
 #include "nvp.h"
 #include "xml_iarchive.h"
+#include "xml_oarchive.h"
 
 namespace KX {
 
@@ -55,9 +57,25 @@ struct CurveTraits<Color> {
 } // namespace
 
 template <class T>
+template <class Archive>
+void TimedValueInterval<T>::timevalue::members(Archive& archive) {
+    member(archive, nvp<int>("time", &time));
+    member(archive, nvp<T>("value", &value));
+}
+
+template <class T>
+void TimedValueInterval<T>::timevalue::serialize(IArchive& archive) {
+    members(archive);
+}
+
+template <class T>
 void TimedValueInterval<T>::timevalue::load(XmlIArchive& archive) {
-    archive.load(nvp<int>("time", &time));
-    archive.load(nvp<T>("value", &value));
+    members(archive);
+}
+
+template <class T>
+void TimedValueInterval<T>::timevalue::save(XmlOArchive& archive) {
+    members(archive);
 }
 
 template <class T>
@@ -218,13 +236,29 @@ T TimedValueInterval<T>::getAverage(int t) {
 }
 
 template <class T>
+template <class Archive>
+void TimedValueInterval<T>::members(Archive& archive) {
+    member(archive, nvp<std::vector<std::vector<timevalue*>>>("mValues", &mValues));
+    member(archive, nvp<int>("mLinesCount", &mLinesCount));
+    member(archive, nvp<T>("mMinValue", &mMinValue));
+    member(archive, nvp<T>("mMaxValue", &mMaxValue));
+    member(archive, nvp<bool>("mSingleLine", &mSingleLine));
+}
+
+template <class T>
+void TimedValueInterval<T>::serialize(IArchive& archive) {
+    members(archive);
+}
+
+template <class T>
+void TimedValueInterval<T>::save(XmlOArchive& archive) {
+    members(archive);
+}
+
+template <class T>
 void TimedValueInterval<T>::load(XmlIArchive& archive) {
     clearLines();
-    archive.load(nvp<std::vector<std::vector<timevalue*>>>("mValues", &mValues));
-    archive.load(nvp<int>("mLinesCount", &mLinesCount));
-    archive.load(nvp<T>("mMinValue", &mMinValue));
-    archive.load(nvp<T>("mMaxValue", &mMaxValue));
-    archive.load(nvp<bool>("mSingleLine", &mSingleLine));
+    members(archive);
     // Only one line is ever built or read; a file that declares more (or a
     // negative count) would otherwise end the program at the first particle.
     if (mLinesCount > 1 || mLinesCount < 0) {

@@ -24,7 +24,13 @@ public:
 
         timevalue() = default;
         timevalue(int32_t t, const T& v) : time(t), value(v) {}
+        void serialize(IArchive& archive) override;
         void load(XmlIArchive& archive) override;
+        void save(XmlOArchive& archive) override;
+
+    private:
+        template <class Archive>
+        void members(Archive& archive);
     };
 
     TimedValueInterval();
@@ -63,7 +69,9 @@ public:
         mMaxValue = maxValue;
     }
 
+    void serialize(IArchive& archive) override;
     void load(XmlIArchive& archive) override;
+    void save(XmlOArchive& archive) override;
 
     std::vector<std::vector<timevalue*>> mValues;
     int32_t mLinesCount = 1;
@@ -72,6 +80,9 @@ public:
     bool mSingleLine = false;
 
 private:
+    // The members a file holds, in their order, handed to any archive.
+    template <class Archive>
+    void members(Archive& archive);
     void fillSamples(int line);
     // (1 - f) * a + f * b; colours use their 8-bit channel arithmetic.
     static T blend(const T& a, const T& b, float f);

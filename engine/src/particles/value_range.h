@@ -1,9 +1,7 @@
 // A pair of values a random draw picks between.
 #pragma once
 
-#include "nvp.h"
 #include "serializable.h"
-#include "xml_iarchive.h"
 
 namespace KX {
 
@@ -13,13 +11,16 @@ public:
     ValueRange() = default;
     ValueRange(const T& minValue, const T& maxValue) : mMinVal(minValue), mMaxVal(maxValue) {}
 
-    void load(XmlIArchive& archive) override {
-        archive.load(nvp<T>("mMinVal", &mMinVal));
-        archive.load(nvp<T>("mMaxVal", &mMaxVal));
-    }
+    void serialize(IArchive& archive) override;
+    void load(XmlIArchive& archive) override;
+    void save(XmlOArchive& archive) override;
 
     T mMinVal = T();
     T mMaxVal = T();
+
+private:
+    template <class Archive>
+    void members(Archive& archive);
 };
 
 } // namespace KX

@@ -1,17 +1,25 @@
 #include "effect_files.h"
 #include "particle_fixtures.h"
 #include "particles/particle_affector.h"
+#include "particles/particle_auto_rotate_affector.h"
 #include "particles/particle_box_emitter.h"
 #include "particles/particle_circle_emitter.h"
 #include "particles/particle_fx.h"
+#include "particles/particle_graphic_move_affector.h"
 #include "particles/particle_gravity_affector.h"
+#include "particles/particle_gravity_point_affector.h"
 #include "particles/particle_linear_movement_affector.h"
 #include "particles/particle_quad_emitter.h"
+#include "particles/particle_rotate_affector.h"
+#include "particles/particle_rotate_sprite_affector.h"
 #include "xml_iarchive.h"
+#include "xml_oarchive.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <typeinfo>
 
 namespace {
 
@@ -170,6 +178,167 @@ TEST_F(EffectFileTest, DamagedCountsAreCutToWhatCanBeAllocated) {
     }
     EXPECT_EQ(KX::ParticleEmitter::kMaxTailedPoolSize, first->aliveCount());
     EXPECT_EQ(0, second->aliveCount());
+}
+
+// Field-by-field comparison of two effects, every serialised member down to
+// each key of each curve.
+template <class T>
+void expectSameCurve(const KX::TimedValueInterval<T>& a, const KX::TimedValueInterval<T>& b, const std::string& where) {
+    EXPECT_EQ(a.mLinesCount, b.mLinesCount) << where;
+    EXPECT_TRUE(a.mMinValue == b.mMinValue) << where;
+    EXPECT_TRUE(a.mMaxValue == b.mMaxValue) << where;
+    EXPECT_EQ(a.mSingleLine, b.mSingleLine) << where;
+    ASSERT_EQ(a.mValues.size(), b.mValues.size()) << where;
+    for (size_t line = 0; line < a.mValues.size(); ++line) {
+        ASSERT_EQ(a.mValues[line].size(), b.mValues[line].size()) << where << " line " << line;
+        for (size_t k = 0; k < a.mValues[line].size(); ++k) {
+            EXPECT_EQ(a.mValues[line][k]->time, b.mValues[line][k]->time) << where << " key " << k;
+            EXPECT_TRUE(a.mValues[line][k]->value == b.mValues[line][k]->value) << where << " key " << k;
+        }
+    }
+}
+
+template <class T>
+const T& same(const KX::ISerializable* a) {
+    return *static_cast<const T*>(a);
+}
+
+void expectSameAffector(const KX::ParticleAffector* a, const KX::ParticleAffector* b, const std::string& where) {
+    ASSERT_TRUE(typeid(*a) == typeid(*b))
+        << where << ": " << a->getClassName() << " read back as " << b->getClassName();
+    if (auto* linear = dynamic_cast<const KX::ParticleLinearMovementAffector*>(a)) {
+        auto& y = same<KX::ParticleLinearMovementAffector>(b);
+        EXPECT_EQ(linear->mInitialDirection.mMinVal, y.mInitialDirection.mMinVal) << where;
+        EXPECT_EQ(linear->mInitialDirection.mMaxVal, y.mInitialDirection.mMaxVal) << where;
+        expectSameCurve(linear->mInitialVelocity, y.mInitialVelocity, where + "/mInitialVelocity");
+    } else if (auto* graphic = dynamic_cast<const KX::ParticleGraphicMoveAffector*>(a)) {
+        auto& y = same<KX::ParticleGraphicMoveAffector>(b);
+        expectSameCurve(graphic->mAngleGraphic, y.mAngleGraphic, where + "/mAngleGraphic");
+        expectSameCurve(graphic->mVelocityGraphic, y.mVelocityGraphic, where + "/mVelocityGraphic");
+    } else if (auto* rotate = dynamic_cast<const KX::ParticleRotateAffector*>(a)) {
+        auto& y = same<KX::ParticleRotateAffector>(b);
+        expectSameCurve(rotate->mInitialAngleVelocity, y.mInitialAngleVelocity, where + "/mInitialAngleVelocity");
+        EXPECT_EQ(rotate->mInitialRotateCoeffMin, y.mInitialRotateCoeffMin) << where;
+        EXPECT_EQ(rotate->mInitialRotateCoeffMax, y.mInitialRotateCoeffMax) << where;
+    } else if (auto* spin = dynamic_cast<const KX::ParticleRotateSpriteAffector*>(a)) {
+        auto& y = same<KX::ParticleRotateSpriteAffector>(b);
+        expectSameCurve(spin->mInitialAngleVelocity, y.mInitialAngleVelocity, where + "/mInitialAngleVelocity");
+        EXPECT_EQ(spin->mInitialMinAngle, y.mInitialMinAngle) << where;
+        EXPECT_EQ(spin->mInitialMaxAngle, y.mInitialMaxAngle) << where;
+        EXPECT_EQ(spin->mInitialRotateCoeffMin, y.mInitialRotateCoeffMin) << where;
+        EXPECT_EQ(spin->mInitialRotateCoeffMax, y.mInitialRotateCoeffMax) << where;
+    } else if (auto* gravity = dynamic_cast<const KX::ParticleGravityAffector*>(a)) {
+        auto& y = same<KX::ParticleGravityAffector>(b);
+        expectSameCurve(gravity->mForce, y.mForce, where + "/mForce");
+        EXPECT_EQ(gravity->mDirection, y.mDirection) << where;
+    } else if (auto* pull = dynamic_cast<const KX::ParticleGravityPointAffector*>(a)) {
+        auto& y = same<KX::ParticleGravityPointAffector>(b);
+        expectSameCurve(pull->mForce, y.mForce, where + "/mForce");
+        EXPECT_EQ(pull->mMaxVelocity, y.mMaxVelocity) << where;
+    } else if (auto* turn = dynamic_cast<const KX::ParticleAutoRotateAffector*>(a)) {
+        EXPECT_EQ(turn->mDiffAngle, same<KX::ParticleAutoRotateAffector>(b).mDiffAngle) << where;
+    }
+}
+
+void expectSameEmitter(const KX::ParticleEmitter* a, const KX::ParticleEmitter* b, const std::string& where) {
+    ASSERT_TRUE(typeid(*a) == typeid(*b))
+        << where << ": " << a->getClassName() << " read back as " << b->getClassName();
+    if (auto* box = dynamic_cast<const KX::ParticleBoxEmitter*>(a)) {
+        EXPECT_EQ(box->mRect, same<KX::ParticleBoxEmitter>(b).mRect) << where;
+        EXPECT_EQ(box->mRectAngle, same<KX::ParticleBoxEmitter>(b).mRectAngle) << where;
+    } else if (auto* quad = dynamic_cast<const KX::ParticleQuadEmitter*>(a)) {
+        auto& y = same<KX::ParticleQuadEmitter>(b);
+        EXPECT_EQ(quad->mPointLeftTop, y.mPointLeftTop) << where;
+        EXPECT_EQ(quad->mPointLeftBottom, y.mPointLeftBottom) << where;
+        EXPECT_EQ(quad->mPointRightTop, y.mPointRightTop) << where;
+        EXPECT_EQ(quad->mPointRightBottom, y.mPointRightBottom) << where;
+    } else if (auto* circle = dynamic_cast<const KX::ParticleCircleEmitter*>(a)) {
+        EXPECT_EQ(circle->mRadius, same<KX::ParticleCircleEmitter>(b).mRadius) << where;
+    }
+    EXPECT_EQ(a->mMinParticlesCount, b->mMinParticlesCount) << where;
+    EXPECT_EQ(a->mMaxParticlesCount, b->mMaxParticlesCount) << where;
+    EXPECT_EQ(a->mPosition, b->mPosition) << where;
+    expectSameCurve(a->mEmitRate, b->mEmitRate, where + "/mEmitRate");
+    EXPECT_EQ(a->mSpriteFileName, b->mSpriteFileName) << where;
+    EXPECT_EQ(a->mSpriteTableName, b->mSpriteTableName) << where;
+    expectSameCurve(a->mInitialLifeTime, b->mInitialLifeTime, where + "/mInitialLifeTime");
+    expectSameCurve(a->mParticleColor, b->mParticleColor, where + "/mParticleColor");
+    expectSameCurve(a->mInitialScaleX, b->mInitialScaleX, where + "/mInitialScaleX");
+    expectSameCurve(a->mInitialScaleY, b->mInitialScaleY, where + "/mInitialScaleY");
+    ASSERT_EQ(a->mParticleAffectors.size(), b->mParticleAffectors.size()) << where;
+    for (size_t i = 0; i < a->mParticleAffectors.size(); ++i) {
+        expectSameAffector(a->mParticleAffectors[i], b->mParticleAffectors[i],
+                           where + "/mParticleAffectors/e" + std::to_string(i));
+    }
+    EXPECT_EQ(a->mEmitterLifeTime, b->mEmitterLifeTime) << where;
+    EXPECT_EQ(a->mLooped, b->mLooped) << where;
+    EXPECT_EQ(a->mEmitterDelay, b->mEmitterDelay) << where;
+    EXPECT_EQ(a->mBlendMode, b->mBlendMode) << where;
+    EXPECT_EQ(a->mGlobalCoords, b->mGlobalCoords) << where;
+    EXPECT_EQ(a->mUseTails, b->mUseTails) << where;
+    EXPECT_EQ(a->tailSettings().mHeadSizeTex, b->tailSettings().mHeadSizeTex) << where;
+    EXPECT_EQ(a->tailSettings().mMaxSegments, b->tailSettings().mMaxSegments) << where;
+    EXPECT_EQ(a->tailSettings().mFadeSpeed, b->tailSettings().mFadeSpeed) << where;
+    EXPECT_EQ(a->tailSettings().mMinDistSegments, b->tailSettings().mMinDistSegments) << where;
+    EXPECT_EQ(a->tailSettings().mHeadSize, b->tailSettings().mHeadSize) << where;
+}
+
+void expectSameEffect(const KX::ParticleFX& a, const KX::ParticleFX& b, const std::string& where) {
+    EXPECT_EQ(a.mPosition, b.mPosition) << where;
+    EXPECT_EQ(a.mDestroyIfDead, b.mDestroyIfDead) << where;
+    EXPECT_EQ(a.mAnimationFilename, b.mAnimationFilename) << where;
+    EXPECT_EQ(a.mLoopedAnimation, b.mLoopedAnimation) << where;
+    ASSERT_EQ(a.mParticleEmitters.size(), b.mParticleEmitters.size()) << where;
+    for (size_t i = 0; i < a.mParticleEmitters.size(); ++i) {
+        expectSameEmitter(a.mParticleEmitters[i], b.mParticleEmitters[i],
+                          where + "/mParticleEmitters/e" + std::to_string(i));
+    }
+}
+
+// Every effect file the game ships, read as the particle system reads it
+// (by name through the file system), written by the output archive and read
+// back: the same effect, member by member.
+TEST(ShippedEffects, ReadBackTheSameAfterWriting) {
+    KXTest::LogCapture log;
+    const std::string media = KXTest::builtContentDirectory();
+    KXTest::ContentFolderScope folder(media);
+    KX::FileSystem fs;
+    KX::ObjectFactory factory;
+    KX::ParticleSystem system;
+
+    int effects = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(media + "particles")) {
+        if (entry.path().extension() != ".xml") {
+            continue;
+        }
+        std::string name = entry.path().stem().string();
+        fs.registerFile("default", name, "/" + std::filesystem::relative(entry.path(), media).generic_string());
+        KX::XmlIArchive shipped("default", name, true);
+        std::unique_ptr<KX::ParticleFX> original;
+        {
+            KX::ParticleFX* loaded = nullptr;
+            shipped.load(KX::nvp<KX::ParticleFX*>("ParticleFX", &loaded));
+            original.reset(loaded);
+        }
+        ASSERT_FALSE(original->mParticleEmitters.empty()) << name << " holds no effect";
+
+        KX::XmlOArchive written;
+        KX::ParticleFX* source = original.get();
+        written.save(KX::nvp<KX::ParticleFX*>("ParticleFX", &source));
+        EXPECT_EQ(1u, written.depth()) << name;
+        std::string text = written.text();
+
+        KX::XmlIArchive reread(text.data(), text.size());
+        KX::ParticleFX* copy = nullptr;
+        reread.load(KX::nvp<KX::ParticleFX*>("ParticleFX", &copy));
+        std::unique_ptr<KX::ParticleFX> back(copy);
+        expectSameEffect(*original, *back, name);
+        ++effects;
+    }
+    ASSERT_GT(effects, 0) << "no effect files under " << media << "particles: run make content first";
+    for (const std::string& line : log.lines()) {
+        EXPECT_EQ(std::string::npos, line.find("ERROR")) << line;
+    }
 }
 
 } // namespace
