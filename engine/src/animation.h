@@ -37,9 +37,11 @@ public:
     virtual void loadKey(LuaScript& script) = 0;
     // Writes the value between key i and key j at fraction t into every target.
     virtual void apply(int i, int j, float t) = 0;
+    void evaluate(int i, int j, float t) { apply(i, j, t); }
     // No keys: appends a zero key; index < 0: appends a copy of the last key;
     // otherwise inserts a copy of key index in front of it.
     virtual void insertKey(int index) = 0;
+    void duplicateKey(int index) { insertKey(index); }
     virtual void clearKeys() = 0;
     virtual void removeKey(unsigned index) = 0;
     // Same name, flags and keys; no targets and no listeners.

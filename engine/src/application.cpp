@@ -34,7 +34,6 @@ Application::Application() {
     sInstance = this;
     SetErrorMode(SEM_NOGPFAULTERRORBOX);
     KX::installCrashHandler();
-    mWindow = new AppWindow;
     mWindow->hideSystemCursor = 0;
     startEngine();
     KX::TextManager::checkInstance()->reload();

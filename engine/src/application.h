@@ -31,6 +31,8 @@ class UIManager;
 class VideoPlayer;
 class VideoSurfaceStreamer;
 class XmlCachedFilesManager;
+template <class T>
+struct Vector2;
 } // namespace KX
 
 // What the window code fills in about the one top-level window.
@@ -58,7 +60,12 @@ public:
     virtual void release() {}
     virtual void updateLoading() {}
     virtual void renderLoading();
-    virtual void onEndFrame(int, int) {}
+    // At the end of a frame, on the window's back buffer before the fitted
+    // picture is drawn: the picture's size and offset in window pixels.
+    virtual void onEndFrame(const KX::Vector2<float>* size, const KX::Vector2<float>* offset) {
+        (void)size;
+        (void)offset;
+    }
     virtual void drawCursor(float) {}
 
     void startDevice();
@@ -97,7 +104,14 @@ protected:
     bool mActive = false;
     bool mInitialised = false;
     bool mQuit = false;
-    AppWindow* mWindow = nullptr;
+    AppWindow* mWindow = new AppWindow;
+
+public:
+    // The game draws its own cursor while this is set: the window record's
+    // hide-system-cursor flag, under the name the game's settings use.
+    int& mCustomCursor = mWindow->hideSystemCursor;
+
+protected:
 
     KX::LogSystem* mLogSystem = nullptr;
     KX::TimerManager* mTimerManager = nullptr;

@@ -599,7 +599,7 @@ void RenderSystem::endFrame() {
     mCamera = CameraState();
     setTransforms(window->clientWidth, window->clientHeight);
 
-    mApplication->onEndFrame(static_cast<int>(fit.size.x), static_cast<int>(fit.offset.x));
+    mApplication->onEndFrame(&fit.size, &fit.offset);
 
     if (distortion) {
         beginDistortionComposite();

@@ -19,7 +19,9 @@ void computeScreenFit(const Vector2<float>& resolution, const Vector2<float>& wi
         return;
     }
 
-    const bool portrait = resolution.x <= resolution.y;
+    // The configured screen decides, whatever resolution is handed in.
+    const ScreenFitSettings platform = currentScreenFitSettings();
+    const bool portrait = platform.width <= platform.height;
     float rx = resolution.x;
     float ry = resolution.y;
     float wx = windowSize.x;
@@ -69,7 +71,6 @@ ScreenFitSettings currentScreenFitSettings() {
     const ConfigManager* config = ConfigManager::instance();
     const ConfigManager::Platform* platform = config ? config->mCurrentPlatform : nullptr;
     if (!platform) {
-        // No configuration read (yet): 1024x768 letterboxed, the defaults above.
         return settings;
     }
     settings.width = platform->width;

@@ -6,23 +6,27 @@
 
 namespace KX {
 
-// What the fit depends on besides the window size.
+// What the fit depends on besides the window size: the current platform's
+// resolution and fitting values. Without a configuration there is no
+// resolution, and so nothing to fit.
 struct ScreenFitSettings {
-    int width = 1024;
-    int height = 768;
+    int width = 0;
+    int height = 0;
     int fitType = 0;
     float workspaceZoom = 1.0f;
     float minimalAspect = 1.33f;
 };
 
-// Pure computation. A square or portrait resolution is fitted on exchanged
-// axes. A non-positive resolution or window size yields the window itself at
-// scale 1 rather than a division by zero.
+// Pure computation, but for one thing: when the current platform's resolution
+// is square or portrait, the fit is computed on exchanged axes. A
+// non-positive resolution or window size yields the window itself at scale 1
+// rather than a division by zero.
 void computeScreenFit(const Vector2<float>& resolution, const Vector2<float>& windowSize, int fitType,
                       float workspaceZoom, float minimalAspect, Vector2<float>& size, Vector2<float>& offset,
                       float& scale);
 
-// The settings of the current platform.
+// The settings of the current platform; all but the fitting defaults are 0
+// when no configuration has been read.
 ScreenFitSettings currentScreenFitSettings();
 
 // The fit for the current platform and the application window's client size.

@@ -1,5 +1,6 @@
 #include "wtimer.h"
 
+#include "function.h"
 #include "win32.h"
 
 namespace KX {
@@ -18,6 +19,17 @@ float WTimer::getElapsed() const {
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
     return float(double(now.QuadPart - mStart) / double(mFrequency));
+}
+
+bool WTimer::update(const WTimer& timer, float& interval, IFunction* callback) {
+    if (interval < 0.0f || !(timer.getElapsed() > interval)) {
+        return false;
+    }
+    interval = -1.0f;
+    if (callback) {
+        (*callback)();
+    }
+    return true;
 }
 
 } // namespace KX

@@ -12,6 +12,7 @@
 #include <AL/al.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <thread>
@@ -138,41 +139,55 @@ TEST_F(SoundManagerTest, HandlesWrapAndEndedVoicesAreReclaimed) {
     EXPECT_TRUE(log.contains("WARNING: SoundManager::createSound Bad sound resource ptr!"));
 }
 
-TEST_F(SoundManagerTest, AtMostFiveEffectsSoundRankedByPriority) {
+TEST_F(SoundManagerTest, FiveEffectsAreHeardRankedByPriorityAndAge) {
+    int unimportant = load("unimportant", 0, 0);
     int normal = load("normal", 0, 1);
     int important = load("important", 0, 2);
-    int handles[5];
-    for (int& handle : handles) {
+    // The gains heard from the top of the ranking down.
+    auto expectGains = [&](std::vector<int> ranked, const char* when) {
+        for (size_t rank = 0; rank < ranked.size(); ++rank) {
+            EXPECT_FLOAT_EQ(sourceGain(manager, ranked[rank]), std::max(0.0f, 1.0f - 0.2f * float(rank)))
+                << when << ", rank " << rank;
+        }
+    };
+    int h[5];
+    for (int& handle : h) {
         handle = manager.playSoundId(normal);
         ASSERT_NE(handle, 0);
     }
-    EXPECT_EQ(manager.playSoundId(normal), 0);
+    expectGains({h[4], h[3], h[2], h[1], h[0]}, "newest first among equals");
+
+    // A voice weighs by the volume its rank gave it: without priority a new
+    // effect cannot outweigh even the quietest one, with equal priority it
+    // can, and the oldest gives way.
+    EXPECT_EQ(manager.playSoundId(unimportant), 0);
     EXPECT_TRUE(log.contains("ERROR: SoundManager::createSound Sound can not be queued"));
+    int sixth = manager.playSoundId(normal);
+    ASSERT_NE(sixth, 0);
+    expectGains({sixth, h[4], h[3], h[2], h[1]}, "a sixth of equal priority");
+    KX::SoundOAL* dropped = manager.getVoice(h[0]);
+    ASSERT_NE(dropped, nullptr) << "its channel stays until the next update";
+    EXPECT_FALSE(dropped->hasSource());
+    EXPECT_FALSE(manager.isPlaying(h[0]));
 
     int top = manager.playSoundId(important);
     ASSERT_NE(top, 0);
-    EXPECT_FLOAT_EQ(sourceGain(manager, top), 1.0f);
-    // Newest first among equals; the oldest effect gave way.
-    const float expected[] = {0.8f, 0.6f, 0.4f, 0.2f};
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_FLOAT_EQ(sourceGain(manager, handles[4 - i]), expected[i]) << "rank " << i + 1;
-    }
-    KX::SoundOAL* dropped = manager.getVoice(handles[0]);
-    ASSERT_NE(dropped, nullptr) << "its channel stays until the next update";
-    EXPECT_FALSE(dropped->hasSource());
-    EXPECT_FALSE(manager.isPlaying(handles[0]));
+    expectGains({top, sixth, h[4], h[3], h[2]}, "a more important one");
+    EXPECT_FALSE(manager.isPlaying(h[1]));
 
     // Music is never ranked.
     int music = load("music", 1, 0);
     EXPECT_NE(manager.playSoundId(music), 0);
 
-    // A larger budget keeps more effects, all of them audible.
+    // A larger budget keeps more effects playing, but only five are heard.
     manager.setRankingBudget(16);
-    int more = manager.playSoundId(normal);
-    ASSERT_NE(more, 0);
-    EXPECT_FLOAT_EQ(sourceGain(manager, top), 1.0f);
-    EXPECT_FLOAT_EQ(sourceGain(manager, more), 1.0f - 1.0f / 16.0f);
-    EXPECT_FLOAT_EQ(sourceGain(manager, handles[1]), 1.0f - 5.0f / 16.0f);
+    int seventh = manager.playSoundId(normal);
+    int eighth = manager.playSoundId(normal);
+    ASSERT_NE(seventh, 0);
+    ASSERT_NE(eighth, 0);
+    expectGains({top, eighth, seventh, sixth, h[4], h[3], h[2]}, "a budget of 16");
+    EXPECT_TRUE(manager.isPlaying(h[3]));
+    EXPECT_TRUE(manager.isPlaying(h[2]));
 }
 
 TEST_F(SoundManagerTest, ReleasingAPlayingSoundStopsItsVoicesAtOnce) {

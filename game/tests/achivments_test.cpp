@@ -197,6 +197,10 @@ TEST_F(AchivmentsTest, EachTargetCountsItsOwnMessages) {
     const int points = M3::PointsAdded;
     const Case cases[] = {
         {{"CollectPoints", "", {{100, 0, 0}}}, {message(points, 60), message(M3::LevelStarted), message(points, 60)}, 1},
+        // Points taken back count against the running counter.
+        {{"CollectPoints", "", {{100, 0, 0}, {200, 0, 0}}},
+         {message(points, 150), message(points, -100), message(points, 100)},
+         1},
         {{"CollectPointsInLevelTarget", "", {{100, 0, 0}}},
          {message(points, 60), message(M3::LevelStarted), message(points, 60)},
          0},

@@ -11,6 +11,7 @@
 
 #include "ogg_vorbis_encoder.h"
 #include "sound_system/sound_manager.h"
+#include "sound_system/sound_oal.h"
 #include "test_support.h"
 #include "timer_manager.h"
 
@@ -203,7 +204,6 @@ TEST_F(AudioTest, AStateWithSeveralTracksStartsOneAtRandom) {
 
 TEST_F(AudioTest, SoundIdsPlayTheirSoundsAndNothingOutsideTheTable) {
     SoundPlayer player;
-    EXPECT_EQ(sound.getRankingBudget(), 16);
     EXPECT_EQ(player.playSound(-1), 0);
     EXPECT_EQ(player.playSound(43), 0);
     EXPECT_EQ(player.playSound(1000), 0);
@@ -218,6 +218,26 @@ TEST_F(AudioTest, SoundIdsPlayTheirSoundsAndNothingOutsideTheTable) {
         forgetEffects();
         EXPECT_NE(player.playSound(id), 0) << id;
         EXPECT_EQ(loaded(effectNames()), std::set<std::string>{name}) << id;
+    }
+}
+
+TEST_F(AudioTest, SixteenEffectsAreKeptAndTheNewestFiveHeard) {
+    SoundPlayer player;
+    std::vector<int> channels;
+    for (int i = 0; i < 16; ++i) {
+        channels.push_back(player.playSound(i % 2 ? M3::SoundPlayer::ButtonClickedSound : M3::SoundPlayer::HintSound));
+        ASSERT_NE(channels.back(), 0) << "effect " << i;
+    }
+    EXPECT_EQ(player.playSound(M3::SoundPlayer::HintSound), 0) << "a seventeenth waits for one to end";
+    for (int age = 0; age < 16; ++age) {
+        KX::SoundOAL* voice = sound.getVoice(channels[15 - age]);
+        ASSERT_NE(voice, nullptr) << "age " << age;
+        EXPECT_TRUE(sound.isPlaying(channels[15 - age])) << "age " << age;
+        if (age < 5) {
+            EXPECT_FLOAT_EQ(voice->getVolume(), 1.0f - 0.2f * float(age)) << "age " << age;
+        } else {
+            EXPECT_LE(voice->getVolume(), 0.0f) << "only five are heard; age " << age;
+        }
     }
 }
 

@@ -18,6 +18,8 @@ constexpr float kMaxFrameTime = 0.1f;
 constexpr int kVoiceAgeCap = 10;
 constexpr int kVoiceGraceUpdates = 6;
 constexpr int kLoopbackRate = 44100;
+// The ranked effects are heard at five steps down from full volume.
+constexpr float kRankVolumeStep = 1.0f / 5.0f;
 } // namespace
 
 SoundManager::SoundManager(Output output) {
@@ -213,7 +215,7 @@ void SoundManager::returnVoice(SoundOAL* voice) {
 
 float SoundManager::voiceWeight(const SoundOAL* voice) const {
     const SoundResource* resource = voice->getResource();
-    return resource ? float(resource->getPriority()) * resource->getVolume() : 0.0f;
+    return resource ? voice->getVolume() * float(resource->getPriority()) : 0.0f;
 }
 
 int SoundManager::createSound(SoundResource* resource) {
@@ -277,10 +279,10 @@ void SoundManager::rankVoice(SoundOAL* voice) {
         last->release();
         mRanking.pop_back();
     }
-    // Evenly spaced steps down from full volume over the whole budget, so that
-    // every voice the budget keeps is still heard.
+    // Only the five highest-ranked effects are heard; any further ones that a
+    // larger budget keeps stay silent until they end or rise in rank.
     for (size_t rank = 0; rank < mRanking.size(); ++rank) {
-        mRanking[rank]->applyGain(1.0f - float(rank) * (1.0f / float(mRankingBudget)));
+        mRanking[rank]->applyGain(1.0f - float(rank) * kRankVolumeStep);
     }
 }
 
@@ -430,11 +432,6 @@ void SoundManager::setRankingBudget(int voices) {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     // At least one effect must be able to sound, and no more than there are channels.
     mRankingBudget = std::clamp(voices, 1, kChannelCount - 1);
-}
-
-int SoundManager::getRankingBudget() {
-    std::lock_guard<std::recursive_mutex> lock(mMutex);
-    return mRankingBudget;
 }
 
 SoundOAL* SoundManager::getVoice(int handle) {

@@ -1,6 +1,6 @@
 // The engine's sound service: loaded sounds by id and name, up to 63 playing
-// channels, a budget of five ranked effects, three volume groups and the
-// music fade. Safe to call from any thread.
+// channels, a budget of ranked effects of which the five highest are heard,
+// three volume groups and the music fade. Safe to call from any thread.
 #pragma once
 
 #include "singleton.h"
@@ -67,9 +67,9 @@ public:
     void startFade(float fadeOut, float silence, float fadeIn);
     void update();
 
-    // How many ranked effects may sound at once (5 unless the game sets it).
+    // How many ranked effects are kept at once (5 unless the game sets it);
+    // of those, the five highest are heard.
     void setRankingBudget(int voices);
-    int getRankingBudget();
 
     bool isEnabled() const { return mEnabled; }
     std::recursive_mutex& getMutex() { return mMutex; }

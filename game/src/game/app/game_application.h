@@ -27,8 +27,15 @@ public:
     void release() override;
     void updateLoading() override;
     void renderLoading() override;
+    // The engine's end-of-frame hook hands over to the game's render hook.
+    void onEndFrame(const KX::Vector2<float>* size, const KX::Vector2<float>* offset) override {
+        renderHook(size, offset);
+    }
     // Nothing to add between the frame and the fitted picture.
-    void onEndFrame(int, int) override {}
+    void renderHook(const KX::Vector2<float>* size, const KX::Vector2<float>* offset) {
+        (void)size;
+        (void)offset;
+    }
     // Over the fitted picture, in window pixels, unless the player chose the
     // system's cursor.
     void drawCursor(float scale) override;

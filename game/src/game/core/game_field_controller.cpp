@@ -12,12 +12,7 @@ void IGameFieldController::lockFor(float seconds) {
     mUnlockTimer.restart();
 }
 
-void IGameFieldController::pollUnlockTimer() {
-    if (mUnlockInterval >= 0.0f && mUnlockTimer.getElapsed() > mUnlockInterval) {
-        mUnlockInterval = -1.0f;
-        unlock();
-    }
-}
+void IGameFieldController::pollUnlockTimer() { KX::WTimer::update(mUnlockTimer, mUnlockInterval, &mUnlockCallback); }
 
 bool IGameFieldController::isRestricted(int x, int y) const {
     if (!mRestricted) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "game/core/game_field_token.h"
+#include "function.h"
 #include "wtimer.h"
 
 #include <cstdint>
@@ -52,6 +53,7 @@ public:
     uint8_t mLocked = 0;
     KX::WTimer mUnlockTimer;
     float mUnlockInterval = -1.0f;
+    KX::Function<IGameFieldController> mUnlockCallback{this, &IGameFieldController::unlock};
 };
 
 } // namespace M3

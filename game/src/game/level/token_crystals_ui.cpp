@@ -196,10 +196,7 @@ void TokenCrystalsUI::update(float dt) {
             crystal.mPosition.y += (crystal.mTarget.y - crystal.mPosition.y) * 0.2f;
         }
     }
-    if (mStopwatchInterval >= 0.0f && mStopwatch.getElapsed() > mStopwatchInterval) {
-        mStopwatchCallback();
-        mStopwatchInterval = -1.0f;
-    }
+    KX::WTimer::update(mStopwatch, mStopwatchInterval, &mStopwatchCallback);
 }
 
 void TokenCrystalsUI::playBarSound() { playSound("gem_bar_sound"); }

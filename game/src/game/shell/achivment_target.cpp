@@ -89,26 +89,25 @@ void CountingTarget::onGameMessage(GameMessage& message) {
     if (message.mType != mKind) {
         return;
     }
-    const int32_t add = amount(message);
-    if (add < 0) {
+    const std::optional<int32_t> add = amount(message);
+    if (!add) {
         return;
     }
-    mCounter += add;
+    mCounter += *add;
     if (mCounter >= mGoal) {
         mReached = true;
     }
 }
 
-int32_t CountingTarget::amount(const GameMessage& message) const {
+std::optional<int32_t> CountingTarget::amount(const GameMessage& message) const {
     (void)message;
     return 1;
 }
 
 CollectPointsTarget::CollectPointsTarget() : CountingTarget(PointsAdded) {}
 
-int32_t CollectPointsTarget::amount(const GameMessage& message) const {
-    // Points are never taken back; a negative value would read as "ignore".
-    return message.mParam0 > 0 ? int32_t(message.mParam0) : 0;
+std::optional<int32_t> CollectPointsTarget::amount(const GameMessage& message) const {
+    return int32_t(message.mParam0);
 }
 
 CollectPointsInLevelTarget::CollectPointsInLevelTarget() { mResetKind = LevelStarted; }
@@ -139,9 +138,9 @@ bool DestroyTokensTarget::matches(const std::string& name) const {
     return name == mParamName;
 }
 
-int32_t DestroyTokensTarget::amount(const GameMessage& message) const {
+std::optional<int32_t> DestroyTokensTarget::amount(const GameMessage& message) const {
     if (!message.mObjectName) {
-        return -1;
+        return std::nullopt;
     }
     return matches(message.mObjectName) ? 1 : 0;
 }
@@ -149,9 +148,9 @@ int32_t DestroyTokensTarget::amount(const GameMessage& message) const {
 DestroyGameElementsTarget::DestroyGameElementsTarget(const std::string& param)
     : CountingTarget(GameElementDestroyed), mParamName(param) {}
 
-int32_t DestroyGameElementsTarget::amount(const GameMessage& message) const {
+std::optional<int32_t> DestroyGameElementsTarget::amount(const GameMessage& message) const {
     if (!message.mObjectName) {
-        return -1;
+        return std::nullopt;
     }
     const char* type = message.mObjectType ? message.mObjectType : "";
     return mParamName == message.mObjectName || mParamName == type ? 1 : 0;
@@ -160,7 +159,7 @@ int32_t DestroyGameElementsTarget::amount(const GameMessage& message) const {
 ActivateBoosterTarget::ActivateBoosterTarget(const std::string& param)
     : CountingTarget(BoosterUsed), mParamName(param) {}
 
-int32_t ActivateBoosterTarget::amount(const GameMessage& message) const {
+std::optional<int32_t> ActivateBoosterTarget::amount(const GameMessage& message) const {
     const char* booster = messageText(message.mParam0);
     return booster && mParamName == booster ? 1 : 0;
 }
@@ -194,7 +193,7 @@ int32_t ProcessTotemTarget::totemNumber(const std::string& name) {
     return 0;
 }
 
-int32_t ProcessTotemTarget::amount(const GameMessage& message) const {
+std::optional<int32_t> ProcessTotemTarget::amount(const GameMessage& message) const {
     return mTotem != 0 && message.mParam0 == mTotem ? 1 : 0;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class SaveGameInputSerializer;
@@ -50,8 +51,9 @@ public:
     int32_t mResetKind;
 
 protected:
-    // How much one message of the counted kind adds; -1 ignores it entirely.
-    virtual int32_t amount(const GameMessage& message) const;
+    // How much one message of the counted kind adds, or nothing when the
+    // message is ignored entirely.
+    virtual std::optional<int32_t> amount(const GameMessage& message) const;
 };
 
 class CollectPointsTarget : public CountingTarget {
@@ -59,7 +61,7 @@ public:
     CollectPointsTarget();
 
 protected:
-    int32_t amount(const GameMessage& message) const override;
+    std::optional<int32_t> amount(const GameMessage& message) const override;
 };
 
 class CollectPointsInLevelTarget : public CollectPointsTarget {
@@ -83,7 +85,7 @@ public:
     std::string mParamName;
 
 protected:
-    int32_t amount(const GameMessage& message) const override;
+    std::optional<int32_t> amount(const GameMessage& message) const override;
 };
 
 class DestroyGameElementsTarget : public CountingTarget {
@@ -92,7 +94,7 @@ public:
     std::string mParamName;
 
 protected:
-    int32_t amount(const GameMessage& message) const override;
+    std::optional<int32_t> amount(const GameMessage& message) const override;
 };
 
 class ActivateBoosterTarget : public CountingTarget {
@@ -101,7 +103,7 @@ public:
     std::string mParamName;
 
 protected:
-    int32_t amount(const GameMessage& message) const override;
+    std::optional<int32_t> amount(const GameMessage& message) const override;
 };
 
 // Reached by any won level when its goal is 0 or less; never counts.
@@ -133,7 +135,7 @@ public:
     int32_t mTotem;
 
 protected:
-    int32_t amount(const GameMessage& message) const override;
+    std::optional<int32_t> amount(const GameMessage& message) const override;
 };
 
 class DestroyLinesTarget : public CountingTarget {

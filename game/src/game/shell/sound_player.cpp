@@ -57,6 +57,10 @@ const char* const kSoundNames[SoundPlayer::kSoundCount] = {
     "button_clicked_sound",
 };
 
+// How many effects the sound manager keeps at once while the game runs; the
+// five highest-ranked of them are heard.
+constexpr int kSoundBudget = 16;
+
 // The music dips under the sound that ends a level and comes back after it.
 void duckMusic() {
     if (KX::SoundManager* sound = KX::SoundManager::instance()) {

@@ -11,8 +11,6 @@ namespace M3 {
 class SoundPlayer : public IGameMessageListener, public KX::Singleton<SoundPlayer> {
 public:
     static constexpr int kSoundCount = 43;
-    // How many effects may sound at once while the game runs.
-    static constexpr int kSoundBudget = 16;
 
     enum SoundId {
         HintSound = 14,

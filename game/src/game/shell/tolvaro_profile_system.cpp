@@ -566,9 +566,7 @@ int32_t TolvaroProfileSystem::nextFreeId() const {
 void TolvaroProfileSystem::applySettings() {
     requestFullscreen(mCurrentSettings.mFullscreen);
     if (Application* application = Application::current()) {
-        if (AppWindow* window = application->getWindow()) {
-            window->hideSystemCursor = mCurrentSettings.mSystemCursor ? 0 : 1;
-        }
+        application->mCustomCursor = mCurrentSettings.mSystemCursor ? 0 : 1;
     }
     if (KX::SoundManager* sound = KX::SoundManager::instance()) {
         sound->setMusicVolume(mCurrentSettings.mMusicVolume);

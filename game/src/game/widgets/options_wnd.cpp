@@ -277,10 +277,8 @@ void OptionsWnd::toMap() {
 }
 
 void OptionsWnd::setOwnCursor(bool own) {
-    Application* application = Application::current();
-    AppWindow* window = application ? application->getWindow() : nullptr;
-    if (window) {
-        window->hideSystemCursor = own ? 1 : 0;
+    if (Application* application = Application::current()) {
+        application->mCustomCursor = own ? 1 : 0;
     }
 }
 
