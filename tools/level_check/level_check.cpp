@@ -643,6 +643,9 @@ std::string limitText(const LevelFacts& facts) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A report of many plays takes minutes: each level's line shows as it
+    // is done, also when the output goes to a file.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     Options options;
     if (!parse(argc, argv, options)) {
         return 2;
