@@ -58,10 +58,13 @@ content: build
 install: build content
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
-# Every campaign level played many times by the level checker's simple player.
+# Every campaign level played many times by the level checker's simple player
+# at a person's pace (LEVEL_THINK seconds before each move), then the rooms
+# against the difficulty targets.
 LEVEL_PLAYS ?= 50
+LEVEL_THINK ?= 2.5
 level-report: build content
-	$(BUILD_DIR)/tools/level_check/level_check --content $(BUILD_DIR)/media/ --plays $(LEVEL_PLAYS)
+	$(BUILD_DIR)/tools/level_check/level_check --content $(BUILD_DIR)/media/ --plays $(LEVEL_PLAYS) --think $(LEVEL_THINK) --targets
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b; done

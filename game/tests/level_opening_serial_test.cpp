@@ -222,9 +222,10 @@ TEST_F(LevelOpening, TheStartWindowKeepsTheExtraGoalClearOfTheBoosters) {
     };
     collect(scene);
     ASSERT_GE(buttons.size(), 7u) << "a button or a lock for each of the seven boosters";
+    const std::string extraGoal = std::to_string(level()->mLevelLoader->mLevelInfo.mAdditionalGoalPoints);
     bool extraGoalShown = false;
     for (const GameTest::ShownText& text : texts) {
-        extraGoalShown = extraGoalShown || GameTest::narrow(text.text) == "4600";
+        extraGoalShown = extraGoalShown || GameTest::narrow(text.text) == extraGoal;
         for (const KX::Rect& button : buttons) {
             EXPECT_FALSE(GameTest::overlaps(text.glyphs, button)) << GameTest::describe(text);
         }

@@ -80,15 +80,19 @@ protected:
     }
     // keyPoints above 0 give the level an extra goal of those points.
     void expectEndWindowReadable(int points, const char* name, int keyPoints = 0);
-    bool timed() const {
+    // The seconds of the level's clock; 0 for a level without one.
+    int timeLimit() const {
         for (const M3::ILevelGoal* goal : level()->mGoals->getGoals()) {
-            if (dynamic_cast<const M3::LevelGoalFinishInNSeconds*>(goal) ||
-                dynamic_cast<const M3::LevelGoalPlayNSeconds*>(goal)) {
-                return true;
+            if (const auto* finish = dynamic_cast<const M3::LevelGoalFinishInNSeconds*>(goal)) {
+                return finish->mTarget;
+            }
+            if (const auto* play = dynamic_cast<const M3::LevelGoalPlayNSeconds*>(goal)) {
+                return play->mTarget;
             }
         }
-        return false;
+        return 0;
     }
+    bool timed() const { return timeLimit() > 0; }
 };
 
 // Every text of the window is readable and drawn on top of what lies under it.
@@ -132,6 +136,10 @@ TEST_F(InGamePanel, KeepsLeftOfTheBoardReadableAndShowsTheTimeLeftOnlyInTimedLev
         if (HasFatalFailure()) {
             return;
         }
+        // A quarter of the time gone: the time bar has a length to show,
+        // which a few seconds of a long limit do not give it.
+        level()->mLevelStats->mPlayTime = timeLimit() / 4.0f;
+        passes(10);
         std::vector<ShownText> texts;
         collectTexts("InGameUI", panelScene(), texts);
         ASSERT_FALSE(texts.empty());

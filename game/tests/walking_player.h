@@ -692,8 +692,14 @@ protected:
         const auto line = std::find_if(lines.begin(), lines.end(),
                                        [&](const auto& l) { return l.mGoalClass == goalClass; });
         if (line == lines.end()) {
-            // A mode's own panel shows a time limit by its clock.
+            // A mode's own panel shows a time limit by its clock; a goal
+            // line says that its goal must be met before the time runs out.
             const bool time = std::find(kTimes.begin(), kTimes.end(), goalClass) != kTimes.end();
+            if (time && !modePanel && !lines.empty()) {
+                const std::wstring& said = KX::TextManager::checkInstance()->getText(lines.back().mTextKey.c_str());
+                return showsTextOfKey(start.getWidget(), lines.back().mTextKey.c_str()) &&
+                       said.find(L"before the time runs out") != std::wstring::npos;
+            }
             AE::ISceneNode* panel = shownGoalPanel(start);
             return modePanel && time && panel && treeVisible(panel->findChild(goalClass.c_str()));
         }

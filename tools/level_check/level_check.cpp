@@ -1,19 +1,33 @@
 // level_check: plays every level of the campaign through the game's own
 // board code, without a window, with a simple seeded player that always takes
-// the move that lines up the most tokens. For each level it reports how often
-// that player won, the moves it used, the points it scored, and whether the
-// level was already won before its first move (the initial fill's cascades
-// reached the goals) or scored before it.
+// the move that lines up the most tokens. The player takes its time as a
+// person does: before every move it looks at the board for a think time
+// (2.5 s unless --think says otherwise) while the game runs on, so the level's
+// clock runs during the thinking exactly as it does in the game, on top of
+// the game's own animations. For each level it reports how often that player
+// won at that pace, the time it used, the points it scored against the goal
+// and the extra goal (the key), and whether the level was already won or
+// scored before its first move. Then, per room of the map, the median share
+// won and, with --targets, the difficulty targets the campaign is tuned to.
 //
-//   level_check [--content DIR/] [--plays N] [--seed S] [--openings] [--strict] [--verbose] [LEVEL...]
+//   level_check [--content DIR/] [--plays N] [--seed S] [--think SECONDS] [--openings] [--targets]
+//               [--strict] [--verbose] [LEVEL...]
 //
 // Without LEVEL names the campaign is read from the map: every room of the
-// map configuration, every level node of the room's scene. With --openings
-// each play ends where the player could make the first move, after the board
-// has also been shuffled once as it is when it opens without a move: only
-// what the level's opening does is checked. With --strict the exit status is 1 when a
-// level scores or is won before its first move, or is never won (without
-// --openings).
+// map configuration, every level node of the room's scene. The level files
+// played are also checked against each other (no two the same once comments
+// are set aside) and for a limit that can fail.
+//
+// With --openings each play ends without a swap: the board is shuffled once
+// as it is when it opens without a move, every booster the level offers the
+// player is used and the totems act on whatever that lines up; the first
+// play also lets the level's clock run out. Such a play must neither score
+// before the boosters nor win at all.
+//
+// With --strict the exit status is 1 when a level scores or is won before
+// its first move or without a swap, is never won (without --openings), has no
+// limit that can fail, or is a copy of another; and, with --targets when the
+// whole campaign is played, when a difficulty target is missed.
 #include "config_manager.h"
 #include "file_system.h"
 #include "game/core/available_move.h"
@@ -22,24 +36,33 @@
 #include "game/core/game_field_level_loader.h"
 #include "game/core/level_goal.h"
 #include "game/core/level_goals_controller.h"
+#include "game/core/level_mode.h"
 #include "game/core/level_stats.h"
 #include "game/app/game_level_add_ons.h"
 #include "game/level/match3_game_extension.h"
 #include "game/powerups/booster_system.h"
+#include "game/screens/start_level_ui.h"
 #include "game/shell/game_message.h"
 #include "game/shell/game_message_dispatcher.h"
+#include "game/shell/profile.h"
 #include "game/shell/sound_player.h"
 #include "game/shell/tolvaro_profile_system.h"
+#include "game/shell/unlock_elements_manager.h"
 #include "kx_crt_rand.h"
 #include "kx_platform.h"
 #include "log_system.h"
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -56,24 +79,66 @@ constexpr float kMaxPlaySeconds = 1800.0f;
 // on after this long.
 constexpr int kMaxWaitFrames = 120;
 
+// The campaign levels without a limit that can fail: endless levels, which
+// end as "Level over" whatever the player did and whose start window says
+// they run until the time runs out. Every other level must be able to fail.
+const char* const kEndlessLevels[] = {"level_1_13_lvl"};
+constexpr size_t kMaxEndlessLevels = 8;
+static_assert(std::size(kEndlessLevels) <= kMaxEndlessLevels, "at most eight campaign levels may be endless");
+
+// The difficulty the campaign is tuned to, as shares won at the default pace.
+struct RoomTarget {
+    double low;
+    double high;
+};
+const RoomTarget kRoomTargets[] = {{0.85, 1.0}, {0.60, 0.85}, {0.35, 0.70}};
+// No level is a wall, and after the first levels none is filler.
+constexpr double kLevelFloor = 0.25;
+constexpr double kLevelCeiling = 0.97;
+constexpr int kLastFreeLevel = 10;
+
 struct Options {
     std::string content;
     int plays = 20;
     unsigned seed = 1;
+    float think = 2.5f;
     bool openings = false;
+    bool targets = false;
     bool strict = false;
     bool verbose = false;
     std::vector<std::string> levels;
 };
 
+struct CampaignLevel {
+    std::string name;
+    // 1 for the first room of the map.
+    int room = 0;
+};
+
+// What a level asks, read from its goals once it is loaded.
+struct LevelFacts {
+    int scoreGoal = 0;
+    int extraGoal = 0;
+    // A limit that fails the level: seconds or moves (0 for none).
+    int limitSeconds = 0;
+    int limitMoves = 0;
+    // A clock that only ends the level (LevelGoalPlayNSeconds).
+    int playSeconds = 0;
+    // The level mode ends as "Level over" instead of failing.
+    bool unlimited = false;
+};
+
 struct Play {
     bool won = false;
     bool wonBeforeFirstMove = false;
+    bool wonWithoutSwap = false;
     // What the board scored before the player could move.
     int pointsBeforeFirstMove = 0;
     bool loaded = false;
     int moves = 0;
     int points = 0;
+    // The level's clock at the end of the play.
+    float playTime = 0.0f;
     // Each goal's type and its state at the end: reached, running or failed.
     std::string goals;
 };
@@ -90,16 +155,18 @@ std::string readResource(KX::FileSystem& fs, const std::string& name) {
 
 // The level node names of every room of the map, room by room: the level
 // resources carry the same names.
-std::vector<std::string> campaignLevels(KX::FileSystem& fs) {
-    std::vector<std::string> levels;
+std::vector<CampaignLevel> campaignLevels(KX::FileSystem& fs) {
+    std::vector<CampaignLevel> levels;
     pugi::xml_document config;
     const std::string configText = readResource(fs, "super_mega_fucking_map_config_xml");
     if (!config.load_string(configText.c_str())) {
         std::fprintf(stderr, "level_check: the map configuration does not parse\n");
         return levels;
     }
-    for (pugi::xml_node room : config.child("root").child("rooms").children("room")) {
-        const std::string sceneName = room.attribute("name").as_string();
+    int room = 0;
+    for (pugi::xml_node roomNode : config.child("root").child("rooms").children("room")) {
+        ++room;
+        const std::string sceneName = roomNode.attribute("name").as_string();
         pugi::xml_document scene;
         const std::string sceneText = readResource(fs, sceneName);
         if (!scene.load_string(sceneText.c_str())) {
@@ -108,11 +175,11 @@ std::vector<std::string> campaignLevels(KX::FileSystem& fs) {
         }
         const pugi::xpath_node list = scene.select_node("//Object[@name='levels']");
         for (pugi::xml_node level : list.node().child("Childs").children("Object")) {
-            levels.push_back(level.attribute("name").as_string());
+            levels.push_back({level.attribute("name").as_string(), room});
             for (pugi::xml_node sub : level.child("Childs").children("Object")) {
                 const std::string name = sub.attribute("name").as_string();
                 if (name != "playerIcon") {
-                    levels.push_back(name);
+                    levels.push_back({name, room});
                 }
             }
         }
@@ -120,19 +187,62 @@ std::vector<std::string> campaignLevels(KX::FileSystem& fs) {
     return levels;
 }
 
+// The level's number on the map ("level_1_12_lvl" is 12, the bonus level
+// "level_1_3d_lvl" beside level 3 is 3); 0 for another name.
+int levelNumber(const std::string& name) {
+    const std::string prefix = "level_1_";
+    return name.compare(0, prefix.size(), prefix) == 0 ? std::atoi(name.c_str() + prefix.size()) : 0;
+}
+
+bool isEndless(const std::string& name) {
+    return std::any_of(std::begin(kEndlessLevels), std::end(kEndlessLevels),
+                       [&](const char* endless) { return name == endless; });
+}
+
+// A level file as the game reads it: without its comments and with every
+// run of white space made one space.
+std::string withoutComments(const std::string& text) {
+    std::string bare;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t open = text.find("<!--", at);
+        const size_t end = open == std::string::npos ? text.size() : open;
+        for (size_t i = at; i < end; ++i) {
+            const bool space = std::isspace(static_cast<unsigned char>(text[i])) != 0;
+            if (!space) {
+                bare += text[i];
+            } else if (!bare.empty() && bare.back() != ' ') {
+                bare += ' ';
+            }
+        }
+        if (open == std::string::npos) {
+            break;
+        }
+        const size_t close = text.find("-->", open + 4);
+        at = close == std::string::npos ? text.size() : close + 3;
+    }
+    return bare;
+}
+
 class Checker {
 public:
-    Checker() {
+    Checker(const std::vector<CampaignLevel>& campaign, float think)
+        : mCampaign(campaign), mThinkFrames(static_cast<int>(std::lround(think / kFrame))) {
         // The levels play with the game's own bonuses, totems and boosters.
         M3::setLevelAddOns(M3::gameLevelAddOns());
         mProfiles = std::make_unique<M3::TolvaroProfileSystem>();
         mProfiles->createProfile(L"Checker", true);
+        mBoosters.loadConfig();
+        mUnlocks.loadConfig();
     }
 
-    Play play(const std::string& level, unsigned seed, bool openingOnly) {
+    Play play(const std::string& level, unsigned seed, bool openingOnly, bool waitOutClock) {
         Play result;
         std::mt19937 random(seed);
         KX::crtSrand(seed);
+        // The player has what the campaign gave on the way here: the totems
+        // and bonuses, and the boosters on offer.
+        unlockUpTo(level);
         // The spawner draws its colours from the clock: each play starts it
         // somewhere else. A board that has finished a level keeps tokens in
         // flight into the next one, so every play gets a fresh board.
@@ -151,7 +261,7 @@ public:
         }
         // The drop-in's cascades run out before the player can move.
         waitUntilQuiet();
-        if (openingOnly && mGame->getFlowState() == M3::Match3GameExtension::Playing) {
+        if (openingOnly && playing()) {
             // A first board without a move is shuffled before the player
             // can move; few draws give one, so every opening is shuffled.
             M3::GameMessage shuffle;
@@ -167,11 +277,24 @@ public:
             result.wonBeforeFirstMove = finish();
         }
         if (openingOnly) {
+            if (playing()) {
+                useBoostersWithoutSwap(waitOutClock);
+            }
+            if (mGame->getFlowState() >= M3::Match3GameExtension::Ending) {
+                result.wonWithoutSwap = finish();
+            }
+            result.points = score();
+            result.playTime = playTime();
             return result;
         }
         time = 0.0f;
-        while (mGame->getFlowState() == M3::Match3GameExtension::Playing && result.moves < kMaxMoves &&
-               time < kMaxPlaySeconds) {
+        while (playing() && result.moves < kMaxMoves && time < kMaxPlaySeconds) {
+            // The player looks at the board before every move; the level's
+            // clock runs meanwhile.
+            time += think();
+            if (!playing()) {
+                break;
+            }
             M3::AvailableMoveList moves;
             swaps->findAvailableMoves(mGame->mField, moves, mGame->mField->mGravityDirection);
             if (moves.mCount == 0) {
@@ -197,11 +320,12 @@ public:
             ++result.moves;
             time += waitUntilQuiet();
         }
-        while (mGame->getFlowState() == M3::Match3GameExtension::Playing && time < kMaxPlaySeconds) {
+        while (playing() && time < kMaxPlaySeconds) {
             // Out of moves: a timed level runs its clock down.
             time += runFrames(60);
         }
-        if (mGame->getFlowState() == M3::Match3GameExtension::Playing) {
+        result.playTime = playTime();
+        if (playing()) {
             result.points = score();
             result.goals = "still playing: " + goalStates();
             return result;
@@ -212,7 +336,33 @@ public:
         return result;
     }
 
+    // What the level loaded last asks.
+    LevelFacts facts() const {
+        LevelFacts facts;
+        if (!mGame) {
+            return facts;
+        }
+        facts.unlimited = mGame->mLevelMode && mGame->mLevelMode->mUnlimited;
+        facts.extraGoal = mGame->mLevelLoader ? mGame->mLevelLoader->mLevelInfo.mAdditionalGoalPoints : 0;
+        if (!mGame->mGoals) {
+            return facts;
+        }
+        for (const M3::ILevelGoal* goal : mGame->mGoals->getGoals()) {
+            if (const auto* points = dynamic_cast<const M3::LevelGoalScoreNPoints*>(goal)) {
+                facts.scoreGoal = points->mTarget;
+            } else if (const auto* seconds = dynamic_cast<const M3::LevelGoalFinishInNSeconds*>(goal)) {
+                facts.limitSeconds = seconds->mTarget;
+            } else if (const auto* moves = dynamic_cast<const M3::LevelGoalFinishInNMoves*>(goal)) {
+                facts.limitMoves = moves->mTarget;
+            } else if (const auto* clock = dynamic_cast<const M3::LevelGoalPlayNSeconds*>(goal)) {
+                facts.playSeconds = clock->mTarget;
+            }
+        }
+        return facts;
+    }
+
 private:
+    bool playing() const { return mGame->getFlowState() == M3::Match3GameExtension::Playing; }
     void step() {
         KXP::advanceTestClock(kFrame);
         mGame->update(kFrame);
@@ -222,6 +372,14 @@ private:
             step();
         }
         return frames * kFrame;
+    }
+    // The think time, or less when the level ends meanwhile.
+    float think() {
+        int frame = 0;
+        for (; frame < mThinkFrames && playing(); ++frame) {
+            step();
+        }
+        return frame * kFrame;
     }
     bool quiet() {
         M3::TokenCountResult count;
@@ -238,7 +396,7 @@ private:
         for (int frame = 0; frame < kMaxWaitFrames && still < 15; ++frame) {
             step();
             time += kFrame;
-            if (mGame->getFlowState() != M3::Match3GameExtension::Playing) {
+            if (!playing()) {
                 break;
             }
             still = quiet() ? still + 1 : 0;
@@ -251,6 +409,53 @@ private:
             step();
         }
         return mGame->mLevelWon;
+    }
+    // The profile as the campaign leaves it when the player opens the level:
+    // the totems and bonuses of every level won before it, and the boosters
+    // of every level up to it (a level's lesson may hand out the booster its
+    // win unlocks). A level off the map gets all the campaign gives.
+    void unlockUpTo(const std::string& level) {
+        M3::Profile* profile = mProfiles->getCurrentProfile();
+        if (!profile) {
+            return;
+        }
+        M3::ProfileGameplayParams& params = profile->mGamePlayParams;
+        params.mEntitiesUpgrades = M3::ProfileGameplayParams::EntitiesUpgrades();
+        params.mUnlocks = M3::ProfileGameplayParams::Unlocks();
+        uint8_t flags[M3::UnlockElementsManager::kFlagCount] = {};
+        for (const CampaignLevel& before : mCampaign) {
+            const bool last = before.name == level;
+            mUnlocks.unlockElementsForLevel(before.name, flags);
+            if (last) {
+                break;
+            }
+            mUnlocks.unlockUpgradesForLevel(flags, before.name);
+        }
+    }
+    // Every booster on offer, fired as the start of the level or the
+    // in-game bar fires it, then the totems act on whatever that lines up;
+    // then, when asked, the level's clock runs out with no swap.
+    void useBoostersWithoutSwap(bool waitOutClock) {
+        M3::Profile* profile = mProfiles->getCurrentProfile();
+        for (int kind = 0; profile && kind < M3::BoosterKindCount && playing(); ++kind) {
+            M3::IBooster* booster = mBoosters.getBoosterByKind(kind);
+            if (booster && M3::StartLevelUI::isBoosterUnlocked(profile->mGamePlayParams, kind) &&
+                booster->canActivate()) {
+                mBoosters.activateBooster(booster);
+                waitUntilQuiet();
+            }
+        }
+        for (int i = 0; i < 4 && playing(); ++i) {
+            waitUntilQuiet();
+        }
+        if (!waitOutClock) {
+            return;
+        }
+        const LevelFacts level = facts();
+        const float clock = static_cast<float>(std::max(level.limitSeconds, level.playSeconds));
+        while (playing() && clock > 0.0f && playTime() <= clock + 1.0f) {
+            runFrames(60);
+        }
     }
     std::string goalStates() const {
         static const char* const kStates[] = {"running", "reached", "failed"};
@@ -266,12 +471,16 @@ private:
         return text;
     }
     int score() const { return mGame->mLevelStats ? mGame->mLevelStats->mTotalScore : 0; }
+    float playTime() const { return mGame->mLevelStats ? mGame->mLevelStats->mPlayTime : 0.0f; }
 
+    const std::vector<CampaignLevel>& mCampaign;
+    const int mThinkFrames;
     M3::GameMessageDispatcher mBus;
     // The level's sounds (the move hint's among them) go through it; without
     // an audio device it plays nothing.
     M3::SoundPlayer mSounds;
     M3::BoosterSystem mBoosters;
+    M3::UnlockElementsManager mUnlocks;
     std::unique_ptr<M3::TolvaroProfileSystem> mProfiles;
     std::unique_ptr<M3::Match3GameExtension> mGame;
 };
@@ -289,8 +498,12 @@ bool parse(int argc, char** argv, Options& options) {
             options.plays = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--seed" && hasValue) {
             options.seed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (arg == "--think" && hasValue) {
+            options.think = std::max(0.0f, std::strtof(argv[++i], nullptr));
         } else if (arg == "--openings") {
             options.openings = true;
+        } else if (arg == "--targets") {
+            options.targets = true;
         } else if (arg == "--strict") {
             options.strict = true;
         } else if (arg == "--verbose") {
@@ -298,9 +511,8 @@ bool parse(int argc, char** argv, Options& options) {
         } else if (!arg.empty() && arg[0] != '-') {
             options.levels.push_back(arg);
         } else {
-            std::fprintf(stderr,
-                         "usage: level_check [--content DIR/] [--plays N] [--seed S] [--openings] [--strict] [--verbose] "
-                         "[LEVEL...]\n");
+            std::fprintf(stderr, "usage: level_check [--content DIR/] [--plays N] [--seed S] [--think SECONDS] "
+                                 "[--openings] [--targets] [--strict] [--verbose] [LEVEL...]\n");
             return false;
         }
     }
@@ -336,9 +548,104 @@ private:
     std::string mPath;
 };
 
+// Levels whose files are the same but for their comments; the count of
+// copies found.
+int reportCopies(KX::FileSystem& fs, const std::vector<CampaignLevel>& campaign) {
+    std::map<std::string, std::string> firstWithText;
+    int copies = 0;
+    for (const CampaignLevel& level : campaign) {
+        const std::string text = withoutComments(readResource(fs, level.name));
+        if (text.empty()) {
+            continue;
+        }
+        const auto [first, added] = firstWithText.emplace(text, level.name);
+        if (!added) {
+            std::printf("%s is a copy of %s but for its comments\n", level.name.c_str(), first->second.c_str());
+            ++copies;
+        }
+    }
+    return copies;
+}
+
+// A level without a limit that can fail, or an endless level that cannot
+// end as "Level over" with its clock shown: a description of the fault, or
+// empty.
+std::string limitFault(const std::string& level, const LevelFacts& facts) {
+    const bool canFail = facts.limitSeconds > 0 || facts.limitMoves > 0;
+    if (isEndless(level)) {
+        if (!facts.unlimited || facts.playSeconds <= 0) {
+            return "is listed as endless but is not an endless mode with a clock";
+        }
+        return std::string();
+    }
+    return canFail ? std::string() : "has no limit that can fail (LevelGoalFinishInNSeconds or LevelGoalFinishInNMoves)";
+}
+
+struct LevelResult {
+    std::string name;
+    int room = 0;
+    double won = 0.0;
+};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+// The room medians and the share of every level against the targets; the
+// count of targets missed. Endless levels are won whatever the player does
+// and are left out.
+int reportTargets(const std::vector<LevelResult>& results) {
+    int missed = 0;
+    std::map<int, std::vector<double>> rooms;
+    for (const LevelResult& level : results) {
+        if (isEndless(level.name)) {
+            continue;
+        }
+        rooms[level.room].push_back(level.won);
+        if (level.won < kLevelFloor) {
+            std::printf("target missed: %s is won %.0f%%, under %.0f%%\n", level.name.c_str(), 100.0 * level.won,
+                        100.0 * kLevelFloor);
+            ++missed;
+        }
+        if (levelNumber(level.name) > kLastFreeLevel && level.won > kLevelCeiling) {
+            std::printf("target missed: %s is won %.0f%%, over %.0f%% after level %d\n", level.name.c_str(),
+                        100.0 * level.won, 100.0 * kLevelCeiling, kLastFreeLevel);
+            ++missed;
+        }
+    }
+    for (const auto& [room, shares] : rooms) {
+        const double middle = median(shares);
+        const bool hasTarget = room >= 1 && room <= static_cast<int>(std::size(kRoomTargets));
+        const RoomTarget target = hasTarget ? kRoomTargets[room - 1] : RoomTarget{0.0, 1.0};
+        const bool met = middle >= target.low && middle <= target.high;
+        std::printf("room %d: %zu levels, median won %.0f%% (target %.0f-%.0f%%): %s\n", room, shares.size(),
+                    100.0 * middle, 100.0 * target.low, 100.0 * target.high, met ? "met" : "missed");
+        missed += met ? 0 : 1;
+    }
+    std::printf("targets: %s\n", missed ? (std::to_string(missed) + " missed").c_str() : "met");
+    return missed;
+}
+
+std::string orDash(int value) { return value > 0 ? std::to_string(value) : std::string("-"); }
+
+std::string limitText(const LevelFacts& facts) {
+    if (facts.limitSeconds > 0) {
+        return std::to_string(facts.limitSeconds) + "s";
+    }
+    if (facts.limitMoves > 0) {
+        return std::to_string(facts.limitMoves) + "mv";
+    }
+    return facts.playSeconds > 0 ? "(" + std::to_string(facts.playSeconds) + "s)" : std::string("-");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // A report of many plays takes minutes: each level's line shows as it
+    // is done, also when the output goes to a file.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     Options options;
     if (!parse(argc, argv, options)) {
         return 2;
@@ -358,52 +665,107 @@ int main(int argc, char** argv) {
     config.load();
     fs.loadFilesLocationInfo();
 
-    std::vector<std::string> levels = options.levels.empty() ? campaignLevels(fs) : options.levels;
+    const std::vector<CampaignLevel> campaign = campaignLevels(fs);
+    std::vector<CampaignLevel> levels;
+    for (const std::string& name : options.levels) {
+        const auto known = std::find_if(campaign.begin(), campaign.end(),
+                                        [&](const CampaignLevel& level) { return level.name == name; });
+        levels.push_back(known != campaign.end() ? *known : CampaignLevel{name, 0});
+    }
+    const bool wholeCampaign = options.levels.empty();
+    if (wholeCampaign) {
+        levels = campaign;
+    }
     if (levels.empty()) {
         std::fprintf(stderr, "level_check: no levels to play\n");
         return 2;
     }
-    Checker checker;
-    int faults = 0;
-    std::printf("%-18s %6s %6s %11s %8s %7s %7s\n", "level", "plays", "won%", "moves(avg)", "points", "pre-won",
-                "pre-pts");
-    for (const std::string& level : levels) {
+    Checker checker(campaign, options.think);
+    int faults = reportCopies(fs, levels);
+    std::vector<LevelResult> results;
+    if (options.openings) {
+        std::printf("%-18s %5s %6s %7s %7s %8s\n", "level", "room", "plays", "pre-won", "pre-pts", "no-swap");
+    } else {
+        std::printf("think %.1f s a move\n", options.think);
+        std::printf("%-18s %5s %6s %6s %8s %8s %6s %7s %8s %8s %7s %6s\n", "level", "room", "plays", "won%", "time(s)",
+                    "win-time", "limit", "moves", "points", "goal", "extra", "key%");
+    }
+    for (const CampaignLevel& level : levels) {
         int won = 0;
         int preWon = 0;
         int preScored = 0;
+        int wonWithoutSwap = 0;
+        int keys = 0;
         long moves = 0;
         long points = 0;
+        double time = 0.0;
+        double winTime = 0.0;
         bool loaded = true;
+        LevelFacts facts;
         for (int i = 0; i < options.plays && loaded; ++i) {
             const unsigned seed = options.seed + static_cast<unsigned>(i) * 7919u;
-            const Play play = checker.play(level, seed, options.openings);
+            const Play play = checker.play(level.name, seed, options.openings, i == 0);
             loaded = play.loaded;
-            if (options.verbose || play.pointsBeforeFirstMove > 0) {
-                std::printf("  play %d (seed %u): %s, %d moves, %d points, %d before the first move%s; %s\n", i, seed,
-                            play.won ? "won" : "lost", play.moves, play.points, play.pointsBeforeFirstMove,
-                            play.wonBeforeFirstMove ? ", won before the first move" : "", play.goals.c_str());
+            if (!loaded) {
+                break;
+            }
+            if (i == 0) {
+                facts = checker.facts();
+            }
+            const bool noSwapFault = play.wonWithoutSwap && !isEndless(level.name);
+            if (options.verbose || play.pointsBeforeFirstMove > 0 || noSwapFault) {
+                std::printf("  play %d (seed %u): %s, %d moves, %d points, %.0f s, %d before the first move%s%s; %s\n",
+                            i, seed, play.won ? "won" : "lost", play.moves, play.points, play.playTime,
+                            play.pointsBeforeFirstMove, play.wonBeforeFirstMove ? ", won before the first move" : "",
+                            noSwapFault ? ", won without a swap" : "", play.goals.c_str());
             }
             won += play.won ? 1 : 0;
             preWon += play.wonBeforeFirstMove ? 1 : 0;
             preScored += play.pointsBeforeFirstMove > 0 ? 1 : 0;
+            wonWithoutSwap += noSwapFault ? 1 : 0;
+            keys += play.won && facts.extraGoal > 0 && play.points >= facts.extraGoal ? 1 : 0;
             moves += play.moves;
             points += play.points;
+            time += play.playTime;
+            winTime += play.won ? play.playTime : 0.0;
         }
         if (!loaded) {
-            std::printf("%-18s does not load\n", level.c_str());
+            std::printf("%-18s does not load\n", level.name.c_str());
             ++faults;
             continue;
         }
         const double n = options.plays;
-        std::printf("%-18s %6d %5.0f%% %11.1f %8.0f %7d %7d\n", level.c_str(), options.plays, 100.0 * won / n,
-                    moves / n, points / n, preWon, preScored);
-        if (preWon > 0 || preScored > 0 || (won == 0 && !options.openings)) {
+        if (options.openings) {
+            std::printf("%-18s %5d %6d %7d %7d %8d\n", level.name.c_str(), level.room, options.plays, preWon, preScored,
+                        wonWithoutSwap);
+        } else {
+            const std::string winTimeText = won ? std::to_string(std::lround(winTime / won)) : std::string("-");
+            const std::string keyText = facts.extraGoal > 0 ? std::to_string(std::lround(100.0 * keys / n)) + "%" : "-";
+            std::printf("%-18s %5d %6d %5.0f%% %8.0f %8s %6s %7.1f %8.0f %8s %7s %6s\n", level.name.c_str(), level.room,
+                        options.plays, 100.0 * won / n, time / n, winTimeText.c_str(), limitText(facts).c_str(),
+                        moves / n, points / n, orDash(facts.scoreGoal).c_str(), orDash(facts.extraGoal).c_str(),
+                        keyText.c_str());
+            results.push_back({level.name, level.room, won / n});
+        }
+        const std::string limit = limitFault(level.name, facts);
+        if (!limit.empty()) {
+            std::printf("%s %s\n", level.name.c_str(), limit.c_str());
+        }
+        if (preWon > 0 || preScored > 0 || wonWithoutSwap > 0 || (won == 0 && !options.openings) || !limit.empty()) {
             ++faults;
         }
     }
     KXP::setTestClock(false);
     if (faults > 0) {
-        std::printf("%d level(s) scored or won before the first move, never won or not loaded\n", faults);
+        std::printf("%d fault(s): levels scored or won before the first move or without a swap, never won, without a "
+                    "limit that can fail, copies or not loaded\n",
+                    faults);
+    }
+    if (options.targets && !options.openings && !results.empty()) {
+        // A few levels played alone show where their rooms stand; only the
+        // whole campaign is held to the targets.
+        const int missed = reportTargets(results);
+        faults += wholeCampaign ? missed : 0;
     }
     return options.strict && faults > 0 ? 1 : 0;
 }
