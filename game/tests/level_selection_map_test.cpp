@@ -270,9 +270,9 @@ TEST(MapContent, EveryCampaignLevelShowsAKeySignExactlyWhenItSetsAnExtraGoal) {
     params.mLastUnlockedLevel = int(rooms) * MapLevel::kLevelsPerRoom;
     int levels = 0;
     for (int room = 1; room <= int(rooms); ++room) {
-        state.setSelectedRoom(room);
         LevelSelectionMenu menu(&state);
         menu.load();
+        menu.loadRoom(menu.getRooms()[room - 1].mName);
         ASSERT_EQ(menu.getRoom(), room);
         for (MapLevel* level : menu.getLevels()) {
             SCOPED_TRACE(level->mName);
