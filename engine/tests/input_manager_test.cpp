@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -61,12 +62,14 @@ protected:
         event.button.y = y;
         SDL_PushEvent(&event);
     }
-    void motion(int x, int y) {
+    void motion(int x, int y, int xrel = 0, int yrel = 0) {
         SDL_Event event = {};
         event.type = SDL_MOUSEMOTION;
         event.motion.windowID = windowId();
         event.motion.x = x;
         event.motion.y = y;
+        event.motion.xrel = xrel;
+        event.motion.yrel = yrel;
         SDL_PushEvent(&event);
     }
     void key(SDL_Scancode scancode, bool down) { KXTest::pushKey(windowId(), scancode, down); }
@@ -178,6 +181,31 @@ TEST_F(InputTest, SwappedButtonsReportThePhysicalRightAsLeft) {
     EXPECT_FALSE(mMouse->isRightDown());
     button(SDL_BUTTON_RIGHT, false, 5, 5);
     frame();
+}
+
+// A window moved under a pointer that stays still (as a switch between full
+// screen and a window moves it) finds the pointer where it stands on the
+// desktop, though SDL repeats the pointer's old place in the window; the
+// next real move is taken as it comes.
+TEST_F(InputTest, AWindowMovedUnderAStillPointerFindsItWhereItStands) {
+    SDL_Window* window = KXP::sdlWindow(mApp->getWindow()->window);
+    motion(50, 60, 5, 5);
+    frame();
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    SDL_SetWindowPosition(window, x + 30, y + 20);
+    int movedX = x, movedY = y;
+    SDL_GetWindowPosition(window, &movedX, &movedY);
+    ASSERT_NE(std::make_pair(movedX, movedY), std::make_pair(x, y));
+    motion(50, 60);
+    frame();
+    EXPECT_EQ(mMouse->getX(), 50 - (movedX - x));
+    EXPECT_EQ(mMouse->getY(), 60 - (movedY - y));
+
+    motion(70, 80, 40, 40);
+    frame();
+    EXPECT_EQ(mMouse->getX(), 70);
+    EXPECT_EQ(mMouse->getY(), 80);
 }
 
 TEST_F(InputTest, WheelIsTheMovementSinceTheLastSample) {

@@ -4,7 +4,10 @@
 // desktop without a window manager full screen is a window of the configured
 // size, and both pictures agree trivially). A window left from full screen
 // has its title bar, by which the window manager moves it. The game's own
-// pointer, drawn scaled on a full screen, is its arrow and nothing beside it.
+// pointer, drawn scaled on a full screen, is its arrow and nothing beside it,
+// and after each switch it stands where the desktop's pointer stands.
+#include "input_manager.h"
+#include "mouse_device.h"
 #include "played_game_fixture.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +91,10 @@ TEST_F(FullScreenBoard, TheFrameStaysAroundTheCellsWhenTheLevelGoesFullScreen) {
     }
 }
 
-class LeftFullScreen : public PlayedGame {
+// A new profile's game, full screen on a desktop whose window manager places
+// and decorates the window, with xdotool to move the X server's own pointer
+// as a hand on the mouse moves it.
+class FullScreenUnderWindowManager : public PlayedGame {
 protected:
     const char* commandLine() const override { return ""; }
     bool startsFullScreen() const override { return true; }
@@ -96,14 +102,16 @@ protected:
     // would still have its switch to full screen ahead of it.
     void SetUp() override {
         if (!desktopHasWindowManager()) {
-            GTEST_SKIP() << "a desktop without a window manager draws no title bars";
+            GTEST_SKIP() << "a desktop without a window manager neither decorates nor places a window";
         }
         if (std::system("command -v xdotool >/dev/null") != 0) {
-            GTEST_SKIP() << "xdotool is needed to drag the title bar";
+            GTEST_SKIP() << "xdotool is needed to move the desktop's pointer";
         }
         PlayedGame::SetUp();
     }
 };
+
+using LeftFullScreen = FullScreenUnderWindowManager;
 
 TEST_F(LeftFullScreen, TheWindowHasItsTitleBarAndTheWindowManagerMovesItByIt) {
     ASSERT_TRUE(waitForMode(true)) << "no full screen for a new profile";
@@ -187,6 +195,97 @@ TEST_F(ScaledPointer, TheArrowIsAllThatIsDrawnOfThePointer) {
         }
     }
     EXPECT_EQ(bled, 0) << "pixels beside the pointer's arrow, from its tip:" << where;
+}
+
+// The X server's own pointer, moved by xdotool as a hand on the mouse moves
+// it, left where it is while Alt+Enter switches between full screen and a
+// window: the game draws its pointer where the desktop's pointer now stands
+// in the window, before the mouse moves again.
+class PointerAcrossModeSwitch : public FullScreenUnderWindowManager {
+protected:
+    static bool movePointer(int desktopX, int desktopY) {
+        const std::string move = "xdotool mousemove " + std::to_string(desktopX) + " " + std::to_string(desktopY);
+        return std::system(move.c_str()) == 0;
+    }
+    // The desktop point in the window's pixels.
+    std::pair<int, int> inWindow(int desktopX, int desktopY) const {
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(shownWindow(), &x, &y);
+        return {desktopX - x, desktopY - y};
+    }
+    // The share of the points inside the arrow's body, drawn with its tip at
+    // the window's pixel (x, y), that differ from the game's picture under
+    // it: the pointer is drawn over the fitted picture, so where it stands
+    // the shown window is not the game's screen.
+    double arrowShownAt(int x, int y) const {
+        int w = 0, h = 0;
+        const std::vector<uint32_t> shown = shownPicture(w, h);
+        const std::vector<uint32_t> drawn = frame();
+        const ShownFit fit = shownFit();
+        int points = 0;
+        int differing = 0;
+        for (int ty = 6; ty <= 20; ty += 2) {
+            for (int tx = 2; float(tx) <= float(ty) * 0.6f - 2.0f; tx += 2) {
+                const int px = x + int(float(tx) * fit.scale);
+                const int py = y + int(float(ty) * fit.scale);
+                const int vx = int((float(px) + 0.5f - fit.x) / fit.scale);
+                const int vy = int((float(py) + 0.5f - fit.y) / fit.scale);
+                ++points;
+                if (shown.empty() || drawn.empty() || px < 0 || py < 0 || px >= w || py >= h || vx < 0 || vy < 0 ||
+                    vx >= 1024 || vy >= 768) {
+                    continue;
+                }
+                if (!pixelsNear(shown[size_t(py) * size_t(w) + size_t(px)], drawn[size_t(vy) * 1024 + size_t(vx)], 40)) {
+                    ++differing;
+                }
+            }
+        }
+        return double(differing) / double(points);
+    }
+    // Frames until the arrow is drawn with its tip at the window's pixel
+    // `at` and not at `away`; a few frames are all a switch may take.
+    ::testing::AssertionResult arrowDrawnAt(std::pair<int, int> at, std::pair<int, int> away) {
+        const KX::MouseDevice* mouse = KX::InputManager::checkInstance()->getMouse();
+        const ::testing::AssertionResult drawn = waitUntil(
+            [&] {
+                return mouse->getX() == at.first && mouse->getY() == at.second &&
+                       arrowShownAt(at.first, at.second) >= 0.8 && arrowShownAt(away.first, away.second) <= 0.2;
+            },
+            0.5);
+        if (!drawn) {
+            return ::testing::AssertionFailure()
+                   << "the game's pointer is at (" << mouse->getX() << ", " << mouse->getY()
+                   << ") where the desktop's is at (" << at.first << ", " << at.second << "); share of the arrow shown there "
+                   << arrowShownAt(at.first, at.second) << ", at (" << away.first << ", " << away.second << ") "
+                   << arrowShownAt(away.first, away.second);
+        }
+        return drawn;
+    }
+};
+
+TEST_F(PointerAcrossModeSwitch, TheDrawnPointerStandsWhereTheDesktopsPointerIsAfterEachSwitch) {
+    ASSERT_TRUE(waitForMode(true)) << "no full screen for a new profile";
+    ASSERT_TRUE(reachState("MainMenuState"));
+    // Points inside the window wherever the window manager puts it on the
+    // desktop, over the menu's plain background.
+    struct Step {
+        bool fullScreenAfter;
+        int desktopX, desktopY;
+    };
+    const auto [dw, dh] = desktopSize();
+    const Step steps[] = {{false, dw / 2 - 200, dh / 2 - 150}, {true, dw / 2 + 120, dh / 2 - 170}};
+    for (const Step& step : steps) {
+        ASSERT_TRUE(movePointer(step.desktopX, step.desktopY));
+        const std::pair<int, int> before = inWindow(step.desktopX, step.desktopY);
+        ASSERT_TRUE(arrowDrawnAt(before, {before.first + 300, before.second + 200}))
+            << "the game did not follow the pointer moved before the switch";
+        pushAltEnter();
+        ASSERT_TRUE(waitForMode(step.fullScreenAfter));
+        const std::pair<int, int> after = inWindow(step.desktopX, step.desktopY);
+        ASSERT_NE(after, before) << "the switch left the window where it was";
+        EXPECT_TRUE(arrowDrawnAt(after, before))
+            << (step.fullScreenAfter ? "after the switch to full screen" : "after the switch to a window");
+    }
 }
 
 } // namespace

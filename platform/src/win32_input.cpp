@@ -83,9 +83,14 @@ bool gButtonsSwapped = false;
 LONG gMotionX = 0;
 LONG gMotionY = 0;
 LONG gWheel = 0;
+// Where the pointer was last seen: in its window's pixels, and where that
+// window stood on the desktop then. The pointer stays at that desktop point
+// until it moves again, wherever the window goes meanwhile.
 uint32_t gCursorWindowId = 0;
 int gCursorX = 0;
 int gCursorY = 0;
+int gCursorWindowX = 0;
+int gCursorWindowY = 0;
 // Bumped on every loss of input; an acquired mouse then reports it once.
 unsigned gInputLossCount = 0;
 
@@ -136,6 +141,17 @@ void queueTypedText(const char* text) {
         if (valid) {
             queueInputEvent(KXP::InputEventKind::Character, c);
         }
+    }
+}
+
+void recordPointer(uint32_t windowId, int x, int y) {
+    gCursorWindowId = windowId;
+    gCursorX = x;
+    gCursorY = y;
+    gCursorWindowX = 0;
+    gCursorWindowY = 0;
+    if (SDL_Window* window = SDL_GetWindowFromID(windowId)) {
+        SDL_GetWindowPosition(window, &gCursorWindowX, &gCursorWindowY);
     }
 }
 
@@ -198,9 +214,7 @@ void recordInputEvent(const SDL_Event& event) {
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
-        gCursorWindowId = event.button.windowID;
-        gCursorX = event.button.x;
-        gCursorY = event.button.y;
+        recordPointer(event.button.windowID, event.button.x, event.button.y);
         int index = buttonIndex(event.button.button);
         const bool down = event.type == SDL_MOUSEBUTTONDOWN;
         if (index >= 0 && gButtonDown[index] != down) {
@@ -210,11 +224,16 @@ void recordInputEvent(const SDL_Event& event) {
         break;
     }
     case SDL_MOUSEMOTION:
+        // A window that goes full screen or back moves under a pointer that
+        // stays still, and SDL then repeats the pointer's last place in the
+        // window, a place it no longer has there: such a repeat is no move.
+        if (event.motion.xrel == 0 && event.motion.yrel == 0 && event.motion.windowID == gCursorWindowId &&
+            event.motion.x == gCursorX && event.motion.y == gCursorY) {
+            break;
+        }
         gMotionX += event.motion.xrel;
         gMotionY += event.motion.yrel;
-        gCursorWindowId = event.motion.windowID;
-        gCursorX = event.motion.x;
-        gCursorY = event.motion.y;
+        recordPointer(event.motion.windowID, event.motion.x, event.motion.y);
         queueInputEvent(InputEventKind::Motion, 0);
         break;
     case SDL_MOUSEWHEEL:
@@ -279,13 +298,8 @@ BOOL GetCursorPos(POINT* point) {
     if (!point) {
         return FALSE;
     }
-    int x = 0;
-    int y = 0;
-    if (SDL_Window* window = SDL_GetWindowFromID(gCursorWindowId)) {
-        SDL_GetWindowPosition(window, &x, &y);
-    }
-    point->x = x + gCursorX;
-    point->y = y + gCursorY;
+    point->x = gCursorWindowX + gCursorX;
+    point->y = gCursorWindowY + gCursorY;
     return TRUE;
 }
 
