@@ -261,6 +261,7 @@ protected:
         ASSERT_TRUE(clickButton(findWindow("StartLevelWnd"), "btn_play"));
         ASSERT_TRUE(waitUntil([&] { return level()->getFlowState() == Flow::Playing; }))
             << "the restarted level does not start; flow state " << int(level()->getFlowState());
+        picture(walked, "restarted");
         // The level starts over: no points, the whole clock.
         EXPECT_EQ(level()->getLevelName(), walked.name());
         EXPECT_EQ(level()->mLevelStats->mTotalScore, 0) << "points kept from the lost try";
