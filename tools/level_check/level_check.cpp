@@ -82,7 +82,8 @@ constexpr int kMaxWaitFrames = 120;
 // The campaign levels without a limit that can fail: endless levels, which
 // end as "Level over" whatever the player did and whose start window says
 // they run until the time runs out. Every other level must be able to fail.
-const char* const kEndlessLevels[] = {"level_1_13_lvl", "level_1_54_lvl", "level_1_55_lvl", "level_1_60_lvl"};
+const char* const kEndlessLevels[] = {"level_1_13_lvl", "level_1_26_lvl", "level_1_31_lvl", "level_1_48_lvl",
+                                       "level_1_54_lvl", "level_1_55_lvl", "level_1_60_lvl"};
 constexpr size_t kMaxEndlessLevels = 8;
 static_assert(std::size(kEndlessLevels) <= kMaxEndlessLevels, "at most eight campaign levels may be endless");
 
