@@ -425,6 +425,18 @@ TEST_F(LevelLoader, AReloadStartsTheStatisticsAfresh) {
     EXPECT_EQ(board.stats().mMoves, 0);
 }
 
+// A level replayed after its mode stopped the refill (a stack, restarted
+// from its failed window) starts on a full board, not an empty one.
+TEST_F(LevelLoader, AReloadAfterAModeWithoutRefillFillsTheBoard) {
+    LevelXml level;
+    ASSERT_EQ(load(level), 0);
+    const int full = tokenCount();
+    ASSERT_GT(full, 0);
+    board.spawner().mRefillEnabled = 0;
+    ASSERT_EQ(load(level), 0);
+    EXPECT_EQ(tokenCount(), full);
+}
+
 TEST(LevelInfo, RecordsRoundTripAndVariantsReadByType) {
     M3::LevelInfo info;
     info.mLevelType = "plain";

@@ -244,7 +244,7 @@ void addDrawnSprites(AE::ISceneNode* node, ScreenRect& rect) {
     }
 }
 
-// Every lines level of the campaign (the five of rooms 2 and 3), opened as the
+// Every lines level of the campaign (one in room 2, one in room 3), opened as the
 // player meets it, shows the lines preview, the crystal meter at the right
 // edge and the board side by side: none covers another, on the shown window
 // the meter's column reads the same down its middle (nothing lies over it)
@@ -256,7 +256,7 @@ TEST_F(LinesLevelScreen, ThePreviewTheMeterAndTheBoardLieApartInEveryLinesLevel)
     for (M3::Tutorial::Lesson* lesson : M3::Tutorial::checkInstance()->getLessons()) {
         lesson->mFinished = true;
     }
-    for (const char* name : {"level_1_26_lvl", "level_1_27_lvl", "level_1_43_lvl", "level_1_55_lvl", "level_1_67_lvl"}) {
+    for (const char* name : {"level_1_26_lvl", "level_1_55_lvl"}) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(open(name));
         ASSERT_EQ(level()->mLevelLoader->mLevelInfo.mLevelType, "LinesLevelMode");

@@ -156,6 +156,10 @@ void applySpawnRulesAndFill(GameFieldTokenSpawner* spawner, const LevelInfo& inf
     } else {
         spawner->choosePrimaryToken();
     }
+    // A level loaded again after one whose mode stopped the refill (a
+    // stack, replayed from its failed window) is filled all the same: the
+    // new level's mode decides about the refill only at its start.
+    spawner->mRefillEnabled = 1;
     spawner->fill(GameFieldTokenSpawner::InitialFill);
 }
 
