@@ -125,11 +125,15 @@ protected:
     Standing standing() const {
         const M3::ProfileGameplayParams& p = params();
         const auto& u = p.mUnlocks;
-        Standing now{p.mLastUnlockedLevel, p.mCrystalsCount, p.mKeyCount, p.mCompletedKeyLevelsList,
-                     {u.mRushModeBooster, u.mCrystalsCountBooster, u.mCrystalPointsBooster, u.mTimeBooster,
-                      u.mBombBooster, u.mRushModeActivatorBooster, u.mCrystalCollectorBooster,
-                      u.mAdditionalGoalsEnable, u.mKeysWndEnable},
-                     p.mGameCompleted};
+        Standing now;
+        now.lastUnlocked = p.mLastUnlockedLevel;
+        now.crystals = p.mCrystalsCount;
+        now.keys = p.mKeyCount;
+        now.keyLevels = p.mCompletedKeyLevelsList;
+        now.unlocks = {u.mRushModeBooster,     u.mCrystalsCountBooster,     u.mCrystalPointsBooster,
+                       u.mTimeBooster,         u.mBombBooster,              u.mRushModeActivatorBooster,
+                       u.mCrystalCollectorBooster, u.mAdditionalGoalsEnable, u.mKeysWndEnable};
+        now.gameCompleted = p.mGameCompleted;
         if (currentStateName() != "MapState") {
             return now;
         }
