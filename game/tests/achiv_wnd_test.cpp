@@ -393,7 +393,6 @@ TEST_F(AchivWndTest, ABrokenItemSceneGivesAnEmptyListAndAMissingLayoutIsFatal) {
     content.add("achiv_item_scene_xml", "<Scene><broken");
     start({{"A", {{10, 1, 0}}}});
     build();
-    EXPECT_TRUE(log.contains("Achievements window: no item scene, the list stays empty"));
     ASSERT_NE(wnd->mList, nullptr);
     EXPECT_TRUE(wnd->mList->mItems.empty());
     wnd->open();

@@ -558,6 +558,13 @@ TEST_F(StartLevelTest, GoalLinesOnePerGoalClass) {
     EXPECT_EQ(lines[2].mTextKey, "WLG_GOAL_CRYSTALS");
     EXPECT_EQ(lines[2].mCount, 6);
     EXPECT_EQ(window().getShownGoalPanel(), "one_goal");
+
+    // A score goal counts the points to reach.
+    content.add("score_lvl", levelFile("", goal(0, "LevelGoalScoreNPoints", intParam(0, "mTargetPoints", 900), 1), 1, 0));
+    show("score_lvl");
+    ASSERT_EQ(window().getGoalLines().size(), 1u);
+    EXPECT_EQ(window().getGoalLines()[0].mTextKey, "WLG_GOAL_TYPE3");
+    EXPECT_EQ(window().getGoalLines()[0].mCount, 900);
 }
 
 TEST_F(StartLevelTest, GoalPanelsByModeAndAdditionalGoal) {

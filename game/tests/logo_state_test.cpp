@@ -22,13 +22,15 @@ namespace {
 
 using M3::LogoState;
 
-// A content folder with the given sequence file (none when empty).
+// A content folder with the given sequence file (none when empty) and
+// "dark.png", a picture that is no PNG: its logo shows a dark screen.
 class LogoContent {
 public:
     explicit LogoContent(const std::string& logoXml) : mScope(mDir.path().string() + "/") {
         if (!logoXml.empty()) {
             mDir.write("logo/logo.xml", logoXml);
         }
+        mDir.write("logo/dark.png", "no picture");
     }
     void write(const std::string& path, const std::string& bytes) { mDir.write(path, bytes); }
 
@@ -91,7 +93,8 @@ protected:
 
 TEST_F(LogoSequenceTest, SkippableAfterAThirdOfTheDurationAtMostHalfASecond) {
     // Logos without a picture still run their time on a dark screen.
-    load(sequence("<a duration=\"3\" esc=\"1\"/><b duration=\"1.2\" esc=\"0x1\"/><c duration=\"2\"/>"));
+    load(sequence("<a name=\"dark.png\" duration=\"3\" esc=\"1\"/><b name=\"dark.png\" duration=\"1.2\" esc=\"0x1\"/>"
+                  "<c name=\"dark.png\" duration=\"2\"/>"));
     ASSERT_EQ(state.getLogos().size(), 3u);
     EXPECT_EQ(state.getLogos()[0].sprite, nullptr);
 
@@ -120,7 +123,7 @@ TEST_F(LogoSequenceTest, SkippableAfterAThirdOfTheDurationAtMostHalfASecond) {
 }
 
 TEST_F(LogoSequenceTest, OtherKeysDoNotSkip) {
-    load(sequence("<a duration=\"3\" esc=\"1\"/>"));
+    load(sequence("<a name=\"dark.png\" duration=\"3\" esc=\"1\"/>"));
     state.update(1.0f);
     press(65);
     press(9);
@@ -128,7 +131,7 @@ TEST_F(LogoSequenceTest, OtherKeysDoNotSkip) {
 }
 
 TEST_F(LogoSequenceTest, EachLogoLastsItsDurationThenTheNextStarts) {
-    load(sequence("<a duration=\"1\"/><b duration=\"0.5\"/>"));
+    load(sequence("<a name=\"dark.png\" duration=\"1\"/><b name=\"dark.png\" duration=\"0.5\"/>"));
     state.update(1.0f);
     EXPECT_EQ(state.getCurrent(), 0);
     state.update(0.1f);
@@ -158,6 +161,8 @@ TEST(LogoSequenceDeathTest, BrokenSequenceOrMissingPictureIsFatal) {
         {sequence(std::string(KX::LinearAllocator::kCapacity + 16, ' ')),
          "Failed to allocate memory block for reading logo.xml"},
         {sequence("<a name=\"x.png\" duration=\"3\"/>"), "ERROR: file 'x.png' not found in package 'default'"},
+        // A logo without a picture name names no file.
+        {sequence("<a duration=\"3\"/>"), "ERROR: file '' not found in package 'default'"},
     };
     for (const auto& c : cases) {
         EXPECT_EXIT(

@@ -7,6 +7,7 @@
 #include "game/screens/map_menu.h"
 #include "game/widgets/options_wnd.h"
 #include "game/screens/shop_wnd.h"
+#include "game/screens/tutorial.h"
 #include "game/screens/map_state.h"
 #include "game/shell/achivments_system.h"
 #include "game/shell/app_state.h"
@@ -196,6 +197,24 @@ TEST_F(MapInterfaceTest, TheLayoutsResolveTheirButtonsAndReleaseTheNames) {
     fire(map->getWidget(), "btn_achievements");
     fire(menu, "btn_options");
     EXPECT_FALSE(menu->mShown);
+}
+
+TEST_F(MapInterfaceTest, TheKeysButtonEndsTheKeysLessonOnlyOnceThePlayerHasSeenIt) {
+    M3::Tutorial tutorial;
+    const std::string lessons = "<root><Lessons><Lesson id=\"1007\"/></Lessons></root>";
+    tutorial.loadLessonsFromText(lessons.data(), lessons.size());
+    tutorial.prepareLessons({1007});
+    M3::Tutorial::Lesson* keysLesson = tutorial.findLesson(1007);
+    ASSERT_NE(keysLesson, nullptr);
+    open();
+    tutorial.startLessonById(1007);
+    fire(map->getWidget(), "btn_keys");
+    EXPECT_FALSE(keysLesson->mFinished) << "still waiting for its delay";
+    keysLesson->update(0.0f);
+    ASSERT_TRUE(keysLesson->mShown);
+    fire(map->getWidget(), "btn_keys");
+    EXPECT_TRUE(keysLesson->mFinished);
+    EXPECT_EQ(tutorial.getCurrentLesson(), nullptr);
 }
 
 TEST_F(MapInterfaceTest, TheMainMenuButtonAsksForTheMainMenuOnce) {

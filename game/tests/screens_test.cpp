@@ -225,7 +225,6 @@ TEST_F(IntroTest, WithoutItsSceneTheFirstClickGoesToTheMap) {
     M3::IntroState intro;
     intro.load();
     EXPECT_EQ(intro.mScene, nullptr);
-    EXPECT_TRUE(logs.contains("Intro: scene intro_xml could not be loaded, the first click goes on to the map"));
     intro.update(0.1f);
     intro.render();
     M3::AppInputEvent event = click();
@@ -353,7 +352,6 @@ TEST_F(CreditsTest, MissingPartsAreSkippedAndAMissingLayoutIsFatal) {
         M3::AuthorsState credits;
         credits.load();
         EXPECT_EQ(credits.mContent, nullptr);
-        EXPECT_TRUE(logs.contains("Credits: layout authors_wnd_ui has no #content or #templates, nothing is listed"));
         credits.onActivate();
     }
     content.add("authors_wnd_ui", "Other = {}");

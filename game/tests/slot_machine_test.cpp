@@ -229,11 +229,17 @@ protected:
     }
     // Runs the spin until the reels have stopped and the reward marker is over.
     void finishSpin() {
+        stopSpin();
+        endRewards();
+    }
+    void stopSpin() {
         CaptureStdout();
         for (int frame = 0; frame < 400 && (machine->mSpinning || machine->mJackpotPlaying); ++frame) {
             machine->update(1.0f / 30.0f);
         }
         GetCapturedStdout();
+    }
+    void endRewards() {
         for (AE::Marker* reward : machine->mRewardMarkers) {
             if (reward && reward->mState == AE::Marker::Playing) {
                 reward->stop(true);
@@ -306,12 +312,14 @@ TEST_F(SlotMachineTest, ASpinCostsAChipStopsTheReelsAndPaysTheSymbols) {
     EXPECT_TRUE(machine->mWindow->mShown);
     EXPECT_EQ(params().mCrystalsCount, 5) << "nothing is paid before the reels stop";
 
-    finishSpin();
+    stopSpin();
     EXPECT_FALSE(machine->mSpinning);
     EXPECT_EQ(params().mCrystalsCount, 5 + 10 + 30 + 20);
     EXPECT_EQ(machine->mWindowWinnings, 60);
-    EXPECT_EQ(nodeText(node("bountyText")), "60");
     EXPECT_EQ(nodeText(node("#award_text_0")), "60");
+    EXPECT_EQ(nodeText(node("bountyText")), "0") << "the winnings follow the reward's ribbon";
+    endRewards();
+    EXPECT_EQ(nodeText(node("bountyText")), "60");
     EXPECT_FALSE(node("#slots")->mVisible);
     // Each reel rests on the frame the configuration gives for its symbol.
     const int expectedFrames[] = {3, 9, 6};
@@ -351,6 +359,7 @@ TEST_F(SlotMachineTest, ThreeMasksPayTheJackpotInsteadOfTheSymbols) {
     }
     GetCapturedStdout();
     ASSERT_TRUE(machine->mJackpotPlaying);
+    EXPECT_EQ(nodeText(node("bountyText")), "0") << "the jackpot is told when its reward has played";
     EXPECT_EQ(params().mMasksCount, 0);
     EXPECT_EQ(params().mCrystalsCount, 250) << "the symbols of that spin pay nothing";
     EXPECT_EQ(params().mSlotMachineChipsCount, 0);
@@ -480,7 +489,6 @@ TEST_F(SlotMachineTest, BrokenConfigurationAndMissingPartsAreHarmlessButAMissing
         EXPECT_EQ(values, c.values) << c.xml;
         EXPECT_EQ(frames, c.frames) << c.xml;
     }
-    EXPECT_TRUE(logStartsWith(logs, "[ERROR] slot_machine_config_xml is not valid XML ("));
 
     // No configuration: the reels show what they show.
     params().mSlotMachineChipsCount = 1;

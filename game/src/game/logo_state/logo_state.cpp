@@ -153,10 +153,7 @@ void LogoState::loadLogos() {
         item.duration = element.attribute("duration").as_float(0.0f);
         item.esc = parseUnsigned(element.attribute("esc").value());
         const bool localized = parseUnsigned(element.attribute("localized").value()) != 0;
-        const std::string name = element.attribute("name").value();
-        if (!name.empty()) {
-            loadLogo(item, name, localized);
-        }
+        loadLogo(item, element.attribute("name").value(), localized);
     }
 }
 

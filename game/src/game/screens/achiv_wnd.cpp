@@ -152,9 +152,6 @@ AchivWnd::AchivWnd() {
         names->unregisterFunction(kCheckboxName);
     }
     mItemTemplate = AE::loadScene("achiv_item_scene_xml");
-    if (!mItemTemplate && KX::LogSystem::instance()) {
-        KX::writeLog("Achievements window: no item scene, the list stays empty");
-    }
     if (ui) {
         mRewardPopup = ui->loadUI("achiv_reward_wnd_ui", "AchivRewardWnd", nullptr, "default");
     }

@@ -6,7 +6,6 @@
 #include "game/shell/app_state_manager.h"
 
 #include "function.h"
-#include "log_system.h"
 #include "scene/scene_node.h"
 #include "scene/text_scene_node.h"
 #include "ui/lex_binded_function_manager.h"
@@ -27,15 +26,6 @@ void setKey(AE::ISceneNode* node, const char* key) {
     if (auto* text = dynamic_cast<AE::TextSceneNode*>(node)) {
         text->setText(key);
     }
-}
-
-// The height of a node with everything below it, wherever it stands.
-float subtreeHeight(AE::ISceneNode* node) {
-    node->updateTransforms();
-    KX::Vector2<float> minimum = node->mWorldPosition;
-    KX::Vector2<float> maximum = node->mWorldPosition;
-    node->expandBounds(minimum, maximum);
-    return maximum.y - minimum.y;
 }
 
 } // namespace
@@ -137,7 +127,9 @@ AE::ISceneNode* AuthorsState::cloneTemplate(const char* name, float y) {
 
 void AuthorsState::addIcon(const char* templateName, float& y) {
     if (AE::ISceneNode* icon = cloneTemplate(templateName, y)) {
-        y += 1.5f * subtreeHeight(icon);
+        // Measured where the copy now stands.
+        icon->updateTransforms();
+        y += 1.5f * icon->getBoundingSize().y;
     }
 }
 
@@ -153,9 +145,6 @@ void AuthorsState::addDepartment(const char* titleKey, std::initializer_list<con
 
 void AuthorsState::fillCredits() {
     if (!mContent || !mTemplates) {
-        if (mWindow) {
-            KX::writeLog("Credits: layout %s has no #content or #templates, nothing is listed", kLayout);
-        }
         return;
     }
     float y = 0.0f;

@@ -3,7 +3,6 @@
 #include "game/shell/app_input_event.h"
 #include "game/shell/app_state_manager.h"
 
-#include "log_system.h"
 #include "scene/marker.h"
 #include "scene/scene_loader.h"
 #include "scene/scene_node.h"
@@ -23,7 +22,6 @@ IntroState::~IntroState() { unload(); }
 void IntroState::load() {
     mScene = AE::loadScene(kSceneName);
     if (!mScene) {
-        KX::writeLog("Intro: scene %s could not be loaded, the first click goes on to the map", kSceneName);
         return;
     }
     if (AE::Marker* init = mScene->findMarker("init")) {

@@ -201,11 +201,9 @@ void MapInterface::onKeysClick() {
         mKeys->refresh();
         mKeys->show();
     }
-    // Opening the keys is what the keys lesson asked for.
-    Tutorial* tutorial = Tutorial::instance();
-    Tutorial::Lesson* lesson = tutorial ? tutorial->findLesson(1007) : nullptr;
-    if (lesson && (lesson->mStarted || lesson->mShown) && !lesson->mFinished) {
-        lesson->finish();
+    // Opening the keys is what the keys lesson asked for, once the player has seen it.
+    if (Tutorial* tutorial = Tutorial::instance()) {
+        tutorial->finishMapLesson1007();
     }
 }
 

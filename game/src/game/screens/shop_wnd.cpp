@@ -165,7 +165,6 @@ void ShopWnd::readConfig() {
     KX::FileSystem* fs = KX::FileSystem::instance();
     char* buffer = nullptr;
     if (!fs || fs->readFile("shop_config_xml", buffer) != 0 || !buffer) {
-        KX::writeLog("[ERROR] shop_config_xml could not be read; the shop sells nothing");
         mSlots.clear();
         return;
     }
@@ -178,21 +177,14 @@ void ShopWnd::loadConfig(const char* bytes, size_t size) {
     pugi::xml_document document;
     const pugi::xml_parse_result parsed = document.load_buffer(bytes, size);
     if (!parsed) {
-        KX::writeLog("[ERROR] shop_config_xml is not valid XML (%s at offset %td); the shop sells nothing",
-                     parsed.description(), static_cast<ptrdiff_t>(parsed.offset));
         return;
     }
-    pugi::xml_node element = document.child("root").child("SlotPrice");
-    if (!element) {
-        KX::writeLog("[ERROR] shop_config_xml has no SlotPrice under root; the shop sells nothing");
-        return;
-    }
-    for (; element; element = element.next_sibling()) {
+    for (pugi::xml_node element = document.child("root").child("SlotPrice"); element;
+         element = element.next_sibling()) {
         if (element.type() != pugi::node_element) {
             continue;
         }
         if (int(mSlots.size()) == kUpgradeCount) {
-            KX::writeLog("[WARNING] shop_config_xml lists more than %d slots; the rest are ignored", kUpgradeCount);
             break;
         }
         SlotRecord slot;

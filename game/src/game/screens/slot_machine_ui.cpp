@@ -218,8 +218,6 @@ void SlotMachineUI::readConfig(const char* text, size_t size) {
     pugi::xml_document document;
     const pugi::xml_parse_result parsed = document.load_buffer(text, size);
     if (!parsed) {
-        KX::writeLog("[ERROR] %s is not valid XML (%s at offset %td); the reels keep their frames", kConfig,
-                     parsed.description(), static_cast<ptrdiff_t>(parsed.offset));
         return;
     }
     for (pugi::xml_node entry : document.document_element().child("SlotValues").children("SlotValue")) {
@@ -429,7 +427,7 @@ void SlotMachineUI::stopReels() {
         mJackpotPlaying = true;
         mJackpotTimer = mJackpotRollMarker ? mJackpotRollMarker->getSpanTime() : 0.0f;
         refreshMasks();
-        refreshTexts();
+        refreshTokensText();
     }
 }
 
@@ -480,8 +478,9 @@ void SlotMachineUI::presentPayout(int crystals, int masks, int tokens) {
         std::snprintf(name, sizeof(name), "#award_text_%d", j);
         setText(mScene->findChild(name), awards[j].amount);
     }
+    // The winnings text follows when the reward marker has played.
     refreshMasks();
-    refreshTexts();
+    refreshTokensText();
 }
 
 void SlotMachineUI::onMarkerFinished(AE::Marker* marker) {
@@ -501,9 +500,13 @@ void SlotMachineUI::btnCloseClick() {
 }
 
 void SlotMachineUI::refreshTexts() {
+    refreshTokensText();
+    setText(mBountyText, mWindowWinnings);
+}
+
+void SlotMachineUI::refreshTokensText() {
     ProfileGameplayParams* params = currentParams();
     setText(mTokensText, params ? params->mSlotMachineChipsCount : 0);
-    setText(mBountyText, mWindowWinnings);
 }
 
 void SlotMachineUI::refreshMasks() {

@@ -88,6 +88,7 @@ private:
     // ribbon and the amount of each.
     void presentPayout(int crystals, int masks, int tokens);
     void refreshTexts();
+    void refreshTokensText();
     void refreshMasks();
     void playMarker(const char* name);
     bool rewardRunning() const;

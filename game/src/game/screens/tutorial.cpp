@@ -159,9 +159,6 @@ void Tutorial::Lesson::read(const pugi::xml_node& element) {
 void Tutorial::Lesson::loadResources() {
     if (!mSceneFile.empty() && !mScene) {
         mScene = AE::loadScene(mSceneFile);
-        if (!mScene) {
-            KX::writeLog("WARNING: tutorial lesson %d: scene '%s' did not load", mId, mSceneFile.c_str());
-        }
     }
     if (!mWindowScript.empty() && !mWindowTable.empty() && !mWindow) {
         mWindow = LessonUI::create(mWindowScript, mWindowTable, &LessonUI::holder());
@@ -434,8 +431,6 @@ size_t Tutorial::loadLessonsFromText(const char* text, size_t size) {
     pugi::xml_document document;
     const pugi::xml_parse_result parsed = document.load_buffer(text, size);
     if (!parsed) {
-        KX::writeLog("ERROR: tutorial lessons '%s' do not parse: %s; no lessons", kLessonsResource,
-                     parsed.description());
         return 0;
     }
     for (const pugi::xml_node element : document.child("root").child("Lessons").children("Lesson")) {
@@ -451,7 +446,6 @@ void Tutorial::loadLessons() {
     KX::FileSystem* fs = KX::FileSystem::instance();
     char* buffer = nullptr;
     if (!fs || fs->readFile(kLessonsResource, buffer) != 0 || !buffer) {
-        KX::writeLog("WARNING: tutorial lessons '%s' not found; no lessons", kLessonsResource);
         return;
     }
     loadLessonsFromText(buffer, std::strlen(buffer));
