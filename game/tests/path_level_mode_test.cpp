@@ -73,6 +73,10 @@ TEST(PathFinder, FindsTheFirstWayItsNeighbourOrderMeets) {
         // The start need not be a path cell itself; the way still begins
         // next to it.
         {"a start beside the path", 4, 1, {{1, 0}, {2, 0}, {3, 0}}, {}, {0, 0}, {3, 0}, {{1, 0}, {2, 0}, {3, 0}}},
+        // The search looks back at the start from the first cell before it
+        // goes on; the start stays where the walk back ends.
+        {"a start beside the path, met again from it", 4, 1, {{0, 0}, {1, 0}, {2, 0}}, {}, {3, 0}, {0, 0},
+         {{2, 0}, {1, 0}, {0, 0}}},
     };
     for (const FinderCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -317,7 +321,7 @@ TEST(PathLevelMode, TheViewportShowsEightAndAHalfCellsInTheMiddle) {
     EXPECT_FLOAT_EQ(v.x1 - v.x0, 8.5f * 105.0f);
 }
 
-TEST(PathLevelMode, ALevelWithoutAWayToTheGoalCellCountsItsGoalReachedWithALogLine) {
+TEST(PathLevelMode, ALevelWithoutAWayToTheGoalCellCountsItsGoalReached) {
     struct Case {
         const char* what;
         std::vector<ElementLevel::Placed> elements;
@@ -336,9 +340,7 @@ TEST(PathLevelMode, ALevelWithoutAWayToTheGoalCellCountsItsGoalReachedWithALogLi
             EXPECT_TRUE(level.mLogCapture.contains(c.line));
         }
         level.run(0.2f);
-        const M3::TokenCell from = level.mode().mCreatureCell;
-        EXPECT_TRUE(level.mLogCapture.contains("PathLevelMode: no path from cell (" + std::to_string(from.x) + ", " +
-                                               std::to_string(from.y) + ") to the goal cell (22, 6)"));
+        EXPECT_TRUE(level.mode().mPath.empty());
         EXPECT_EQ(level.goal()->getStatus(), M3::GoalReached);
         EXPECT_EQ(level.mode().mFinished, 1);
         EXPECT_EQ(level.mLog.count(M3::GoalsFailed), 0);
