@@ -69,6 +69,9 @@ TEST(PathFinder, FindsTheFirstWayItsNeighbourOrderMeets) {
         {"a loop, goal on the +x side", 3, 3, ring(), {}, {1, 0}, {2, 0}, {{2, 0}}},
         {"a goal that is no path cell", 4, 1, {{0, 0}, {1, 0}, {2, 0}}, {}, {0, 0}, {3, 0}, {}},
         {"a goal off the board", 4, 1, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}, {}, {0, 0}, {22, 6}, {}},
+        // A start off the board has no way; taken as a place in the grid it
+        // would stand for the first cell of the next row.
+        {"a start off the board", 4, 2, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}, {}, {4, 0}, {0, 0}, {}},
         {"the goal is the start", 4, 1, {{0, 0}, {1, 0}}, {}, {1, 0}, {1, 0}, {}},
         // The start need not be a path cell itself; the way still begins
         // next to it.
