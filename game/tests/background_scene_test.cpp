@@ -4,6 +4,7 @@
 #include "board_test_support.h"
 #include "game/core/camera.h"
 #include "game/core/regular_grid.h"
+#include "game/core/scene_decoration.h"
 #include "game/core/background_scene.h"
 #include "game/core/decoration_prototype.h"
 #include "game/core/decorations_scene.h"
@@ -186,8 +187,8 @@ TEST_F(BackgroundSceneFile, ReadsTilesDecorationsAndColour) {
     EXPECT_EQ(decorations.mNodes[1]->mPrototype, nullptr);
     EXPECT_EQ(decorations.mNodes[1]->getSize(), V2(1.0f, 1.0f));
     EXPECT_FLOAT_EQ(decorations.mNodes[0]->mAngle, 30.0f);
-    EXPECT_TRUE(logs.contains("TILE SCENE: Can't load scene scene_x") ||
-                logs.contains("DECORATIONS SCENE: Can't load scene scene_x"));
+    EXPECT_EQ(static_cast<M3::SceneDecoration*>(decorations.mPrototypes[0])->mScene, nullptr)
+        << "a scene that cannot be loaded leaves its prototype without one";
 
     // Loading again replaces everything rather than adding to it.
     ASSERT_TRUE(load(scene, xml));

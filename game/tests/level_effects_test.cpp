@@ -560,7 +560,7 @@ TEST_F(LevelEffects, FlightsFromTheUpperAndLowerHalfBendToOppositeSides) {
     EXPECT_LT(up * down, 0.0f) << "upper " << up << ", lower " << down;
 }
 
-TEST(LevelEffectsContent, AMissingSceneIsLoggedAndItsEffectShowsNothing) {
+TEST(LevelEffectsContent, AMissingSceneShowsNothing) {
     BoardTest::Board board(BoardTest::FieldConfig(), "", effectPrototypesXml());
     board.field().resize(4, 4);
     M3::setBoardSceneLoader([](const std::string&) -> AE::ISceneNode* { return nullptr; });
@@ -568,10 +568,6 @@ TEST(LevelEffectsContent, AMissingSceneIsLoggedAndItsEffectShowsNothing) {
         M3::TokensFX flashes(&board.mGame);
         M3::TokenDestroyFX bursts(&board.mGame);
         M3::ScorePopups popups(&board.mGame, &board.field());
-        EXPECT_TRUE(board.mLog.contains(
-            "WARNING: SceneNodeCache: scene \"token_destroy_up_ver_xml\" could not be loaded; its effect is not shown"));
-        EXPECT_TRUE(board.mLog.contains("WARNING: TokenDestroyFX: scene \"token_red_destroy_xml\" could not be loaded; "
-                                        "its tokens burst without chips"));
         M3::MatchGroup g;
         for (int x = 0; x < 3; ++x) {
             g.add(board.place(x, 0, 0));

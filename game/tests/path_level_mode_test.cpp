@@ -69,10 +69,17 @@ TEST(PathFinder, FindsTheFirstWayItsNeighbourOrderMeets) {
         {"a loop, goal on the +x side", 3, 3, ring(), {}, {1, 0}, {2, 0}, {{2, 0}}},
         {"a goal that is no path cell", 4, 1, {{0, 0}, {1, 0}, {2, 0}}, {}, {0, 0}, {3, 0}, {}},
         {"a goal off the board", 4, 1, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}, {}, {0, 0}, {22, 6}, {}},
+        // A start off the board has no way; taken as a place in the grid it
+        // would stand for the first cell of the next row.
+        {"a start off the board", 4, 2, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}, {}, {4, 0}, {0, 0}, {}},
         {"the goal is the start", 4, 1, {{0, 0}, {1, 0}}, {}, {1, 0}, {1, 0}, {}},
         // The start need not be a path cell itself; the way still begins
         // next to it.
         {"a start beside the path", 4, 1, {{1, 0}, {2, 0}, {3, 0}}, {}, {0, 0}, {3, 0}, {{1, 0}, {2, 0}, {3, 0}}},
+        // The search looks back at the start from the first cell before it
+        // goes on; the start stays where the walk back ends.
+        {"a start beside the path, met again from it", 4, 1, {{0, 0}, {1, 0}, {2, 0}}, {}, {3, 0}, {0, 0},
+         {{2, 0}, {1, 0}, {0, 0}}},
     };
     for (const FinderCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -317,7 +324,7 @@ TEST(PathLevelMode, TheViewportShowsEightAndAHalfCellsInTheMiddle) {
     EXPECT_FLOAT_EQ(v.x1 - v.x0, 8.5f * 105.0f);
 }
 
-TEST(PathLevelMode, ALevelWithoutAWayToTheGoalCellCountsItsGoalReachedWithALogLine) {
+TEST(PathLevelMode, ALevelWithoutAWayToTheGoalCellCountsItsGoalReached) {
     struct Case {
         const char* what;
         std::vector<ElementLevel::Placed> elements;
@@ -336,9 +343,7 @@ TEST(PathLevelMode, ALevelWithoutAWayToTheGoalCellCountsItsGoalReachedWithALogLi
             EXPECT_TRUE(level.mLogCapture.contains(c.line));
         }
         level.run(0.2f);
-        const M3::TokenCell from = level.mode().mCreatureCell;
-        EXPECT_TRUE(level.mLogCapture.contains("PathLevelMode: no path from cell (" + std::to_string(from.x) + ", " +
-                                               std::to_string(from.y) + ") to the goal cell (22, 6)"));
+        EXPECT_TRUE(level.mode().mPath.empty());
         EXPECT_EQ(level.goal()->getStatus(), M3::GoalReached);
         EXPECT_EQ(level.mode().mFinished, 1);
         EXPECT_EQ(level.mLog.count(M3::GoalsFailed), 0);

@@ -265,18 +265,17 @@ TEST(QueueLevelMode, ItsSettingsComeFromTheConfigurationWithSafeValues) {
         int colours;
         int reach;
         float delay;
+        float back;
         const char* line;
     };
     const Case cases[] = {
-        {"whole numbers where integers are read", configXml("45.5", "5", "9", "1.5"), 45.5f, 5, 9, 1.0f, nullptr},
-        {"more colours than balls", configXml("60", "12", "20", "0"), 60.0f, 8, 20, 0.0f,
+        {"whole numbers where integers are read", configXml("45.5", "5", "9", "1.5"), 45.5f, 5, 9, 1.0f, 2.0f, nullptr},
+        {"more colours than balls", configXml("60", "12", "20", "0"), 60.0f, 8, 20, 0.0f, 2.0f,
          "QueueLevelMode: ColorsCount 12 is outside 1..8; using 8"},
-        {"no colours", configXml("60", "-3", "20", "0"), 60.0f, 1, 20, 0.0f,
+        {"no colours", configXml("60", "-3", "20", "0"), 60.0f, 1, 20, 0.0f, 2.0f,
          "QueueLevelMode: ColorsCount -3 is outside 1..8; using 1"},
-        {"a missing resource", "", 0.0f, 1, 0, 0.0f,
-         "QueueLevelMode: \"queue_level_mode_config_xml\" is missing; every setting is 0"},
-        {"a broken resource", "<root><QueueSpeed value=\"9\"", 60.0f, 8, 20, 0.0f,
-         "QueueLevelMode: \"queue_level_mode_config_xml\" does not parse; the settings stay as they were"},
+        {"a missing resource", "", 0.0f, 1, 0, 0.0f, 0.0f, nullptr},
+        {"a broken resource", "<root><QueueSpeed value=\"9\"", 60.0f, 8, 20, 0.0f, 60.0f, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -287,10 +286,9 @@ TEST(QueueLevelMode, ItsSettingsComeFromTheConfigurationWithSafeValues) {
         EXPECT_EQ(mode.ColorsCount, c.colours);
         EXPECT_EQ(mode.MaxQueueItemsOnScreen, c.reach);
         EXPECT_FLOAT_EQ(mode.ScrollBackDelay, c.delay);
+        EXPECT_FLOAT_EQ(mode.BackSpeed, c.back);
         if (c.line) {
             EXPECT_TRUE(level.mLogCapture.contains(c.line));
-        } else {
-            EXPECT_FLOAT_EQ(mode.BackSpeed, 2.0f);
         }
         for (const M3::QueueBall* ball : mode.mBalls) {
             EXPECT_GE(ball->mColour, 1);

@@ -195,13 +195,11 @@ TEST(RoomsLevelMode, AReplayJumpsOnlyWhenThePlayEndedPastTheFirstRoom) {
     EXPECT_EQ(follow->mMaxCell[0], 9);
 }
 
-TEST(RoomsLevelMode, ALevelWithoutRoomsLogsAndKeepsItsCamera) {
+TEST(RoomsLevelMode, ALevelWithoutRoomsKeepsItsCamera) {
     RoomsLevel level;
     ASSERT_EQ(level.load("plain_rooms_xml",
                          ElementLevel::levelXml("RoomsLevelMode", 9, 9, {{"tile_a", 3, 3}}, {destroyByName("tile_a", 1)})),
               0);
-    EXPECT_TRUE(level.mLogCapture.contains(
-        "RoomsLevelMode: the level has no RoomGameElement; the camera stays where the level put it"));
     EXPECT_TRUE(level.mode().mRooms.empty());
     EXPECT_EQ(level.mode().mCurrentRoom, -1);
     level.run(3.0f);

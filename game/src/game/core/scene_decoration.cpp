@@ -2,7 +2,6 @@
 
 #include "game/core/board_scene_loader.h"
 #include "game/core/scene_prototype_size.h"
-#include "log_system.h"
 #include "scene/scene_node.h"
 
 namespace M3 {
@@ -17,7 +16,6 @@ void SceneDecoration::init(const std::string& fileName, const std::string& name)
     mWidth = 0.0f;
     mHeight = 0.0f;
     if (!mScene) {
-        KX::writeLog("DECORATIONS SCENE: Can't load scene %s", fileName.c_str());
         return;
     }
     const KX::Vector2<float> size = centreScenePicture(mScene);

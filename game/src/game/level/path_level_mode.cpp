@@ -152,12 +152,7 @@ void PathLevelMode::aimCamera(bool jump) {
     if (!mGame || !mGame->mField || !mCameraBehavior) {
         return;
     }
-    GameField& field = *mGame->mField;
-    Camera* camera = field.getCamera();
-    // Another mode may have replaced the behaviour since this level started.
-    if (!camera || camera->mBehavior != mCameraBehavior) {
-        return;
-    }
+    const GameField& field = *mGame->mField;
     const float lead = (field.mGravityDirection == 0 || field.mGravityDirection == 2) ? 4.0f : 3.0f;
     const KX::Vector2<float> point(mPosition.x + static_cast<float>(mLastDirection.x) * field.mCellSize.x * lead,
                                    mPosition.y + static_cast<float>(mLastDirection.y) * field.mCellSize.y * lead);
@@ -221,12 +216,8 @@ void PathLevelMode::updateFallDirection() {
         if (mFinder) {
             mPath = mFinder->findPath(mCreatureCell, mGoalCell);
         }
-        // The goal then counts as reached: nothing the player does could
-        // make a way, and a broken level must not stop the campaign.
-        if (mPath.empty()) {
-            KX::writeLog("PathLevelMode: no path from cell (%d, %d) to the goal cell (%d, %d)", mCreatureCell.x,
-                         mCreatureCell.y, mGoalCell.x, mGoalCell.y);
-        }
+        // Without a way the goal counts as reached: nothing the player does
+        // could make one, and a broken level must not stop the campaign.
         reserveAhead();
         mRepath = 0;
     } else {

@@ -80,7 +80,6 @@ void QueueLevelMode::readConfig() {
     KX::FileSystem* fs = KX::FileSystem::instance();
     char* buffer = nullptr;
     if (!fs || fs->readFile(kConfig, buffer) != 0) {
-        KX::writeLog("QueueLevelMode: \"%s\" is missing; every setting is 0", kConfig);
         readConfig("", 0);
         return;
     }
@@ -91,7 +90,6 @@ void QueueLevelMode::readConfig() {
 bool QueueLevelMode::readConfig(const char* bytes, size_t size) {
     pugi::xml_document document;
     if (size != 0 && !document.load_buffer(bytes, size)) {
-        KX::writeLog("QueueLevelMode: \"%s\" does not parse; the settings stay as they were", kConfig);
         return false;
     }
     const pugi::xml_node root = document.child("root");

@@ -11,7 +11,6 @@
 #include "game/level/camera_behavior_follow_point.h"
 #include "game/level/level_mode_start.h"
 #include "game/level/match3_game_extension.h"
-#include "log_system.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,8 +50,6 @@ void RoomsLevelMode::start() {
         if (mCurrentRoom >= 0 && mCurrentRoom < static_cast<int>(mRooms.size())) {
             showOneRoom(field, roomMiddle(mRooms[static_cast<size_t>(mCurrentRoom)]), field.getCamera()->mCentre);
         }
-    } else {
-        KX::writeLog("RoomsLevelMode: the level has no RoomGameElement; the camera stays where the level put it");
     }
     mMoveTimer.reset(kMoveDelay, &RoomsLevelMode::onMoveTimer, this);
     mChecking = 1;
@@ -112,11 +109,10 @@ void RoomsLevelMode::goToRoom(int index, bool jump) {
         return;
     }
     mCurrentRoom = index;
-    GameField& field = *mGame->mField;
-    Camera* camera = field.getCamera();
-    if (!mCameraBehavior || !camera || camera->mBehavior != mCameraBehavior) {
+    if (!mCameraBehavior) {
         return;
     }
+    const GameField& field = *mGame->mField;
     const IGameElement* room = mRooms[static_cast<size_t>(index)];
     const ElementBox& b = room->mShape.bounds();
     const int xe = b.x1 >= 0 ? b.x1 + 1 : b.x1 - 1;

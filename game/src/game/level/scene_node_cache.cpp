@@ -1,7 +1,6 @@
 #include "game/level/scene_node_cache.h"
 
 #include "game/core/board_scene_loader.h"
-#include "log_system.h"
 #include "scene/scene_node.h"
 
 namespace M3 {
@@ -21,11 +20,6 @@ SceneNodeEntry* SceneNodeEntry::copy() const {
 bool SceneNodeCache::addScene(int key, const char* sceneName) {
     AE::ISceneNode* scene = loadBoardScene(sceneName ? sceneName : "");
     if (!scene) {
-        // Without a scene loader (a headless board) nothing is shown by design.
-        if (getBoardSceneLoader()) {
-            KX::writeLog("WARNING: SceneNodeCache: scene \"%s\" could not be loaded; its effect is not shown",
-                         sceneName ? sceneName : "");
-        }
         return false;
     }
     SceneNodeEntry* prototype = new SceneNodeEntry();

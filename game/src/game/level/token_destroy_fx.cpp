@@ -6,7 +6,6 @@
 #include "game/core/game_field_token.h"
 #include "game/core/match3_game_base.h"
 #include "game/shell/game_message.h"
-#include "log_system.h"
 #include "kx_crt_rand.h"
 #include "scene/scene_node.h"
 
@@ -36,10 +35,6 @@ TokenDestroyFX::Item::~Item() { delete mRoot; }
 TokenDestroyFX::Item* TokenDestroyFX::Item::load(const std::string& sceneName, int colourGroup) {
     AE::ISceneNode* root = loadBoardScene(sceneName);
     if (!root) {
-        if (getBoardSceneLoader()) {
-            KX::writeLog("WARNING: TokenDestroyFX: scene \"%s\" could not be loaded; its tokens burst without chips",
-                         sceneName.c_str());
-        }
         return nullptr;
     }
     Item* item = new Item();
