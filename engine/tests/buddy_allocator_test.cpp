@@ -199,6 +199,41 @@ TEST(LinearAllocator, PacksRequestsBackToBackAndFillsExactlyToCapacity) {
     EXPECT_EQ(linear.allocate(remaining), rest) << "release frees everything since the mark";
 }
 
+// Images decode on job threads and the main thread at once, each in its own
+// turn of the scratch arena: no two turns are ever handed the same bytes, and
+// the arena is empty again once every turn has ended.
+TEST(LinearAllocator, ThreadsTakingTurnsNeverShareBytes) {
+    KX::LinearAllocator linear;
+    std::atomic<bool> overlap{false};
+    auto worker = [&](uint8_t tag) {
+        for (int i = 0; i < 4000; ++i) {
+            KX::LinearAllocator::Scope turn(linear);
+            const size_t size = 512 + size_t(i % 7) * 64;
+            uint8_t* p = static_cast<uint8_t*>(turn.allocate(size));
+            if (!p) {
+                overlap = true;
+                continue;
+            }
+            memset(p, tag, size);
+            std::this_thread::yield();
+            for (size_t k = 0; k < size; k += 61) {
+                if (p[k] != tag) {
+                    overlap = true;
+                }
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (uint8_t t = 1; t <= 4; ++t) {
+        threads.emplace_back(worker, t);
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    EXPECT_FALSE(overlap.load());
+    EXPECT_EQ(linear.used(), 0u);
+}
+
 TEST(EngineAllocators, OwnsBothArenasAsASingleton) {
     auto* allocators = new KX::EngineAllocators;
     EXPECT_EQ(KX::EngineAllocators::instance(), allocators);
