@@ -12,7 +12,7 @@ std::string currentPlatformName;
 namespace {
 
 [[noreturn]] void fail(const std::string& description, int line) {
-    assertFailed("KX", description, "src\\config_manager", line);
+    assertFailed("KX", description, "config_manager", line);
     breakpointTrap();
 }
 

@@ -23,7 +23,7 @@ namespace {
 constexpr DWORD kPathBufferSize = 4096;
 
 [[noreturn]] void fail(const std::string& description, int line) {
-    assertFailed("KX", description, "src\\file_system", line);
+    assertFailed("KX", description, "file_system", line);
     breakpointTrap();
 }
 

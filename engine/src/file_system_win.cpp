@@ -41,7 +41,7 @@ int FileSystem::userDataFolder(std::string& folder) {
     }
     DWORD needed = GetShortPathNameW(dataFolder, nullptr, 0);
     if (needed >= kPathBufferSize) {
-        assertFailed("KX", "", "src\\file_system_win", 65);
+        assertFailed("KX", "", "file_system_win", 65);
         breakpointTrap();
     }
     wchar_t shortPath[kPathBufferSize] = {};

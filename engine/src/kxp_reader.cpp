@@ -107,7 +107,7 @@ void KXPReader::initHashTable() {
     mTable = nullptr;
 
     if (mCount == 0) {
-        assertFailed("KX", "KXP must contain at least one file", "src\\kxp_reader", 54);
+        assertFailed("KX", "KXP must contain at least one file", "kxp_reader", 54);
         breakpointTrap();
     }
     // A damaged count must not become a huge allocation or a read past the end.

@@ -81,13 +81,6 @@ int protectedGet(lua_State* state) {
     return 1;
 }
 
-int onPanic(lua_State* state) {
-    const char* message = lua_tostring(state, -1);
-    assertFailed("KX", std::string("Lua: ") + (message ? message : "unprotected error"), "src\\lua_script_2",
-                 __LINE__);
-    breakpointTrap();
-}
-
 void logLuaError(lua_State* state, const char* name) {
     const char* message = lua_tostring(state, -1);
     if (LogSystem::instance()) {
@@ -110,7 +103,6 @@ void LuaScript::TableIteration::next() {
 LuaScript::LuaScript() {
     mState = luaL_newstate();
     if (mState) {
-        lua_atpanic(mState, onPanic);
         luaL_openlibs(mState);
     }
 }
@@ -232,7 +224,7 @@ bool LuaScript::openTable(const char* name) {
 
 bool LuaScript::openElementTable() {
     if (mDepth == 0) {
-        assertFailed("KX", "Невозможно читать текущую таблицу из глобального пространства.", "src\\lua_script_2",
+        assertFailed("KX", "Невозможно читать текущую таблицу из глобального пространства.", "lua_script_2",
                      144);
         breakpointTrap();
     }
@@ -247,7 +239,7 @@ bool LuaScript::openElementTable() {
 
 void LuaScript::closeTable() {
     if (mDepth == 0) {
-        assertFailed("KX", "LuaScript::closeTable() вызван излишнее кол-во раз", "src\\lua_script_2", 163);
+        assertFailed("KX", "LuaScript::closeTable() вызван излишнее кол-во раз", "lua_script_2", 163);
         breakpointTrap();
     }
     --mDepth;

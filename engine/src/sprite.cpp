@@ -23,7 +23,7 @@ namespace KX {
 
 namespace {
 
-const char* const kSourceFile = "src\\sprite";
+const char* const kSourceFile = "sprite";
 
 // A mesh larger than this per axis is a broken description, not a sprite:
 // its point arrays alone would take gigabytes.

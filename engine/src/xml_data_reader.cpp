@@ -51,11 +51,6 @@ bool XmlDataReader::load(const std::string& package, const std::string& logicalN
     mBlock = reinterpret_cast<char*>(takeArenaBlock(taken));
     if (!mBlock) {
         delete file;
-        if (taken > BuddyAllocator::kArenaSize) {
-            writeLog("XML file too large: %s (%i bytes)", logicalName.c_str(), size);
-        } else {
-            writeLog("No free memory block for XML file: %s (%i bytes)", logicalName.c_str(), size);
-        }
         assertFailed("KX", "", "xml_data_reader", 152);
         breakpointTrap();
         return false;

@@ -18,6 +18,31 @@ int blockOf(const BuddyAllocator& buddy, const void* p) {
     return int((static_cast<const uint8_t*>(p) - buddy.base()) / BuddyAllocator::kBlockSize);
 }
 
+// Runs worker(tag) on four threads at once, tags 1 to 4, and waits for all.
+template <class Worker>
+void onFourThreads(Worker worker) {
+    std::vector<std::thread> threads;
+    for (uint8_t t = 1; t <= 4; ++t) {
+        threads.emplace_back(worker, t);
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+}
+
+// Fills size bytes with tag and tells whether they all still hold it after
+// the other threads had a chance to run.
+bool keepsItsBytes(uint8_t* p, size_t size, uint8_t tag) {
+    memset(p, tag, size);
+    std::this_thread::yield();
+    for (size_t k = 0; k < size; k += 61) {
+        if (p[k] != tag) {
+            return false;
+        }
+    }
+    return true;
+}
+
 TEST(BuddyAllocator, RequestsTakePowerOfTwoRunsAlignedToTheirSize) {
     struct Case {
         unsigned size;
@@ -156,22 +181,13 @@ TEST(BuddyAllocator, ThreadsNeverShareABlock) {
             if (!p) {
                 continue;
             }
-            memset(p, tag, size);
-            for (unsigned k = 0; k < size; k += 997) {
-                if (p[k] != tag) {
-                    overlap = true;
-                }
+            if (!keepsItsBytes(p, size, tag)) {
+                overlap = true;
             }
             buddy.dealloc(p, size);
         }
     };
-    std::vector<std::thread> threads;
-    for (uint8_t t = 1; t <= 4; ++t) {
-        threads.emplace_back(worker, t);
-    }
-    for (std::thread& t : threads) {
-        t.join();
-    }
+    onFourThreads(worker);
     EXPECT_FALSE(overlap.load());
     for (int b = 0; b < BuddyAllocator::kBlockCount; ++b) {
         EXPECT_FALSE(buddy.isBlockUsed(b)) << b;
@@ -197,6 +213,31 @@ TEST(LinearAllocator, PacksRequestsBackToBackAndFillsExactlyToCapacity) {
 
     linear.release(mark);
     EXPECT_EQ(linear.allocate(remaining), rest) << "release frees everything since the mark";
+}
+
+// Images decode on job threads and the main thread at once, each in its own
+// turn of the scratch arena: no two turns are ever handed the same bytes, and
+// the arena is empty again once every turn has ended.
+TEST(LinearAllocator, ThreadsTakingTurnsNeverShareBytes) {
+    KX::LinearAllocator linear;
+    std::atomic<bool> overlap{false};
+    auto worker = [&](uint8_t tag) {
+        for (int i = 0; i < 4000; ++i) {
+            KX::LinearAllocator::Scope turn(linear);
+            const size_t size = 512 + size_t(i % 7) * 64;
+            uint8_t* p = static_cast<uint8_t*>(turn.allocate(size));
+            if (!p) {
+                overlap = true;
+                continue;
+            }
+            if (!keepsItsBytes(p, size, tag)) {
+                overlap = true;
+            }
+        }
+    };
+    onFourThreads(worker);
+    EXPECT_FALSE(overlap.load());
+    EXPECT_EQ(linear.used(), 0u);
 }
 
 TEST(EngineAllocators, OwnsBothArenasAsASingleton) {

@@ -102,7 +102,7 @@ TEST_F(ConfigTest, MalformedConfigurationsAreFatal) {
         {nullptr, "Failed to load config file"},
         {"config = = {", "Failed to load config file"},
         {"settings = {}", "Failed to open table"},
-        {"config = { currentPlatform = 'pc' }", "Line:\n  48"},
+        {"config = { currentPlatform = 'pc' }", "File:\n  config_manager\n\nLine:\n  48"},
         {"config = { platforms = { { name = 'pc', directories = {}, resolution = {1} } }, currentPlatform = 'pc' }",
          "Line:\n  88"},
         {"config = { platforms = { { name = 'pc', directories = {}, resolution = 7 } }, currentPlatform = 'pc' }",
@@ -211,7 +211,7 @@ TEST_F(ConfigTest, MalformedFileListsAreFatal) {
     };
     const Case cases[] = {
         {nullptr, nullptr, "Failed to load filelist.lua"},
-        {"dirs = {}", nullptr, "Line:\n  116"},
+        {"dirs = {}", nullptr, "File:\n  file_system\n\nLine:\n  116"},
         {"directories = { e = {} }", nullptr, "Line:\n  117"},
         {"directories = { d = { 5 } }", nullptr, "Line:\n  121"},
         {"directories = { d = { {} } }", nullptr, "Line:\n  123"},

@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
+#include <csignal>
 #include <sys/stat.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 namespace {
@@ -147,6 +149,25 @@ TEST_F(FatalErrorDeathTest, ACrashWritesTheDumpAndShowsTheDumpBox) {
             storeThroughNull();
         },
         "KX dump created\\.(.|\n)*\\[Dump\\] Unhandled exception at 0x");
+}
+
+// A saved stack pointer outside the thread's stack (one that ran over its
+// end, or a damaged one) is reported and never read from: reading it would
+// fault again inside the handler, before the report is finished.
+TEST_F(FatalErrorDeathTest, AStackPointerOutsideTheStackIsNeverRead) {
+    KXTest::UserDataScope data;
+    EXPECT_EXIT(
+        {
+            setenv("GLINTMOOR_FATAL", "ok", 1);
+            KXTest::LogCapture log;
+            ucontext_t context;
+            getcontext(&context);
+            context.uc_mcontext.gregs[REG_RSP] = greg_t(64);
+            KX::crashHandler(SIGSEGV, nullptr, &context);
+            fprintf(stderr, "%s\n", log.contains("ERROR: Failed to dump stack") ? "stack refused" : "stack read");
+            exit(0);
+        },
+        ::testing::ExitedWithCode(0), "stack refused");
 }
 
 TEST_F(FatalErrorDeathTest, MissingSingletonNamesItsClass) {

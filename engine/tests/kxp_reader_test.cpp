@@ -241,7 +241,7 @@ TEST(KXPReader, AnArchiveWithoutEntriesIsFatal) {
             KX::KXPReader reader(dir.file("zero.kxp").string());
             exit(0);
         },
-        testing::ExitedWithCode(255), "KXP must contain at least one file");
+        testing::ExitedWithCode(255), "KXP must contain at least one file\n\nFile:\n  kxp_reader\n\nLine:\n  54");
 }
 
 TEST(KXPWriter, RefusesNamesThatDoNotFitAnEntry) {

@@ -155,6 +155,31 @@ TEST_F(LuaScriptTest, WalksElementsInSequenceOrder) {
     EXPECT_EQ(seen, "ab<7>c");
 }
 
+// A list item that is not a table holds nothing, whichever way a reader asks
+// it for values: no read may raise a Lua error outside a protected call.
+TEST_F(LuaScriptTest, AnItemThatIsNotATableHoldsNothing) {
+    addScript("list", R"(items = { 7, false })");
+    KX::LuaScript script;
+    ASSERT_TRUE(script.load("list", "default"));
+    ASSERT_TRUE(script.openTable("items"));
+    int items = 0;
+    for (KX::LuaScript::TableIteration walk = script.beginTableIteration(); walk.hasElement(); walk.next()) {
+        ++items;
+        ASSERT_FALSE(script.openElementTable());
+        std::string name;
+        EXPECT_FALSE(script.getString("name", &name));
+        std::string text = "unread";
+        float number = -1.0f;
+        EXPECT_FALSE(script.getArrayString(1, text));
+        EXPECT_FALSE(script.getArrayNumber(1, number));
+        EXPECT_FALSE(script.beginTableIteration().hasElement());
+        EXPECT_EQ(text, "unread");
+        EXPECT_EQ(number, -1.0f);
+    }
+    script.closeTable();
+    EXPECT_EQ(items, 2);
+}
+
 TEST_F(LuaScriptTest, RectanglesCanComeFromAnotherScript) {
     addScript("atlas", R"(button = {10, 20, 110, 60}; loop = {"atlas", "loop", "ui"})", "ui");
     addScript("layout", R"(frame = {"atlas", "button", "ui"}; loop = {"atlas", "loop", "ui"})");
@@ -246,7 +271,7 @@ TEST_F(LuaScriptTest, UnbalancedTableCallsAreFatal) {
             script.openElementTable();
             exit(0);
         },
-        testing::ExitedWithCode(255), "lua_script_2");
+        testing::ExitedWithCode(255), "File:\n  lua_script_2\n\nLine:\n  144");
 }
 
 } // namespace

@@ -89,6 +89,17 @@ TEST_F(SoundBufferTest, DecodesEachLayoutIntoChunks) {
             EXPECT_EQ(chunk.buffer, 0u);
         }
     }
+    // A chained link of another channel count is not decoded into the first
+    // link's format: the chunk that reaches it ends where the stereo link ends.
+    std::vector<char> mixed = tone(20000, 2, 44100, 1);
+    std::vector<char> mono = tone(7000, 1, 44100, 2);
+    mixed.insert(mixed.end(), mono.begin(), mono.end());
+    KX::SoundResource* resource = load("mixed", mixed);
+    ASSERT_NE(resource, nullptr);
+    ASSERT_EQ(resource->getChunkCount(), 4);
+    ASSERT_TRUE(resource->useChunk(2));
+    EXPECT_EQ(resource->getChunk(2).byteSize, (20000 - 2 * 8192) * 2 * 2);
+    resource->releaseChunk(2);
 }
 
 // The memory ledger holds a sound's file while it is loaded and each decoded

@@ -139,6 +139,10 @@ TEST(StringHelpers, NumberWithSeparator) {
         {0, L".", "0"},
         {-2147483647 - 1, L".", "-2.147.483.648"},
         {1234567, L"", "1 234 567"},
+        // A separator that takes more than one byte (a no-break space, a
+        // typographic apostrophe) would split its own encoding: a blank.
+        {1234567, L"\u00A0", "1 234 567"},
+        {1234567, L"\u2019", "1 234 567"},
         {1234567, L"!ERROR!", "1234567"},
     };
     for (const SeparatorCase& c : cases) {

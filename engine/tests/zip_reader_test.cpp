@@ -166,6 +166,22 @@ TEST_F(ZipReaderTest, BrokenArchivesGiveNoFiles) {
             EXPECT_EQ(file->read(chunk, sizeof(chunk)), 0);
         }
     }
+    // An entry that claims more bytes than an int counts is not opened: its
+    // size would read as negative. The other entries still open.
+    std::string huge = whole;
+    const char claimed[4] = {0, 0, 0, char(0xF0)};
+    const size_t local = huge.find("b.txt");
+    ASSERT_EQ(huge.compare(local - 30, 4, "PK\x03\x04"), 0) << "the entry's local header";
+    huge.replace(local - 30 + 22, 4, claimed, 4);
+    const size_t central = huge.rfind("b.txt");
+    ASSERT_EQ(huge.compare(central - 46, 4, "PK\x01\x02"), 0) << "the entry's directory record";
+    huge.replace(central - 46 + 24, 4, claimed, 4);
+    content.write("data.zip", huge);
+    {
+        KX::ZipReader reader;
+        EXPECT_EQ(std::unique_ptr<KX::File>(reader.open("/b.txt")), nullptr);
+        EXPECT_NE(std::unique_ptr<KX::File>(reader.open("/a.txt")), nullptr);
+    }
 }
 
 TEST_F(ZipReaderTest, TheFileSystemAsksThePackageArchiveThenTheZipThenLooseFiles) {
