@@ -19,7 +19,7 @@ namespace KX {
 
 namespace {
 
-const char* const kSourceFile = "src\\fast_sprite";
+const char* const kSourceFile = "fast_sprite";
 
 // Corner order top-left, top-right, bottom-left, bottom-right to vertex index.
 constexpr unsigned kCornerVertex[4] = {0, 1, 3, 2};

@@ -10,7 +10,7 @@ namespace KX {
 
 namespace {
 
-const char* const kSource = "src\\font";
+const char* const kSource = "font";
 
 // Codes are character codes; a row beyond the 16-bit range either way would
 // make the dense table absurdly large, so such a script is refused.

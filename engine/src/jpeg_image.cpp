@@ -14,7 +14,7 @@ namespace KX {
 
 namespace {
 
-const char* kSourceFile = "src\\jpeg_image";
+const char* kSourceFile = "jpeg_image";
 
 // libjpeg's standard error manager ends the whole process on a broken file
 // without saying which; this one keeps its message and jumps back, so that the

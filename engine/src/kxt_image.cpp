@@ -12,7 +12,7 @@ namespace KX {
 
 namespace {
 
-const char* kSourceFile = "src\\kxt_image";
+const char* kSourceFile = "kxt_image";
 
 uint32_t readU32(const uint8_t* bytes) {
     return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;

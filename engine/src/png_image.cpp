@@ -14,7 +14,7 @@ namespace KX {
 
 namespace {
 
-const char* kSourceFile = "src\\png_image";
+const char* kSourceFile = "png_image";
 
 struct PngReadContext {
     ImageSource* source;

@@ -16,7 +16,7 @@ namespace KX {
 
 namespace {
 
-const char* kSourceFile = "src\\texture_dx8";
+const char* kSourceFile = "texture_dx8";
 
 IDirect3DDevice8* device() { return RenderSystem::checkInstance()->getDevice()->device; }
 

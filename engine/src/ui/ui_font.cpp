@@ -18,7 +18,7 @@ namespace KX {
 
 namespace {
 
-const char* const kSource = "src\\ui\\ui_font";
+const char* const kSource = "ui_font";
 
 [[noreturn]] void fail(const std::string& description, int line) {
     assertFailed("KX", description, kSource, line);

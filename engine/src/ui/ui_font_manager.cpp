@@ -70,7 +70,7 @@ const std::string& UIFontManager::getFontPackage() {
         delete file;
         pugi::xml_document document;
         if (!document.load_buffer(buffer.data(), filled)) {
-            assertFailed("KX", "Failed to parse XML", "src\\ui\\ui_font_manager", __LINE__);
+            assertFailed("KX", "Failed to parse XML", "ui_font_manager", __LINE__);
             breakpointTrap();
         }
         mFontPackage = document.document_element().child("package").attribute("value").value();
