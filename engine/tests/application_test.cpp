@@ -235,7 +235,7 @@ TEST(Application, StartsOnlyWithItsSystemFont) {
                 new Application;
                 exit(0);
             },
-            ::testing::ExitedWithCode(255), "src.font");
+            ::testing::ExitedWithCode(255), "File:\n  font\n");
     }
     KXTest::TempDir content;
     KXTest::ContentFolderScope scope(content.path().string() + "/");

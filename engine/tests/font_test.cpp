@@ -182,7 +182,7 @@ TEST_F(FontDeathTest, BrokenScriptsAreFatal) {
             // The report names the script, also as the content file at
             // fault: not the page it opened before the damage showed.
             ::testing::ExitedWithCode(255),
-            "Description:\n  [^\n]*" + name + ".*src.font.*Last content file opened:\n  '" + name + "'")
+            "Description:\n  [^\n]*" + name + ".*File:\n  font\n.*Last content file opened:\n  '" + name + "'")
             << script;
     }
     EXPECT_EXIT(
@@ -191,7 +191,7 @@ TEST_F(FontDeathTest, BrokenScriptsAreFatal) {
             KX::Font font("missing_fnt");
             exit(0);
         },
-        ::testing::ExitedWithCode(255), "Description:\n  [^\n]*missing_fnt.*src.font");
+        ::testing::ExitedWithCode(255), "Description:\n  [^\n]*missing_fnt.*File:\n  font\n");
 }
 
 } // namespace

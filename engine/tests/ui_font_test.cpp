@@ -290,7 +290,7 @@ TEST_F(UIFontDeathTest, BrokenScriptsAreFatal) {
             },
             ::testing::ExitedWithCode(255),
             std::string("Description:\n  ") + c.message + "[^\n]*" + name +
-                ".*src.ui.ui_font.*Last content file opened:\n  '" + name + "'")
+                ".*File:\n  ui_font\n.*Last content file opened:\n  '" + name + "'")
             << c.script;
     }
     EXPECT_EXIT(
