@@ -379,9 +379,7 @@ void ParticleEmitter::releaseSprite() {
     if (!mSprite) {
         return;
     }
-    if (SpriteManager<Sprite>* manager = SpriteManager<Sprite>::instance()) {
-        manager->releaseSprite(mSprite);
-    }
+    SpriteManager<Sprite>::checkInstance()->releaseSprite(mSprite);
     mSprite = nullptr;
 }
 
