@@ -154,7 +154,6 @@ bool RenderSystemDX8::init() {
     }
     D3DDISPLAYMODE mode;
     if (FAILED(d->d3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode))) {
-        writeLog("ERROR: No display mode; the render system has no device");
         return false;
     }
     AppWindow* window = mApplication->getWindow();
@@ -717,7 +716,6 @@ int RenderSystem::createPixelShader(ShaderProgram* program, const char* text) {
     HRESULT hr = d->device->CreatePixelShader(static_cast<const DWORD*>(code->GetBufferPointer()), &handle);
     code->Release();
     if (FAILED(hr)) {
-        writeLog("ERROR: Failed to create pixel shader: %s", "the device refused the program");
         return 1;
     }
     program->pixelShader = handle;
@@ -769,7 +767,6 @@ int RenderSystem::createVertexShader(ShaderProgram* program, const char* text) {
                                                &handle, d->vertexShaderUsage);
     code->Release();
     if (FAILED(hr)) {
-        writeLog("ERROR: Failed to create vertex shader: %s", "the device refused the program");
         return 1;
     }
     vs.handle = handle;

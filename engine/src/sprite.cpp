@@ -46,17 +46,7 @@ const Color kWhite(0xFFFFFFFFu);
 
 } // namespace
 
-Rect defaultClipRect() {
-    RenderSystem* renderSystem = RenderSystem::instance();
-    if (renderSystem && renderSystem->getApplication()) {
-        int w = renderSystem->getVirtualWidth();
-        int h = renderSystem->getVirtualHeight();
-        if (w > 0 && h > 0) {
-            return Rect(0.0f, 0.0f, float(w), float(h));
-        }
-    }
-    return Rect(0.0f, 0.0f, 1024.0f, 768.0f);
-}
+Rect defaultClipRect() { return Rect(0.0f, 0.0f, 1024.0f, 768.0f); }
 
 // ------------------------------------------------------------ descriptions
 

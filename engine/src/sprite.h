@@ -155,8 +155,8 @@ private:
     uint32_t mGridDiffuseOffset = 0;
 };
 
-// The clip rectangle a sprite starts with: the virtual screen when the render
-// system knows it, else 1024 x 768.
+// The clip rectangle a sprite starts with: 1024 x 768 at the origin, whatever
+// the screen; callers that clip set their own.
 Rect defaultClipRect();
 
 } // namespace KX

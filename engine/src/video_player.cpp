@@ -33,9 +33,7 @@ VideoPlayer::~VideoPlayer() {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     closeAll();
     if (mOverlay) {
-        if (SpriteManager<Sprite>* sprites = SpriteManager<Sprite>::instance()) {
-            sprites->releaseSprite(mOverlay);
-        }
+        SpriteManager<Sprite>::checkInstance()->releaseSprite(mOverlay);
         mOverlay = nullptr;
     }
 }

@@ -272,7 +272,6 @@ bool VideoSurface::readChunk() {
     char* buffer = ogg_sync_buffer(&mCodec->sync, kChunkSize);
     int count = mReader->read(buffer, kChunkSize);
     if (count < 0) {
-        writeLog("ERROR: VideoSurface: read error in %s", mFileName.c_str());
         return false;
     }
     ogg_sync_wrote(&mCodec->sync, count);
@@ -346,7 +345,6 @@ bool VideoSurface::findTheoraStream() {
         }
     }
     if (!c.haveStream) {
-        writeLog("ERROR: VideoSurface: no Theora stream in %s", mFileName.c_str());
         return false;
     }
     return true;
@@ -360,7 +358,6 @@ bool VideoSurface::readTheoraHeaders() {
         int result = ogg_stream_packetout(&c.stream, &c.packet);
         if (result > 0) {
             if (theora_decode_header(&c.info, &c.comment, &c.packet) < 0) {
-                writeLog("ERROR: VideoSurface: bad Theora header in %s", mFileName.c_str());
                 return false;
             }
             keepHeader(c, headers, c.packet);
@@ -373,7 +370,6 @@ bool VideoSurface::readTheoraHeaders() {
         if (ogg_sync_pageout(&c.sync, &c.page) > 0) {
             ogg_stream_pagein(&c.stream, &c.page);
         } else if (!readChunk()) {
-            writeLog("ERROR: VideoSurface: %s ends before its headers", mFileName.c_str());
             return false;
         }
     }
@@ -447,7 +443,6 @@ bool VideoSurface::ensureDecoder() {
     theora_comment_clear(&comment);
     theora_info_clear(&setup);
     if (!made) {
-        writeLog("ERROR: VideoSurface: bad Theora header in %s", mFileName.c_str());
         return false;
     }
     c.haveDecoder = true;
@@ -622,7 +617,6 @@ void VideoSurface::rewind(bool clearUploaded) {
     mReader = fileSystem ? fileSystem->openFile(kPackage, mFileName) : nullptr;
     if (!mReader) {
         // The file went away while the video played: it stops on its last frame.
-        writeLog("ERROR: VideoSurface: cannot reopen %s", mFileName.c_str());
         mEnded = true;
         return;
     }
@@ -646,7 +640,6 @@ void VideoSurface::rewind(bool clearUploaded) {
                 ogg_stream_pagein(&c.stream, &c.page);
             }
         } else if (!readChunk()) {
-            writeLog("ERROR: VideoSurface: %s ends before its headers", mFileName.c_str());
             mEnded = true;
             return;
         }
@@ -691,12 +684,10 @@ int VideoSurface::decodeFrame() {
                 return 1;
             }
             if (theora_decode_packetin(&c.state, &c.packet) == kBadPacket) {
-                writeLog("ERROR: VideoSurface: bad packet in %s", mFileName.c_str());
                 close();
                 return 1;
             }
             if (theora_decode_YUVout(&c.state, &c.frame) != 0) {
-                writeLog("ERROR: VideoSurface: no picture from %s", mFileName.c_str());
                 close();
                 return 1;
             }

@@ -94,6 +94,38 @@ TEST_F(FastSpriteDrawing, UnclippedQuadsMirrorToo) {
     EXPECT_EQ(pixel(24, 18), kRed);
 }
 
+// Mirroring turns the source rectangle about its own middle, clipped or not:
+// a sprite cut from the red half of the texture stays red.
+TEST_F(FastSpriteDrawing, MirroringStaysInsideTheSourceRectangle) {
+    KX::FastSprite* s = make("halves_png");
+    s->setSrcRect(0, KX::Rect(0, 0, 4, 8));
+    s->mPosition = KX::Vector2<float>(40, 40);
+    s->mSize = KX::Vector2<float>(4, 8);
+    s->mScale = KX::Vector2<float>(2, 2);
+    s->mMirrorH = true;
+    s->mClipRect = KX::Rect(0, 0, 200, 150);
+    for (bool clipping : {false, true}) {
+        s->mClipping = clipping;
+        frame([&] { s->draw(); });
+        EXPECT_FLOAT_EQ(u(s, 0), 0.5f) << "clipping " << clipping;
+        EXPECT_FLOAT_EQ(u(s, 1), 0.0f) << "clipping " << clipping;
+        EXPECT_EQ(pixel(42, 48), kRed) << "clipping " << clipping;
+        EXPECT_EQ(pixel(46, 48), kRed) << "clipping " << clipping;
+    }
+}
+
+// A fast sprite that was never given a quad draws and tints nothing.
+TEST_F(FastSpriteDrawing, ASpriteWithoutAQuadDoesNothing) {
+    KX::FastSprite bare;
+    frame([&] {
+        bare.draw();
+        bare.drawWithMatrix(KX::Matrix3::translation(10, 10));
+    });
+    bare.setColor(KX::Color(0xFFFF0000u));
+    EXPECT_EQ(nullptr, bare.getQuad());
+    EXPECT_EQ(pixel(10, 10), kClear);
+}
+
 TEST_F(FastSpriteDrawing, ClippingShiftsTheTextureAndLeavesNothingBehind) {
     KX::FastSprite* s = make("halves_png");
     s->mPosition = KX::Vector2<float>(100, 50);

@@ -111,6 +111,7 @@ TEST(FrameAnimation, ZeroLengthLastFrameIsReachedOnlyPastTheEnd) {
     KX::FrameAnimation empty;
     empty.update(1.0f);
     EXPECT_EQ(empty.mTime, 0.0f);
+    EXPECT_EQ(empty.currentFrame(), 0u) << "no frame index past an empty list";
 }
 
 TEST(FrameAnimation, KeyLookupByNameAndFrame) {
@@ -165,6 +166,17 @@ TEST(AnimationContainer, RectanglesStepAndVectorsBlend) {
     rects->mInterpolate = true;
     rects->apply(0, 1, 0.25f);
     EXPECT_EQ(a, Rect(2, 0, 10, 8));
+    // A vector bound under the rectangles' name gets a container of its own:
+    // the rectangle keys are never read as vectors.
+    Vector2<float> v;
+    Container<Vector2<float>>* vectors = KX::Animation::bindParameter<Vector2<float>>(list, "src", &v);
+    ASSERT_EQ(list.size(), 2u);
+    ASSERT_NE(static_cast<IContainer*>(vectors), static_cast<IContainer*>(rects));
+    vectors->mKeys = {Vector2<float>(3, 4)};
+    vectors->apply(0, 0, 0.0f);
+    EXPECT_EQ(v, Vector2<float>(3, 4));
+    EXPECT_EQ(a, Rect(2, 0, 10, 8));
+    EXPECT_EQ(rects->mTargets.size(), 2u);
     for (IContainer* c : list) {
         delete c;
     }

@@ -83,6 +83,18 @@ TEST_F(RibbonTest, StraightTrailHasEdgesAcrossItAndBendsAreBisected) {
     EXPECT_NEAR(corner.left.y, d, 1e-3f);
     EXPECT_NEAR(corner.right.x, 10.0f + d, 1e-3f);
     EXPECT_NEAR(corner.right.y, -d, 1e-3f);
+
+    // The head's edge lies across the trail (downwards here) like the others,
+    // so the strip does not twist into a sliver at its head.
+    KX::Ribbon down(sprite, 0.4f, 5, Vec(0.0f, 0.0f));
+    trace(down, {Vec(0, 10), Vec(0, 20), Vec(0, 30)}, 0.11f);
+    ASSERT_EQ(down.getPoints()[4].y, 30.0f);
+    ASSERT_EQ(down.getPoints()[3].y, 30.0f);
+    const KX::Ribbon::Edge& head = down.getStrip()[4];
+    EXPECT_NEAR(head.left.x, -4.0f, 1e-3f);
+    EXPECT_NEAR(head.left.y, 30.0f, 1e-3f);
+    EXPECT_NEAR(head.right.x, 4.0f, 1e-3f);
+    EXPECT_NEAR(head.right.y, 30.0f, 1e-3f);
 }
 
 TEST_F(RibbonTest, TinyRibbonsAndResetAreSafe) {

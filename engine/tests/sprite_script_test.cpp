@@ -46,6 +46,7 @@ Blend6 = { }
 ZeroMesh = { Mesh = { sizeX = 0, sizeY = 2 } }
 MissingMesh = { Mesh = { sizeY = 2 } }
 NegativeMesh = { Mesh = { sizeX = -2, sizeY = 2 } }
+HugeMesh = { Mesh = { sizeX = 2, sizeY = 4097 } }
 OutsideVertex = { Mesh = { sizeX = 1, sizeY = 1, Vertecies = { { x = 0, y = 2 } } } }
 Fast = { Pos = { 5, 6 }, Image0 = "gem_png", SrcRect0 = { 0, 0, 8, 4 }, Color = { 255, 0, 0, 128 } }
 FastWhite = { Image0 = "gem_png" }
@@ -146,7 +147,7 @@ TEST_F(SpriteScripts, ImageAloneGivesTheWholeTextureWithDefaults) {
     EXPECT_EQ(s->getSrcRect(0), KX::Rect(0, 0, 16, 16));
     EXPECT_EQ(s->getSize(), KX::Vector2<float>(16, 16));
     EXPECT_EQ(s->mRotationCenter, KX::Vector2<float>(8, 8));
-    EXPECT_EQ(s->mClipRect, KX::Rect(0, 0, 320, 240));
+    EXPECT_EQ(s->mClipRect, KX::Rect(0, 0, 1024, 768));
     EXPECT_EQ(s->getCols(), 1u);
     EXPECT_FALSE(s->hasMesh());
     for (unsigned i = 0; i < 4; ++i) {
@@ -230,6 +231,7 @@ TEST_F(SpriteScriptsDeathTest, BrokenDescriptionsAreFatal) {
         {"ZeroMesh", "Bad mesh size specified"},
         {"MissingMesh", "Bad mesh size specified"},
         {"NegativeMesh", "Bad mesh size specified"},
+        {"HugeMesh", "Bad mesh size specified"},
         {"OutsideVertex", "Bad index specified"},
         {"NoSuchTable", "Failed to open table 'NoSuchTable' in script 'sprites_lua' from package 'default' "},
     };

@@ -247,9 +247,9 @@ TEST_F(SpriteDrawing, UntexturedSpriteIsThirtyTwoSquareAndDrawsItsColour) {
     EXPECT_EQ(pixel(38, 20), kClear);
 }
 
-TEST_F(SpriteDrawing, DefaultClipRectangleIsTheVirtualScreen) {
+TEST_F(SpriteDrawing, DefaultClipRectangleIsFixedWhateverTheScreen) {
     KX::Sprite* sprite = make("white_png");
-    EXPECT_EQ(sprite->mClipRect, KX::Rect(0, 0, 200, 150));
+    EXPECT_EQ(sprite->mClipRect, KX::Rect(0, 0, 1024, 768));
 }
 
 // ---------------------------------------------------------------- placement arithmetic

@@ -124,6 +124,18 @@ TEST_F(UIFontTest, MoreLinesThanTheTableHoldsAreCutAtTheLastLine) {
     EXPECT_EQ(lines(words, 10.0f), KX::UIFont::kMaxLines);
 }
 
+// Lines are laid out by 32-bit character index: text past 65535 characters
+// keeps its places rather than wrapping back to the start.
+TEST_F(UIFontTest, LinesOfLongTextKeepTheirCharacterIndices) {
+    const std::wstring text = std::wstring(70000, L'a') + L"\nbb";
+    KX::UIFont::LineSpan spans[KX::UIFont::kMaxLines];
+    ASSERT_EQ(font->wrapLines(text.data(), text.size(), true, 0.0f, 1e9f, spans), 2);
+    EXPECT_EQ(spans[0].first, 0u);
+    EXPECT_EQ(spans[0].last, 70000u); // the newline closes the line
+    EXPECT_EQ(spans[1].first, 70001u);
+    EXPECT_EQ(spans[1].last, 70002u);
+}
+
 TEST_F(UIFontTest, AlignsEachLineAndTheBlockInTheArea) {
     struct Case {
         int halign, valign;

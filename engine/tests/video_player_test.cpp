@@ -56,6 +56,10 @@ protected:
 TEST_F(VideoPlayerTest, PlaysQueuedVideosInOrderThenHandsTheFrameBack) {
     start(false);
     EXPECT_FALSE(engine.app->isVideoPlaying());
+    // No name, or one longer than the 63 bytes an entry holds: refused.
+    EXPECT_FALSE(player->queueVideo(entry("")));
+    EXPECT_FALSE(player->queueVideo(entry(std::string(64, 'x').c_str())));
+    EXPECT_EQ(player->getCount(), 0);
     EXPECT_TRUE(player->queueVideo(entry("missing")));
     EXPECT_TRUE(player->queueVideo(entry("first")));
     EXPECT_TRUE(player->queueVideo(entry("second")));
@@ -63,7 +67,6 @@ TEST_F(VideoPlayerTest, PlaysQueuedVideosInOrderThenHandsTheFrameBack) {
         EXPECT_TRUE(player->queueVideo(entry("second")));
     }
     EXPECT_FALSE(player->queueVideo(entry("second"))); // the ninth
-    EXPECT_FALSE(player->queueVideo(entry(std::string(64, 'x').c_str())));
     EXPECT_EQ(player->getCount(), 8);
     EXPECT_TRUE(engine.app->isVideoPlaying());
 

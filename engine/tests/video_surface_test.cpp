@@ -95,6 +95,32 @@ TEST_F(VideoSurfaceTest, DecodesOneFramePerUploadAsTheClockAdvances) {
     EXPECT_TRUE(KXTest::near(rgbAt(surface, 5, 5)[0], 80, 3));
 }
 
+// Opening a surface that is open starts the file afresh, and a surface
+// opened again after a close has planes to decode into.
+TEST_F(VideoSurfaceTest, ReopenedSurfacesDecodeIntoPlanesOfTheirOwn) {
+    TheoraClip clip;
+    clip.frames = 3;
+    engine.addFile("clip", KXTest::flatClip(clip, KXTest::kVideoRed));
+    KX::VideoSurface surface;
+    auto firstFrameIsRed = [&](const char* when) {
+        clock.advance(0.01);
+        surface.update();
+        EXPECT_EQ(surface.getFrameCount(), 1u) << when;
+        const auto rgb = rgbAt(surface, 50, 30);
+        EXPECT_TRUE(KXTest::near(rgb[0], 234, 4) && KXTest::near(rgb[1], 16, 4)) << when;
+    };
+    ASSERT_EQ(surface.open("clip"), 0);
+    clock.advance(0.01);
+    surface.update();
+    ASSERT_EQ(surface.open("clip"), 0);
+    firstFrameIsRed("opened while open");
+    surface.close();
+    EXPECT_EQ(surface.getData(), nullptr);
+    ASSERT_EQ(surface.open("clip"), 0);
+    ASSERT_NE(surface.getData(), nullptr);
+    firstFrameIsRed("opened after a close");
+}
+
 TEST_F(VideoSurfaceTest, EndsOnTheLastFrameOrLoopsBackToTheFirst) {
     TheoraClip clip;
     clip.frames = 3;
@@ -241,17 +267,17 @@ TEST_F(VideoSurfaceTest, RefusesFilesItCannotPlayWithALogLine) {
     struct Case {
         const char* name;
         std::string bytes;
-        const char* line; // null: no line expected
+        const char* line; // null: refused without a line
     };
     const Case cases[] = {
         {"missing", "", nullptr},
-        {"not_ogg", std::string(5000, 'x'), "ERROR: VideoSurface: no Theora stream in not_ogg"},
-        {"cut_first_page", clip.substr(0, 60), "ERROR: VideoSurface: no Theora stream in cut_first_page"},
-        {"first_page_only", clip.substr(0, 200), "ERROR: VideoSurface: first_page_only ends before its headers"},
-        {"cut_in_headers", clip.substr(0, 300), "ERROR: VideoSurface: cut_in_headers ends before its headers"},
+        {"not_ogg", std::string(5000, 'x'), nullptr},
+        {"cut_first_page", clip.substr(0, 60), nullptr},
+        {"first_page_only", clip.substr(0, 200), nullptr},
+        {"cut_in_headers", clip.substr(0, 300), nullptr},
         {"c422", KXTest::flatClip(chroma422, KXTest::kVideoRed), "ERROR: VideoSurface: c422 is not 4:2:0 Y'CbCr"},
         {"c444", KXTest::flatClip(chroma444, KXTest::kVideoRed), "ERROR: VideoSurface: c444 is not 4:2:0 Y'CbCr"},
-        {"no_rate", KXTest::flatClip(noRate, KXTest::kVideoRed), "ERROR: VideoSurface: no Theora stream in no_rate"},
+        {"no_rate", KXTest::flatClip(noRate, KXTest::kVideoRed), nullptr},
     };
     for (const Case& c : cases) {
         if (!c.bytes.empty()) {
@@ -263,6 +289,10 @@ TEST_F(VideoSurfaceTest, RefusesFilesItCannotPlayWithALogLine) {
         EXPECT_FALSE(surface.isOpen()) << c.name;
         if (c.line) {
             EXPECT_TRUE(engine.log->contains(c.line)) << c.name;
+        } else {
+            for (const std::string& line : engine.log->lines()) {
+                EXPECT_EQ(line.find("ERROR: VideoSurface"), std::string::npos) << c.name << ": " << line;
+            }
         }
     }
     KX::VideoSurface unnamed;
@@ -299,7 +329,6 @@ TEST_F(VideoSurfaceTest, TruncatedFramesAndAVanishedFileEndThePlayback) {
     }
     EXPECT_TRUE(surface.isEnded());
     EXPECT_EQ(surface.getFrameCount(), 0u);
-    EXPECT_TRUE(engine.log->contains("ERROR: VideoSurface: cannot reopen gone"));
 
     // A looping file that holds its headers but not a single frame ends at
     // the first decode instead of rewinding for ever.

@@ -267,9 +267,9 @@ TEST_F(LevelWindow, TheTimeBoosterPutsItsSecondsBackOnTheClockAndItsSparklesEnd)
     auto* effect = static_cast<M3::TimeBoosterFX*>(M3::BoosterSystem::checkInstance()->findEffect("TimeBooster"));
     ASSERT_NE(effect, nullptr);
     ASSERT_NE(effect->mEffect, nullptr);
-    EXPECT_FALSE(effect->mEffect->isDead()) << "no sparkles while the booster acts";
+    EXPECT_FALSE(effect->mEffect->effectIsDead()) << "no sparkles while the booster acts";
     passes(120);
-    EXPECT_TRUE(effect->mEffect->isDead()) << "the sparkles stay four seconds after the booster";
+    EXPECT_TRUE(effect->mEffect->effectIsDead()) << "the sparkles stay four seconds after the booster";
 }
 
 // A booster slot of the bar is the tile it draws: its size is the tile's,

@@ -121,7 +121,7 @@ void ParticleEmitter::sanitiseCounts() {
 
 Vector2<float> ParticleEmitter::ownerPosition() const { return mOwner ? mOwner->mPosition : Vector2<float>(); }
 
-bool ParticleEmitter::ownerIsDead() const { return mOwner ? mOwner->isDead() : false; }
+bool ParticleEmitter::ownerIsDead() const { return mOwner ? mOwner->effectIsDead() : false; }
 
 void ParticleEmitter::prepare() {
     deleteTails();
@@ -379,9 +379,7 @@ void ParticleEmitter::releaseSprite() {
     if (!mSprite) {
         return;
     }
-    if (SpriteManager<Sprite>* manager = SpriteManager<Sprite>::instance()) {
-        manager->releaseSprite(mSprite);
-    }
+    SpriteManager<Sprite>::checkInstance()->releaseSprite(mSprite);
     mSprite = nullptr;
 }
 

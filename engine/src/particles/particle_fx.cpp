@@ -145,7 +145,7 @@ void ParticleFX::setAlpha(float alpha) {
     }
 }
 
-bool ParticleFX::isDead() const {
+bool ParticleFX::effectIsDead() const {
     if (mAnimationFinished) {
         return true;
     }

@@ -38,7 +38,7 @@ public:
     void setAlpha(float alpha);
     // The animation finished, or every emitter dead (an effect without
     // emitters is dead at once).
-    bool isDead() const;
+    bool effectIsDead() const;
     void attachAnimation();
 
     Vector2<float> mPosition;

@@ -194,7 +194,7 @@ void ParticleSystem::update() {
     for (size_t i = 0; i < mActiveEffects.size();) {
         ParticleFX* effect = mActiveEffects[i];
         effect->update(dt);
-        if (effect->isDead() && effect->mDestroyIfDead) {
+        if (effect->effectIsDead() && effect->mDestroyIfDead) {
             delete effect;
             mActiveEffects.erase(mActiveEffects.begin() + std::ptrdiff_t(i));
         } else {

@@ -38,7 +38,9 @@ public:
     // Called by every effect copy: lists it as active unless it already is.
     void registerActive(ParticleFX* effect);
     // Takes an effect off the active list, so that update leaves it alone:
-    // its owner advances it itself. Release still pools it as usual.
+    // its owner advances it itself, and the pass runs every frame until a
+    // particle scene node exists (the game's scenes have none), which would
+    // move such an effect twice a frame. Release still pools it as usual.
     void unregisterActive(ParticleFX* effect);
 
     std::recursive_mutex& getMutex() { return mMutex; }

@@ -262,8 +262,9 @@ void TimedValueInterval<T>::load(XmlIArchive& archive) {
     // Only one line is ever built or read; a file that declares more (or a
     // negative count) would otherwise end the program at the first particle.
     if (mLinesCount > 1 || mLinesCount < 0) {
-        writeLog("WARNING: A curve declares %d lines; it is read as one line", mLinesCount);
-        mLinesCount = mLinesCount > 1 ? 1 : 0;
+        const int kept = mLinesCount > 1 ? 1 : 0;
+        writeLog("WARNING: A curve declares %d lines; it is read as %d", mLinesCount, kept);
+        mLinesCount = kept;
     }
 }
 

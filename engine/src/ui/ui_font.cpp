@@ -198,10 +198,9 @@ void UIFont::load() {
 }
 
 void UIFont::releaseLevels() {
-    SpriteManager<FastSprite>* sprites = SpriteManager<FastSprite>::instance();
     for (UIFontLevel& level : levels) {
-        if (level.page && sprites) {
-            sprites->releaseSprite(level.page);
+        if (level.page) {
+            SpriteManager<FastSprite>::checkInstance()->releaseSprite(level.page);
         }
         level.page = nullptr;
         level.scale = 1.0f;

@@ -100,6 +100,25 @@ TEST_F(ParticleDrawing, EmitterWithoutASpriteRunsAndDrawsNothing) {
     system->releaseParticleFX(effect);
 }
 
+// Every copy of an effect makes its emitters' sprites anew; deleting the
+// copy gives them back, so copies made and let go leave no sprite behind.
+TEST_F(ParticleDrawing, DeletedCopiesGiveTheirSpritesBack) {
+    addFile("dot_fx", dotEffect(flatColour("mParticleColor", 255, 0, 0, 255), ""));
+    KX::ParticleFX* effect = system->getParticleFX("dot_fx");
+    ASSERT_NE(nullptr, effect);
+    ASSERT_NE(nullptr, effect->mParticleEmitters[0]->getSprite());
+    auto* sprites = KX::SpriteManager<KX::Sprite>::checkInstance();
+    const size_t before = sprites->getSpriteCount();
+    system->setPoolLimit(0); // a released effect is deleted at once
+    for (int i = 0; i < 4; ++i) {
+        system->releaseParticleFX(system->cloneParticleFX(effect));
+    }
+    EXPECT_EQ(before, sprites->getSpriteCount());
+    system->releaseParticleFX(effect);
+    EXPECT_EQ(before - 1, sprites->getSpriteCount());
+    system->setPoolLimit(-1);
+}
+
 // A sprite the effect names but the content lacks stops the program with a
 // fatal error that names the script and the table.
 TEST_F(ParticleDrawing, MissingSpriteScriptOrTableIsFatal) {

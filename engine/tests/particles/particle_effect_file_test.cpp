@@ -117,7 +117,7 @@ TEST_F(EffectFileTest, MissingPartsGiveAnEffectThatIsDeadAtOnce) {
         auto effect = read(text);
         EXPECT_TRUE(effect->mParticleEmitters.empty()) << text;
         EXPECT_FALSE(effect->mDestroyIfDead);
-        EXPECT_TRUE(effect->isDead());
+        EXPECT_TRUE(effect->effectIsDead());
     }
 }
 
@@ -169,7 +169,7 @@ TEST_F(EffectFileTest, DamagedCountsAreCutToWhatCanBeAllocated) {
     EXPECT_EQ(0, second->mCapacity);
     EXPECT_EQ(KX::ParticleEmitter::kMaxTailSegments, second->tailSettings().mMaxSegments);
     EXPECT_EQ(1, second->mEmitRate.mLinesCount);
-    EXPECT_TRUE(log.contains("WARNING: A curve declares 256 lines; it is read as one line"));
+    EXPECT_TRUE(log.contains("WARNING: A curve declares 256 lines; it is read as 1"));
 
     // Running it: the huge rate fills the clamped pool, trails included.
     for (int i = 0; i < 3; ++i) {

@@ -243,6 +243,24 @@ TEST_F(ParticleEmitterTest, ResizingKeepsLiveParticlesAndAffectorData) {
     EXPECT_EQ(5, emitter.aliveCount());
 }
 
+// Records cut off by a smaller pool take their trails with them; the
+// sanitizer build reports a trail left behind as a leak.
+TEST_F(ParticleEmitterTest, ShrinkingATrailedPoolKeepsTheTrailsOfTheRecordsItKeeps) {
+    KX::ParticlePointEmitter emitter;
+    setUpEndless(emitter, 1000.0f, 10.0f, 8);
+    emitter.mUseTails = true;
+    emitter.prepare();
+    emitter.update(0.1f);
+    ASSERT_EQ(8, emitter.aliveCount());
+    emitter.mMaxParticlesCount = 3;
+    emitter.update(0.0f);
+    ASSERT_EQ(3, emitter.mCapacity);
+    EXPECT_EQ(3, emitter.aliveCount());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NE(nullptr, emitter.mParticles[i].tail) << i;
+    }
+}
+
 TEST_F(ParticleEmitterTest, RestartEmptiesThePool) {
     KX::ParticlePointEmitter emitter;
     setUpEndless(emitter, 1000.0f, 10.0f, 6);

@@ -40,7 +40,7 @@ TEST_F(ParticleFXTest, AnimationMovesTheEffectAndEndsIt) {
     EXPECT_FALSE(effect->mAnimationFinished);
     effect->update(0.6f);
     EXPECT_TRUE(effect->mAnimationFinished);
-    EXPECT_TRUE(effect->isDead());
+    EXPECT_TRUE(effect->effectIsDead());
     // A dead effect emits nothing more; its particles run out.
     int alive = effect->mParticleEmitters[0]->aliveCount();
     effect->update(0.1f);
@@ -81,7 +81,7 @@ TEST_F(ParticleFXTest, MissingAnimationScriptLeavesTheEffectWithoutOne) {
         effect->update(0.1f);
     }
     EXPECT_FALSE(effect->mAnimationFinished);
-    EXPECT_FALSE(effect->isDead());
+    EXPECT_FALSE(effect->effectIsDead());
 }
 
 TEST_F(ParticleFXTest, InactiveEffectsStandStill) {

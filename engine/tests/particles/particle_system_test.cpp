@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -133,8 +137,8 @@ TEST_F(ParticleSystemTest, DeadEffectsMarkedForDestructionAreDeleted) {
     KX::ParticleFX* empty = system->getParticleFX("empty_fx");
     KX::ParticleFX* burst = system->getParticleFX("burst_fx");
     KX::ParticleFX* kept = system->getParticleFX("kept_fx");
-    EXPECT_TRUE(empty->isDead());
-    EXPECT_TRUE(kept->isDead());
+    EXPECT_TRUE(empty->effectIsDead());
+    EXPECT_TRUE(kept->effectIsDead());
 
     clock.advance(0.05);
     timer.update();
@@ -174,6 +178,57 @@ TEST_F(ParticleSystemTest, ClonesAreRestartedCopies) {
 
 // A scene node copied and destroyed in every level clones its effect and
 // releases the copy: the pool must not keep one more instance per round.
+// An effect class whose first instance waits inside its load until the test
+// lets it go, and which counts its living instances.
+class HeldLoadFX : public KX::ParticleFX {
+public:
+    HeldLoadFX() { ++live; }
+    ~HeldLoadFX() override { --live; }
+    void load(KX::XmlIArchive& archive) override {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (loads++ == 0) {
+            changed.notify_all();
+            changed.wait(lock, [] { return released; });
+        }
+        lock.unlock();
+        ParticleFX::load(archive);
+    }
+
+    static inline std::atomic<int> live{0};
+    static inline std::mutex mutex;
+    static inline std::condition_variable changed;
+    static inline int loads = 0;
+    static inline bool released = false;
+};
+
+// Two threads read one file at once: the second to store its template keeps
+// a copy of what it read and deletes the rest.
+TEST_F(ParticleSystemTest, ATemplateThatLosesTheRaceIsDeleted) {
+    factory->registerClass<HeldLoadFX>("HeldLoadFX");
+    addEffect("held_fx", "<root><ParticleFX class_name='HeldLoadFX'/></root>");
+    HeldLoadFX::loads = 0;
+    HeldLoadFX::released = false;
+    KX::ParticleFX* late = nullptr;
+    std::thread first([&] { late = system->getParticleFX("held_fx"); });
+    {
+        std::unique_lock<std::mutex> lock(HeldLoadFX::mutex);
+        HeldLoadFX::changed.wait(lock, [] { return HeldLoadFX::loads > 0; });
+    }
+    KX::ParticleFX* early = system->getParticleFX("held_fx");
+    {
+        std::lock_guard<std::mutex> lock(HeldLoadFX::mutex);
+        HeldLoadFX::released = true;
+    }
+    HeldLoadFX::changed.notify_all();
+    first.join();
+    ASSERT_NE(nullptr, early);
+    ASSERT_NE(nullptr, late);
+    EXPECT_EQ(1u, system->templateCount());
+    EXPECT_EQ(1, HeldLoadFX::live.load()) << "only the stored template is left of the two loaded";
+    system->releaseParticleFX(early);
+    system->releaseParticleFX(late);
+}
+
 TEST_F(ParticleSystemTest, CopiesReleasedOverAndOverKeepThePoolAtItsSize) {
     KX::ParticleFX* effect = system->getParticleFX("spark_fx");
     for (int round = 0; round < 10; ++round) {

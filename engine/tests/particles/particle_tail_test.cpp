@@ -57,6 +57,22 @@ TEST_F(ParticleTailTest, SegmentsAreLaidOnceTheHeadIsFarEnoughFromTheAnchor) {
     EXPECT_NEAR(-2.0f, head.c3.y, 1e-5);
 }
 
+// A head that stands on its anchor (a trail just started, then frozen) has
+// no direction: its geometry stays where it is rather than turning to NaN.
+TEST_F(ParticleTailTest, AHeadOnItsAnchorKeepsFiniteCorners) {
+    tail.update(0.05f, KX::Vector2<float>(1, 0));
+    ASSERT_EQ(KX::Vector2<float>(1, 0), tail.anchor());
+    for (float dt : {0.05f, 0.0f}) {
+        tail.update(dt, KX::Vector2<float>(1, 0));
+        for (int k = 0; k < 2; ++k) {
+            const KX::ParticleTailSegment& s = tail.segmentBehindHead(k);
+            for (const KX::Vector2<float>& c : {s.start, s.end, s.c0, s.c1, s.c2, s.c3}) {
+                EXPECT_TRUE(std::isfinite(c.x) && std::isfinite(c.y)) << "dt " << dt << " segment " << k;
+            }
+        }
+    }
+}
+
 TEST_F(ParticleTailTest, TheEndRetractsAtTheFadeSpeed) {
     settings.mMinDistSegments = 0;
     for (int x = 1; x <= 60; x += 3) {

@@ -164,8 +164,8 @@ TEST(TimedValueInterval, BrokenLineCountsAreClamped) {
         archive->load(KX::nvp<FloatCurve>("mCurve", &curve));
         EXPECT_EQ(count > 0 ? 1 : 0, curve.mLinesCount) << count;
         EXPECT_EQ(count > 0 ? 5.0f : 0.0f, curve.getAverage(10)) << count;
-        EXPECT_TRUE(log.contains("WARNING: A curve declares " + std::to_string(count) +
-                                 " lines; it is read as one line"));
+        EXPECT_TRUE(log.contains("WARNING: A curve declares " + std::to_string(count) + " lines; it is read as " +
+                                 (count > 0 ? "1" : "0")));
         // A copy holds only the lines it can read.
         FloatCurve copy(curve);
         EXPECT_LE(copy.mValues.size(), 1u);
