@@ -165,6 +165,13 @@ TEST(AnimationContainer, RectanglesStepAndVectorsBlend) {
     rects->mInterpolate = true;
     rects->apply(0, 1, 0.25f);
     EXPECT_EQ(a, Rect(2, 0, 10, 8));
+    // A vector bound under a rectangle's name gets a container of its own:
+    // the rectangles are never written through as vectors.
+    KX::Vector2<float> v;
+    auto* vectors = KX::Animation::bindParameter<KX::Vector2<float>>(list, "src", &v);
+    EXPECT_NE(static_cast<IContainer*>(vectors), static_cast<IContainer*>(rects));
+    EXPECT_EQ(list.size(), 2u);
+    EXPECT_EQ(rects->mTargets.size(), 2u);
     for (IContainer* c : list) {
         delete c;
     }
@@ -190,6 +197,13 @@ TEST(AnimationContainer, SmoothCurvesPassThroughMidpoints) {
     c.mSmooth = false;
     c.apply(7, 9, 0.5f);
     EXPECT_EQ(out, Vector2<float>(30, 0));
+    // Indices below the keys are held to the first; no keys leave the target.
+    c.apply(-3, -1, 0.5f);
+    EXPECT_EQ(out, Vector2<float>(0, 0));
+    out = Vector2<float>(4, 4);
+    c.mKeys.clear();
+    c.apply(0, 1, 0.5f);
+    EXPECT_EQ(out, Vector2<float>(4, 4));
 }
 
 TEST(AnimationContainer, KeyEditingAndClones) {
