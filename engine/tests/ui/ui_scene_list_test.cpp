@@ -125,13 +125,13 @@ TEST_F(UISceneListTest, ASceneWithoutListOrMaskIsFatal) {
     }
 }
 
-// The "#item" placeholder is deleted once its place is read; a marker that
-// played it forgets it first, so that playing the marker reaches no deleted
-// node.
+// The "#item" placeholder is deleted once its place is read; a marker
+// elsewhere in the scene that played it forgets it first, so that playing the
+// marker reaches no deleted node.
 TEST_F(UISceneListTest, MarkersForgetTheDeletedItemPlaceholder) {
     ListScene scene = makeListScene(300, 100, true, KX::Vector2<float>(5, 5));
     AE::ISceneNode* placeholder = scene.root->findChild("#item");
-    AE::Marker* marker = addMarker(scene.root, "show");
+    AE::Marker* marker = addMarker(scene.mask, "show");
     marker->addItem(placeholder, 0, 10, false, false);
     marker->addItem(scene.mask, 0, 10, false, false);
     KX::UISceneList* list = makeList(scene, KX::UISceneList::Strip, 3, 0);
