@@ -202,6 +202,13 @@ TEST(AnimationContainer, SmoothCurvesPassThroughMidpoints) {
     c.mSmooth = false;
     c.apply(7, 9, 0.5f);
     EXPECT_EQ(out, Vector2<float>(30, 0));
+    // Indices below the keys are held to the first; no keys leave the target.
+    c.apply(-3, -1, 0.5f);
+    EXPECT_EQ(out, Vector2<float>(0, 0));
+    out = Vector2<float>(4, 4);
+    c.mKeys.clear();
+    c.apply(0, 1, 0.5f);
+    EXPECT_EQ(out, Vector2<float>(4, 4));
 }
 
 TEST(AnimationContainer, KeyEditingAndClones) {

@@ -49,6 +49,17 @@ protected:
     M3::ModalUIShader shader;
 };
 
+// The state hears engine events while it lives and leaves the dispatcher with
+// its end: a later event reaches no deleted state.
+TEST_F(GameStateTest, TheStateLeavesTheEngineDispatcherWithItsEnd) {
+    const size_t before = engineEvents.listeners().size();
+    {
+        M3::GameState state;
+        EXPECT_EQ(before + 1, engineEvents.listeners().size());
+    }
+    EXPECT_EQ(before, engineEvents.listeners().size());
+}
+
 TEST_F(GameStateTest, WithoutTheDebugResourceTheLevelStaysIdle) {
     M3::GameState state;
     EXPECT_STREQ(state.getName(), "GameState");

@@ -66,17 +66,22 @@ protected:
         return (SDL_GetWindowFlags(KXP::sdlWindow(window)) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
                SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
+
+    // The field a new player is asked to type a name into.
+    KX::UITextEdit* nameField() {
+        KX::UIWidget* window = nullptr;
+        for (int i = 0; i < 20 && !window; ++i) {
+            slowFrame();
+            window = shownWindow("FirstProfileNameEditWindow");
+        }
+        EXPECT_NE(window, nullptr) << "a new player is asked for a name";
+        return window ? dynamic_cast<KX::UITextEdit*>(window->findChild("textedit")) : nullptr;
+    }
 };
 
 TEST_F(PlayerInput, ANameTypedFasterThanTheFramesArrivesWhole) {
     ASSERT_TRUE(reachState("MainMenuState"));
-    KX::UIWidget* window = nullptr;
-    for (int i = 0; i < 20 && !window; ++i) {
-        slowFrame();
-        window = shownWindow("FirstProfileNameEditWindow");
-    }
-    ASSERT_NE(window, nullptr) << "a new player is asked for a name";
-    auto* field = dynamic_cast<KX::UITextEdit*>(window->findChild("textedit"));
+    KX::UITextEdit* field = nameField();
     ASSERT_NE(field, nullptr);
     const HWND gameWindow = mGame->getWindow()->window;
     ASSERT_FALSE(fullScreen(gameWindow));
@@ -104,6 +109,40 @@ TEST_F(PlayerInput, ANameTypedFasterThanTheFramesArrivesWhole) {
         slowFrame();
     }
     EXPECT_TRUE(fullScreen(gameWindow));
+}
+
+// A key held down repeats its press and its text while it stays down; the
+// name gets one character a press. The keypad's 0 types nothing, its 1 does.
+TEST_F(PlayerInput, AHeldKeyTypesOneCharacterAndTheKeypadsNoughtNone) {
+    ASSERT_TRUE(reachState("MainMenuState"));
+    KX::UITextEdit* field = nameField();
+    ASSERT_NE(field, nullptr);
+    key(SDL_SCANCODE_T, true);
+    text('t');
+    slowFrame();
+    for (int i = 0; i < 4; ++i) {
+        SDL_Event repeat = {};
+        repeat.type = SDL_KEYDOWN;
+        repeat.key.windowID = windowId();
+        repeat.key.state = SDL_PRESSED;
+        repeat.key.repeat = 1;
+        repeat.key.keysym.scancode = SDL_SCANCODE_T;
+        SDL_PushEvent(&repeat);
+        text('t');
+        slowFrame();
+    }
+    key(SDL_SCANCODE_T, false);
+    for (SDL_Scancode pad : {SDL_SCANCODE_KP_0, SDL_SCANCODE_KP_1}) {
+        key(pad, true);
+        text(pad == SDL_SCANCODE_KP_0 ? '0' : '1');
+        key(pad, false);
+        slowFrame();
+    }
+    for (int i = 0; i < 5; ++i) {
+        slowFrame();
+    }
+    ASSERT_NE(field->mCaption, nullptr);
+    EXPECT_EQ(field->mCaption->mText, L"t1");
 }
 
 class LostLevel : public PlayedGame {

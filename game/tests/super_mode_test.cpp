@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
@@ -308,6 +309,23 @@ TEST(SuperModeWithoutContent, MissingEffectsAreFatalAndMissingScenesLeftOut) {
     EXPECT_TRUE(level.mLogCapture.contains(
         "[WARNING] booster effect no_such_fx could not be loaded; the booster acts without it"));
     EXPECT_EQ(level.mBoosters.findEffect("TimeBooster")->mEffect, nullptr);
+}
+
+// The controller advances its two effects itself. Copies that come back from
+// the particle system's pool (the next level's) are taken out of its own pass,
+// or they would run twice a frame.
+TEST(SuperModeEffects, PooledEffectsAreAdvancedByTheControllerAlone) {
+    KX::ObjectFactory factory;
+    KX::ParticleSystem particles;
+    LevelTest::Level level(BoardTest::FieldConfig(), LevelTest::addLevelEffects);
+    for (int pass = 0; pass < 2; ++pass) {
+        SuperModeController next(level.mGame.get());
+        const std::vector<KX::ParticleFX*>& active = particles.activeEffects();
+        for (KX::ParticleFX* effect : {next.mEffect, next.mDoubleEffect}) {
+            ASSERT_NE(nullptr, effect);
+            EXPECT_EQ(active.end(), std::find(active.begin(), active.end(), effect)) << "pass " << pass;
+        }
+    }
 }
 
 } // namespace

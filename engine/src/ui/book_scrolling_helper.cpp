@@ -203,10 +203,9 @@ void BookScrollingHelper::showPage() {
         return;
     }
     const int page = int(1.0f - mToScrolling - mList->getPosition() / mPageSize);
-    if (!mPageBar || page == mPageBar->mSelectedPage) {
+    if (!mPageBar) {
         return;
     }
-    // Played on a change only: restarted every frame it would never move.
     if (AE::Marker* marker = mPageBar->mBarNode->findMarker(formatString("#page%d", page + 1))) {
         marker->play(true);
     }

@@ -78,14 +78,11 @@ void StripScrollingHelper::buildScrollBar(AE::ISceneNode* barNode) {
     bar.mThumb = barNode->findChild("#thumb");
     if (bar.mThumb) {
         AE::SceneNodeAnimation& thumbTrack = *bar.mThumb->mAnimation;
-        if (thumbTrack.mKeyFrames.size() >= 2 && thumbTrack.findContainer("posX") &&
-            thumbTrack.findContainer("posY")) {
-            const float dx = thumbTrack.getFloatKey("posX", 1) - thumbTrack.getFloatKey("posX", 0);
-            const float dy = thumbTrack.getFloatKey("posY", 1) - thumbTrack.getFloatKey("posY", 0);
-            bar.mThumbAlongX = std::fabs(dx) > std::fabs(dy);
-            bar.mThumbBase = bar.mThumbAlongX ? thumbTrack.getFloatKey("posX", 0) : thumbTrack.getFloatKey("posY", 0);
-            bar.mThumbTravel = bar.mThumbAlongX ? std::fabs(dx) : std::fabs(dy);
-        }
+        const float dx = thumbTrack.getFloatKey("posX", 1) - thumbTrack.getFloatKey("posX", 0);
+        const float dy = thumbTrack.getFloatKey("posY", 1) - thumbTrack.getFloatKey("posY", 0);
+        bar.mThumbAlongX = std::fabs(dx) > std::fabs(dy);
+        bar.mThumbBase = bar.mThumbAlongX ? thumbTrack.getFloatKey("posX", 0) : thumbTrack.getFloatKey("posY", 0);
+        bar.mThumbTravel = bar.mThumbAlongX ? std::fabs(dx) : std::fabs(dy);
         if (AE::Marker* regular = bar.mThumb->getMarker("regular")) {
             regular->play(true);
         }
@@ -167,10 +164,12 @@ void StripScrollingHelper::showPosition() {
     const float minimum = mList->mMinScroll;
     float t = s;
     if (p > 0.0f) {
-        t = o > 0.0f ? s * (1.0f - p / o) : 0.0f;
+        t = s * (1.0f - p / o);
     } else if (p < minimum) {
-        t = o > 0.0f ? e - s * (1.0f - (minimum - p) / o) : e;
+        t = e - s * (1.0f - (minimum - p) / o);
     } else if (minimum < 0.0f) {
+        // A list that fits (minimum 0) but may be pulled past its ends shows
+        // its start.
         t = s + (e - 2.0f * s) * p / minimum;
     }
     for (const ScrollBar::Thumb& thumb : bar.mThumbs) {

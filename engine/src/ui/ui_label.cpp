@@ -6,6 +6,8 @@
 #include "ui/ui_font.h"
 #include "ui/ui_font_manager.h"
 
+#include <cstdint>
+
 namespace KX {
 
 UILabel::~UILabel() { setFont(nullptr); }
@@ -30,9 +32,12 @@ void UILabel::setText(const std::string& text) {
         mText = texts ? texts->getText(text.substr(1)) : std::wstring();
         return;
     }
-    // Layout text is UTF-8; a byte that starts no well-formed sequence still
-    // comes through as the signed byte it is.
-    widenNarrowText(text, mText);
+    // Widened byte by byte, each byte the signed char it is, in the 16 bits
+    // of a UI character (a byte from 0x80 up gives 0xFF80 up).
+    mText.clear();
+    for (char byte : text) {
+        mText.push_back(wchar_t(uint16_t(static_cast<signed char>(byte))));
+    }
 }
 
 void UILabel::loadProperties(LuaScript& script) {
@@ -61,8 +66,6 @@ void UILabel::loadLabelKeys(LuaScript& script) {
             } else {
                 setFont(preset.font);
             }
-        } else {
-            writeLog("ERROR: UILabel '%s' can't load font preset '%s'", mName.c_str(), text.c_str());
         }
     }
     if (script.getString("text", &text)) {

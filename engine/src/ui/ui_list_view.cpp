@@ -59,10 +59,9 @@ void UIListView::loadProperties(LuaScript& script) {
             mRowColor = preset.color;
             setRowFont(preset.font);
             styled = true;
-        } else {
-            // The rows still need a font to be seen at all.
-            writeLog("ERROR: UIListView '%s' can't load font preset '%s'", mName.c_str(), text.c_str());
         }
+        // A preset that does not load leaves the rows the system font: without
+        // a font no row would show.
     }
     if (!styled && fonts) {
         setRowFont(fonts->getFont("system_font_fnt"));

@@ -123,10 +123,7 @@ UIManager::~UIManager() {
 }
 
 void UIManager::registerBuiltInCallbacks() {
-    LexBindedFunctionManager* functions = LexBindedFunctionManager::instance();
-    if (!functions) {
-        return;
-    }
+    LexBindedFunctionManager* functions = LexBindedFunctionManager::checkInstance();
     typedef Function1<std::string, UIManager> Call;
     typedef LexBinder1<std::string, UIManager> Binder;
     const std::pair<const char*, Call::Method> calls[] = {
@@ -476,8 +473,7 @@ void UIManager::bindEvent(UIWidget* widget, const std::string& event, const std:
     if (name.size() < 2) {
         return;
     }
-    LexBindedFunctionManager* functions = LexBindedFunctionManager::instance();
-    ILexBinder* binder = functions ? functions->findFunction(name) : nullptr;
+    ILexBinder* binder = LexBindedFunctionManager::checkInstance()->findFunction(name);
     if (!binder) {
         return;
     }

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 namespace KX {
 
@@ -56,35 +57,51 @@ void UIPCController::processInput(const UIInputSample& sample) {
     }
     const int message = buildMessage(sample);
     const int kind = uiMessageKind(message);
-    // While the left button is down or just released keys give no message,
-    // and so type nothing.
-    if (!sample.events || kind == UIMessageLeftPressed || kind == UIMessageLeftHeld || kind == UIMessageLeftReleased) {
+    if (!sample.events) {
         dispatch(message);
         return;
     }
     // The key state gives no typed character on this platform's layouts (only
     // unshifted keys are known), so the frame's text input goes to the fields
     // as character messages, in typed order around the frame's pressed key.
+    // A press types one character at most: text input repeating for a held
+    // key, or coming without a press, types nothing. While the left button is
+    // down or just released keys give no message, and so type nothing.
+    const bool typing = kind != UIMessageLeftPressed && kind != UIMessageLeftHeld && kind != UIMessageLeftReleased;
     const int pressed = kind == UIMessageKeyPressed ? uiMessageKey(message) : -1;
-    std::vector<int> after;
+    std::vector<std::pair<int, wchar_t>> after;
     bool passed = false;
     for (const KXP::InputEvent& event : *sample.events) {
-        if (event.kind == KXP::InputEventKind::KeyDown && int(event.code & 0xFF) == pressed) {
-            passed = true;
-        } else if (event.kind == KXP::InputEventKind::Character && event.code <= 0xFFFF) {
+        const int key = int(event.code & 0xFF);
+        if (event.kind == KXP::InputEventKind::KeyDown) {
+            mTypingKey = key;
+            passed = passed || key == pressed;
+        } else if (event.kind == KXP::InputEventKind::KeyUp) {
+            mTypingKey = key == mTypingKey ? -1 : mTypingKey;
+        } else if (event.kind == KXP::InputEventKind::Character && mTypingKey >= 0) {
+            const int typedBy = mTypingKey;
+            mTypingKey = -1;
             // Above the 16 bits there is no glyph to show.
-            const int character = uiCharacterMessage(wchar_t(event.code));
+            if (!typing || event.code > 0xFFFF) {
+                continue;
+            }
             if (passed) {
-                after.push_back(character);
+                after.emplace_back(typedBy, wchar_t(event.code));
             } else {
-                dispatch(character);
+                dispatchCharacter(typedBy, wchar_t(event.code));
             }
         }
     }
     dispatch(message);
-    for (int character : after) {
-        dispatch(character);
+    for (const auto& character : after) {
+        dispatchCharacter(character.first, character.second);
     }
+}
+
+void UIPCController::dispatchCharacter(int key, wchar_t character) {
+    mCharacterKey = key;
+    dispatch(uiCharacterMessage(character));
+    mCharacterKey = 0;
 }
 
 int UIPCController::buildMessage(const UIInputSample& sample) {

@@ -45,6 +45,8 @@ public:
     // The frame's message for a sample (no side effects).
     static int buildMessage(const UIInputSample& sample);
     void dispatch(int message);
+    // Dispatches a character message for a character typed by a key press.
+    void dispatchCharacter(int key, wchar_t character);
     // Routes into one widget and its subtree; the OR of the results.
     int route(int message, UIWidget* widget);
 
@@ -63,9 +65,14 @@ public:
     bool mUseInputRect = false;
     // Left, top, right, bottom in virtual pixels, edges inclusive.
     int32_t mInputRect[4] = {0, 0, 0, 0};
+    // While a character message is dispatched: the virtual-key code of the
+    // press that typed it.
+    int mCharacterKey = 0;
 
 private:
     UIManager* mManager;
+    // The key last gone down that has typed no character yet; -1 when none.
+    int mTypingKey = -1;
 };
 
 } // namespace KX

@@ -15,8 +15,6 @@ public:
 
     static UIWidget* read(LuaScript& script, const std::string& name, UIWidget* parent);
 
-    // Hit tests and input routing see the window, not the content.
-    Vector2<float> getSize() const override { return mViewSize; }
     int processMessage(int message) override;
     void onUpdate(float dt) override;
     void loadProperties(LuaScript& script) override;

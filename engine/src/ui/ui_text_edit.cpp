@@ -96,6 +96,13 @@ bool UITextEdit::isSpecialCharacter(wchar_t c) {
            (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
 }
 
+bool UITextEdit::typesIntoField(int key) {
+    // Digits, letters, the numeric keypad's 1 to 9 and operators, F1 to F11,
+    // and the punctuation keys; not the space bar nor the keypad's 0.
+    return (key >= 0x30 && key <= 0x39) || (key >= 0x41 && key <= 0x5A) || (key >= 0x61 && key <= 0x7A) ||
+           key >= 0x80;
+}
+
 void UITextEdit::insertCharacter(wchar_t character) {
     bindCaption();
     if (mFilterSpecialCharacters && isSpecialCharacter(character)) {
@@ -145,8 +152,8 @@ int UITextEdit::processMessage(int message) {
     const int length = mCaption ? int(mCaption->mText.size()) : 0;
     mCaret = mCaret < 0 ? 0 : (mCaret > length ? length : mCaret);
     if (uiMessageKind(message) == UIMessageCharacter) {
-        // The space bar is no key that types into a field.
-        if (uiMessageCharacter(message) != L' ') {
+        // The press was logged with its key message.
+        if (controller && typesIntoField(controller->mCharacterKey)) {
             insertCharacter(uiMessageCharacter(message));
         }
         return 1;

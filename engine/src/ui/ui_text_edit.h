@@ -34,6 +34,8 @@ public:
     void insertCharacter(wchar_t character);
     // Punctuation and control characters, refused while the filter is on.
     static bool isSpecialCharacter(wchar_t character);
+    // Whether a press of the key (a virtual-key code) may type into a field.
+    static bool typesIntoField(int key);
 
     // Owned.
     std::vector<IFunction*> mTextEnteredHandlers;

@@ -260,9 +260,7 @@ void UIWidget::show() {
     for (UIWidgetComponent* component : mComponents) {
         component->onShow();
     }
-    if (UIManager* manager = UIManager::instance()) {
-        manager->bringToTop(this);
-    }
+    UIManager::checkInstance()->bringToTop(this);
 }
 
 void UIWidget::showForcibly() {
@@ -270,18 +268,15 @@ void UIWidget::showForcibly() {
     for (UIWidgetComponent* component : mComponents) {
         component->onShowForcibly();
     }
-    if (UIManager* manager = UIManager::instance()) {
-        manager->bringToTop(this);
-    }
+    UIManager::checkInstance()->bringToTop(this);
 }
 
 void UIWidget::afterHide() {
-    if (UIManager* manager = UIManager::instance()) {
-        if (UIController* controller = manager->getController()) {
-            controller->setActiveWidget(manager->getTopVisibleWidget());
-        }
-        manager->notifyWidgetHidden(this);
+    UIManager* manager = UIManager::checkInstance();
+    if (UIController* controller = manager->getController()) {
+        controller->setActiveWidget(manager->getTopVisibleWidget());
     }
+    manager->notifyWidgetHidden(this);
 }
 
 void UIWidget::hide() {

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 
 namespace {
 
@@ -29,6 +30,17 @@ protected:
         }
         list->update(0.0f);
         return list;
+    }
+    // A "#scroll_bar" at (0, 150) with key frames at the given frame numbers
+    // and one thumb entry, its child "fill".
+    static AE::ISceneNode* addScrollBar(const ListScene& scene, std::initializer_list<int> frames) {
+        AE::ISceneNode* bar = addNode(scene.root, KXTest::plainNode("#scroll_bar"), 0, 150);
+        for (int frame : frames) {
+            bar->storeKey(frame);
+        }
+        AE::ISceneNode* fill = addNode(bar, KXTest::plainNode("fill"));
+        addMarker(bar, "#thumbs")->addItem(fill, 0, 20, false, false);
+        return bar;
     }
     KX::StripScrollingHelper& strip(KX::UISceneList* list) {
         return *static_cast<KX::StripScrollingHelper*>(list->mScrollingHelper);
@@ -71,6 +83,29 @@ TEST_F(ScrollingHelperTest, AStripDragCarriesOnWithInertia) {
     const float resting = list->getPosition();
     frame(list, 230, 50, false, dt);
     EXPECT_FLOAT_EQ(resting, list->getPosition());
+}
+
+// A gliding strip caught by a new drag stays under the pointer: the glide
+// does not carry the content away from the hand that holds it.
+TEST_F(ScrollingHelperTest, CatchingAGlidingStripHoldsItUnderThePointer) {
+    ListScene scene = makeListScene(300, 100);
+    KX::UISceneList* list = makeFilledList(scene, KX::UISceneList::Strip, 10);
+    const float dt = 1.0f / 60.0f;
+    frame(list, 250, 50, true, dt);
+    frame(list, 250, 50, true, dt);
+    frame(list, 200, 50, true, dt);
+    frame(list, 150, 50, false, dt);
+    ASSERT_TRUE(strip(list).mInertia);
+    frame(list, 150, 50, true, dt);
+    frame(list, 150, 50, true, dt);
+    ASSERT_TRUE(list->mScrollingHelper->isDragging());
+    const float caught = list->getPosition();
+    for (int i = 0; i < 10; ++i) {
+        frame(list, 150, 50, true, dt);
+        EXPECT_FLOAT_EQ(caught, list->getPosition()) << "frame " << i;
+    }
+    frame(list, 170, 50, true, dt);
+    EXPECT_FLOAT_EQ(caught + 20.0f, list->getPosition());
 }
 
 TEST_F(ScrollingHelperTest, AReleaseInAFrameWithoutTimeGivesNoSpeed) {
@@ -293,17 +328,73 @@ TEST_F(BookTest, ABookWithoutAWindowHasOnePage) {
     EXPECT_FLOAT_EQ(0.0f, list->getPosition());
 }
 
+// Pulled past the last page and let go, the book goes back to that page; it
+// does not flip on toward a page that is not there.
+TEST_F(BookTest, ABookPulledPastItsEndGoesBackToTheLastPage) {
+    ListScene scene = makeListScene(400, 100);
+    addMarker(scene.list, "#outside:300");
+    KX::UISceneList* list = makeFilledList(scene, KX::UISceneList::Book, 16);
+    ASSERT_EQ(3, book(list).getLastPage());
+    frame(list, 300, 50, false);
+    frame(list, 300, 50, true);
+    frame(list, 300, 50, true);
+    ASSERT_TRUE(list->mScrollingHelper->isDragging());
+    frame(list, 300 - 1600, 50, true);
+    ASSERT_FLOAT_EQ(-1500.0f, list->getPosition());
+    frame(list, 300 - 1600, 50, false);
+    // The flip takes 0.18 s; the list never goes further out on the way.
+    float previous = list->getPosition();
+    for (int i = 0; i < 12; ++i) {
+        frame(list, 900, 700, false);
+        EXPECT_GE(list->getPosition(), previous) << "frame " << i;
+        previous = list->getPosition();
+    }
+    EXPECT_FLOAT_EQ(-1200.0f, list->getPosition());
+}
+
 } // namespace
 
 namespace {
 
+// A scroll bar on a list that fits in its window but may be pulled past its
+// ends: the thumbs show the start, not a time made of 0 / 0.
+TEST_F(ScrollingHelperTest, TheScrollBarOfAListThatFitsShowsItsStart) {
+    ListScene scene = makeListScene(300, 100);
+    addMarker(scene.list, "#outside:40");
+    AE::ISceneNode* bar = addScrollBar(scene, {0, 5, 20});
+    AE::ISceneNode* fill = bar->findChild("fill");
+    fill->storeKey(0);
+    fill->storeKey(20);
+    KX::UISceneList* list = makeFilledList(scene, KX::UISceneList::Strip, 2);
+    ASSERT_TRUE(list->canScroll());
+    ASSERT_FLOAT_EQ(0.0f, list->mMinScroll);
+    frame(list, 500, 500, false);
+    EXPECT_NEAR(5 * bar->mAnimation->mFrameTime, fill->mAnimation->mTime, 1e-5f);
+}
+
+// A thumb whose track does not move it: pressing and holding it leaves the
+// list where it is, rather than at a position made of 0 / 0.
+TEST_F(ScrollingHelperTest, AThumbThatDoesNotTravelLeavesTheListInPlace) {
+    ListScene scene = makeListScene(300, 100);
+    AE::ISceneNode* bar = addScrollBar(scene, {0, 20});
+    AE::ISceneNode* thumb = addNode(bar, new KXTest::BoxNode("#thumb", 20, 20));
+    thumb->storeKey(0);
+    thumb->storeKey(10);
+    KX::UISceneList* list = makeFilledList(scene, KX::UISceneList::Strip, 10);
+    scene.root->stop(true);
+    ASSERT_FLOAT_EQ(0.0f, strip(list).mScrollBar->mThumbTravel);
+    list->setPosition(-100.0f);
+    frame(list, 10, 160, false);
+    frame(list, 10, 160, true);
+    frame(list, 10, 160, true);
+    EXPECT_EQ(2, strip(list).mScrollBar->mThumbState);
+    EXPECT_FLOAT_EQ(-100.0f, list->getPosition());
+    frame(list, 400, 400, false);
+}
+
 TEST_F(ScrollingHelperTest, DraggingTheThumbScrollsTheStrip) {
     ListScene scene = makeListScene(300, 100);
-    AE::ISceneNode* bar = addNode(scene.root, KXTest::plainNode("#scroll_bar"), 0, 150);
-    bar->storeKey(0);
-    bar->storeKey(20);
-    AE::ISceneNode* fill = addNode(bar, KXTest::plainNode("fill"));
-    addMarker(bar, "#thumbs")->addItem(fill, 0, 20, false, false);
+    AE::ISceneNode* bar = addScrollBar(scene, {0, 20});
     // The thumb runs 200 pixels along x.
     AE::ISceneNode* thumb = addNode(bar, new KXTest::BoxNode("#thumb", 20, 20));
     thumb->storeKey(0);

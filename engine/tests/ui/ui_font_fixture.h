@@ -16,6 +16,7 @@
 #include "ui/ui_widget.h"
 #include "ui_input_frames.h"
 
+#include <cwctype>
 #include <string>
 
 namespace KXTest {
@@ -47,8 +48,15 @@ protected:
 
     KX::UIPCController& controller() override { return *ui->getPCController(); }
 
-    // A typed character, as text input delivers it.
-    void typeCharacter(wchar_t character) { controller().dispatch(KX::uiCharacterMessage(character)); }
+    // A character typed by a key press, as text input delivers it; a letter
+    // or digit by its own key when no key is given.
+    void typeCharacter(wchar_t character, int key = 0) {
+        if (!key) {
+            ASSERT_TRUE(iswalnum(character) && character < 0x80) << "which key types " << int(character) << "?";
+            key = int(towupper(character));
+        }
+        controller().dispatchCharacter(key, character);
+    }
     bool logged(const std::string& line) const { return log->contains(line); }
 
     KX::UIManager* ui = nullptr;

@@ -265,6 +265,23 @@ TEST_F(UIInput, ACheckBoxTogglesOnAReleaseOverIt) {
     EXPECT_FALSE(mark->mVisible);
 }
 
+// A bar whose end offsets leave it no track: a drag sets 0 wherever the
+// pointer is, never a value divided out of a length of 0 or less.
+TEST_F(UIInput, ADragOnABarWithoutATrackSetsNothing) {
+    UIWidget* w = dialog(R"({ id = "bar", class = "UIProgressBar", position = {0, 300}, lrOffsets = {5, 5} })");
+    auto* bar = static_cast<KX::UIProgressBar*>(w->findChild("bar"));
+    ui->updateWidgets(0.01f);
+    ASSERT_LE(bar->mTrackLength, 0.0f);
+    bar->mDragging = true;
+    for (float x : {-10.0f, 0.0f, 10.0f}) {
+        bar->setValueImmediately(0.5f);
+        controller().mMousePosition = Vector2<float>(x, 300.0f);
+        ui->updateWidgets(0.01f);
+        EXPECT_EQ(0.0f, bar->mValue) << x;
+    }
+    bar->mDragging = false;
+}
+
 TEST_F(UIInput, AProgressBarClampsEasesWithinRangeAndFollowsADrag) {
     UIWidget* w = dialog(R"({ id = "bar", class = "UIProgressBar", position = {0, 300}, bar = "fill", lrOffsets = {5, 5},
         childs = { { id = "fill", class = "UISprite", imagename = "", tablename = "" } } })");

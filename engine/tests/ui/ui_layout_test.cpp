@@ -301,7 +301,7 @@ TEST_F(UILayout, RelatedInstanceAndLocalisedLabels) {
                 { id = "first", class = "UIWidget", instance = "#parts_ui:row", position = {30, 40} },
                 { id = "key", class = "UILabel", text = "#HELLO" },
                 { id = "hash", class = "UILabel", text = "#" },
-                { id = "utf8", class = "UILabel", text = "caf\195\169 \226\130\172" },
+                { id = "bytes", class = "UILabel", text = "caf\195\169" },
               } },
         },
     })");
@@ -322,7 +322,9 @@ TEST_F(UILayout, RelatedInstanceAndLocalisedLabels) {
 
     EXPECT_EQ(L"Gr\u00fc\u00dfe", static_cast<KX::UILabel*>(holder->findChild("key"))->mText);
     EXPECT_EQ(L"#", static_cast<KX::UILabel*>(holder->findChild("hash"))->mText);
-    EXPECT_EQ(L"caf\u00e9 \u20ac", static_cast<KX::UILabel*>(holder->findChild("utf8"))->mText);
+    // Other text is widened byte by byte, each byte a signed char.
+    const std::wstring bytes = {L'c', L'a', L'f', wchar_t(0xFFC3), wchar_t(0xFFA9)};
+    EXPECT_EQ(bytes, static_cast<KX::UILabel*>(holder->findChild("bytes"))->mText);
 }
 
 TEST_F(UILayout, AnInstanceAtTheRootIsRegisteredOnce) {
@@ -345,6 +347,21 @@ TEST_F(UILayout, ComponentsAreBuiltByRegisteredClassInListOrder) {
     EXPECT_EQ(window, window->mComponents[0]->mWidget);
     ui->destroyWidget(window);
     EXPECT_TRUE(Recorder::made.empty());
+}
+
+// The registry owns what it is given: a builder refused for a name already
+// taken is deleted at once, not lost.
+TEST_F(UILayout, ARefusedComponentBuilderIsDeleted) {
+    static int alive = 0;
+    struct CountedBuilder : KX::UIWidgetComponentBuilder<Recorder> {
+        CountedBuilder() { ++alive; }
+        ~CountedBuilder() override { --alive; }
+    };
+    ui->registerComponentBuilder("Counted", new CountedBuilder);
+    ui->registerComponentBuilder("Counted", new CountedBuilder);
+    EXPECT_EQ(1, alive);
+    ui.reset();
+    EXPECT_EQ(0, alive);
 }
 
 TEST_F(UILayout, AnUnknownClassIsAnErrorAndBuildsAPlainWidget) {

@@ -84,6 +84,17 @@ TEST_F(UIListViewTest, TheLayoutGivesTheListItsScrollArea) {
     EXPECT_EQ(Vector2<float>(3, 4), ownList->mScrollArea->mPosition);
     EXPECT_EQ(Vector2<float>(50, 20), ownList->mScrollArea->mViewSize);
 
+    // One found deeper in the list's tree moves up out of its old parent:
+    // it is held (and deleted) once.
+    UIWidget* deep = load("deep", "{ id = 'deep', class = 'UIListView', size = {50, 20}, childs = { "
+                                  "{ id = 'frame', class = 'UIWidget', childs = { "
+                                  "{ id = 'childScrollArea', class = 'UIScrollArea' } } } } }");
+    auto* deepList = static_cast<UIListView*>(deep);
+    ASSERT_NE(nullptr, deepList->mScrollArea);
+    EXPECT_EQ(deepList, deepList->mScrollArea->mParent);
+    EXPECT_TRUE(deep->findChild("frame")->mChildren.empty());
+    ui->destroyWidget(deep);
+
     // A child of that name that is no scroll area leaves the list without rows.
     UIWidget* odd = load("odd", "{ id = 'odd', class = 'UIListView', childs = { "
                                 "{ id = 'childScrollArea', class = 'UIWidget' } } }");
@@ -322,6 +333,25 @@ TEST_F(UIListViewPreset, RowsTakeTheFontPresetsStyle) {
     ui->updateWidgets(0.0f);
     // "a" in green from the row's left edge: x 20..30, y 40..60.
     EXPECT_TRUE(KXTest::nearColor(drawn(25, 50), 0x00FF00));
+}
+
+// A preset that does not load leaves the rows in the system font, centred,
+// rather than without a font, which would show none of them.
+class UIListViewMissingPreset : public UIListViewDrawing {
+protected:
+    void SetUp() override {
+        mListKeys = "fontPreset = 'preset_lua:missing', ";
+        UIListViewDrawing::SetUp();
+    }
+};
+
+TEST_F(UIListViewMissingPreset, RowsKeepTheSystemFont) {
+    ASSERT_NE(nullptr, list->mRowFont);
+    EXPECT_EQ("system_font_fnt", list->mRowFont->getName());
+    EXPECT_EQ(1, list->mRowHAlign);
+    EXPECT_EQ(1, list->mRowVAlign);
+    KX::UILabel* row = list->addItem();
+    EXPECT_EQ(list->mRowFont, row->mFont);
 }
 
 } // namespace

@@ -125,6 +125,34 @@ TEST_F(UISceneListTest, ASceneWithoutListOrMaskIsFatal) {
     }
 }
 
+// The "#item" placeholder is deleted once its place is read; a marker
+// elsewhere in the scene that played it forgets it first, so that playing the
+// marker reaches no deleted node.
+TEST_F(UISceneListTest, MarkersForgetTheDeletedItemPlaceholder) {
+    ListScene scene = makeListScene(300, 100, true, KX::Vector2<float>(5, 5));
+    AE::ISceneNode* placeholder = scene.root->findChild("#item");
+    AE::Marker* marker = addMarker(scene.mask, "show");
+    marker->addItem(placeholder, 0, 10, false, false);
+    marker->addItem(scene.mask, 0, 10, false, false);
+    KX::UISceneList* list = makeList(scene, KX::UISceneList::Strip, 3, 0);
+    EXPECT_EQ(nullptr, scene.root->findChild("#item"));
+    ASSERT_EQ(1u, marker->mItems.size());
+    EXPECT_EQ(scene.mask, marker->mItems[0]->mNode);
+    marker->play(true);
+    list->update(0.1f);
+}
+
+// An item whose node holds the list's own node is not hung under it: the
+// scene would hold itself.
+TEST_F(UISceneListTest, AnItemHoldingTheListNodeIsNotHungUnderIt) {
+    ListScene scene = makeListScene(300, 100);
+    KX::UISceneList* list = makeList(scene, KX::UISceneList::Strip, 3, 0);
+    list->addItem(new KX::UISceneListItem(scene.root, "whole"));
+    EXPECT_EQ(nullptr, scene.root->mParent);
+    EXPECT_TRUE(scene.list->mChildren.empty());
+    list->update(0.1f);
+}
+
 TEST_F(UISceneListTest, ItemsThatDoNotLoadAreSkipped) {
     ListScene scene = makeListScene(300, 100);
     addNode(scene.list, makeItemScene("inside", 100, 100));

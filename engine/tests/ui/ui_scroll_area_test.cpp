@@ -12,8 +12,9 @@ class UIScrollAreaTest : public KXTest::UIFixture {
 protected:
     // A window with a vertical scroll area of a 200-high view at (10, 20),
     // one content child at its top (tests size it), and a bar "bar" beside it.
-    KX::UIWidget* loadWindow(bool withBar = true) {
-        const std::string bar = withBar ? "{ id = 'bar', class = 'UIProgressBar', position = {250, 0} }, " : "";
+    KX::UIWidget* loadWindow(const char* barClass = "UIProgressBar") {
+        const std::string bar =
+            barClass ? std::string("{ id = 'bar', class = '") + barClass + "', position = {250, 0} }, " : "";
         return load("window", "{ id = 'window', class = 'UIWidget', initialState = 'onIdle', states = { idle('window') "
                               "}, childs = { " +
                                   bar +
@@ -52,18 +53,21 @@ TEST_F(UIScrollAreaTest, TheBarMovesTheContent) {
 
 TEST_F(UIScrollAreaTest, TheWheelStepsTheBar) {
     KX::UIWidget* window = loadWindow();
-    window->findChild("content")->mSize = KX::Vector2<float>(100, 500);
+    window->findChild("content")->mSize = KX::Vector2<float>(50, 500);
     ui->updateWidgets(0.0f);
     bar(window)->setValue(0.1f);
     area(window)->processMessage(KX::UIMessageWheelUp);
     EXPECT_FLOAT_EQ(0.0f, bar(window)->mValue);
     area(window)->processMessage(KX::UIMessageWheelDown);
     EXPECT_FLOAT_EQ(0.15f, bar(window)->mValue);
-    // Routed: the wheel over the area reaches it.
-    input(50, 100, false, -1);
+    // Routed: the wheel over the content reaches the area; over a part of
+    // its window that no child covers it does not.
+    input(30, 100, false, -1);
+    EXPECT_FLOAT_EQ(0.3f, bar(window)->mValue);
+    input(90, 100, false, -1);
     EXPECT_FLOAT_EQ(0.3f, bar(window)->mValue);
     area(window)->mWheelEnabled = false;
-    input(50, 100, false, -1);
+    input(30, 100, false, -1);
     EXPECT_FLOAT_EQ(0.3f, bar(window)->mValue);
     ui->updateWidgets(0.016f);
     EXPECT_FLOAT_EQ(-90.0f, window->findChild("content")->mPosition.y);
@@ -80,13 +84,17 @@ TEST_F(UIScrollAreaTest, ShortContentAndMissingBarsLeaveTheContentInPlace) {
     EXPECT_FLOAT_EQ(0.0f, child->mPosition.y);
     ui->destroyWidget(shortWindow);
 
-    KX::UIWidget* bare = loadWindow(false);
-    bare->findChild("content")->mSize = KX::Vector2<float>(100, 500);
-    ui->updateWidgets(0.0f);
-    EXPECT_EQ(nullptr, area(bare)->mScrollBar);
-    area(bare)->processMessage(KX::UIMessageWheelDown);
-    ui->updateWidgets(0.016f);
-    EXPECT_FLOAT_EQ(0.0f, bare->findChild("content")->mPosition.y);
+    // No bar, or a "bar" that is no progress bar: nothing is bound.
+    for (const char* barClass : {static_cast<const char*>(nullptr), "UILabel"}) {
+        KX::UIWidget* bare = loadWindow(barClass);
+        bare->findChild("content")->mSize = KX::Vector2<float>(100, 500);
+        ui->updateWidgets(0.0f);
+        EXPECT_EQ(nullptr, area(bare)->mScrollBar);
+        area(bare)->processMessage(KX::UIMessageWheelDown);
+        ui->updateWidgets(0.016f);
+        EXPECT_FLOAT_EQ(0.0f, bare->findChild("content")->mPosition.y);
+        ui->destroyWidget(bare);
+    }
 }
 
 TEST_F(UIScrollAreaTest, RebuiltContentStartsAtTheTop) {

@@ -130,11 +130,13 @@ TEST_F(UITextEditTest, CharactersTypeKeysOnlyEditAndEachKeyIsLogged) {
         wchar_t character;
         const wchar_t* typed;
     };
-    // A key press is followed by the character text input makes of it, if any.
+    // A key press is followed by the character text input makes of it, if
+    // any; the space bar and the keypad's 0 type nothing.
     const Case cases[] = {
         {'5', L'5', L"5"},       {'A', L'A', L"A"},          {0x61, L'1', L"1"}, // keypad 1
         {0xDB, L'{', L"{"},      {VK_SPACE, L' ', L""},     {0xDE, 0xE9, L"\u00e9"},
         {VK_F1, 0, L""},         {VK_ESCAPE, 0, L""},       {VK_LSHIFT, 0, L""},
+        {0x60, L'0', L""},       {0x6B, L'+', L"+"}, // keypad 0 and +
     };
     for (const Case& c : cases) {
         static_cast<KX::UILabel*>(name->findChild("caption"))->mText.clear();
@@ -143,7 +145,7 @@ TEST_F(UITextEditTest, CharactersTypeKeysOnlyEditAndEachKeyIsLogged) {
         press(c.key);
         EXPECT_EQ(L"", text()) << "a key alone types nothing: " << c.key;
         if (c.character) {
-            typeCharacter(c.character);
+            typeCharacter(c.character, c.key);
         }
         EXPECT_EQ(c.typed, text()) << c.key;
         EXPECT_TRUE(logged(std::to_string(c.key))) << c.key;
@@ -171,6 +173,10 @@ TEST_F(UITextEditTest, AFrameTypesItsCharactersInTypedOrder) {
         // With the left button down keys give no message and type nothing.
         {{down(VK_BACK)}, L"acd"},
         {{down('F'), typed(L'f')}, L"acd", true},
+        // A held key's text input repeats with no new press: it types nothing.
+        {{typed(L'g'), typed(L'g')}, L"acd"},
+        // One character a press.
+        {{down(VK_BACK), down('H'), typed(L'h'), typed(L'h')}, L"ach"},
     };
     for (const Frame& f : frames) {
         uint8_t keys[256] = {};
@@ -226,7 +232,8 @@ TEST_F(UITextEditTest, TheFilterRefusesPunctuationAndControlCharactersNeverGoIn)
     name->mFilterSpecialCharacters = true;
     caption->mText.clear();
     name->mCaret = 0;
-    type("[a");
+    typeCharacter(L'[', 0xDB);
+    type("a");
     EXPECT_EQ(L"a", text());
 }
 

@@ -1,10 +1,17 @@
+#include "file_system.h"
+#include "test_support.h"
+#include "ui/lex_binded_function_manager.h"
+#include "ui/ui_manager.h"
 #include "ui/ui_state.h"
 #include "ui/ui_widget.h"
 #include "ui/ui_widget_component.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -185,6 +192,10 @@ TEST(UIWidget, DrawingSkipsTransparentOwnGraphicsAndDrawsOncePerFrame) {
 }
 
 TEST(UIWidget, ComponentsHearStateChangesShowsAndHides) {
+    KXTest::LogCapture log;
+    KX::FileSystem files;
+    KX::LexBindedFunctionManager functions;
+    KX::UIManager ui;
     std::vector<std::string> journal;
     UIWidget widget("w", nullptr);
     widget.addState("onIdle", fade(&widget, "onIdle", 1.0f));
@@ -200,6 +211,27 @@ TEST(UIWidget, ComponentsHearStateChangesShowsAndHides) {
     // Shown while disabled: "onDisable" (which this widget lacks), so it stays hidden.
     widget.show();
     EXPECT_EQ("onHide", widget.getCurrentStateName());
+}
+
+// Showing and hiding go through the UI manager, and the manager registers its
+// callbacks with the function manager: either missing is fatal.
+TEST(UIWidget, AMissingManagerIsFatal) {
+    KXTest::LogCapture log;
+    KX::FileSystem files;
+    const std::pair<std::function<void()>, const char*> cases[] = {
+        {[] { UIWidget("w", nullptr).show(); }, "Singleton not initialized: KX::UIManager"},
+        {[] { UIWidget("w", nullptr).hide(); }, "Singleton not initialized: KX::UIManager"},
+        {[] { KX::UIManager ui; }, "Singleton not initialized: KX::LexBindedFunctionManager"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EXIT(
+            {
+                setenv("GLINTMOOR_FATAL", "cancel", 1);
+                c.first();
+                exit(0);
+            },
+            testing::ExitedWithCode(255), c.second);
+    }
 }
 
 TEST(UIWidget, HitTestsUseTheBoxTheCustomRectTheClipAndTheChildren) {
