@@ -1,14 +1,12 @@
 #include "game/shell/save_game_input_serializer.h"
 #include "game/shell/save_game_output_serializer.h"
 
-#include "file.h"
 #include "file_system.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -362,30 +360,6 @@ TEST(SaveGameSerializer, ListSizesAndMissingItems) {
     EXPECT_EQ(text, std::wstring(L"\U0001F600") + wchar_t(0xD800));
 }
 
-// A source whose one file says it is larger than what it gives.
-class ShortReader : public KX::FileReader {
-    class ShortFile : public KX::File {
-    public:
-        int read(void* buffer, int count) override {
-            const std::string text = "<root/>";
-            const int n = given ? 0 : std::min(count, int(text.size()));
-            std::memcpy(buffer, text.data(), size_t(n));
-            given = true;
-            return n;
-        }
-        int close() override { return 0; }
-        int size() override { return 64; }
-        int tell() override { return given ? 7 : 0; }
-        bool open(const std::string&) override { return true; }
-        bool given = false;
-    };
-
-public:
-    KX::File* open(const std::string& path) override {
-        return path == "/short_only.xml" ? new ShortFile : nullptr;
-    }
-};
-
 class SaveGameConfigTest : public ::testing::Test {
 protected:
     void SetUp() override { log.clear(); }
@@ -421,7 +395,10 @@ TEST_F(SaveGameConfigTest, BrokenResourcesLogAndLeaveNothingToRead) {
     add("noRoot", "<config><Cell><mType v=\"1\"/></Cell></config>");
     // Valid XML, but more than a configuration file may be.
     add("oversized", "<root>" + std::string(size_t(SaveGameInputSerializer::kMaxConfigSize), ' ') + "</root>");
-    fs.addReader(new ShortReader);
+    // A file whose reads fail part-way: what was read would parse alone.
+    auto* pieces = new KXTest::PieceReader;
+    pieces->add("/short_only.xml", "<root/>" + std::string(57, ' '), 7);
+    fs.addReader(pieces);
     fs.registerFile("default", "short_xml", "/short_only.xml");
     struct Case {
         const char* name;

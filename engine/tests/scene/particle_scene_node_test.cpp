@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -155,22 +154,9 @@ TEST_F(ParticleNodeTest, AMissingEffectFileIsFatal) {
     lost.mFileName = "no_such_fx";
     KX::MemoryBinaryStream stream;
     lost.writeState(stream, false);
-    EXPECT_EXIT(
-        {
-            setenv("GLINTMOOR_FATAL", "cancel", 1);
-            ParticleSceneNode n;
-            n.loadEffect("no_such_fx");
-            exit(0);
-        },
-        ::testing::ExitedWithCode(255), "Failed to open file to load xml_iarchive: no_such_fx");
-    EXPECT_EXIT(
-        {
-            setenv("GLINTMOOR_FATAL", "cancel", 1);
-            ParticleSceneNode n;
-            n.readState(stream);
-            exit(0);
-        },
-        ::testing::ExitedWithCode(255), "Failed to open file to load xml_iarchive: no_such_fx");
+    const char* const message = "Failed to open file to load xml_iarchive: no_such_fx";
+    KXTEST_EXPECT_FATAL(ParticleSceneNode().loadEffect("no_such_fx"), message);
+    KXTEST_EXPECT_FATAL(ParticleSceneNode().readState(stream), message);
 }
 
 // Inserting the current key into a track without keys keys what the node

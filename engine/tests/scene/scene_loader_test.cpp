@@ -14,10 +14,10 @@
 #include "scene/text_scene_node.h"
 #include "sound_system/sound_manager.h"
 #include "sprite.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -201,13 +201,7 @@ TEST_F(SceneLoaderTest, AMissingTextureOfATextureSpriteIsFatal) {
     addFile("lost_texture_xml", R"(<Scene>
   <Object type="Sprite" name="gone" filename="missing_png" tablename="default"/>
 </Scene>)");
-    EXPECT_EXIT(
-        {
-            setenv("GLINTMOOR_FATAL", "cancel", 1);
-            AE::loadScene("lost_texture_xml");
-            exit(0);
-        },
-        ::testing::ExitedWithCode(255), "missing_png");
+    KXTEST_EXPECT_FATAL(AE::loadScene("lost_texture_xml"), "missing_png");
 }
 
 TEST_F(SceneLoaderTest, TextParticleSoundAndCameraObjects) {

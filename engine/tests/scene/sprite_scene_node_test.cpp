@@ -10,13 +10,13 @@
 #include "scene/scene_node.h"
 #include "scene/sprite_scene_node.h"
 #include "sprite.h"
+#include "test_support.h"
 #include "render_system_dx8.h"
 #include "sprite_manager.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -263,21 +263,8 @@ TEST_F(SpriteNodeTest, ANamedTextureTheContentLacksIsFatalOnCopyAndStateRead) {
     lost.mTableName = "default";
     KX::MemoryBinaryStream stream;
     lost.writeState(stream, false);
-    EXPECT_EXIT(
-        {
-            setenv("GLINTMOOR_FATAL", "cancel", 1);
-            delete lost.clone(nullptr);
-            exit(0);
-        },
-        ::testing::ExitedWithCode(255), "missing_png");
-    EXPECT_EXIT(
-        {
-            setenv("GLINTMOOR_FATAL", "cancel", 1);
-            SpriteSceneNode read;
-            read.readState(stream);
-            exit(0);
-        },
-        ::testing::ExitedWithCode(255), "missing_png");
+    KXTEST_EXPECT_FATAL(delete lost.clone(nullptr), "missing_png");
+    KXTEST_EXPECT_FATAL(SpriteSceneNode().readState(stream), "missing_png");
 }
 
 // Inserting into a track without keys keys the node's own values; a plain
