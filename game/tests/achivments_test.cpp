@@ -308,6 +308,25 @@ TEST_F(AchivmentsTest, PopupsShowOneAtATimeWithTheirPartIcon) {
     EXPECT_TRUE(visible("icon3"));
 }
 
+// A popup scene whose "title" is not a text node shows without a title: the
+// node is never written as a text node.
+TEST_F(AchivmentsTest, APopupWhoseTitleIsNoTextShowsWithoutIt) {
+    std::string scene = kPopupScene;
+    const std::string text = "<Object type=\"Text\" name=\"title\" filename=\"\">";
+    scene.replace(scene.find(text), text.size(), "<Object type=\"Group\" name=\"title\">");
+    content.add("get_achiv_scene_xml", scene);
+    AchivmentsSystem* system = start({{"DestroyLinesTarget", "", {{1, 0, 0}}, "One"}});
+    ASSERT_NE(system->mPopup, nullptr);
+    AE::ISceneNode* title = system->mPopup->findChild("title");
+    ASSERT_NE(title, nullptr);
+    ASSERT_EQ(title->getType(), 0);
+    send(message(37));
+    system->update(0.0f);
+    EXPECT_TRUE(system->mShowing);
+    EXPECT_TRUE(visible("icon3"));
+    EXPECT_EQ(title->mName, "title");
+}
+
 TEST_F(AchivmentsTest, WithoutThePopupSceneTheQueueWaits) {
     AchivmentsSystem* system = start({{"DestroyLinesTarget", "", {{1, 0, 0}}}});
     EXPECT_EQ(system->mPopup, nullptr);

@@ -1,6 +1,7 @@
 #include "game/shell/app_state.h"
 #include "game/shell/app_state_manager.h"
 
+#include "file_system.h"
 #include "job_manager.h"
 #include "scene/marker.h"
 #include "scene/scene_node.h"
@@ -148,6 +149,8 @@ protected:
     }
 
     KXTest::LogCapture log;
+    // The manager asks it for the loading screen, which it does not have.
+    KX::FileSystem files;
     KX::LexBindedFunctionManager functions;
     KX::UIManager ui;
     KX::JobManager jobs;

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 using M3::PatchInfo;
@@ -187,6 +189,36 @@ TEST_F(PatchListTest, UnreadableListsChangeNothingAndAreNotRewritten) {
     std::remove((folder + "patch_info.dat").c_str());
     EXPECT_EQ(start(), 1) << "no list";
     EXPECT_FALSE(std::filesystem::exists(folder + "patch_info.dat"));
+}
+
+// Without a per-user folder a listed name has no folder to be in: it is
+// refused, not looked up in whatever folder the game was started from.
+TEST_F(PatchListTest, WithoutAPerUserFolderEveryEntryIsRefused) {
+    const std::string packaged = resource("unlocks_config_xml");
+    ASSERT_NE(packaged, "");
+    KXTest::TempDir places;
+    const std::string open = places.file("open").string();
+    ASSERT_EQ(mkdir(open.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+    writeRaw(open + "/unlocks_config.xml", "<root>stray</root>");
+    struct StartedIn {
+        std::filesystem::path saved = std::filesystem::current_path();
+        ~StartedIn() { std::filesystem::current_path(saved); }
+    } started;
+    std::filesystem::current_path(open);
+    KXTest::EnvScope dataHome("XDG_DATA_HOME", open.c_str());
+    std::string none;
+    fs.getUserDataFolder(none);
+    ASSERT_TRUE(none.empty()) << "a folder others may write to is no per-user folder";
+
+    auto* system = new RemotePatchSystem;
+    system->mPatchInfo.mPatchFilesInfo.emplace_back();
+    system->mPatchInfo.mPatchFilesInfo.back().mFileName = "unlocks_config.xml";
+    CaptureStdout();
+    system->mPatchInfo.apply(*system);
+    GetCapturedStdout();
+    EXPECT_EQ(resource("unlocks_config_xml"), packaged);
+    EXPECT_TRUE(logHas(log, "WARNING: Patch file name 'unlocks_config.xml' refused"));
 }
 
 TEST_F(PatchListTest, AnEmptyListIsRewrittenEmpty) {

@@ -712,7 +712,7 @@ TEST_F(SaveFaultTest, PlayersWhoseListAndBackupAreLostComeBackFromTheirFiles) {
 // between leaves files no list will name. With the list whole, they go at
 // the next start; with the list read from its backup, they may be the
 // newest player's, and come back.
-TEST_F(SaveFaultTest, FilesOfACreationCutShortGoAtTheNextStart) {
+TEST_F(SaveFaultTest, FilesNoWholeListNamesStayAndTheirIdsStayTaken) {
     saveAnn();
     const std::string list = read("profiles_list.dat");
     for (const char* kind : {"settings", "achivments", "tutorials"}) {
@@ -724,8 +724,8 @@ TEST_F(SaveFaultTest, FilesOfACreationCutShortGoAtTheNextStart) {
     TolvaroProfileSystem* system = restart();
     ASSERT_EQ(system->mProfilesList.size(), 1u);
     for (const char* kind : {"settings", "achivments", "tutorials"}) {
-        EXPECT_FALSE(exists(std::string("profile2_") + kind + ".dat")) << kind;
-        EXPECT_FALSE(exists(std::string("profile2_") + kind + ".dat.bak")) << kind;
+        EXPECT_TRUE(exists(std::string("profile2_") + kind + ".dat")) << kind;
+        EXPECT_TRUE(exists(std::string("profile2_") + kind + ".dat.bak")) << kind;
         EXPECT_TRUE(exists(std::string("profile1_") + kind + ".dat")) << kind;
     }
     EXPECT_TRUE(notices(*system).empty());

@@ -5,11 +5,13 @@
 #include "game/shell/save_game_output_serializer.h"
 
 #include "file_system.h"
+#include "kx_files.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -140,6 +142,14 @@ TEST_F(SaveFileTest, BrokenFilesAreRejectedInTheDocumentedOrder) {
     CaptureStdout();
     EXPECT_EQ(in.loadFile("missing.dat", 11), 2);
     EXPECT_EQ(GetCapturedStdout(), "[SAVEGAME ERROR] Failed to open file" + at + "missing.dat \n");
+
+    // A file that is there but cannot be opened is rejected, not missing.
+    writeRaw("locked.dat", good);
+    KXP::injectFileFault(KXP::FileCall::Open, EACCES, "locked.dat");
+    CaptureStdout();
+    EXPECT_EQ(in.loadFile("locked.dat", 11), 1);
+    KXP::clearFileFaults();
+    EXPECT_EQ(GetCapturedStdout(), "[SAVEGAME ERROR] Failed to open file" + at + "locked.dat \n");
 }
 
 TEST_F(SaveFileTest, ADocumentWithoutRootReadsAsNothing) {

@@ -395,6 +395,11 @@ TEST_F(SaveGameConfigTest, BrokenResourcesLogAndLeaveNothingToRead) {
     add("noRoot", "<config><Cell><mType v=\"1\"/></Cell></config>");
     // Valid XML, but more than a configuration file may be.
     add("oversized", "<root>" + std::string(size_t(SaveGameInputSerializer::kMaxConfigSize), ' ') + "</root>");
+    // A file whose reads fail part-way: what was read would parse alone.
+    auto* pieces = new KXTest::PieceReader;
+    pieces->add("/short_only.xml", "<root/>" + std::string(57, ' '), 7);
+    fs.addReader(pieces);
+    fs.registerFile("default", "short_xml", "/short_only.xml");
     struct Case {
         const char* name;
         int result;
@@ -406,6 +411,7 @@ TEST_F(SaveGameConfigTest, BrokenResourcesLogAndLeaveNothingToRead) {
         {"empty_xml", 1, "ERROR:Can't parse XML file empty_xml"},
         {"noRoot_xml", 0, nullptr},
         {"oversized_xml", 1, "ERROR:Can't load PuzzleProperties::loadConfig config xml oversized_xml"},
+        {"short_xml", 1, "ERROR:Can't parse XML file short_xml"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

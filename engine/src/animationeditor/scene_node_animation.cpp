@@ -946,7 +946,7 @@ bool& SceneNodeAnimation::getBoolKey(const std::string& name, unsigned index) {
 
 bool& SceneNodeAnimation::getInterpolationSwitch(const std::string& name) {
     IContainer* found = findContainer(name);
-    if (found == nullptr || found->mValueType != ValueType::Int) {
+    if (found == nullptr) {
         fail("Failed to find parameter with specified name", 615);
     }
     return found->mInterpolate;

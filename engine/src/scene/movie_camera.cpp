@@ -69,6 +69,9 @@ void MovieCamera::setPosition(const KX::Vector2<float>& position) {
 
 bool MovieCamera::moveKey(int fromFrame, int toFrame) {
     bool moved = mAnimation->moveKeyFrame(fromFrame, toFrame);
+    if (toFrame < 0) {
+        return moved; // the track refused the frame: the activation stays with its key
+    }
     auto it = std::find(mActivationFrames.begin(), mActivationFrames.end(), fromFrame);
     if (it != mActivationFrames.end()) {
         *it = toFrame;
@@ -176,8 +179,7 @@ template <class Node, class Io> void MovieCamera::fields(Node& node, Io& io) {
     io.field(node.mNextActivationTime);
     io.field(node.mNextActivationIndex);
     io.field(node.mLastActivationTime);
-    // A count beyond any real scene is a broken record.
-    io.list(node.mActivationFrames, 1 << 20, &Data::mActivationFrames, &Data::mActivationFrameCount);
+    io.list(node.mActivationFrames, &Data::mActivationFrames, &Data::mActivationFrameCount);
     io.field(node.mParallaxCoef, &Data::mParallaxCoef);
 }
 

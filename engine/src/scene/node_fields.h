@@ -14,7 +14,7 @@
 //                                  take from the placement they were given
 //                                  (the node's own, or the one the matrices
 //                                  give under the parent)
-//     io.list(values, limit [, array, count])  a counted list; the snapshot
+//     io.list(values [, array, count])  a counted list; the snapshot
 //                                  holds it as an array and its length
 //     io.track(animation)          the node's key-frame track (stream only)
 //     io.placementFlag()           the byte saying which placement was written
@@ -69,7 +69,7 @@ public:
         put(mPlacement.*part);
     }
     template <class T, class... Mirror>
-    void list(const std::vector<T>& values, int32_t, Mirror&&...) {
+    void list(const std::vector<T>& values, Mirror&&...) {
         put(int32_t(values.size()));
         for (const T& value : values) {
             put(value);
@@ -127,8 +127,6 @@ public:
     explicit NodeStateReader(KX::IBinaryStream& stream) : mStream(stream) {}
 
     bool ok() const { return mOk; }
-    // How many onRead steps were taken.
-    int stepsTaken() const { return mSteps; }
 
     template <class T, class... Mirror>
     void field(T& value, Mirror&&...) {
@@ -138,13 +136,14 @@ public:
     void placed(T& value, T Placement::*, Mirror&&...) {
         get(value);
     }
-    // A count below zero or above `limit` is a broken record, not a reason
-    // to allocate.
+    // A count below zero is a broken record. The values are read one at a
+    // time, so a damaged count cannot make it allocate more than the stream
+    // holds.
     template <class T, class... Mirror>
-    void list(std::vector<T>& values, int32_t limit, Mirror&&...) {
+    void list(std::vector<T>& values, Mirror&&...) {
         int32_t count = 0;
         get(count);
-        if (mOk && (count < 0 || count > limit)) {
+        if (mOk && count < 0) {
             mOk = false;
         }
         if (!mOk) {
@@ -160,9 +159,9 @@ public:
         }
     }
     // A list of int32 such as a sprite's frame list.
-    void list(std::vector<int32_t>& values, int32_t limit) {
+    void list(std::vector<int32_t>& values) {
         std::vector<int32_t> read;
-        mOk = mOk && KX::readIntVector(mStream, read) && int32_t(read.size()) <= limit;
+        mOk = mOk && KX::readIntVector(mStream, read);
         if (mOk) {
             values.swap(read);
         }
@@ -176,7 +175,6 @@ public:
     void onRead(Node& node, Step&& step) {
         if (mOk) {
             step(node);
-            ++mSteps;
         }
     }
 
@@ -226,7 +224,6 @@ private:
 
     KX::IBinaryStream& mStream;
     bool mOk = true;
-    int mSteps = 0;
 };
 
 // Fills a snapshot of the kind `Data` from a node.
@@ -247,9 +244,9 @@ public:
         std::invoke(mirror, mData) = mPlacement.*part;
     }
     template <class T>
-    void list(const std::vector<T>&, int32_t) {}
+    void list(const std::vector<T>&) {}
     template <class T, class Owner>
-    void list(const std::vector<T>& values, int32_t, T* Owner::*array, int Owner::*count) {
+    void list(const std::vector<T>& values, T* Owner::*array, int Owner::*count) {
         delete[](mData.*array);
         mData.*count = int(values.size());
         mData.*array = new T[values.size() + 1];
@@ -283,9 +280,9 @@ public:
         value = std::invoke(mirror, mData);
     }
     template <class T>
-    void list(std::vector<T>&, int32_t) {}
+    void list(std::vector<T>&) {}
     template <class T, class Owner>
-    void list(std::vector<T>& values, int32_t, T* Owner::*array, int Owner::*count) {
+    void list(std::vector<T>& values, T* Owner::*array, int Owner::*count) {
         values.clear();
         if (mData.*array != nullptr) {
             values.assign(mData.*array, mData.*array + mData.*count);

@@ -74,7 +74,7 @@ bool ParticleSceneNode::loadEffect(const std::string& fileName) {
     if (particles() == nullptr) {
         return false;
     }
-    adopt(particles()->getParticleFX(fileName, false));
+    adopt(particles()->getParticleFX(fileName));
     return mEffect != nullptr;
 }
 
@@ -108,10 +108,9 @@ void ParticleSceneNode::render() {
     if (KX::gRunMode != 0 && mWorldColor.a() <= 1) {
         return;
     }
-    KX::RenderSystem* rs = KX::RenderSystem::instance();
     bool masked = mStencil && beginMaskedDrawing(this);
-    if (mDistortion && rs != nullptr) {
-        rs->beginDistortionLayer();
+    if (mDistortion) {
+        KX::RenderSystem::checkInstance()->beginDistortionLayer();
     }
     applyCamera();
     if (KX::gRunMode > 0) {
@@ -119,11 +118,11 @@ void ParticleSceneNode::render() {
     }
     mEffect->setEmitCoef(mEmitCoef);
     mEffect->draw();
-    if (masked && rs != nullptr) {
-        rs->endMask();
+    if (masked) {
+        KX::RenderSystem::checkInstance()->endMask();
     }
-    if (mDistortion && rs != nullptr) {
-        rs->endDistortionLayer();
+    if (mDistortion) {
+        KX::RenderSystem::checkInstance()->endDistortionLayer();
     }
 }
 
@@ -238,12 +237,9 @@ void ParticleSceneNode::writeState(KX::IBinaryStream& stream, bool fromMatrices)
 
 bool ParticleSceneNode::readState(KX::IBinaryStream& stream) {
     NodeStateReader reader = readNodeState(*this, stream);
-    if (!reader.ok()) {
-        return false;
-    }
     std::string fileName = mFileName;
     loadEffect(fileName);
-    return true;
+    return reader.ok();
 }
 
 } // namespace AE

@@ -1,7 +1,6 @@
 #include "scene/scene_loader.h"
 
 #include "animationeditor/scene_node_animation.h"
-#include "config_manager.h"
 #include "file.h"
 #include "file_system.h"
 #include "log_system.h"
@@ -217,7 +216,6 @@ void place(ISceneNode* node, const Placement& p) {
     node->setScaleX(p.scaleX);
     node->setScaleY(p.scaleY);
     node->mColor = p.color;
-    node->mWorldColor = p.color;
     node->mPivot = p.pivot;
     node->mVisible = p.visible;
     node->mShearMatrix = p.shear;
@@ -318,8 +316,7 @@ ISceneNode* loadScene(const std::string& name) {
 
 bool loadSceneFile(ISceneNode*& root, const std::string& name, pugi::xml_document& document) {
     root = nullptr;
-    KX::FileSystem* files = KX::FileSystem::instance();
-    KX::File* file = files != nullptr ? files->openFile("default", name) : nullptr;
+    KX::File* file = KX::FileSystem::checkInstance()->openFile("default", name);
     std::vector<char> buffer;
     if (file != nullptr) {
         readWholeFile(file, buffer);
@@ -455,13 +452,9 @@ ISceneNode* loadSpriteNode(const pugi::xml_node& object) {
     node->mName = object.attribute("name").as_string();
     bool created = false;
     if (tableName == "default") {
-        // A texture nobody registered would be a fatal load: it is a failed sprite.
-        KX::FileSystem* files = KX::FileSystem::instance();
-        KX::ConfigManager* config = KX::ConfigManager::instance();
-        bool known = files != nullptr && !fileName.empty() &&
-                     (files->isRegistered("default", fileName) ||
-                      (config != nullptr && files->isRegistered(config->mCurrentLanguage, fileName)));
-        if (known && node->getSprite() != nullptr) {
+        // The sprite comes from the texture alone; a texture that cannot be
+        // loaded is fatal in the sprite itself.
+        if (node->getSprite() != nullptr) {
             node->loadTexture(fileName);
             created = true;
         }

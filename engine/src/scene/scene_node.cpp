@@ -738,21 +738,24 @@ void ISceneNode::setWorldPositionX(float x) { setWorldPosition(KX::Vector2<float
 void ISceneNode::setWorldPositionY(float y) { setWorldPosition(KX::Vector2<float>(mWorldMatrix.m[2][0], y)); }
 
 KX::Matrix3 ISceneNode::getWorldMatrixAtFrame(int frame) const {
-    float posX = mPosX, posY = mPosY, rotation = mRotation, scaleX = mScaleX, scaleY = mScaleY;
     const std::vector<int32_t>& frames = mAnimation->mKeyFrames;
-    if (!frames.empty()) {
+    KX::Matrix3 local;
+    if (frames.empty()) {
+        // Without keys the node stands where its own values put it.
+        local = KX::composeTransform(mShearMatrix, KX::Vector2<float>(mScaleX, mScaleY), mPivot,
+                                     KX::Vector2<float>(mPosX, mPosY), mRotation);
+    } else {
         unsigned i = 0;
         if (frame >= frames.back() || frame < frames.front()) {
             i = unsigned(frames.size() - 1);
         }
-        posX = mAnimation->getFloatKey("posX", i);
-        posY = mAnimation->getFloatKey("posY", i);
-        rotation = mAnimation->getFloatKey("rotation", i);
-        scaleX = mAnimation->getFloatKey("scaleX", i);
-        scaleY = mAnimation->getFloatKey("scaleY", i);
+        local = KX::composeTransform(
+            KX::Matrix3(),
+            KX::Vector2<float>(mAnimation->getFloatKey("scaleX", i), mAnimation->getFloatKey("scaleY", i)),
+            KX::Vector2<float>(0.0f, 0.0f),
+            KX::Vector2<float>(mAnimation->getFloatKey("posX", i), mAnimation->getFloatKey("posY", i)),
+            mAnimation->getFloatKey("rotation", i));
     }
-    KX::Matrix3 local = KX::composeTransform(KX::Matrix3(), KX::Vector2<float>(scaleX, scaleY),
-                                             KX::Vector2<float>(0.0f, 0.0f), KX::Vector2<float>(posX, posY), rotation);
     if (mParent != nullptr) {
         return local * mParent->getWorldMatrixAtFrame(frame);
     }

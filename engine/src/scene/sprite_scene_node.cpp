@@ -28,11 +28,9 @@ KX::SpriteManager<KX::Sprite>* spriteManager() { return KX::SpriteManager<KX::Sp
 // The package a localised resource comes from: the current language's when
 // it holds the name, else "default".
 std::string packageFor(const std::string& name) {
-    KX::ConfigManager* config = KX::ConfigManager::instance();
-    KX::FileSystem* files = KX::FileSystem::instance();
-    if (config != nullptr && files != nullptr && !config->mCurrentLanguage.empty() &&
-        files->isRegistered(config->mCurrentLanguage, name)) {
-        return config->mCurrentLanguage;
+    const std::string& language = KX::ConfigManager::checkInstance()->mCurrentLanguage;
+    if (!language.empty() && KX::FileSystem::checkInstance()->isRegistered(language, name)) {
+        return language;
     }
     return "default";
 }
@@ -65,8 +63,7 @@ SpriteSceneNode::SpriteSceneNode(const SpriteSceneNode& source)
             mSprite = sprites->createSpriteFromData(nullptr);
             // A node that never had a texture name has nothing to load; asking
             // for an empty name would be a fatal missing texture.
-            if (!mFileName.empty() && KX::FileSystem::instance() != nullptr &&
-                KX::FileSystem::instance()->isRegistered("default", mFileName)) {
+            if (!mFileName.empty()) {
                 mSprite->setTexture(mFileName, "default");
             }
         }
@@ -367,28 +364,27 @@ void SpriteSceneNode::render() {
     if (mBlendMode >= 0 && mBlendMode <= 3) {
         mSprite->setBlendMode(mBlendMode);
     }
-    KX::RenderSystem* rs = KX::RenderSystem::instance();
     bool masked = mStencilMode == StencilMasked && beginMaskedDrawing(this);
-    if (mDistortion && rs != nullptr) {
-        rs->beginDistortionLayer();
+    if (mDistortion) {
+        KX::RenderSystem::checkInstance()->beginDistortionLayer();
     }
     if (mStencilMode != StencilMask) {
         mSprite->applyMatrix(mWorldMatrix);
         mSprite->draw();
     }
-    if (masked && rs != nullptr) {
-        rs->endMask();
+    if (masked) {
+        KX::RenderSystem::checkInstance()->endMask();
     }
-    if (mDistortion && rs != nullptr) {
-        rs->endDistortionLayer();
+    if (mDistortion) {
+        KX::RenderSystem::checkInstance()->endDistortionLayer();
     }
 }
 
 void SpriteSceneNode::drawMask() {
-    KX::RenderSystem* rs = KX::RenderSystem::instance();
-    if (rs == nullptr || mSprite == nullptr) {
+    if (mSprite == nullptr) {
         return;
     }
+    KX::RenderSystem* rs = KX::RenderSystem::checkInstance();
     rs->beginMaskWrite();
     mSprite->applyMatrix(mWorldMatrix);
     mSprite->draw();
@@ -409,10 +405,10 @@ SpriteSceneNode* findMaskAncestor(const ISceneNode* node) {
 
 bool beginMaskedDrawing(const ISceneNode* node) {
     SpriteSceneNode* mask = findMaskAncestor(node);
-    KX::RenderSystem* rs = KX::RenderSystem::instance();
-    if (mask == nullptr || rs == nullptr) {
+    if (mask == nullptr) {
         return false;
     }
+    KX::RenderSystem* rs = KX::RenderSystem::checkInstance();
     if (mask != gStencilMaskNode) {
         rs->clearMask();
         mask->drawMask();
@@ -542,9 +538,6 @@ IFrameData* SpriteSceneNode::createFrameData(int frame, bool inWorld) {
 
 namespace {
 
-// Counts beyond any real frame table are a broken record.
-constexpr int32_t kMaxStoredFrames = 1 << 16;
-
 // The snapshot's part of the clip rectangle, which the stream holds in the
 // order left, right, top, bottom.
 auto clipPart(float KX::Rect::*part) {
@@ -559,12 +552,12 @@ void SpriteSceneNode::fields(Node& node, std::vector<KX::Rect>& frames, Io& io) 
     ISceneNode::fields(node, io);
     io.field(node.mBlendMode, &Data::mBlendMode);
     io.field(node.mDistortion, &Data::mDistortion);
-    io.list(frames, kMaxStoredFrames, &Data::mFrames, &Data::mFrameCount);
+    io.list(frames, &Data::mFrames, &Data::mFrameCount);
     io.field(node.mFrameIndex, &Data::mFrameIndex);
     io.field(node.mTexPos, &Data::mTexPos);
     io.field(node.mSrcRect, &Data::mSrcRect);
     io.field(node.mDrawRect, &Data::mDrawRect);
-    io.list(node.mFrameList, kMaxStoredFrames);
+    io.list(node.mFrameList);
     io.field(node.mStencilMode, &Data::mStencilMode);
     io.field(node.mAnimFrameIndex);
     io.field(node.mClipEnabled, &Data::mClipEnabled);
@@ -635,7 +628,7 @@ bool SpriteSceneNode::readState(KX::IBinaryStream& stream) {
     mSprite = nullptr;
     if (mTableName == "default") {
         mSprite = sprites->createSpriteFromData(nullptr);
-        if (!mFileName.empty() && KX::FileSystem::checkInstance()->isRegistered("default", mFileName)) {
+        if (!mFileName.empty()) {
             mSprite->setTexture(mFileName, "default");
         }
     } else {

@@ -109,13 +109,12 @@ void TextSceneNode::refreshText() {
 }
 
 void TextSceneNode::setFont(const std::string& fontName) {
-    KX::FileSystem* files = KX::FileSystem::instance();
     KX::UIFontManager* fonts = KX::UIFontManager::instance();
-    if (files == nullptr || fonts == nullptr || fontName.empty()) {
+    if (fonts == nullptr || fontName.empty()) {
         return;
     }
-    KX::ConfigManager* config = KX::ConfigManager::instance();
-    bool known = config != nullptr && files->isRegistered(config->mCurrentLanguage, fontName);
+    KX::FileSystem* files = KX::FileSystem::checkInstance();
+    bool known = files->isRegistered(KX::ConfigManager::checkInstance()->mCurrentLanguage, fontName);
     if (!known && !files->isRegistered("default", fontName)) {
         return;
     }
@@ -206,21 +205,20 @@ void TextSceneNode::render() {
     }
     applyCamera();
     mFont->colour = mWorldColor;
-    KX::RenderSystem* rs = KX::RenderSystem::instance();
     bool masked = mStencil && beginMaskedDrawing(this);
-    if (mDistortion && rs != nullptr) {
-        rs->beginDistortionLayer();
+    if (mDistortion) {
+        KX::RenderSystem::checkInstance()->beginDistortionLayer();
     }
     float tx = mDrawMatrix.m[2][0];
     float ty = mDrawMatrix.m[2][1];
     KX::Rect clip(tx + mClipLT.x, ty + mClipLT.y, tx + mClipRB.x, ty + mClipRB.y);
     mFont->drawTextTransformed(mLayoutArea, mDrawMatrix, mDisplayText, mWordWrap, mHAlign, mVAlign, mXCoeff, mYCoeff,
                                mClipping, clip, mPixelPrec, mMaxChar);
-    if (masked && rs != nullptr) {
-        rs->endMask();
+    if (masked) {
+        KX::RenderSystem::checkInstance()->endMask();
     }
-    if (mDistortion && rs != nullptr) {
-        rs->endDistortionLayer();
+    if (mDistortion) {
+        KX::RenderSystem::checkInstance()->endDistortionLayer();
     }
 }
 
@@ -360,12 +358,12 @@ void TextSceneNode::writeState(KX::IBinaryStream& stream, bool fromMatrices) con
 
 bool TextSceneNode::readState(KX::IBinaryStream& stream) {
     NodeStateReader reader = readNodeState(*this, stream);
-    if (reader.stepsTaken() == 0) {
-        return false; // cut before the preset name
-    }
-    if (!mUsePreset) {
-        std::string fontName = mFileName;
-        setFont(fontName);
+    // Without a preset the font is the one the record names, even none.
+    KX::UIFontManager* fonts = KX::UIFontManager::instance();
+    if (!mUsePreset && fonts != nullptr) {
+        KX::UIFont* font = fonts->getFont(mFileName);
+        fonts->releaseFont(mFont);
+        mFont = font;
     }
     refreshText();
     return reader.ok();

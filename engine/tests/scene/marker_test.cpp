@@ -80,6 +80,22 @@ TEST(Markers, SpanPlaysToItsEndFrameAndTellsListenersOnce) {
     EXPECT_EQ(node->mAnimation->mTime, 0.0f);
 }
 
+// A null listener or marker is never stored, so nothing calls it later.
+TEST(Markers, NullListenersAndMarkersAreIgnored) {
+    Scene s;
+    ISceneNode* node = keyedNode(24, s.root.get());
+    Marker* m = s.add("show");
+    m->addItem(node, 0, 24, false, false);
+    m->addListener(nullptr);
+    s.root->addMarker(nullptr);
+    EXPECT_EQ(s.root->mMarkers.size(), 1u);
+    CountingListener listener;
+    m->addListener(&listener);
+    m->play(true);
+    s.root->update(1.1f);
+    EXPECT_EQ(listener.calls, std::vector<std::string>{"show"});
+}
+
 TEST(Markers, StopLeavesLoopedEntriesRunningUnlessAll) {
     Scene s;
     ISceneNode* once = keyedNode(48, s.root.get());

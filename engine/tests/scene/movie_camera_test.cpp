@@ -108,6 +108,22 @@ TEST(MovieCamera, PickByTimeChoosesTheCameraThatTookOverLast) {
     EXPECT_EQ(root->mActiveCamera, a) << "cameras off: nothing is picked";
 }
 
+// A camera taken out of every tree has no tree to activate it: its clock
+// stays and picking among its children finds nothing.
+TEST(MovieCamera, ACameraWithoutAParentRunsNoActivationClock) {
+    std::unique_ptr<AE::ISceneNode> root(new AE::ISceneNode());
+    MovieCamera* camera = cameraWithKeys(root.get(), {0, 10});
+    camera->addActivationFrame(0);
+    camera->setParent(nullptr, true);
+    std::unique_ptr<MovieCamera> alone(camera);
+    alone->play(false);
+    alone->update(0.5f);
+    EXPECT_FLOAT_EQ(alone->mTime, 0.0f);
+    EXPECT_FLOAT_EQ(alone->mCameraState.scale.x, 1.0f) << "its render state still follows it";
+    alone->pickByTime();
+    EXPECT_EQ(alone->mActiveCamera, nullptr);
+}
+
 TEST(MovieCamera, ActivationFramesNeedKeysAndStayUnique) {
     std::unique_ptr<AE::ISceneNode> root(new AE::ISceneNode());
     MovieCamera* camera = cameraWithKeys(root.get(), {0, 10});
@@ -119,6 +135,8 @@ TEST(MovieCamera, ActivationFramesNeedKeysAndStayUnique) {
     EXPECT_EQ(camera->mActivationFrames, (std::vector<int>{0, 10}));
     camera->moveKey(10, 20);
     EXPECT_EQ(camera->mActivationFrames, (std::vector<int>{0, 20}));
+    EXPECT_FALSE(camera->moveKey(20, -4));
+    EXPECT_EQ(camera->mActivationFrames, (std::vector<int>{0, 20})) << "a refused frame moves no activation";
     camera->removeKey(0);
     EXPECT_EQ(camera->mActivationFrames, (std::vector<int>{20}));
     EXPECT_FALSE(camera->mAnimation->hasKeyFrame(0));

@@ -221,6 +221,8 @@ class NodeStateBytes : public ::testing::TestWithParam<NodeCase> {
 protected:
     void SetUp() override {
         engine.add("default", "font_presets_lua", "right = { halign = 2, valign = 1, xcoeff = 0.5 }\n");
+        // The effect a particle node's state names, loaded again on reading.
+        engine.add("default", "file", "<root><ParticleFX/></root>");
     }
 
     KXTest::FontEngine engine{200, 100, 200, 100};

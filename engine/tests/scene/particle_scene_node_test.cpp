@@ -2,6 +2,7 @@
 // play switch, placement by position only, keys and drawing with alpha.
 #include "animationeditor/scene_node_animation.h"
 #include "../particles/effect_files.h"
+#include "binary_stream.h"
 #include "engine_fixture.h"
 #include "particles/particle_emitter.h"
 #include "particles/particle_fx.h"
@@ -136,7 +137,6 @@ TEST_F(ParticleNodeTest, DrawsWithTheWorldAlphaAndNotWithoutAnEffect) {
     EXPECT_TRUE(KXTest::nearColor(pixel(100, 75), 0x800000, 4)) << std::hex << pixel(100, 75);
 
     ParticleSceneNode* missing = new ParticleSceneNode();
-    EXPECT_FALSE(missing->loadEffect("no_such_fx"));
     root->addChild(missing, true);
     missing->setTime(1.0f, false);
     root->update(0.1f);
@@ -145,6 +145,32 @@ TEST_F(ParticleNodeTest, DrawsWithTheWorldAlphaAndNotWithoutAnEffect) {
     ASSERT_EQ(copy->getType(), 2);
     EXPECT_NE(static_cast<ParticleSceneNode*>(copy.get())->getEffect(), nullptr);
     EXPECT_NE(static_cast<ParticleSceneNode*>(copy.get())->getEffect(), n->getEffect());
+}
+// An effect file the content lacks stops the program naming the file, when
+// a node loads it and when a node's state names it.
+TEST_F(ParticleNodeTest, AMissingEffectFileIsFatal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ParticleSceneNode lost;
+    lost.mFileName = "no_such_fx";
+    KX::MemoryBinaryStream stream;
+    lost.writeState(stream, false);
+    const char* const message = "Failed to open file to load xml_iarchive: no_such_fx";
+    KXTEST_EXPECT_FATAL(ParticleSceneNode().loadEffect("no_such_fx"), message);
+    KXTEST_EXPECT_FATAL(ParticleSceneNode().readState(stream), message);
+}
+
+// Inserting the current key into a track without keys keys what the node
+// holds now.
+TEST_F(ParticleNodeTest, TheFirstInsertedKeyTakesTheNodesValues) {
+    ParticleSceneNode* n = node(30, 20);
+    n->mEmitCoef = 0.25f;
+    n->mPlay = 0;
+    n->insertCurrentKey(6);
+    AE::SceneNodeAnimation& track = *n->mAnimation;
+    ASSERT_EQ(track.mKeyFrames, (std::vector<int32_t>{6}));
+    EXPECT_FLOAT_EQ(track.getFloatKey("posX", 0), 30.0f);
+    EXPECT_FLOAT_EQ(track.getFloatKey("emitCoef", 0), 0.25f);
+    EXPECT_EQ(track.getIntKey("play", 0), 0);
 }
 
 } // namespace

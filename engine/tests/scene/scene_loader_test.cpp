@@ -14,6 +14,7 @@
 #include "scene/text_scene_node.h"
 #include "sound_system/sound_manager.h"
 #include "sprite.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -166,14 +167,12 @@ TEST_F(SceneLoaderTest, SpritesFromTexturesAndTablesAndFailedSprites) {
     <frames><frame StartFrame="0"><Attributes scaleX="1" scaleY="1" A="1" frameIndex="1" texX="2" BlendMode="1"
         clipEnabled="0" clipRectL="1" clipRectT="2" clipRectR="3" clipRectB="4"/></frame></frames>
   </Object>
-  <Object type="Sprite" name="gone" filename="missing_png" tablename="default">
+  <Object type="Sprite" name="gone" filename="sprites_lua" tablename="NoTable">
     <Childs><Object name="lost"/></Childs>
   </Object>
-  <Object type="Sprite" name="gone2" filename="sprites_lua" tablename="NoTable"/>
 </Scene>)");
     ASSERT_NE(root, nullptr);
     ASSERT_EQ(root->mChildren.size(), 2u) << "failed sprites are skipped with their subtrees";
-    EXPECT_TRUE(log->contains("Failed to create sprite from missing_png"));
     EXPECT_TRUE(log->contains("Failed to create sprite from sprites_lua NoTable"));
     EXPECT_EQ(root->findChild("lost"), nullptr);
 
@@ -195,6 +194,16 @@ TEST_F(SceneLoaderTest, SpritesFromTexturesAndTablesAndFailedSprites) {
     EXPECT_EQ(cells->mDrawRect, KX::Rect(4, 0, 6, 2)) << "frame 1 moved by texX";
 }
 
+// A sprite made from a texture alone stops the program, naming the texture,
+// when the content lacks it, like any sprite asking for a missing texture.
+TEST_F(SceneLoaderTest, AMissingTextureOfATextureSpriteIsFatal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    addFile("lost_texture_xml", R"(<Scene>
+  <Object type="Sprite" name="gone" filename="missing_png" tablename="default"/>
+</Scene>)");
+    KXTEST_EXPECT_FATAL(AE::loadScene("lost_texture_xml"), "missing_png");
+}
+
 TEST_F(SceneLoaderTest, TextParticleSoundAndCameraObjects) {
     std::unique_ptr<ISceneNode> root = load("kinds_xml", R"(<Scene>
   <Object type="Text" name="text" filename="font_fnt">
@@ -207,7 +216,7 @@ TEST_F(SceneLoaderTest, TextParticleSoundAndCameraObjects) {
     <Parameters X="7" PivotPointX="9" emitCoef="2" color="0x180" Enable="1"/>
     <frames><frame StartFrame="0"><Attributes X="7" A="1" emitCoef="2" play="1" scaleX="5"/></frame></frames>
   </Object>
-  <Object type="ParticleFX" name="nofx" filename="no_such_fx"><Parameters color="0x180" PivotPointX="9"/></Object>
+  <Object type="ParticleFX" name="bare" filename="dot_fx"><Parameters color="0x180" PivotPointX="9"/></Object>
   <Object type="Sound" name="beep" filename="beep_sound">
     <Parameters R="1" G="1" B="1" A="1" Enable="1" Volume="0.5" SoundGroup="2" priority="3" fading="1" Playing="1" PivotPoint.y="6"/>
     <frames><frame StartFrame="0"><Attributes R="1" G="1" B="1" A="0.5" playSound="1" Volume="0.25"/></frame></frames>
@@ -242,13 +251,11 @@ TEST_F(SceneLoaderTest, TextParticleSoundAndCameraObjects) {
     auto* fx = static_cast<AE::ParticleSceneNode*>(root->findChild("fx"));
     ASSERT_EQ(fx->getType(), 2);
     EXPECT_NE(fx->getEffect(), nullptr);
-    auto* nofx = static_cast<AE::ParticleSceneNode*>(root->findChild("nofx"));
-    EXPECT_EQ(nofx->mPivot, KX::Vector2<float>(0.0f, 0.0f)) << "particles have no pivot";
-    EXPECT_EQ(nofx->mColor, KX::Color(0x80808080u)) << "the low byte of color in every channel";
+    auto* bare = static_cast<AE::ParticleSceneNode*>(root->findChild("bare"));
+    EXPECT_EQ(bare->mPivot, KX::Vector2<float>(0.0f, 0.0f)) << "particles have no pivot";
+    EXPECT_EQ(bare->mColor, KX::Color(0x80808080u)) << "the low byte of color in every channel";
     EXPECT_FLOAT_EQ(fx->mEmitCoef, 2.0f);
     EXPECT_FLOAT_EQ(fx->mAnimation->getFloatKey("scaleX", 0), 1.0f);
-    EXPECT_EQ(nofx->getEffect(), nullptr)
-        << "an effect that cannot be loaded leaves the node without one";
 
     auto* beep = static_cast<AE::SoundSceneNode*>(root->findChild("beep"));
     ASSERT_EQ(beep->getType(), 3);

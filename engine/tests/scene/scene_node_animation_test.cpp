@@ -282,6 +282,17 @@ TEST(AnimatedParameters, BindingAndUnbinding) {
     EXPECT_EQ(track.mContainers.size(), 1u);
 }
 
+// A parameter bound after the keys were made has no keys of its own: the
+// track leaves its member alone and still drives the others.
+TEST(AnimatedParameters, AParameterBoundAfterTheKeysIsLeftAlone) {
+    FloatTrack t{{0, 1.0f}, {10, 3.0f}};
+    float late = -5.0f;
+    t.track.bindParameter("late", &late);
+    EXPECT_FLOAT_EQ(t.at(5.0f / 24.0f), 2.0f);
+    EXPECT_FLOAT_EQ(t.at(20.0f / 24.0f), 3.0f);
+    EXPECT_FLOAT_EQ(late, -5.0f);
+}
+
 // A parameter's targets outgrow the single one kept in place and shrink back:
 // every bound member follows the keys, every unbound one keeps its last value.
 TEST(AnimatedParameters, ManyTargetsOfOneParameterGrowAndShrink) {

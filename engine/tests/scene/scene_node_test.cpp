@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -197,6 +198,34 @@ TEST(SceneNodeTree, SnapshotFromMatricesDecomposesAgainstTheParent) {
     other->setNodeData(*data);
     EXPECT_NEAR(other->mScaleY, 3.0f, 1e-4f);
     EXPECT_TRUE(other->mVisible);
+
+    // A node without a parent has nothing to decompose against: its own values.
+    std::unique_ptr<AE::ISceneNodeData> top(r->createNodeData(true));
+    EXPECT_FLOAT_EQ(top->mPosX, 100.0f);
+    EXPECT_FLOAT_EQ(top->mRotation, 90.0f);
+}
+
+// A missing child or node, as a failed load gives, is no tree operation.
+TEST(SceneNodeTree, NullNodesAreIgnored) {
+    std::unique_ptr<ISceneNode> r(makeNode("r", nullptr));
+    r->addChild(nullptr, true);
+    EXPECT_TRUE(r->mChildren.empty());
+    EXPECT_EQ(ISceneNode::getPath(nullptr, r.get()), "");
+}
+
+// Under a parent squashed to nothing there is no inverse: the node keeps
+// finite values instead of taking infinities.
+TEST(SceneNodeTree, PlacingUnderAZeroScaleParentStaysFinite) {
+    std::unique_ptr<ISceneNode> r(makeNode("r", nullptr));
+    ISceneNode* flat = makeNode("flat", r.get());
+    flat->mScaleX = 0.0f;
+    ISceneNode* n = makeNode("n", r.get());
+    n->mPosX = 5.0f;
+    r->update(0.0f);
+    n->setParent(flat, false);
+    EXPECT_TRUE(std::isfinite(n->mPosX) && std::isfinite(n->mPosY)) << n->mPosX << " " << n->mPosY;
+    n->setWorldPosition(KX::Vector2<float>(12.0f, 4.0f));
+    EXPECT_TRUE(std::isfinite(n->mPosX) && std::isfinite(n->mPosY)) << n->mPosX << " " << n->mPosY;
 }
 
 TEST(SceneNodeTree, StateStreamRoundTripsAndSurvivesTruncation) {

@@ -139,6 +139,23 @@ TEST(SceneTransforms, SmallMovesDoNotRebuildAndChildrenFollowInOnePass) {
     EXPECT_FLOAT_EQ(child->mWorldPosition.x, 1.002f);
 }
 
+// At a frame, a node without keys stands where its own values put it, pivot
+// and shear included; a keyed child is placed under that.
+TEST(SceneTransforms, WorldMatrixAtAFrameOfAKeylessParentIsItsOwnPlacement) {
+    std::unique_ptr<ISceneNode> root(new ISceneNode());
+    root->mPosX = 10.0f;
+    root->mRotation = 30.0f;
+    root->mPivot = KX::Vector2<float>(4.0f, 2.0f);
+    root->mShearMatrix.m[1][0] = 0.5f;
+    ISceneNode* child = new ISceneNode();
+    root->addChild(child, true);
+    child->mPosX = 3.0f;
+    child->storeKey(0);
+    root->update(0.0f);
+    expectTransformNear(root->getWorldMatrixAtFrame(0), root->mWorldMatrix);
+    expectTransformNear(child->getWorldMatrixAtFrame(0), child->mWorldMatrix);
+}
+
 TEST(SceneTransforms, WorldPlacement) {
     std::unique_ptr<ISceneNode> root(new ISceneNode());
     root->mPosX = 10.0f;

@@ -175,6 +175,15 @@ TEST_F(SoundNodeTest, KeysOfPlayAndVolume) {
     m->setKey(20, sound);
     EXPECT_EQ(m->mAnimation->getIntKey("play", 2), 0);
     EXPECT_FLOAT_EQ(m->mAnimation->getFloatKey("volume", 2), 0.125f);
+
+    // Inserting the current key into a track without keys keys the node's own values.
+    SoundSceneNode* fresh = node({});
+    fresh->mPlay = 1;
+    fresh->mVolume = 0.75f;
+    fresh->insertCurrentKey(3);
+    ASSERT_EQ(fresh->mAnimation->mKeyFrames, (std::vector<int32_t>{3}));
+    EXPECT_EQ(fresh->mAnimation->getIntKey("play", 0), 1);
+    EXPECT_FLOAT_EQ(fresh->mAnimation->getFloatKey("volume", 0), 0.75f);
 }
 
 TEST_F(SoundNodeTest, NodesShareTheResourceUntilTheLastGoes) {

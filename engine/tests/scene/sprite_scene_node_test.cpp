@@ -10,11 +10,13 @@
 #include "scene/scene_node.h"
 #include "scene/sprite_scene_node.h"
 #include "sprite.h"
+#include "test_support.h"
 #include "render_system_dx8.h"
 #include "sprite_manager.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -173,6 +175,10 @@ TEST_F(SpriteNodeTest, FrameTablePicksTheSourceRectangle) {
     stepped->loadFrameTable(AE::FrameRange{0, 0, 1}, "Empty");
     stepped->loadFrameTable(AE::FrameRange{0, 0, 1}, "NoSuchTable");
     EXPECT_EQ(stepped->getFrameCount(), 6u);
+    stepped->loadFrameTable(AE::FrameRange{1, 9, 1}, "Atlas");
+    ASSERT_EQ(stepped->getFrameCount(), 8u) << "a range past the table ends at its last entry";
+    EXPECT_EQ(stepped->getFrameRect(7), KX::Rect(8, 0, 12, 4));
+    EXPECT_EQ(stepped->mFrameList.back(), 2);
 }
 
 TEST_F(SpriteNodeTest, AnimatedFrameIndexInterpolatesOnlyWhenAsked) {
@@ -245,6 +251,55 @@ TEST_F(SpriteNodeTest, ClonesCopyTheTableAndSurviveAMissingSprite) {
     EXPECT_EQ(read.getFrameCount(), 3u);
     EXPECT_EQ(read.mBlendMode, 2);
     EXPECT_NE(read.getSprite(), nullptr) << "rebuilt from its script and table";
+}
+
+// A named texture the content lacks is not softened into a blank sprite:
+// copying the node or reading its state back asks for it and stops, naming it.
+TEST_F(SpriteNodeTest, ANamedTextureTheContentLacksIsFatalOnCopyAndStateRead) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    SpriteSceneNode lost;
+    lost.setSprite(nullptr);
+    lost.mFileName = "missing_png";
+    lost.mTableName = "default";
+    KX::MemoryBinaryStream stream;
+    lost.writeState(stream, false);
+    KXTEST_EXPECT_FATAL(delete lost.clone(nullptr), "missing_png");
+    KXTEST_EXPECT_FATAL(SpriteSceneNode().readState(stream), "missing_png");
+}
+
+// Inserting into a track without keys keys the node's own values; a plain
+// snapshot sets only the plain part; a record cut between the sprite's file
+// and table names does not make a sprite from the names of two records.
+TEST_F(SpriteNodeTest, EmptyTracksPlainSnapshotsAndCutRecords) {
+    SpriteSceneNode* node = atlas(20, 30);
+    node->mBlendMode = 2;
+    node->insertCurrentKey(4);
+    AE::SceneNodeAnimation& track = *node->mAnimation;
+    ASSERT_EQ(track.mKeyFrames, (std::vector<int32_t>{4}));
+    EXPECT_FLOAT_EQ(track.getFloatKey("posY", 0), 30.0f);
+    EXPECT_EQ(track.getIntKey("blendMode", 0), 2);
+
+    AE::ISceneNode plain;
+    plain.mPosX = 7.0f;
+    std::unique_ptr<AE::ISceneNodeData> snapshot(plain.createNodeData(false));
+    node->setNodeData(*snapshot);
+    EXPECT_FLOAT_EQ(node->mPosX, 7.0f);
+    EXPECT_EQ(node->mBlendMode, 2);
+    EXPECT_EQ(node->getFrameCount(), 3u);
+
+    KX::MemoryBinaryStream whole;
+    node->writeState(whole, false);
+    const std::vector<uint8_t>& bytes = whole.bytes();
+    const std::string fileName = "sprites_lua";
+    auto at = std::search(bytes.begin(), bytes.end(), fileName.begin(), fileName.end());
+    ASSERT_NE(at, bytes.end());
+    KX::MemoryBinaryStream cut(std::vector<uint8_t>(bytes.begin(), at + long(fileName.size()) + 1));
+    SpriteSceneNode read;
+    read.loadTexture("white_png");
+    read.mTableName = "default";
+    KX::Sprite* before = read.getSprite();
+    EXPECT_FALSE(read.readState(cut));
+    EXPECT_EQ(read.getSprite(), before);
 }
 
 TEST_F(SpriteNodeTest, SetKeyTakesSpriteValuesFromTheRightPlace) {

@@ -176,6 +176,13 @@ TEST_F(TextNodeTest, CloneAndStateStreamKeepTheTextFields) {
     EXPECT_TRUE(read.mAutoScale);
     EXPECT_TRUE(read.mStencil);
     EXPECT_NE(read.getFont(), nullptr) << "the font comes back by its name";
+    // A record without a font name leaves the reader without a font.
+    TextSceneNode fontless("", L"abc");
+    KX::MemoryBinaryStream fontlessStream;
+    fontless.writeState(fontlessStream, false);
+    ASSERT_TRUE(read.readState(fontlessStream));
+    EXPECT_EQ(read.getFont(), nullptr);
+    EXPECT_EQ(read.mFileName, "");
 
     std::unique_ptr<AE::ISceneNodeData> data(node->createNodeData(false));
     EXPECT_EQ(data->getTypeId(), 175);

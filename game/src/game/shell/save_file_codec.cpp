@@ -4,6 +4,8 @@
 
 #include "kx_files.h"
 
+#include <cerrno>
+
 namespace {
 
 void putInt64(std::string& out, size_t offset, int64_t value) {
@@ -107,6 +109,9 @@ int SaveFileCodec::readWhole(const std::string& path, std::string& bytes) {
     const int error = KXP::readWholeFile(path, bytes, kMaxFileSize);
     if (error == 0) {
         return 0;
+    }
+    if (error == EFBIG) {
+        return 3;
     }
     return KXP::isMissingFileError(error) ? 2 : 1;
 }

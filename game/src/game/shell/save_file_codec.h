@@ -39,6 +39,7 @@ public:
     // replaced. False (and nothing changed at the path) on failure.
     [[nodiscard]] static bool writeAtomically(const std::string& path, const std::string& bytes);
     // Reads a whole file: 0 on success, 2 when it does not exist, 1 when it
-    // exists but cannot be opened or read whole, or is over kMaxFileSize.
+    // exists but cannot be opened or read whole, 3 when it is over
+    // kMaxFileSize.
     [[nodiscard]] static int readWhole(const std::string& path, std::string& bytes);
 };

@@ -118,14 +118,9 @@ int SaveGameInputSerializer::loadConfig(const char* resourceName) {
         return 1;
     }
     std::unique_ptr<char[]> buffer(new char[size_t(size) + 1]);
-    int filled = 0;
-    while (filled < size) {
-        const int got = file->read(buffer.get() + filled, size - filled);
-        if (got <= 0) {
-            break;
-        }
-        filled += got;
-    }
+    // A file that gives fewer bytes than its size is not parsed: the rest of
+    // the buffer was never written.
+    const int filled = KX::readWhole(*file, buffer.get(), size);
     buffer[size_t(filled)] = '\0';
     file.reset();
     if (filled != size || parse(buffer.get(), size_t(filled)) != 0) {
@@ -376,10 +371,12 @@ int SaveGameInputSerializer::loadFile(const char* fileName, int32_t expectedVers
     const std::string path = SaveFileCodec::fullPath(fileName);
     std::string bytes;
     const int read = SaveFileCodec::readWhole(path, bytes);
-    if (read == 2) {
+    if (read == 1 || read == 2) {
+        // A file there that cannot be read is not a missing one: 1 keeps
+        // callers from writing over what it may still hold.
         std::printf("[SAVEGAME ERROR] Failed to open file %s \n", path.c_str());
         std::fflush(stdout);
-        return 2;
+        return read;
     }
     std::string plain;
     const SaveFileCodec::Status status =

@@ -57,8 +57,8 @@ const char* const kSoundNames[SoundPlayer::kSoundCount] = {
     "button_clicked_sound",
 };
 
-// How many effects the sound manager keeps at once while the game runs; the
-// five highest-ranked of them are heard.
+// How many sound instances the sound manager keeps at once while the game
+// runs.
 constexpr int kSoundBudget = 16;
 
 // The music dips under the sound that ends a level and comes back after it.

@@ -102,9 +102,9 @@ TolvaroProfileSystem::TolvaroProfileSystem() {
     KX::FileSystem::checkInstance()->getUserDataFolder(folder);
     KXP::removeTemporaryFiles(folder);
     bool listRead = loadProfilesList();
-    if (listRead && !mListRestored) {
-        removeUnlistedFiles();
-    } else if (recoverUnlistedProfiles()) {
+    // Files a list read whole does not name stay where they are; their ids
+    // stay taken.
+    if ((!listRead || mListRestored) && recoverUnlistedProfiles()) {
         // The list lost its latest generation, or both: the profiles whose
         // files are whole come back, and the list naming them is written.
         listRead = true;
@@ -277,15 +277,6 @@ std::vector<int32_t> TolvaroProfileSystem::unlistedProfileIds() const {
         }
     }
     return std::vector<int32_t>(found.begin(), found.end());
-}
-
-void TolvaroProfileSystem::removeUnlistedFiles() {
-    // The list was read whole, so files it does not name are what a
-    // creation cut short left: no list will ever name them.
-    for (int32_t id : unlistedProfileIds()) {
-        KX::writeLog("The files of profile %i, which the list does not name, were removed", int(id));
-        deleteProfileFiles(id);
-    }
 }
 
 bool TolvaroProfileSystem::recoverUnlistedProfiles() {

@@ -155,7 +155,6 @@ private:
     void addNotice(const char* key);
     // The ids that have data files on disk but no profile in the list.
     std::vector<int32_t> unlistedProfileIds() const;
-    void removeUnlistedFiles();
     // Adds a profile for every unlisted id whose three files are whole;
     // true when any came back.
     bool recoverUnlistedProfiles();
