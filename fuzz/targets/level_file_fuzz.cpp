@@ -1,6 +1,7 @@
 // A level file: read by the level loader into a board built over the shipped
 // board configuration, then played for a few frames so that the cells,
 // tokens, spawn rules and goals it gave are all used.
+#include "config_manager.h"
 #include "fuzz_support.h"
 
 #include "game/core/game_field_level_loader.h"
@@ -25,6 +26,7 @@ void registerConfiguration() {
         KXFuzz::writeContentFile(std::string(name) + "_xml", std::string(name) + ".xml",
                                  reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
+    new KX::ConfigManager;
     new M3::GameMessageDispatcher;
 }
 

@@ -60,7 +60,9 @@ std::string layout(const M3::GameField& field) {
 // screen and world points agree) laid out from rows of colour digits.
 class SwapPlay : public testing::Test {
 protected:
-    SwapPlay() : board(BoardTest::playableScreen()) { bus.subscribe(&log); }
+    explicit SwapPlay(const BoardTest::FieldConfig& config = BoardTest::playableScreen()) : board(config) {
+        bus.subscribe(&log);
+    }
 
     void lay(const std::vector<std::string>& rows) {
         board.field().resize(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
@@ -309,6 +311,36 @@ TEST_F(SwapPlay, FindsTheLongestMoveAsBest) {
     EXPECT_EQ(best.mCell.x, 2);
     EXPECT_TRUE(swap().isMove(best.mCell, best.mDirection));
     EXPECT_FALSE(swap().isMove(TokenCell{0, 2}, TokenCell{1, 0}));
+}
+
+// The shipped camera shows the board zoomed out: here at half scale, a 12 by
+// 3 board whole in the middle of the playable screen.
+class ZoomedOutPlay : public SwapPlay {
+protected:
+    static BoardTest::FieldConfig zoomedOut() {
+        BoardTest::FieldConfig config = BoardTest::playableScreen();
+        config.scale = 0.5f;
+        config.centreX = 630.0f;
+        config.centreY = 157.5f;
+        return config;
+    }
+    ZoomedOutPlay() : SwapPlay(zoomedOut()) {}
+};
+
+TEST_F(ZoomedOutPlay, AMoveAtTheEdgeOfTheShownBoardIsFound) {
+    // The only move lifts the 0 below the third column into the top row,
+    // beside the two 0s in the board's first columns.
+    lay({"002345601234",
+         "340561234560",
+         "562340123456"});
+    board.run(10);
+    EXPECT_TRUE(swap().isCellInView(TokenCell{0, 0}));
+    EXPECT_TRUE(swap().isCellInView(TokenCell{11, 2}));
+    ASSERT_EQ(swap().mAvailableMoves.mCount, 1);
+    const M3::AvailableMove& move = swap().mAvailableMoves.mMoves[0];
+    EXPECT_EQ(std::make_pair(move.mCell.x, move.mCell.y), std::make_pair(2, 1));
+    EXPECT_EQ(move.mGroup.mCount, 3);
+    EXPECT_EQ(log.count(GameMessageType::ShuffleRequested), 0) << "no shuffle while the player sees a move";
 }
 
 TEST_F(SwapPlay, TheClickingControllerDestroysConnectedGroupsOfThree) {

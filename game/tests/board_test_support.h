@@ -16,6 +16,7 @@
 
 #include <sstream>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -141,7 +142,11 @@ using KXTest::ContentFolderScope;
 // A content folder of its own for the scope of a test.
 class Content {
 public:
-    Content() : mScope(mDir.path().string() + "/") {}
+    Content() : mScope(mDir.path().string() + "/") {
+        if (!KX::ConfigManager::instance()) {
+            mConfig.emplace();
+        }
+    }
 
     void add(const std::string& resource, const std::string& bytes) {
         std::string file = resource + ".xml";
@@ -167,6 +172,9 @@ private:
     KXTest::TempDir mDir;
     ContentFolderScope mScope;
     KX::FileSystem mFs;
+    // The engine configuration the board reads its screen from, unless the
+    // test stands one up itself.
+    std::optional<KX::ConfigManager> mConfig;
 };
 
 // A board over test content: seven colours, the given field configuration,

@@ -114,6 +114,36 @@ TEST_F(LineRules, CascadesWaitForASameColourArrival) {
     EXPECT_TRUE(log.mMessages.empty()) << "each line once";
 }
 
+// Lines before the player's first act are replaced without points; a
+// booster is such an act, so what falls after it scores as cascades do.
+TEST_F(LineRules, OpeningLinesGoQuietlyUntilABoosterIsUsed) {
+    struct Case {
+        int message;
+        int matches;
+        const char* what;
+    };
+    const Case cases[] = {
+        {GameMessageType::TokenClicked, 0, "a selection leaves the opening"},
+        {GameMessageType::BoosterUsed, 1, "a booster ends it"},
+    };
+    for (const Case& c : cases) {
+        M3::GameMessage started;
+        started.mType = GameMessageType::LevelStarted;
+        bus.dispatch(started);
+        lay({"111", "234"});
+        M3::GameMessage act;
+        act.mType = c.message;
+        bus.dispatch(act);
+        board.field().update(0.0f);
+        log.clear();
+        rules().destroyCascadeMatches();
+        EXPECT_EQ(log.count(GameMessageType::MatchOfThree), c.matches) << c.what;
+        const GameFieldToken* first = board.field().getCell(0, 0)->mToken;
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->mState == M3::TokenDestroying, c.matches == 1) << c.what;
+    }
+}
+
 TEST_F(LineRules, StartLinesAmongRestingTokensAreReplacedSilently) {
     KX::crtSrand(5);
     board.mGame.mSpawner->resetSpawnInfos();

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -187,6 +188,18 @@ TEST(GameField, BrokenConfigurationsKeepTheDefaults) {
     BoardTest::Content empty;
     GameField field(nullptr);
     EXPECT_EQ(field.mCellSize, Vector2<float>(105, 105));
+}
+
+// The screen a board is built for comes from the engine configuration; a
+// board built without one is a program fault, not a 1024 by 768 screen.
+TEST(GameFieldDeath, ABoardWithoutTheEngineConfigurationStops) {
+    EXPECT_EXIT(
+        {
+            setenv("GLINTMOOR_FATAL", "cancel", 1);
+            KXTest::LogCapture log;
+            GameField field(nullptr);
+        },
+        ::testing::ExitedWithCode(255), "Singleton not initialized");
 }
 
 TEST(GameField, AGravityDirectionBeyondTheFourIsKeptAndFallsDown) {

@@ -84,22 +84,31 @@ TEST(GameFieldTokenIntegrator, ABoardRebuiltAtTheSameSizeStillMovesItsTokens) {
 }
 
 TEST(GameFieldTokenIntegrator, ArrivalIsSeenNextFrameAndAFallGoesOnWithItsSpeed) {
-    Board board(gravity(0));
-    board.field().resize(3, 4);
-    GameFieldToken* token = board.place(0, 1);
-    token->mPosition = Vector2<float>(0, 95);
-    token->mState = M3::TokenMoving;
-    token->mVelocity = Vector2<float>(0, 1000);
     const float dt = 1.0f / 15.0f;
     float accel = 4.0f * std::sqrt(2.0f * 105.0f * 105.0f);
-    step(board, 1, dt);
-    EXPECT_EQ(token->mPosition, Vector2<float>(0, 105)) << "never past the target";
-    EXPECT_EQ(token->mState, M3::TokenMoving);
-    step(board, 1, dt);
-    EXPECT_EQ(token->mState, M3::TokenMoving) << "arrived and fell on without a delay";
-    EXPECT_EQ(token->mCell.y, 2);
-    EXPECT_NEAR(token->mVelocity.y, 1000.0f + accel * dt, 0.01f) << "keeps its speed";
-    EXPECT_EQ(token->mOffsetVelocity, Vector2<float>(0, 0));
+    // A direction beyond the four falls down and is stepped like down: a
+    // token falling on into the next cell is not moved twice in one frame.
+    for (int direction : {0, 7}) {
+        SCOPED_TRACE(direction);
+        Board board(gravity(direction));
+        board.field().resize(3, 4);
+        GameFieldToken* token = board.place(0, 1);
+        token->mPosition = Vector2<float>(0, 95);
+        token->mState = M3::TokenMoving;
+        token->mVelocity = Vector2<float>(0, 1000);
+        step(board, 1, dt);
+        EXPECT_EQ(token->mPosition, Vector2<float>(0, 105)) << "never past the target";
+        EXPECT_EQ(token->mState, M3::TokenMoving);
+        step(board, 1, dt);
+        EXPECT_EQ(token->mState, M3::TokenMoving) << "arrived and fell on without a delay";
+        EXPECT_EQ(token->mCell.y, 2);
+        EXPECT_NEAR(token->mVelocity.y, 1000.0f + accel * dt, 0.01f) << "keeps its speed";
+        EXPECT_EQ(token->mPosition, Vector2<float>(0, 105)) << "not moved on in the frame it fell on";
+        EXPECT_EQ(token->mOffsetVelocity, Vector2<float>(0, 0));
+    }
+
+    Board board(gravity(0));
+    board.field().resize(3, 4);
 
     // Swaps arrive in their own states and never fall.
     GameFieldToken* swapped = board.place(2, 0);

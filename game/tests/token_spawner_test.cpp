@@ -124,6 +124,23 @@ TEST_F(TokenSpawner, EntryCellsLieAgainstGravityPastHoles) {
     spawner().buildEntryMasks();
     spawner().fill(GameFieldTokenSpawner::InitialFill);
     EXPECT_EQ(field().getCell(0, 0)->mToken, nullptr) << "refill switched off by the mode";
+
+    // A gravity beyond the four falls down, and the board refills from the top.
+    field().resize(3, 3);
+    field().mGravityDirection = 7;
+    spawner().mRefillEnabled = 1;
+    spawner().buildEntryMasks();
+    spawner().fill(GameFieldTokenSpawner::Refill);
+    filled.clear();
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            if (field().getCell(x, y)->mToken) {
+                filled.emplace_back(x, y);
+            }
+        }
+    }
+    ASSERT_EQ(filled, (Cells{{0, 0}, {1, 0}, {2, 0}}));
+    EXPECT_EQ(field().getCell(1, 0)->mToken->mPosition, field().cellToWorld(1, -2));
 }
 
 TEST_F(TokenSpawner, TheInitialFillTakesEveryPlayableCellFromTenCellsAway) {
@@ -243,14 +260,16 @@ TEST_F(TokenSpawner, AFullPoolLeavesTheCellEmpty) {
     while (GameFieldToken* token = pool.allocate()) {
         taken.push_back(token);
     }
-    board.mLog.clear();
     spawner().fill(GameFieldTokenSpawner::InitialFill);
     EXPECT_EQ(field().getCell(0, 0)->mToken, nullptr);
-    EXPECT_EQ(board.mLog.lines(),
-              std::vector<std::string>{"WARNING: GameFieldTokenSpawner::spawnToken() the token pool is full"});
+    EXPECT_EQ(pool.freeCount(), 0);
     for (GameFieldToken* token : taken) {
         pool.free(token);
     }
+    spawner().fill(GameFieldTokenSpawner::InitialFill);
+    const std::vector<std::string> filled = names();
+    EXPECT_EQ(std::count(filled.begin(), filled.end(), std::string()), 0)
+        << "filled once slots are free again";
 }
 
 class Shuffle : public TokenSpawner {

@@ -54,7 +54,7 @@ bool ArcheologyItemGameElement::isCoveredBy(const IGameElement* other) const {
 }
 
 void ArcheologyItemGameElement::onGameMessage(GameMessage& message) {
-    if (message.mType != GameElementDestroyed || mIsDestroying || !mGame || !mGame->mField) {
+    if (message.mType != GameElementDestroyed || !mGame || !mGame->mField) {
         return;
     }
     const IGameElement* destroyed = GameMessage::toPointer<IGameElement>(message.mParam0);

@@ -40,12 +40,11 @@ constexpr float kGridHalfSpan = 16384.0f;
 constexpr float kGridCellSize = 512.0f;
 constexpr float kMaxComponentDt = 0.1f;
 
-// The configured resolution; a board run without the engine configuration
-// (tools, tests) uses the shipped 1024 by 768.
+// The configured resolution; a configuration that names no platform of
+// this machine leaves the shipped 1024 by 768.
 KX::Vector2<float> screenSize() {
-    KX::ConfigManager* config = KX::ConfigManager::instance();
-    if (config && config->mCurrentPlatform && config->mCurrentPlatform->width > 0 &&
-        config->mCurrentPlatform->height > 0) {
+    const KX::ConfigManager* config = KX::ConfigManager::checkInstance();
+    if (config->mCurrentPlatform && config->mCurrentPlatform->width > 0 && config->mCurrentPlatform->height > 0) {
         return KX::Vector2<float>(static_cast<float>(config->mCurrentPlatform->width),
                                   static_cast<float>(config->mCurrentPlatform->height));
     }

@@ -399,7 +399,9 @@ void GameFieldControllerSwap::onGameMessage(GameMessage& message) {
         clearPendingSwaps();
         removeStartMatches();
         mOpening = true;
-    } else if (message.mType == MoveMade || message.mType == BoosterUsed) {
+    } else if (message.mType == BoosterUsed) {
+        // A booster is the player's first act too: what falls after it
+        // scores as cascades do.
         mOpening = false;
     }
 }

@@ -125,7 +125,6 @@ void placeCellTokens(GameFieldLevelLoader& loader, const LevelInfo& info) {
         }
         GameFieldToken* token = tokens->createToken(prototype);
         if (!token) {
-            KX::writeLog("[WARNING] GameFieldLevelLoader::loadLevel() No token for cell (%i; %i)", x, y);
             continue;
         }
         if (field->placeToken(cell, token, false) != 0) {
@@ -262,7 +261,7 @@ const TokenPrototype* GameFieldLevelLoader::getRandomSpawnablePrototype() {
         }
     }
     if (qualifying.empty()) {
-        KX::writeLog("[WARNING] GameFieldLevelLoader: no token prototype can spawn");
+        // The cell is reported as one whose prototype was not found.
         return nullptr;
     }
     return qualifying[static_cast<size_t>(KX::crtRand()) % qualifying.size()];

@@ -383,7 +383,7 @@ void GameFieldTokenSpawner::spawnToken(GameFieldCell* cell, bool allowReserved, 
     }
     GameFieldToken* token = manager->createToken(prototype);
     if (!token) {
-        warnOnce("WARNING: GameFieldTokenSpawner::spawnToken() the token pool is full");
+        // The pool is full: the cell waits for a later refill.
         return;
     }
     if (field->placeToken(cell, token, allowReserved) != 0) {
@@ -561,8 +561,8 @@ void GameFieldTokenSpawner::startShuffle() {
             u->mState = TokenShuffling;
             t->mTarget = u->mPosition;
             u->mTarget = t->mPosition;
-            mMotions.push_back(ShuffleMotion{t, t->mHandle, t->mPosition, t->mDrawDepth});
-            mMotions.push_back(ShuffleMotion{u, u->mHandle, u->mPosition, u->mDrawDepth});
+            mMotions.push_back(ShuffleMotion{t, t->mPosition, t->mDrawDepth});
+            mMotions.push_back(ShuffleMotion{u, u->mPosition, u->mDrawDepth});
             t->mDrawDepth = 100.0f;
             u->mDrawDepth = 100.0f;
             continue;
@@ -600,12 +600,11 @@ void GameFieldTokenSpawner::updateShuffle(float dt) {
     const float phase = half > 0.0f ? (firstHalf ? mShuffleElapsed / half : (mShuffleElapsed - half) / half) : 1.0f;
     const KX::Vector2<float> pivot(fieldW * 0.5f - field->mCellSize.x * 0.5f,
                                    fieldH * 0.5f - field->mCellSize.y * 0.5f);
-    const TokenPool* pool = mOwner->mTokenManager ? &mOwner->mTokenManager->getPool() : nullptr;
     size_t kept = 0;
     for (size_t i = 0; i < mMotions.size(); ++i) {
         ShuffleMotion motion = mMotions[i];
-        GameFieldToken* token = pool ? pool->resolve(motion.mHandle) : nullptr;
-        if (token != motion.mToken || token->mState != TokenShuffling) {
+        GameFieldToken* token = motion.mToken;
+        if (!token || token->mState != TokenShuffling) {
             continue;
         }
         KX::Vector2<float> from = firstHalf ? motion.mStart : pivot;

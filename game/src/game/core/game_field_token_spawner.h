@@ -33,8 +33,6 @@ public:
 
 struct ShuffleMotion {
     GameFieldToken* mToken = nullptr;
-    // The token may be removed while it flies: the handle tells.
-    TokenHandle mHandle = 0;
     KX::Vector2<float> mStart;
     float mDrawDepth = 0.0f;
 };

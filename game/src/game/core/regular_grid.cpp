@@ -17,16 +17,8 @@ namespace {
 constexpr float kEpsilon = 1.1920929e-7f;
 constexpr int kFirstCapacity = 16;
 
-// Truncation toward zero, kept inside int range for points far away.
-int truncateToInt(float v) {
-    if (!(v > -1.0e9f)) {
-        return -1000000000;
-    }
-    if (v > 1.0e9f) {
-        return 1000000000;
-    }
-    return static_cast<int>(v);
-}
+// Truncation toward zero.
+int truncateToInt(float v) { return static_cast<int>(v); }
 
 } // namespace
 
