@@ -144,11 +144,6 @@ void UserDialog::open() {
         }
     }
     if (mWindow) {
-        // The list is a child of the dialog: it comes back with it, without
-        // becoming a window of its own in the UI manager's order.
-        if (mList) {
-            mList->setStateInstantly(mList->mEnabled ? "onIdle" : "onDisable");
-        }
         mWindow->show();
     }
 }
