@@ -146,6 +146,16 @@ TEST(BonusManager, ABoardWhoseTokensAllCarryABonusGetsNoMore) {
     EXPECT_EQ(f.countBonusTokens(), 16);
 }
 
+TEST(BonusManager, AMatchMessageWithoutGroupPlacesNothing) {
+    Fixture f(both());
+    f.load(3, 3);
+    f.fill();
+    M3::GameMessage message;
+    message.mType = M3::MatchOfFourOrMore;
+    f.mLevel.mBus.dispatch(message);
+    EXPECT_EQ(f.countBonusTokens(), 0);
+}
+
 TEST(BonusManager, ARandomBonusComesFromEitherListAndNeedsOne) {
     {
         Fixture f(both());
@@ -314,11 +324,10 @@ TEST(BonusManager, ABonusMissingFromTheTokenDefinitionsIsNeverPlaced) {
     EXPECT_NE(f.manager().startBonus("BonusDynamite", 1, 1), nullptr);
 }
 
-TEST(BonusManager, MissingEffectFilesAreLoggedAndTheBonusesStillWork) {
+TEST(BonusManager, MissingEffectFilesLeaveTheBonusesWorking) {
     Upgrades u;
     u.dynamite = 1;
     Fixture f(u);
-    EXPECT_TRUE(f.mLevel.mLogCapture.contains("[WARNING] Bonus effect dynamite_bonus_explosion_type_a_fx is missing"));
     f.load(3, 3);
     f.fill();
     f.manager().startBonus("BonusDynamite", 1, 1);

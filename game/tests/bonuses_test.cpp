@@ -298,6 +298,10 @@ TEST(ColorBomb, ThePreparationLastsTheWalkAndASecond) {
     }
     EXPECT_FLOAT_EQ(bomb->mStates[M3::IBonus::Preparation].mDuration, 1.0f + walk + M3::BonusColorBomb::kMinSegment);
     EXPECT_FLOAT_EQ(bomb->getSegmentDuration(99), M3::BonusColorBomb::kMinSegment);
+    // Cells of no size: no diagonal to divide by, the hops take no time
+    // (a NaN would make a preparation that never ends).
+    board.f.field().mCellSize = KX::Vector2<float>(0.0f, 0.0f);
+    EXPECT_EQ(bomb->getSegmentDuration(0), 0.0f);
 }
 
 TEST(TimeBonus, GivesBackPlayTimeButNeverBelowZero) {
@@ -449,6 +453,24 @@ TEST(RepeatingTimer, CallsBackOncePerWholePeriodUntilStopped) {
     EXPECT_EQ(timer.mCount, 3);
     timer.update(10.0f);
     EXPECT_EQ(counter.calls, 3);
+}
+
+TEST(RepeatingTimer, APeriodOfZeroNeverCallsBack) {
+    int calls = 0;
+    M3::RepeatingTimer timer;
+    timer.mPeriod = 0.0f;
+    timer.mRunning = 1;
+    timer.mUserData = &calls;
+    // Stops itself after many calls, so that a timer firing on a period of
+    // 0 ends the test instead of hanging it.
+    timer.mCallback = [](M3::RepeatingTimer* t, void* data) {
+        if (++*static_cast<int*>(data) == 1000) {
+            t->mRunning = 0;
+        }
+    };
+    timer.update(0.5f);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(timer.mCount, 0);
 }
 
 TEST(LightningEffect, BoltsHaveNineToThirtyThreePointsAndFixedEnds) {

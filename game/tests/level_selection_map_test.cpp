@@ -431,6 +431,18 @@ TEST_F(MapTest, AFrontierInARoomTheMapDoesNotListOpensTheFirstRoom) {
     }
 }
 
+// A sub-level's position is -1, so in room 2 it would compute to index 59,
+// the last level of room 1: it must never stand for that level.
+TEST_F(MapTest, ASubLevelNeverStandsForTheLastLevelOfThePreviousRoom) {
+    params().mLastUnlockedLevel = 59;
+    open("map_2_scene_xml");
+    ASSERT_EQ(menu->getRoom(), 2);
+    ASSERT_NE(menu->findLevel("level_2_3d_lvl"), nullptr);
+    EXPECT_EQ(menu->findLevelByIndex(59), nullptr);
+    EXPECT_EQ(menu->findLevelByIndex(60), menu->findLevel("level_2_1_lvl"));
+    EXPECT_EQ(menu->findLevelByIndex(62), menu->findLevel("level_2_3_lvl"));
+}
+
 int noThread(std::thread*, void* (*)(void*), void*) { return 11; }
 
 TEST_F(MapTest, ARoomButtonLoadsTheNextRoomOnAJob) {

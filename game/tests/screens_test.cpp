@@ -831,9 +831,9 @@ TEST_F(MenuTest, MissingDialogLayoutsLeaveTheMenuWorkingAndAMissingMenuLayoutIsF
     }
     openMenu();
     EXPECT_NE(menu->mCurrentWidget, nullptr);
-    EXPECT_TRUE(logs.contains("Profile dialog: layout user_dialog_ui could not be loaded, the dialog is left out"));
-    EXPECT_TRUE(logs.contains(
-        "Name window: layout first_profile_name_edit_wnd_ui could not be loaded, the window is left out"));
+    EXPECT_EQ(menu->mUserDialog->mWindow, nullptr);
+    EXPECT_EQ(menu->mUserDialog->mNameWnd->mWindow, nullptr);
+    EXPECT_EQ(menu->mFirstProfileNameWnd->mWindow, nullptr);
     menu->update(0.1f);
     menu->render();
     menu->profilesPushed();

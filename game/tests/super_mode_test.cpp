@@ -306,8 +306,6 @@ TEST(SuperModeWithoutContent, MissingEffectsAreFatalAndMissingScenesLeftOut) {
     const std::string config = "<root><TimeBooster><Effect><EffectName value='no_such_fx'/></Effect></TimeBooster></root>";
     level.mBoosters.loadConfig(config.data(), config.size());
     level.mBoosters.initEffects();
-    EXPECT_TRUE(level.mLogCapture.contains(
-        "[WARNING] booster effect no_such_fx could not be loaded; the booster acts without it"));
     EXPECT_EQ(level.mBoosters.findEffect("TimeBooster")->mEffect, nullptr);
 }
 

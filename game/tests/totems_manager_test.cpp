@@ -137,6 +137,24 @@ TEST_F(TotemsManagerTest, ANoteWithoutColourKeepsTheSelection) {
     EXPECT_EQ(f.totems().getSelected(), TotemsManager::Green);
 }
 
+TEST_F(TotemsManagerTest, AMatchMessageWithoutTokensChangesNothing) {
+    f.match(TotemTest::Green, 0, 0);
+    f.frame();
+    recorder.events.clear();
+    const M3::MatchGroup empty;
+    for (const M3::MatchGroup* group : {static_cast<const M3::MatchGroup*>(nullptr), &empty}) {
+        for (M3::GameMessageType type : {M3::MatchOfThree, M3::MatchOfFourOrMore}) {
+            M3::GameMessage message;
+            message.mType = type;
+            message.mParam0 = M3::GameMessage::fromPointer(group);
+            f.mLevel.mBus.dispatch(message);
+        }
+    }
+    f.frame();
+    EXPECT_EQ(f.totems().getSelected(), TotemsManager::Green);
+    EXPECT_TRUE(recorder.events.empty());
+}
+
 TEST_F(TotemsManagerTest, MatchesWithASourceDoNotCount) {
     f.match(TotemTest::Red, 0, 0, 1);
     f.frame();

@@ -105,7 +105,18 @@ TEST_F(TotemsPanelTest, IconsOfTotemsThePlayerLacksFadeAway) {
     EXPECT_FLOAT_EQ(panel().getBarCentre().y, 700.0f + size.y * 0.5f);
 }
 
+// The intro videos the panel should open, as files that are no videos: the
+// engine names each one it tries and fails to read.
+const char* const kIntroVideos[] = {"greentotem_lvl2_01_ogv",  "redtotem_lvl1_01_ogv",    "bluetotem_lvl0_01_ogv",
+                                    "whitetotem_lvl0_01_ogv",  "yellowtotem_lvl0_01_ogv", "orangetotem_lvl0_01_ogv",
+                                    "purpletotem_lvl0_01_ogv"};
+
+bool videoTried(const KXTest::LogCapture& log, const std::string& name) {
+    return log.contains("ERROR: VideoSurface: no Theora stream in " + name);
+}
+
 TEST_F(TotemsPanelTest, VideosArePreloadedOneTotemPerFrameAndMissingOnesLeaveEmptySlots) {
+    f.mLevel.mContent.addFile("greentotem_lvl2_01_ogv", "greentotem_lvl2_01.ogv", "no video");
     for (int frame = 0; frame < 7; ++frame) {
         run(1.0f / 64.0f);
         EXPECT_FALSE(panel().isPreloaded()) << frame;
@@ -117,30 +128,18 @@ TEST_F(TotemsPanelTest, VideosArePreloadedOneTotemPerFrameAndMissingOnesLeaveEmp
             EXPECT_EQ(panel().getVideo(index, set), nullptr);
         }
     }
-    bool logged = false;
-    for (const std::string& line : f.mLevel.mLogCapture.lines()) {
-        logged = logged || line.find("greentotem_lvl2_01_ogv") != std::string::npos;
-    }
-    EXPECT_TRUE(logged);
+    EXPECT_TRUE(videoTried(f.mLevel.mLogCapture, "greentotem_lvl2_01_ogv"));
 }
 
-// The fixture has no video files: every opening leaves a warning naming it.
 TEST_F(TotemsPanelTest, EveryTotemOpensTheVideosOfItsUpgradeLevelWhileThePanelPreloads) {
-    auto opened = [this](const std::string& name) {
-        for (const std::string& line : f.mLevel.mLogCapture.lines()) {
-            if (line.find(name) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    };
+    for (const char* name : kIntroVideos) {
+        f.mLevel.mContent.addFile(name, std::string(name) + ".ogv", "no video");
+    }
     run(8.0f / 64.0f);
     ASSERT_TRUE(panel().isPreloaded());
     // Totems the player lacks open their level 0 videos.
-    for (const char* name : {"greentotem_lvl2_01_ogv", "redtotem_lvl1_01_ogv", "bluetotem_lvl0_01_ogv",
-                             "whitetotem_lvl0_01_ogv", "yellowtotem_lvl0_01_ogv", "orangetotem_lvl0_01_ogv",
-                             "purpletotem_lvl0_01_ogv"}) {
-        EXPECT_TRUE(opened(name)) << name;
+    for (const char* name : kIntroVideos) {
+        EXPECT_TRUE(videoTried(f.mLevel.mLogCapture, name)) << name;
     }
 }
 
@@ -229,7 +228,10 @@ TEST_F(TotemConfig, AMissingNodeIsReportedAndTheDefaultsStay) {
 TEST_F(TotemConfig, BrokenXmlLogsAndTheTotemStillFires) {
     f.mLevel.mContent.add("totem_blue_config_xml", "<root><TotemBlueParameters><mPrepar");
     f.mLevel.mLogCapture.clear();
+    testing::internal::CaptureStdout();
     M3::TotemBlue blue(f.game());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("[SAVEGAME ERROR] Failed to open node TotemBlueParameters \n"), std::string::npos) << out;
     bool logged = false;
     for (const std::string& line : f.mLevel.mLogCapture.lines()) {
         logged = logged || line.find("totem_blue_config_xml") != std::string::npos;
@@ -243,10 +245,13 @@ TEST_F(TotemConfig, BrokenXmlLogsAndTheTotemStillFires) {
 TEST_F(TotemConfig, ABrokenPanelConfigurationLeavesTheOffsetsAtZero) {
     f.mLevel.mContent.add("totems_panel_config_xml", "not xml at all <");
     f.mLevel.mLogCapture.clear();
+    testing::internal::CaptureStdout();
     TotemsPanel panel(f.game());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("[SAVEGAME ERROR] Failed to open node TotemsPanelParameters \n"), std::string::npos) << out;
     EXPECT_FLOAT_EQ(panel.surfaceOffset(TotemsManager::Red).x, 0.0f);
     EXPECT_FLOAT_EQ(panel.surfaceOffset(TotemsManager::White).y, 0.0f);
-    EXPECT_FALSE(f.mLevel.mLogCapture.lines().empty());
+    EXPECT_TRUE(f.mLevel.mLogCapture.contains("ERROR:Can't parse XML file totems_panel_config_xml"));
 }
 
 } // namespace

@@ -141,6 +141,15 @@ TEST(BlueTotemBoard, PreparationDrawsTargetsAnywhereOnTheField) {
     }
 }
 
+TEST(BlueTotemBoard, ABoardWithoutCellsGetsNoTarget) {
+    Fixture f(only(&TotemTest::Levels::blue, 4));
+    ASSERT_EQ(f.field().getWidth(), 0) << "no level loaded yet";
+    M3::TotemBlue& blue = f.totem<M3::TotemBlue>(TotemsManager::Blue);
+    blue.tryActivate();
+    EXPECT_TRUE(blue.isActive());
+    EXPECT_TRUE(blue.mTargets.empty());
+}
+
 TEST(BlueTotemBoard, AnUnknownLevelRunsItsPhasesButThrowsNothing) {
     Fixture f(only(&TotemTest::Levels::blue, 6));
     f.load(5, 5);

@@ -54,8 +54,7 @@ void BonusAvailableMoves::onThrow() {
     }
     AvailableMovesVisualizer* hints = mGame ? mGame->mMoveHints : nullptr;
     // A second bonus while every move is shown leaves the show as it is.
-    if (!hints || hints->getCount() <= AvailableMovesVisualizer::PhaseShowAll ||
-        hints->getCurrent() == AvailableMovesVisualizer::PhaseShowAll) {
+    if (!hints || hints->getCurrent() == AvailableMovesVisualizer::PhaseShowAll) {
         return;
     }
     const ProfileGameplayParams* params = currentParams();

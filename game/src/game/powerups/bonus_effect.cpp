@@ -1,6 +1,5 @@
 #include "game/powerups/bonus_effect.h"
 
-#include "log_system.h"
 #include "particles/particle_fx.h"
 #include "particles/particle_system.h"
 
@@ -25,11 +24,7 @@ void BonusEffect::take(const char* name) {
     if (!particles || !name) {
         return;
     }
-    KX::ParticleFX* effect = particles->getParticleFX(name, false);
-    if (!effect) {
-        KX::writeLog("[WARNING] Bonus effect %s is missing", name);
-    }
-    adopt(effect);
+    adopt(particles->getParticleFX(name, false));
 }
 
 void BonusEffect::copyFrom(const BonusEffect& source) {

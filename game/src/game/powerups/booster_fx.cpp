@@ -1,6 +1,5 @@
 #include "game/powerups/booster_fx.h"
 
-#include "log_system.h"
 #include "particles/particle_fx.h"
 #include "particles/particle_system.h"
 
@@ -28,8 +27,6 @@ void IBoosterFX::init() {
     }
     mEffect = particles->getParticleFX(mEffectName, false);
     if (!mEffect) {
-        KX::writeLog("[WARNING] booster effect %s could not be loaded; the booster acts without it",
-                     mEffectName.c_str());
         return;
     }
     // The effect runs on the booster's clock, not on the particle system's.

@@ -19,7 +19,6 @@
 #include "game/shell/game_message_dispatcher.h"
 #include "game/shell/profile.h"
 #include "game/shell/tolvaro_profile_system.h"
-#include "log_system.h"
 
 #include <pugixml.hpp>
 
@@ -78,7 +77,6 @@ void BoosterSystem::loadConfig() {
     KX::FileSystem* fs = KX::FileSystem::instance();
     char* buffer = nullptr;
     if (!fs || fs->readFile("boosters_config_xml", buffer) != 0 || !buffer) {
-        KX::writeLog("[WARNING] boosters_config_xml could not be read; the boosters keep their defaults");
         return;
     }
     loadConfig(buffer, std::strlen(buffer));
@@ -89,8 +87,6 @@ void BoosterSystem::loadConfig(const char* bytes, size_t size) {
     pugi::xml_document document;
     const pugi::xml_parse_result parsed = document.load_buffer(bytes, size);
     if (!parsed) {
-        KX::writeLog("[ERROR] boosters_config_xml is not valid XML (%s at offset %td); the boosters keep their defaults",
-                     parsed.description(), static_cast<ptrdiff_t>(parsed.offset));
         return;
     }
     for (pugi::xml_node element : document.child("root").children()) {

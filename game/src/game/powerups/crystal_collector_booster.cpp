@@ -1,7 +1,6 @@
 #include "game/powerups/crystal_collector_booster.h"
 
 #include "game/core/game_field.h"
-#include "game/core/game_field_token_manager.h"
 #include "game/level/match3_game_extension.h"
 #include "game/level/token_crystals_controller.h"
 
@@ -44,20 +43,9 @@ void collectCrystalTokens(const GameField* field, std::vector<TokenCell>& cells)
 }
 
 void destroyCrystalTokens(GameField* field) {
-    // Collected first by handle: a destruction's hooks may empty cells or
-    // free tokens further on in the walk.
-    Match3GameBase* owner = field ? field->getOwner() : nullptr;
-    if (!owner || !owner->mTokenManager) {
-        return;
-    }
-    std::vector<TokenHandle> handles;
-    forEachCrystalToken(field, [&](const GameFieldCell& cell) { handles.push_back(cell.mToken->mHandle); });
-    const TokenPool& pool = owner->mTokenManager->getPool();
-    for (TokenHandle handle : handles) {
-        if (GameFieldToken* token = pool.resolve(handle)) {
-            field->destroyToken(token, DestroyAutomatic, false, -1.0f);
-        }
-    }
+    forEachCrystalToken(field, [&](const GameFieldCell& cell) {
+        field->destroyToken(cell.mToken, DestroyAutomatic, false, -1.0f);
+    });
 }
 
 void CrystalCollectorBooster::apply() {

@@ -8,7 +8,6 @@
 #include "game/powerups/totem_fx.h"
 #include "game/powerups/totems_manager.h"
 #include "game/shell/save_game_input_serializer.h"
-#include "log_system.h"
 #include "sound_system/sound_manager.h"
 
 namespace M3 {
@@ -133,10 +132,7 @@ void ITotem::playSound(const char* name) {
 
 void ITotem::loadParameters(const char* resource, const char* node, ISaveGameRecord& parameters) {
     SaveGameInputSerializer in;
-    if (in.loadConfig(resource) != 0) {
-        KX::writeLog("[WARNING] Totem configuration %s is missing or broken; defaults used", resource);
-        return;
-    }
+    in.loadConfig(resource);
     in.loadObject(node, parameters);
 }
 

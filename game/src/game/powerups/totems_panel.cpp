@@ -5,7 +5,6 @@
 #include "game/level/match3_game_extension.h"
 #include "game/shell/save_game_input_serializer.h"
 #include "game/shell/save_game_output_serializer.h"
-#include "log_system.h"
 #include "scene/scene_node.h"
 #include "video_surface.h"
 #include "video_surface_streamer.h"
@@ -75,16 +74,10 @@ TotemsPanel::TotemsPanel(Match3GameExtension* game) : mGame(game) {
     addState(BackToIdle, 0, 0.0f);
 
     SaveGameInputSerializer in;
-    if (in.loadConfig("totems_panel_config_xml") == 0) {
-        in.loadObject("TotemsPanelParameters", mParameters);
-    } else {
-        KX::writeLog("[WARNING] Totems panel configuration is missing or broken; no video offsets");
-    }
+    in.loadConfig("totems_panel_config_xml");
+    in.loadObject("TotemsPanelParameters", mParameters);
 
     mScene = loadBoardScene("totems_panel_xml");
-    if (!mScene) {
-        KX::writeLog("[WARNING] Totems panel scene totems_panel_xml is missing; the bar shows videos only");
-    }
     for (int index = 1; index < TotemsManager::kSlots; ++index) {
         mIcons[index] = mScene ? mScene->findByPath(kIconPaths[index]) : nullptr;
         if (mIcons[index] && !TotemsManager::isTotemEnabled(index)) {
@@ -195,8 +188,6 @@ void TotemsPanel::loadTotemVideos(int index) {
         KX::VideoSurface* colour = streamer->createSurface(videoName(index, level, set + 1, false), colourData);
         KX::VideoSurface* alpha = streamer->createSurface(videoName(index, level, set + 1, true), alphaData);
         if (!colour || !alpha) {
-            KX::writeLog("[WARNING] Totem video %s or its alpha is missing",
-                         videoName(index, level, set + 1, false).c_str());
             if (colour) {
                 streamer->destroySurface(colour);
             }

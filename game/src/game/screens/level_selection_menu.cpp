@@ -300,10 +300,6 @@ void LevelSelectionMenu::load() {
     if (ProfileGameplayParams* p = params()) {
         if (MapLevel* level = findLevelByIndex(p->mLastUnlockedLevel)) {
             mScroller->jumpToLevel(level->mName);
-        } else if (MapLevel* chosen = mOwner ? findLevel(mOwner->getSelectedLevel()) : nullptr) {
-            // The furthest level lies in another room: the map shows the
-            // level the player came back from.
-            mScroller->jumpToLevel(chosen->mName);
         }
     }
     mScroller->checkRange();

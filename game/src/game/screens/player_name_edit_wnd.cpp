@@ -6,7 +6,6 @@
 #include "game/shell/tolvaro_profile_system.h"
 
 #include "function.h"
-#include "log_system.h"
 #include "scene/scene_node.h"
 #include "ui/lex_binded_function_manager.h"
 #include "ui/lex_binder.h"
@@ -40,11 +39,6 @@ PlayerNameEditWnd::PlayerNameEditWnd(const std::string& tableName, const std::st
             mTextTrigger = scene->findChild("text_trigger");
         }
         mWindow->hideForcibly();
-        if (!mTextEdit) {
-            KX::writeLog("Name window %s: no text edit \"textedit\", no name can be typed", layoutName.c_str());
-        }
-    } else {
-        KX::writeLog("Name window: layout %s could not be loaded, the window is left out", layoutName.c_str());
     }
     if (names) {
         names->unregisterFunction(kOkName);

@@ -7,7 +7,6 @@
 #include "game/shell/tolvaro_profile_system.h"
 
 #include "function.h"
-#include "log_system.h"
 #include "scene/marker.h"
 #include "scene/scene_node.h"
 #include "ui/lex_binded_function_manager.h"
@@ -69,11 +68,6 @@ UserDialog::UserDialog(MessageWnd* messages) : mMessageWnd(messages) {
             mScrollMarker = mScrollNode ? mScrollNode->findMarker("move") : nullptr;
             mListArea = scene->findChild("scroll_area");
         }
-        if (!mList) {
-            KX::writeLog("Profile dialog: layout %s has no list view \"userList\", no profile is listed", kLayout);
-        }
-    } else {
-        KX::writeLog("Profile dialog: layout %s could not be loaded, the dialog is left out", kLayout);
     }
     // The names the layout resolved are its own now; the name window and the
     // question register theirs in turn.
@@ -150,11 +144,6 @@ void UserDialog::open() {
         }
     }
     if (mWindow) {
-        // The list is a child of the dialog: it comes back with it, without
-        // becoming a window of its own in the UI manager's order.
-        if (mList) {
-            mList->setStateInstantly(mList->mEnabled ? "onIdle" : "onDisable");
-        }
         mWindow->show();
     }
 }
