@@ -7,6 +7,7 @@
 #include "game/powerups/totem_orange.h"
 #include "game/powerups/totems_panel.h"
 #include "scene/scene_node.h"
+#include "ogg_theora_encoder.h"
 #include "video_surface_streamer.h"
 
 #include <gtest/gtest.h>
@@ -111,12 +112,22 @@ const char* const kIntroVideos[] = {"greentotem_lvl2_01_ogv",  "redtotem_lvl1_01
                                     "whitetotem_lvl0_01_ogv",  "yellowtotem_lvl0_01_ogv", "orangetotem_lvl0_01_ogv",
                                     "purpletotem_lvl0_01_ogv"};
 
+// A clip the video surface opens and refuses by name: its chroma is 4:2:2.
+std::string refusedClip() {
+    KXTest::TheoraClip clip;
+    clip.pixelFormat = 2;
+    clip.frames = 1;
+    return KXTest::encodeOggTheora(clip, [](int, KXTest::TheoraFrame& frame) {
+        frame.fill(0, 0, frame.width, frame.height, 128, 128, 128);
+    });
+}
+
 bool videoTried(const KXTest::LogCapture& log, const std::string& name) {
-    return log.contains("ERROR: VideoSurface: no Theora stream in " + name);
+    return log.contains("ERROR: VideoSurface: " + name + " is not 4:2:0 Y'CbCr");
 }
 
 TEST_F(TotemsPanelTest, VideosArePreloadedOneTotemPerFrameAndMissingOnesLeaveEmptySlots) {
-    f.mLevel.mContent.addFile("greentotem_lvl2_01_ogv", "greentotem_lvl2_01.ogv", "no video");
+    f.mLevel.mContent.addFile("greentotem_lvl2_01_ogv", "greentotem_lvl2_01.ogv", refusedClip());
     for (int frame = 0; frame < 7; ++frame) {
         run(1.0f / 64.0f);
         EXPECT_FALSE(panel().isPreloaded()) << frame;
@@ -133,7 +144,7 @@ TEST_F(TotemsPanelTest, VideosArePreloadedOneTotemPerFrameAndMissingOnesLeaveEmp
 
 TEST_F(TotemsPanelTest, EveryTotemOpensTheVideosOfItsUpgradeLevelWhileThePanelPreloads) {
     for (const char* name : kIntroVideos) {
-        f.mLevel.mContent.addFile(name, std::string(name) + ".ogv", "no video");
+        f.mLevel.mContent.addFile(name, std::string(name) + ".ogv", refusedClip());
     }
     run(8.0f / 64.0f);
     ASSERT_TRUE(panel().isPreloaded());
