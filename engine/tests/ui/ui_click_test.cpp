@@ -97,6 +97,8 @@ protected:
 
 TEST_F(UIClick, ARealMouseClickRunsTheButtonsCallback) {
     ASSERT_NE(nullptr, dialog);
+    // The pointer starts off the button, wherever an earlier test in this process left it.
+    motion(10, 10);
     gameFrame();
     gameFrame();
     EXPECT_TRUE(KXTest::nearColor(pixel(140, 120), 0xFFFFFF)) << std::hex << pixel(140, 120);
