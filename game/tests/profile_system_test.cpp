@@ -174,7 +174,7 @@ TEST_F(ProfileSystemTest, SettingsAndProgressSurviveARestart) {
     delete system;
 }
 
-TEST_F(ProfileSystemTest, DeletingLeavesTheListToTheCallerAndMakesTheFirstProfileCurrent) {
+TEST_F(ProfileSystemTest, DeletingSavesTheListAndMakesTheFirstProfileCurrent) {
     TolvaroProfileSystem* system = start();
     CaptureStdout();
     system->createProfile(L"Ann", false);
@@ -184,7 +184,6 @@ TEST_F(ProfileSystemTest, DeletingLeavesTheListToTheCallerAndMakesTheFirstProfil
     EXPECT_EQ(system->mCurrentSettings.mMusicVolume, 1.0f) << "a new profile starts from the defaults";
     EXPECT_TRUE(system->mCurrentSettings.mFullscreen);
     EXPECT_TRUE(mainWindowState().fullscreenFlag) << "and they are applied";
-    const std::string listWithBo = read("profiles_list.dat");
     system->deleteProfile(2);
     GetCapturedStdout();
     // The first profile became current and its settings were loaded and applied.
@@ -193,9 +192,7 @@ TEST_F(ProfileSystemTest, DeletingLeavesTheListToTheCallerAndMakesTheFirstProfil
     EXPECT_FALSE(mainWindowState().fullscreenFlag);
     EXPECT_FALSE(exists("profile2_settings.dat"));
     EXPECT_FALSE(exists("profile2_settings.dat.bak")) << "a deleted profile's backups go with it";
-    EXPECT_EQ(read("profiles_list.dat"), listWithBo) << "saving the list is the caller's";
-    // Once the caller saved it, the list on disk no longer names the deleted profile.
-    system->saveProfilesList();
+    // Ended now, before any other save, the game finds the list without it.
     delete system;
     system = start();
     ASSERT_EQ(system->mProfilesList.size(), 1u);
@@ -584,6 +581,73 @@ TEST_F(SaveFaultTest, FailedSavesAreToldOnceAndTheNextGoodSaveWritesEverything) 
         EXPECT_TRUE(notices(*system).empty());
         delete system;
     }
+}
+
+// A deletion whose list cannot be written (a full disk): the player is told,
+// the list on disk stays whole and keeps naming the profile, whose files stay
+// with it, so that a game ended now finds the profile as it was. The first
+// list written later takes the files away.
+TEST_F(SaveFaultTest, ADeletionWhoseListCannotBeWrittenKeepsTheProfileWholeUntilItIs) {
+    saveAnn();
+    TolvaroProfileSystem* system = restart();
+    CaptureStdout();
+    system->createProfile(L"Bo", false);
+    GetCapturedStdout();
+    const std::string listWithBoth = read("profiles_list.dat");
+    KXP::injectFileFault(KXP::FileCall::Write, ENOSPC, "profiles_list.dat.tmp");
+    CaptureStdout();
+    system->deleteProfile(1);
+    GetCapturedStdout();
+    EXPECT_EQ(notices(*system), std::vector<std::string>{"SAVE_FAILED_INFO_TEXT"});
+    EXPECT_EQ(read("profiles_list.dat"), listWithBoth);
+    for (const char* kind : {"settings", "achivments", "tutorials"}) {
+        EXPECT_TRUE(exists(TolvaroProfileSystem::profileFileName(1, kind))) << kind;
+    }
+    {
+        // A game ended now: Ann is back whole, with what she had.
+        delete system;
+        system = restart();
+        ASSERT_EQ(system->mProfilesList.size(), 2u);
+        CaptureStdout();
+        system->selectProfile(1);
+        GetCapturedStdout();
+        EXPECT_EQ(system->getCurrentProfile()->mGamePlayParams.mCrystalsCount, 111);
+        EXPECT_EQ(system->mCurrentSettings.mMusicVolume, 0.25f);
+        EXPECT_TRUE(notices(*system).empty());
+    }
+    // This time the list is written, and Ann's files go after it.
+    KXP::clearFileFaults();
+    CaptureStdout();
+    system->deleteProfile(1);
+    GetCapturedStdout();
+    delete system;
+    system = restart();
+    ASSERT_EQ(system->mProfilesList.size(), 1u);
+    EXPECT_EQ(system->mProfilesList[0].mName, L"Bo");
+    for (const char* kind : {"settings", "achivments", "tutorials"}) {
+        EXPECT_FALSE(exists(TolvaroProfileSystem::profileFileName(1, kind))) << kind;
+    }
+    delete system;
+
+    // Failing, then written by a later save: the files wait for that save.
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    saveAnn();
+    system = restart();
+    CaptureStdout();
+    system->createProfile(L"Bo", false);
+    KXP::injectFileFault(KXP::FileCall::Write, ENOSPC, "profiles_list.dat.tmp");
+    system->deleteProfile(1);
+    KXP::clearFileFaults();
+    EXPECT_TRUE(exists(TolvaroProfileSystem::profileFileName(1, "settings")));
+    system->saveSettings(system->mCurrentProfileID);
+    GetCapturedStdout();
+    EXPECT_FALSE(exists(TolvaroProfileSystem::profileFileName(1, "settings"))) << "the rewrite wrote the list";
+    delete system;
+    system = restart();
+    ASSERT_EQ(system->mProfilesList.size(), 1u);
+    EXPECT_EQ(system->mProfilesList[0].mName, L"Bo");
+    delete system;
 }
 
 // A save folder that others may write to, or one inside such a folder, is

@@ -2,15 +2,22 @@
 // with a hook that lets tests make the underlying calls fail.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 namespace KXP {
 
-// Reads a whole file: 0 on success, otherwise the errno of the call that
-// failed (ENOENT or ENOTDIR when the file does not exist), or EFBIG for a
-// file of more than maxSize bytes, of which at most maxSize + 1 are read.
+// What the file calls below give for a path that holds something other than
+// a regular file (a FIFO, a device, a socket, a folder): such a path is never
+// waited on, read or written.
+constexpr int kNotARegularFile = EINVAL;
+
+// Reads a whole regular file: 0 on success, otherwise the errno of the call
+// that failed (ENOENT or ENOTDIR when the file does not exist),
+// kNotARegularFile, or EFBIG for a file of more than maxSize bytes, of which
+// at most maxSize + 1 are read.
 [[nodiscard]] int readWholeFile(const std::string& path, std::string& bytes, size_t maxSize = SIZE_MAX);
 // True for the errors that mean "there is no such file".
 bool isMissingFileError(int error);

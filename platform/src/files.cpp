@@ -87,10 +87,28 @@ int syncFile(int fd, const std::string& path) {
 
 int closeFile(int fd) { return ::close(fd) == 0 ? 0 : errno; }
 
+// Opens a save file without waiting on it and keeps it only when it is a
+// regular file: a FIFO in its place would hold the open, or every read, until
+// some other program writes to it, and a device or a socket holds no save.
+// The check is made on the open descriptor, so nothing can be swapped in
+// between.
+int openRegularFile(const std::string& path, int flags, int& fd) {
+    if (int error = openFile(path, flags | O_NONBLOCK | O_NOCTTY, fd)) {
+        return error;
+    }
+    struct stat info;
+    const int error = ::fstat(fd, &info) != 0 ? errno : (S_ISREG(info.st_mode) ? 0 : kNotARegularFile);
+    if (error) {
+        closeFile(fd);
+        fd = -1;
+    }
+    return error;
+}
+
 // Writes a new file and flushes it to the disk.
 int writeNewFile(const std::string& path, const std::string& bytes) {
     int fd = -1;
-    if (int error = openFile(path, O_WRONLY | O_CREAT | O_TRUNC, fd)) {
+    if (int error = openRegularFile(path, O_WRONLY | O_CREAT | O_TRUNC, fd)) {
         return error;
     }
     // A temporary left by an older run keeps the mode it was made with.
@@ -153,7 +171,7 @@ int linkOrCopy(const std::string& path, const std::string& second) {
 int readWholeFile(const std::string& path, std::string& bytes, size_t maxSize) {
     bytes.clear();
     int fd = -1;
-    if (int error = openFile(path, O_RDONLY, fd)) {
+    if (int error = openRegularFile(path, O_RDONLY, fd)) {
         return error;
     }
     int error = injected(FileCall::Read, path);
@@ -161,7 +179,7 @@ int readWholeFile(const std::string& path, std::string& bytes, size_t maxSize) {
     // grows while it is read, or whose size the system does not know, is
     // refused after one byte more than the bound.
     struct stat info;
-    if (!error && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && uint64_t(info.st_size) > maxSize) {
+    if (!error && ::fstat(fd, &info) == 0 && uint64_t(info.st_size) > maxSize) {
         error = EFBIG;
     }
     char buffer[65536];

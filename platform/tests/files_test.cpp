@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <vector>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -138,6 +142,44 @@ TEST_F(ReplaceFileTest, AFileOverTheBoundIsRefused) {
         EXPECT_EQ(bytes.size(), error ? 0u : 100u) << c.what;
         EXPECT_FALSE(KXP::isMissingFileError(error)) << c.what;
     }
+}
+
+// Only regular files are read or written, and nothing else is waited on: a
+// FIFO with no writer would hold its reader for ever, and a device would
+// swallow the save.
+TEST_F(ReplaceFileTest, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
+    ASSERT_EQ(mkfifo(path("fifo.dat").c_str(), 0600), 0);
+    std::filesystem::create_symlink("fifo.dat", path("to-fifo.dat"));
+    const KXTest::StuckFifoReaderGuard guard({path("fifo.dat")});
+    // Bound by its name alone, from its folder: the whole path may be longer
+    // than a socket address holds.
+    const int listening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listening, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof(address.sun_path), "socket.dat");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const int bound = bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    std::filesystem::current_path(before);
+    ASSERT_EQ(bound, 0);
+    ASSERT_EQ(listen(listening, 1), 0);
+    std::filesystem::create_symlink("/dev/null", path("device.dat"));
+    std::filesystem::create_directory(path("folder.dat"));
+    for (const char* name : {"fifo.dat", "to-fifo.dat", "socket.dat", "device.dat", "folder.dat"}) {
+        std::string bytes = "stale";
+        // A socket cannot even be opened.
+        const int error = KXP::readWholeFile(path(name), bytes);
+        EXPECT_EQ(error, std::string(name) == "socket.dat" ? ENXIO : KXP::kNotARegularFile) << name;
+        EXPECT_TRUE(bytes.empty()) << name;
+    }
+    EXPECT_EQ(guard.freed(), 0) << "a read waited on the FIFO";
+    close(listening);
+    // Nor is a device where a save's temporary goes written to and renamed
+    // over the save.
+    std::filesystem::create_symlink("/dev/null", path("n.dat.tmp"));
+    EXPECT_EQ(KXP::replaceFile(path("n.dat"), "new", std::string()), KXP::kNotARegularFile);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path("n.dat"))));
 }
 
 TEST_F(ReplaceFileTest, TemporaryFilesOfAKilledWriterAreRemoved) {

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include <cerrno>
 #include <sstream>
 #include <thread>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,6 +84,51 @@ TestClockScope::TestClockScope() {
 }
 
 TestClockScope::~TestClockScope() { KXP::setTestClock(false); }
+
+struct StuckFifoReaderGuard::State {
+    std::vector<std::string> paths;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool done = false;
+    std::atomic<int> freed{0};
+    std::thread thread;
+};
+
+StuckFifoReaderGuard::StuckFifoReaderGuard(std::vector<std::string> paths, double patience)
+    : mState(std::make_unique<State>()) {
+    mState->paths = std::move(paths);
+    State* state = mState.get();
+    state->thread = std::thread([state, patience] {
+        std::unique_lock<std::mutex> lock(state->mutex);
+        std::chrono::duration<double> wait(patience);
+        while (!state->wake.wait_for(lock, wait, [state] { return state->done; })) {
+            wait = std::chrono::duration<double>(0.5);
+            for (const std::string& path : state->paths) {
+                // Opens only while a reader has the FIFO open.
+                const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd < 0) {
+                    continue;
+                }
+                struct stat info;
+                if (::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode)) {
+                    ++state->freed;
+                }
+                ::close(fd);
+            }
+        }
+    });
+}
+
+StuckFifoReaderGuard::~StuckFifoReaderGuard() {
+    {
+        std::lock_guard<std::mutex> lock(mState->mutex);
+        mState->done = true;
+    }
+    mState->wake.notify_all();
+    mState->thread.join();
+}
+
+int StuckFifoReaderGuard::freed() const { return mState->freed; }
 
 bool pollUntil(const std::function<bool()>& done, double seconds, double interval) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

@@ -174,6 +174,26 @@ private:
     std::map<std::string, std::pair<std::string, int>> mFiles;
 };
 
+// For tests of code that must never wait on a FIFO: a reader held in its
+// open, or in its reads, by one of the FIFOs at the given paths is freed
+// once `patience` seconds of wall time have passed (far more than the code
+// under test needs), and then at once. Freeing means opening the FIFO for
+// writing and closing it again, so the reader goes on with nothing read.
+// What waited fails its test rather than hanging the run: freed() counts
+// the readers freed.
+class StuckFifoReaderGuard {
+public:
+    explicit StuckFifoReaderGuard(std::vector<std::string> paths, double patience = 60.0);
+    ~StuckFifoReaderGuard();
+    StuckFifoReaderGuard(const StuckFifoReaderGuard&) = delete;
+    StuckFifoReaderGuard& operator=(const StuckFifoReaderGuard&) = delete;
+    int freed() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> mState;
+};
+
 } // namespace KXTest
 
 // Runs the statement in a child process whose fatal-error box answers Cancel:

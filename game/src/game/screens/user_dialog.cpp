@@ -210,6 +210,9 @@ void UserDialog::btnOkClicked() {
     }
     profiles->saveProfileData(profiles->mCurrentProfileID);
     profiles->selectProfile(profiles->mProfilesList[size_t(index)].mID);
+    // The choice is kept at once: after a crash the menu must not name the
+    // player chosen before.
+    profiles->saveProfilesList();
     if (mWindow) {
         mWindow->hide();
     }

@@ -154,9 +154,10 @@ void TolvaroProfileSystem::createProfile(const std::wstring& name, bool isDefaul
         saveProfileData(mCurrentProfileID);
     }
     // Replaced files go after the list: before it, a cut-short save left the old list's current profile without its files.
-    if (saveProfilesList() && replacedId >= 0) {
-        deleteProfileFiles(replacedId);
+    if (replacedId >= 0) {
+        mDeletedProfileIds.push_back(replacedId);
     }
+    saveProfilesList();
 }
 
 void TolvaroProfileSystem::deleteProfile(int32_t id) {
@@ -170,7 +171,14 @@ void TolvaroProfileSystem::deleteProfile(int32_t id) {
             loadProfileData(mCurrentProfileID);
             applySettings();
         }
-        break;
+        // The list without it goes to disk first: a game ended before the
+        // next save found the profile back without its files. Its files go
+        // only once that list is written, so the list on disk never names a
+        // profile whose files are gone; an end in between leaves them unnamed
+        // with their id taken.
+        mDeletedProfileIds.push_back(id);
+        saveProfilesList();
+        return;
     }
     deleteProfileFiles(id);
 }
@@ -492,7 +500,17 @@ bool TolvaroProfileSystem::saveProfilesList() {
     SaveGameOutputSerializer out;
     ProfileListSerializer serializer(*this);
     out.saveObject(kListNode, serializer);
-    return writeSaveFile(out, kListFile);
+    if (!writeSaveFile(out, kListFile)) {
+        return false;
+    }
+    // The list on disk names none of these any more. A save within the write
+    // (the rewrite after earlier failures) may have taken them already.
+    std::vector<int32_t> deleted;
+    deleted.swap(mDeletedProfileIds);
+    for (int32_t id : deleted) {
+        deleteProfileFiles(id);
+    }
+    return true;
 }
 
 void TolvaroProfileSystem::saveAll() {

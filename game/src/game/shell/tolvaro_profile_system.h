@@ -8,9 +8,10 @@
 // the newest few kept) and the log says so, and the previous good generation
 // kept beside every file ("<name>.bak") is read in its place; profile ids
 // never reuse the files of a profile that still has them on disk. Profile
-// files that a whole list does not name were left by a profile's creation
-// cut short and go at the next start; when the list itself is lost, the
-// profiles whose files are whole come back into a new one. What the player
+// files that a whole list does not name were left by a profile's creation or
+// deletion cut short; they stay, their ids taken. When the list itself is
+// lost, the profiles whose files are whole come back into a new one. A save
+// path that holds anything but a regular file (a FIFO, a device) is damaged. What the player
 // must hear of (a restored file, saves that fail) waits as a text key for the
 // screens to show.
 #pragma once
@@ -78,9 +79,10 @@ public:
     // Adds a profile and saves the list; a named profile becomes current and
     // its files are written, and it replaces a lone automatic "Player".
     void createProfile(const std::wstring& name, bool isDefault);
-    // Removes the profile and its files; the caller saves the list. Deleting
+    // Removes the profile, saves the list and then removes its files; while
+    // the list cannot be written, the files stay until a list is. Deleting
     // the current profile makes the first one current; after the last one
-    // there is no current profile.
+    // there is no current profile. An id no profile has only loses its files.
     void deleteProfile(int32_t id);
     // Makes a profile current, loads its data and applies its settings; an
     // unknown id does nothing.
@@ -98,7 +100,8 @@ public:
     bool loadTutorials(int32_t id);
     void saveTutorials(int32_t id);
     bool loadProfilesList();
-    // False when the file could not be written (the old one stays).
+    // False when the file could not be written (the old one stays). Once it
+    // is written, the files of the profiles deleted since the last list go.
     bool saveProfilesList();
     // What the window's closing saves: the list and the current profile's files.
     void saveAll();
@@ -168,6 +171,9 @@ private:
     bool mUnsavedChanges = false;
     std::vector<std::string> mUnsavedFiles;
     bool mRewriting = false;
+    // Profiles removed from the list whose files wait for a list without
+    // them to be on disk.
+    std::vector<int32_t> mDeletedProfileIds;
 };
 
 } // namespace M3
