@@ -192,12 +192,22 @@ TEST_F(ProfileSystemTest, DeletingSavesTheListAndMakesTheFirstProfileCurrent) {
     EXPECT_FALSE(mainWindowState().fullscreenFlag);
     EXPECT_FALSE(exists("profile2_settings.dat"));
     EXPECT_FALSE(exists("profile2_settings.dat.bak")) << "a deleted profile's backups go with it";
-    // Ended now, before any other save, the game finds the list without it.
+    // Ended now, before any other save, the game finds the list without it;
+    // and so it does when the list is found damaged and its backup read.
     delete system;
-    system = start();
-    ASSERT_EQ(system->mProfilesList.size(), 1u);
-    EXPECT_EQ(system->mProfilesList[0].mID, 1);
-    EXPECT_EQ(system->mCurrentSettings.mMusicVolume, 0.3f);
+    for (const bool damaged : {false, true}) {
+        if (damaged) {
+            writeRaw("profiles_list.dat", "damaged");
+        }
+        system = start();
+        ASSERT_EQ(system->mProfilesList.size(), 1u) << (damaged ? "from the backup" : "");
+        EXPECT_EQ(system->mProfilesList[0].mID, 1);
+        EXPECT_EQ(system->mCurrentSettings.mMusicVolume, 0.3f);
+        if (!damaged) {
+            delete system;
+        }
+    }
+    EXPECT_EQ(system->takeNotice(), "SAVE_RESTORED_PROFILES_INFO_TEXT");
 
     // The last one: no current profile is left, and its id stays.
     CaptureStdout();

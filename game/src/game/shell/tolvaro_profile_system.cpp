@@ -503,8 +503,17 @@ bool TolvaroProfileSystem::saveProfilesList() {
     if (!writeSaveFile(out, kListFile)) {
         return false;
     }
-    // The list on disk names none of these any more. A save within the write
-    // (the rewrite after earlier failures) may have taken them already.
+    if (mDeletedProfileIds.empty()) {
+        return true;
+    }
+    // The backup beside the list still names the deleted profiles: it takes
+    // this generation too before their files go, or a list restored from it
+    // would bring one back without its files.
+    if (!writeSaveFile(out, kListFile)) {
+        return false;
+    }
+    // Neither list on disk names them any more. A save within the write (the
+    // rewrite after earlier failures) may have taken them already.
     std::vector<int32_t> deleted;
     deleted.swap(mDeletedProfileIds);
     for (int32_t id : deleted) {
