@@ -79,7 +79,8 @@ void checkFolder(const std::string& folder) {
         return;
     }
     // A listed profile may lack files (the automatic one before its first
-    // save, a deleted one whose list was not saved yet): it reads defaults.
+    // save): it reads defaults. A deleted one is named by no list on disk
+    // once its files are gone.
     // What files it has load whole, with nothing to restore.
     M3::TolvaroProfileSystem system;
     for (const M3::Profile& profile : std::vector<M3::Profile>(system.mProfilesList)) {
