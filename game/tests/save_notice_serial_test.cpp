@@ -4,7 +4,10 @@
 #include "played_game_fixture.h"
 
 #include "file_system.h"
+#include "game/core/level_goal.h"
+#include "game/core/level_stats.h"
 #include "kx_files.h"
+#include "sdl_events.h"
 #include "shown_texts.h"
 #include "ui/text_manager.h"
 #include "game/level/ingame_interface.h"
@@ -238,5 +241,158 @@ TEST_F(SaveFailureInLevel, ThePlayerIsToldOverTheLevel) {
         << "a failed save is no reason to leave the level";
     EXPECT_FALSE(message->mShown) << "told once";
 }
+
+
+
+// How the player closes a notice: its OK, Return or Escape.
+struct NoticeCloser {
+    const char* name;
+    SDL_Scancode key;  // SDL_SCANCODE_UNKNOWN: a click on OK
+};
+const NoticeCloser kNoticeClosers[] = {
+    {"Ok", SDL_SCANCODE_UNKNOWN}, {"Return", SDL_SCANCODE_RETURN}, {"Escape", SDL_SCANCODE_ESCAPE}};
+
+void PrintTo(const NoticeCloser& closer, std::ostream* out) { *out << closer.name; }
+std::string closerName(const testing::TestParamInfo<NoticeCloser>& info) { return info.param.name; }
+
+// A notice over another window: it is the one on top, it alone answers, and
+// once it is closed the window under it goes on.
+class NoticeOverWindow : public PlayedGame, public testing::WithParamInterface<NoticeCloser> {
+protected:
+    void TearDown() override {
+        KXP::clearFileFaults();
+        PlayedGame::TearDown();
+    }
+    KX::UIWidget* notice() const { return findWindow("MessageWnd"); }
+    // The notice of the failed save is shown, fully in, on top of the windows.
+    void expectNoticeOnTop() {
+        KX::UIWidget* message = notice();
+        ASSERT_NE(message, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return shown("MessageWnd"); }, 30.0)) << "nothing was said";
+        passes(10);
+        EXPECT_TRUE(showsTextOfKey(message, "SAVE_FAILED_INFO_TEXT")) << shownNow();
+        EXPECT_EQ(KX::UIManager::checkInstance()->getTopVisibleWidget(), message)
+            << "the notice is drawn over a window that takes the clicks: " << shownNow();
+    }
+    void key(SDL_Scancode code) {
+        KXTest::pushKey(windowId(), code, true);
+        passes(3);
+        KXTest::pushKey(windowId(), code, false);
+        passes(3);
+    }
+    // Closes the notice as the parameter says, and waits for it to go.
+    void closeNotice() {
+        if (GetParam().key == SDL_SCANCODE_UNKNOWN) {
+            press("MessageWnd", "btn_ok");
+        } else {
+            key(GetParam().key);
+        }
+        ASSERT_TRUE(waitUntil([&] { return !notice()->mShown; }, 30.0))
+            << GetParam().name << " did not close the notice: " << shownNow();
+        passes(20);
+    }
+};
+
+// A level won on a full disk: the win cannot be saved, and the notice comes
+// over "Level complete".
+class NoticeOverLevelComplete : public NoticeOverWindow {
+protected:
+    const char* commandLine() const override { return "StartGameState"; }
+    void SetUp() override {
+        {
+            KXTest::LogCapture log;
+            KX::FileSystem files;
+            testing::internal::CaptureStdout();
+            auto* profiles = new M3::TolvaroProfileSystem;
+            profiles->createProfile(L"Ann", false);
+            delete profiles;
+            testing::internal::GetCapturedStdout();
+        }
+        PlayedGame::SetUp();
+    }
+};
+
+TEST_P(NoticeOverLevelComplete, TheNoticeAloneAnswersAndTheWonWindowGoesOnAfterIt) {
+    ASSERT_TRUE(waitForState("GameState"));
+    ASSERT_TRUE(waitUntil([&] { return level()->getFlowState() == Flow::Playing; }, 30.0));
+    finishLessons();
+    passes(10);
+    // The first real move wins.
+    for (M3::ILevelGoal* goal : level()->mGoals->getGoals()) {
+        if (auto* score = dynamic_cast<M3::LevelGoalScoreNPoints*>(goal)) {
+            score->mTarget = level()->mLevelStats->mTotalScore + 1;
+        }
+    }
+    KXP::injectFileFault(KXP::FileCall::Write, ENOSPC, ".tmp");
+    playMoves(20, [&] { return biggestMove(); }, [&] { return level()->getFlowState() != Flow::Playing; });
+    ASSERT_TRUE(waitUntil([&] { return level()->getFlowState() == Flow::Finished; })) << shownNow();
+    ASSERT_TRUE(level()->mLevelWon);
+    KX::UIWidget* won = level()->mIngameInterface->mFinishLevel->mWidget;
+    ASSERT_TRUE(waitUntil([&] { return shown("FinishLevelWnd"); }, 30.0)) << shownNow();
+    expectNoticeOnTop();
+    if (HasFatalFailure()) {
+        return;
+    }
+
+    // A click where "Continue" lies under the notice does nothing.
+    const KX::Vector2<float> continueAt = widgetCentre(won->findChild("btn_continue"));
+    click(int(continueAt.x), int(continueAt.y));
+    passes(30);
+    M3::AppStateManager* states = M3::AppStateManager::checkInstance();
+    EXPECT_EQ(states->getPendingState(), nullptr) << "a click went through the notice to Continue";
+    EXPECT_STREQ(states->getCurrentState()->getName(), "GameState");
+    EXPECT_TRUE(shown("MessageWnd")) << shownNow();
+
+    closeNotice();
+    if (HasFatalFailure()) {
+        return;
+    }
+    EXPECT_TRUE(shown("FinishLevelWnd")) << "the won window went with the notice: " << shownNow();
+    EXPECT_EQ(KX::UIManager::checkInstance()->getTopVisibleWidget(), won) << shownNow();
+    press("FinishLevelWnd", "btn_continue");
+    EXPECT_TRUE(reachState("MapState", 10)) << "Continue does not lead on after the notice";
+}
+
+INSTANTIATE_TEST_SUITE_P(Closers, NoticeOverLevelComplete, testing::ValuesIn(kNoticeClosers), closerName);
+
+
+// A first start whose save folder refuses every file: the notice comes over
+// the prompt for the first player's name.
+class NoticeOverNamePrompt : public NoticeOverWindow {
+protected:
+    const char* commandLine() const override { return ""; }
+    void SetUp() override {
+        KXP::injectFileFault(KXP::FileCall::Open, EACCES, ".tmp");
+        PlayedGame::SetUp();
+    }
+};
+
+TEST_P(NoticeOverNamePrompt, TheNoticeAloneAnswersAndThePromptGoesOnAfterIt) {
+    ASSERT_TRUE(reachState("MainMenuState", 30));
+    ASSERT_TRUE(waitUntil([&] { return shown("FirstProfileNameEditWindow"); }, 30.0)) << shownNow();
+    expectNoticeOnTop();
+    if (HasFatalFailure()) {
+        return;
+    }
+    // The prompt's OK lies under the notice's: one click is the notice's alone.
+    closeNotice();
+    if (HasFatalFailure()) {
+        return;
+    }
+    EXPECT_FALSE(shown("MessageWnd")) << "the prompt answered the same click or key: " << shownNow();
+    EXPECT_FALSE(showsTextOfKey(notice(), "WPEMPTY_INFO_TEXT")) << shownNow();
+    ASSERT_TRUE(shown("FirstProfileNameEditWindow")) << shownNow();
+    EXPECT_EQ(KX::UIManager::checkInstance()->getTopVisibleWidget(), findWindow("FirstProfileNameEditWindow"));
+
+    // The prompt goes on: a typed name and Return make the player.
+    type("ann");
+    key(SDL_SCANCODE_RETURN);
+    ASSERT_TRUE(waitUntil([&] { return !shown("FirstProfileNameEditWindow"); }, 30.0)) << shownNow();
+    const M3::Profile* profile = M3::TolvaroProfileSystem::checkInstance()->getCurrentProfile();
+    ASSERT_NE(profile, nullptr);
+    EXPECT_EQ(profile->mName, L"ann");
+}
+
+INSTANTIATE_TEST_SUITE_P(Closers, NoticeOverNamePrompt, testing::ValuesIn(kNoticeClosers), closerName);
 
 } // namespace
