@@ -119,6 +119,17 @@ TEST_F(SaveNoticeOnMap, TheMapTellsTheRestoredListAndItsOkClosesIt) {
 }
 
 
+// A player, Ann, saved before the game starts.
+void savePlayerAnn() {
+    KXTest::LogCapture log;
+    KX::FileSystem files;
+    testing::internal::CaptureStdout();
+    auto* profiles = new M3::TolvaroProfileSystem;
+    profiles->createProfile(L"Ann", false);
+    delete profiles;
+    testing::internal::GetCapturedStdout();
+}
+
 // A save that fails while the player is at the main menu (the save folder
 // became read-only): she is told there and then, and the exit question says
 // her latest changes are not saved and tries again before she leaves.
@@ -127,22 +138,13 @@ protected:
     const char* commandLine() const override { return ""; }
 
     void SetUp() override {
-        {
-            KXTest::LogCapture log;
-            KX::FileSystem files;
-            testing::internal::CaptureStdout();
-            auto* profiles = new M3::TolvaroProfileSystem;
-            profiles->createProfile(L"Ann", false);
-            delete profiles;
-            testing::internal::GetCapturedStdout();
-        }
+        savePlayerAnn();
         PlayedGame::SetUp();
     }
     void TearDown() override {
         KXP::clearFileFaults();
         PlayedGame::TearDown();
     }
-
 };
 
 TEST_F(SaveFailureAtMainMenu, ThePlayerIsToldAtOnceAndTheExitQuestionTriesAgain) {
@@ -202,48 +204,6 @@ TEST_F(SaveFailureAtMainMenu, ASecondOkLeavesWithoutTheChangesAfterBeingTold) {
 }
 
 
-// A save that fails in the middle of a level (the player closes the options,
-// which saves them, while the save folder refuses writing): she is told over
-// the level, not only later on the map, and OK gives the board back.
-class SaveFailureInLevel : public SaveFailureAtMainMenu {
-protected:
-    const char* commandLine() const override { return "StartGameState"; }
-};
-
-TEST_F(SaveFailureInLevel, ThePlayerIsToldOverTheLevel) {
-    ASSERT_TRUE(waitForState("GameState"));
-    for (int i = 0; i < 300 && level()->getFlowState() != Flow::Playing; ++i) {
-        pass();
-    }
-    ASSERT_EQ(level()->getFlowState(), Flow::Playing);
-    M3::IngameInterface* windows = level()->mIngameInterface;
-    ASSERT_TRUE(windows->isFieldEnabled());
-    KXP::injectFileFault(KXP::FileCall::Open, EACCES, ".tmp");
-
-    windows->showOptions();
-    open("OptionsWnd");
-    press("OptionsWnd", "btn_close");
-    ASSERT_NE(windows->mMessageWnd, nullptr);
-    KX::UIWidget* message = windows->mMessageWnd->mWindow;
-    ASSERT_NE(message, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return message->mShown && message->mTransparency >= 1.0f; }, 30.0))
-        << "nothing was said in the level";
-    EXPECT_TRUE(showsTextOfKey(findWindow("MessageWnd"), "SAVE_FAILED_INFO_TEXT"));
-    EXPECT_EQ(KX::UIManager::checkInstance()->getTopVisibleWidget(), message);
-    EXPECT_FALSE(windows->isFieldEnabled()) << "the board takes swaps under the message";
-    EXPECT_TRUE(M3::TolvaroProfileSystem::checkInstance()->hasUnsavedChanges());
-
-    press("MessageWnd", "btn_ok");
-    ASSERT_TRUE(waitUntil([&] { return !message->mShown; }, 30.0)) << "OK did not close the message";
-    passes(10);
-    EXPECT_TRUE(windows->isFieldEnabled()) << "the board stays held after OK";
-    EXPECT_STREQ(M3::AppStateManager::checkInstance()->getCurrentState()->getName(), "GameState")
-        << "a failed save is no reason to leave the level";
-    EXPECT_FALSE(message->mShown) << "told once";
-}
-
-
-
 // How the player closes a notice: its OK, Return or Escape.
 struct NoticeCloser {
     const char* name;
@@ -293,26 +253,59 @@ protected:
     }
 };
 
-// A level won on a full disk: the win cannot be saved, and the notice comes
-// over "Level complete".
-class NoticeOverLevelComplete : public NoticeOverWindow {
+// A save that fails in a level: the player is told over the level, not only
+// later on the map.
+class NoticeInLevel : public NoticeOverWindow {
 protected:
     const char* commandLine() const override { return "StartGameState"; }
     void SetUp() override {
-        {
-            KXTest::LogCapture log;
-            KX::FileSystem files;
-            testing::internal::CaptureStdout();
-            auto* profiles = new M3::TolvaroProfileSystem;
-            profiles->createProfile(L"Ann", false);
-            delete profiles;
-            testing::internal::GetCapturedStdout();
-        }
+        savePlayerAnn();
         PlayedGame::SetUp();
     }
 };
 
-TEST_P(NoticeOverLevelComplete, TheNoticeAloneAnswersAndTheWonWindowGoesOnAfterIt) {
+// In play: the player closes the options, which saves them, while the save
+// folder refuses writing. The board and the level's clock wait under the
+// notice and go on once it is closed.
+TEST_P(NoticeInLevel, ThePlayerIsToldOverTheLevelWhichGoesOnAfterIt) {
+    ASSERT_TRUE(waitForState("GameState"));
+    for (int i = 0; i < 300 && level()->getFlowState() != Flow::Playing; ++i) {
+        pass();
+    }
+    ASSERT_EQ(level()->getFlowState(), Flow::Playing);
+    M3::IngameInterface* windows = level()->mIngameInterface;
+    ASSERT_TRUE(windows->isFieldEnabled());
+    KXP::injectFileFault(KXP::FileCall::Open, EACCES, ".tmp");
+
+    windows->showOptions();
+    open("OptionsWnd");
+    press("OptionsWnd", "btn_close");
+    expectNoticeOnTop();
+    if (HasFatalFailure()) {
+        return;
+    }
+    EXPECT_FALSE(windows->isFieldEnabled()) << "the board takes swaps under the message";
+    EXPECT_TRUE(M3::TolvaroProfileSystem::checkInstance()->hasUnsavedChanges());
+    const float held = level()->mLevelStats->mPlayTime;
+    passes(30);
+    EXPECT_EQ(level()->mLevelStats->mPlayTime, held) << "the level's clock runs under the notice";
+
+    closeNotice();
+    if (HasFatalFailure()) {
+        return;
+    }
+    EXPECT_TRUE(windows->isFieldEnabled()) << "the board stays held after the notice";
+    const float resumed = level()->mLevelStats->mPlayTime;
+    passes(30);
+    EXPECT_GT(level()->mLevelStats->mPlayTime, resumed) << "the level's clock stays stopped after the notice";
+    EXPECT_STREQ(M3::AppStateManager::checkInstance()->getCurrentState()->getName(), "GameState")
+        << "a failed save is no reason to leave the level";
+    EXPECT_FALSE(notice()->mShown) << "told once";
+}
+
+// A level won on a full disk: the win cannot be saved, and the notice comes
+// over "Level complete".
+TEST_P(NoticeInLevel, TheNoticeOverLevelCompleteAloneAnswersAndTheWonWindowGoesOnAfterIt) {
     ASSERT_TRUE(waitForState("GameState"));
     ASSERT_TRUE(waitUntil([&] { return level()->getFlowState() == Flow::Playing; }, 30.0));
     finishLessons();
@@ -353,7 +346,7 @@ TEST_P(NoticeOverLevelComplete, TheNoticeAloneAnswersAndTheWonWindowGoesOnAfterI
     EXPECT_TRUE(reachState("MapState", 10)) << "Continue does not lead on after the notice";
 }
 
-INSTANTIATE_TEST_SUITE_P(Closers, NoticeOverLevelComplete, testing::ValuesIn(kNoticeClosers), closerName);
+INSTANTIATE_TEST_SUITE_P(Closers, NoticeInLevel, testing::ValuesIn(kNoticeClosers), closerName);
 
 
 // A first start whose save folder refuses every file: the notice comes over
