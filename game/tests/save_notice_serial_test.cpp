@@ -377,7 +377,18 @@ TEST_P(NoticeOverNamePrompt, TheNoticeAloneAnswersAndThePromptGoesOnAfterIt) {
     ASSERT_TRUE(shown("FirstProfileNameEditWindow")) << shownNow();
     EXPECT_EQ(KX::UIManager::checkInstance()->getTopVisibleWidget(), findWindow("FirstProfileNameEditWindow"));
 
-    // The prompt goes on: a typed name and Return make the player.
+    // The prompt goes on. Return in the empty field asks for a name, and
+    // the press that asked does not answer the question at once.
+    key(SDL_SCANCODE_RETURN);
+    ASSERT_TRUE(waitUntil([&] { return shown("MessageWnd"); }, 30.0)) << shownNow();
+    passes(20);
+    EXPECT_TRUE(shown("MessageWnd")) << shownNow();
+    EXPECT_TRUE(showsTextOfKey(notice(), "WPEMPTY_INFO_TEXT")) << shownNow();
+    closeNotice();
+    if (HasFatalFailure()) {
+        return;
+    }
+    // A typed name and Return make the player.
     type("ann");
     key(SDL_SCANCODE_RETURN);
     ASSERT_TRUE(waitUntil([&] { return !shown("FirstProfileNameEditWindow"); }, 30.0)) << shownNow();

@@ -4,6 +4,8 @@
 #include "game/shell/app_input_event.h"
 #include "game/shell/tolvaro_profile_system.h"
 #include "game/widgets/widget_component_helpers.h"
+#include "input_manager.h"
+#include "keyboard_device.h"
 #include "scene/scene_node.h"
 #include "scene/text_scene_node.h"
 #include "ui/lex_binded_function_manager.h"
@@ -110,13 +112,29 @@ bool MessageWnd::onInput(const AppInputEvent& event) {
     if (!mWindow || !mWindow->mShown || !ui || ui->getTopVisibleWidget() != mWindow) {
         return false;
     }
-    if (event.mKeyPressed == kKeyReturn || event.mKeyPressed == kKeyEscape) {
+    // The press that showed the window (Return in an empty name field) is
+    // not an answer to it.
+    const uint8_t showingKey = mShowingKey;
+    mShowingKey = 0;
+    if ((event.mKeyPressed == kKeyReturn || event.mKeyPressed == kKeyEscape) && event.mKeyPressed != showingKey) {
         onOk();
     }
     return true;
 }
 
 void MessageWnd::onWidgetShown(KX::UIWidget* widget) {
+    if (widget && widget == mWindow) {
+        mShowingKey = 0;
+        KX::InputManager* input = KX::InputManager::instance();
+        if (const KX::KeyboardDevice* keyboard = input ? input->getKeyboard() : nullptr) {
+            for (const uint8_t key : {kKeyReturn, kKeyEscape}) {
+                if (keyboard->isKeyPressed(key)) {
+                    mShowingKey = key;
+                }
+            }
+        }
+        return;
+    }
     if (!mWindow || !mWindow->mShown || !widget || withinMessageWindow(widget)) {
         return;
     }

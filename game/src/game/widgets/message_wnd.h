@@ -9,6 +9,7 @@
 
 #include "ui/ui_event_listener_interface.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -51,6 +52,8 @@ public:
     std::string mTableName;
     // Run after OK has closed the window (a message that leads elsewhere).
     std::function<void()> mOnOk;
+    // Return or Escape when pressed in the frame that showed the window.
+    uint8_t mShowingKey = 0;
 };
 
 } // namespace M3
