@@ -287,6 +287,32 @@ TEST_F(MapAndMenuWindows, TheOptionsOfferTheMainMenuButNeverTheMapOutsideALevel)
     EXPECT_TRUE(toMenu->mVisible && ui()->isWidgetReachable(toMenu)) << "btn_to_main_menu takes no clicks";
 }
 
+// The main menu's own options: their way to the main menu leads where the
+// player already is, so it closes them there, as their close button does,
+// and the menu goes on.
+TEST_F(MapAndMenuWindows, TheMainMenuButtonOfTheMainMenusOptionsClosesThemThere) {
+    toMainMenu();
+    if (HasFatalFailure()) {
+        return;
+    }
+    M3::AppStateManager* states = M3::AppStateManager::checkInstance();
+    const M3::IAppState* menu = states->getCurrentState();
+    press("MainMenu", "btn_options");
+    open("OptionsWnd");
+    press("OptionsWnd", "btn_to_main_menu");
+    for (int i = 0; i < 60; ++i) {
+        ASSERT_FALSE(states->isLoadingScreenMoving()) << "the main menu loads itself again: " << shownNow();
+        ASSERT_EQ(states->getPendingState(), nullptr) << shownNow();
+        pass();
+    }
+    EXPECT_EQ(states->getCurrentState(), menu);
+    EXPECT_FALSE(window("OptionsWnd")->mShown) << "the options stay open: " << shownNow();
+    EXPECT_EQ(ui()->getTopVisibleWidget(), window("MainMenu")) << shownNow();
+    press("MainMenu", "btn_options");
+    open("OptionsWnd");
+    EXPECT_TRUE(shows(textsOf("OptionsWnd"), "OPT_TITLE")) << "the menu's buttons no longer answer";
+}
+
 TEST_F(MapAndMenuWindows, TheKeySignIsSeenOnlyOnALevel) {
     auto* map = static_cast<M3::MapState*>(M3::AppStateManager::checkInstance()->findState("MapState"));
     M3::LevelSelectionMenu* menu = map->getLevelSelectionMenu();

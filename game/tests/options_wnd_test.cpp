@@ -333,6 +333,8 @@ TEST_F(OptionsTest, TheHintSoundPlaysAtMostOncePerSecondAndOnlyAfterAChange) {
 }
 
 TEST_F(OptionsTest, TheLeaveButtonsFollowTheController) {
+    // The map's options.
+    states.setState("MapState");
     build(new M3::MapOptionsController);
     options->show();
     options->toMap();

@@ -4,7 +4,10 @@
 #include "played_game_fixture.h"
 
 #include "file_system.h"
+#include "game/core/level_goal.h"
+#include "game/core/level_stats.h"
 #include "kx_files.h"
+#include "sdl_events.h"
 #include "shown_texts.h"
 #include "ui/text_manager.h"
 #include "game/level/ingame_interface.h"
@@ -116,6 +119,17 @@ TEST_F(SaveNoticeOnMap, TheMapTellsTheRestoredListAndItsOkClosesIt) {
 }
 
 
+// A player, Ann, saved before the game starts.
+void savePlayerAnn() {
+    KXTest::LogCapture log;
+    KX::FileSystem files;
+    testing::internal::CaptureStdout();
+    auto* profiles = new M3::TolvaroProfileSystem;
+    profiles->createProfile(L"Ann", false);
+    delete profiles;
+    testing::internal::GetCapturedStdout();
+}
+
 // A save that fails while the player is at the main menu (the save folder
 // became read-only): she is told there and then, and the exit question says
 // her latest changes are not saved and tries again before she leaves.
@@ -124,22 +138,13 @@ protected:
     const char* commandLine() const override { return ""; }
 
     void SetUp() override {
-        {
-            KXTest::LogCapture log;
-            KX::FileSystem files;
-            testing::internal::CaptureStdout();
-            auto* profiles = new M3::TolvaroProfileSystem;
-            profiles->createProfile(L"Ann", false);
-            delete profiles;
-            testing::internal::GetCapturedStdout();
-        }
+        savePlayerAnn();
         PlayedGame::SetUp();
     }
     void TearDown() override {
         KXP::clearFileFaults();
         PlayedGame::TearDown();
     }
-
 };
 
 TEST_F(SaveFailureAtMainMenu, ThePlayerIsToldAtOnceAndTheExitQuestionTriesAgain) {
@@ -199,15 +204,70 @@ TEST_F(SaveFailureAtMainMenu, ASecondOkLeavesWithoutTheChangesAfterBeingTold) {
 }
 
 
-// A save that fails in the middle of a level (the player closes the options,
-// which saves them, while the save folder refuses writing): she is told over
-// the level, not only later on the map, and OK gives the board back.
-class SaveFailureInLevel : public SaveFailureAtMainMenu {
+// How the player closes a notice: its OK, Return or Escape.
+struct NoticeCloser {
+    const char* name;
+    SDL_Scancode key;  // SDL_SCANCODE_UNKNOWN: a click on OK
+};
+const NoticeCloser kNoticeClosers[] = {
+    {"Ok", SDL_SCANCODE_UNKNOWN}, {"Return", SDL_SCANCODE_RETURN}, {"Escape", SDL_SCANCODE_ESCAPE}};
+
+void PrintTo(const NoticeCloser& closer, std::ostream* out) { *out << closer.name; }
+std::string closerName(const testing::TestParamInfo<NoticeCloser>& info) { return info.param.name; }
+
+// A notice over another window: it is the one on top, it alone answers, and
+// once it is closed the window under it goes on.
+class NoticeOverWindow : public PlayedGame, public testing::WithParamInterface<NoticeCloser> {
 protected:
-    const char* commandLine() const override { return "StartGameState"; }
+    void TearDown() override {
+        KXP::clearFileFaults();
+        PlayedGame::TearDown();
+    }
+    KX::UIWidget* notice() const { return findWindow("MessageWnd"); }
+    // The notice of the failed save is shown, fully in, on top of the windows.
+    void expectNoticeOnTop() {
+        KX::UIWidget* message = notice();
+        ASSERT_NE(message, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return shown("MessageWnd"); }, 30.0)) << "nothing was said";
+        passes(10);
+        EXPECT_TRUE(showsTextOfKey(message, "SAVE_FAILED_INFO_TEXT")) << shownNow();
+        EXPECT_EQ(KX::UIManager::checkInstance()->getTopVisibleWidget(), message)
+            << "the notice is drawn over a window that takes the clicks: " << shownNow();
+    }
+    void key(SDL_Scancode code) {
+        KXTest::pushKey(windowId(), code, true);
+        passes(3);
+        KXTest::pushKey(windowId(), code, false);
+        passes(3);
+    }
+    // Closes the notice as the parameter says, and waits for it to go.
+    void closeNotice() {
+        if (GetParam().key == SDL_SCANCODE_UNKNOWN) {
+            press("MessageWnd", "btn_ok");
+        } else {
+            key(GetParam().key);
+        }
+        ASSERT_TRUE(waitUntil([&] { return !notice()->mShown; }, 30.0))
+            << GetParam().name << " did not close the notice: " << shownNow();
+        passes(20);
+    }
 };
 
-TEST_F(SaveFailureInLevel, ThePlayerIsToldOverTheLevel) {
+// A save that fails in a level: the player is told over the level, not only
+// later on the map.
+class NoticeInLevel : public NoticeOverWindow {
+protected:
+    const char* commandLine() const override { return "StartGameState"; }
+    void SetUp() override {
+        savePlayerAnn();
+        PlayedGame::SetUp();
+    }
+};
+
+// In play: the player closes the options, which saves them, while the save
+// folder refuses writing. The board and the level's clock wait under the
+// notice and go on once it is closed.
+TEST_P(NoticeInLevel, ThePlayerIsToldOverTheLevelWhichGoesOnAfterIt) {
     ASSERT_TRUE(waitForState("GameState"));
     for (int i = 0; i < 300 && level()->getFlowState() != Flow::Playing; ++i) {
         pass();
@@ -220,23 +280,123 @@ TEST_F(SaveFailureInLevel, ThePlayerIsToldOverTheLevel) {
     windows->showOptions();
     open("OptionsWnd");
     press("OptionsWnd", "btn_close");
-    ASSERT_NE(windows->mMessageWnd, nullptr);
-    KX::UIWidget* message = windows->mMessageWnd->mWindow;
-    ASSERT_NE(message, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return message->mShown && message->mTransparency >= 1.0f; }, 30.0))
-        << "nothing was said in the level";
-    EXPECT_TRUE(showsTextOfKey(findWindow("MessageWnd"), "SAVE_FAILED_INFO_TEXT"));
-    EXPECT_EQ(KX::UIManager::checkInstance()->getTopVisibleWidget(), message);
+    expectNoticeOnTop();
+    if (HasFatalFailure()) {
+        return;
+    }
     EXPECT_FALSE(windows->isFieldEnabled()) << "the board takes swaps under the message";
     EXPECT_TRUE(M3::TolvaroProfileSystem::checkInstance()->hasUnsavedChanges());
+    const float held = level()->mLevelStats->mPlayTime;
+    passes(30);
+    EXPECT_EQ(level()->mLevelStats->mPlayTime, held) << "the level's clock runs under the notice";
 
-    press("MessageWnd", "btn_ok");
-    ASSERT_TRUE(waitUntil([&] { return !message->mShown; }, 30.0)) << "OK did not close the message";
-    passes(10);
-    EXPECT_TRUE(windows->isFieldEnabled()) << "the board stays held after OK";
+    closeNotice();
+    if (HasFatalFailure()) {
+        return;
+    }
+    EXPECT_TRUE(windows->isFieldEnabled()) << "the board stays held after the notice";
+    const float resumed = level()->mLevelStats->mPlayTime;
+    passes(30);
+    EXPECT_GT(level()->mLevelStats->mPlayTime, resumed) << "the level's clock stays stopped after the notice";
     EXPECT_STREQ(M3::AppStateManager::checkInstance()->getCurrentState()->getName(), "GameState")
         << "a failed save is no reason to leave the level";
-    EXPECT_FALSE(message->mShown) << "told once";
+    EXPECT_FALSE(notice()->mShown) << "told once";
 }
+
+// A level won on a full disk: the win cannot be saved, and the notice comes
+// over "Level complete".
+TEST_P(NoticeInLevel, TheNoticeOverLevelCompleteAloneAnswersAndTheWonWindowGoesOnAfterIt) {
+    ASSERT_TRUE(waitForState("GameState"));
+    ASSERT_TRUE(waitUntil([&] { return level()->getFlowState() == Flow::Playing; }, 30.0));
+    finishLessons();
+    passes(10);
+    // The first real move wins.
+    for (M3::ILevelGoal* goal : level()->mGoals->getGoals()) {
+        if (auto* score = dynamic_cast<M3::LevelGoalScoreNPoints*>(goal)) {
+            score->mTarget = level()->mLevelStats->mTotalScore + 1;
+        }
+    }
+    KXP::injectFileFault(KXP::FileCall::Write, ENOSPC, ".tmp");
+    playMoves(20, [&] { return biggestMove(); }, [&] { return level()->getFlowState() != Flow::Playing; });
+    ASSERT_TRUE(waitUntil([&] { return level()->getFlowState() == Flow::Finished; })) << shownNow();
+    ASSERT_TRUE(level()->mLevelWon);
+    KX::UIWidget* won = level()->mIngameInterface->mFinishLevel->mWidget;
+    ASSERT_TRUE(waitUntil([&] { return shown("FinishLevelWnd"); }, 30.0)) << shownNow();
+    expectNoticeOnTop();
+    if (HasFatalFailure()) {
+        return;
+    }
+
+    // A click where "Continue" lies under the notice does nothing.
+    const KX::Vector2<float> continueAt = widgetCentre(won->findChild("btn_continue"));
+    click(int(continueAt.x), int(continueAt.y));
+    passes(30);
+    M3::AppStateManager* states = M3::AppStateManager::checkInstance();
+    EXPECT_EQ(states->getPendingState(), nullptr) << "a click went through the notice to Continue";
+    EXPECT_STREQ(states->getCurrentState()->getName(), "GameState");
+    EXPECT_TRUE(shown("MessageWnd")) << shownNow();
+
+    closeNotice();
+    if (HasFatalFailure()) {
+        return;
+    }
+    EXPECT_TRUE(shown("FinishLevelWnd")) << "the won window went with the notice: " << shownNow();
+    EXPECT_EQ(KX::UIManager::checkInstance()->getTopVisibleWidget(), won) << shownNow();
+    press("FinishLevelWnd", "btn_continue");
+    EXPECT_TRUE(reachState("MapState", 10)) << "Continue does not lead on after the notice";
+}
+
+INSTANTIATE_TEST_SUITE_P(Closers, NoticeInLevel, testing::ValuesIn(kNoticeClosers), closerName);
+
+
+// A first start whose save folder refuses every file: the notice comes over
+// the prompt for the first player's name.
+class NoticeOverNamePrompt : public NoticeOverWindow {
+protected:
+    const char* commandLine() const override { return ""; }
+    void SetUp() override {
+        KXP::injectFileFault(KXP::FileCall::Open, EACCES, ".tmp");
+        PlayedGame::SetUp();
+    }
+};
+
+TEST_P(NoticeOverNamePrompt, TheNoticeAloneAnswersAndThePromptGoesOnAfterIt) {
+    ASSERT_TRUE(reachState("MainMenuState", 30));
+    ASSERT_TRUE(waitUntil([&] { return shown("FirstProfileNameEditWindow"); }, 30.0)) << shownNow();
+    expectNoticeOnTop();
+    if (HasFatalFailure()) {
+        return;
+    }
+    // The prompt's OK lies under the notice's: one click is the notice's alone.
+    closeNotice();
+    if (HasFatalFailure()) {
+        return;
+    }
+    EXPECT_FALSE(shown("MessageWnd")) << "the prompt answered the same click or key: " << shownNow();
+    EXPECT_FALSE(showsTextOfKey(notice(), "WPEMPTY_INFO_TEXT")) << shownNow();
+    ASSERT_TRUE(shown("FirstProfileNameEditWindow")) << shownNow();
+    EXPECT_EQ(KX::UIManager::checkInstance()->getTopVisibleWidget(), findWindow("FirstProfileNameEditWindow"));
+
+    // The prompt goes on. Return in the empty field asks for a name, and
+    // the press that asked does not answer the question at once.
+    key(SDL_SCANCODE_RETURN);
+    ASSERT_TRUE(waitUntil([&] { return shown("MessageWnd"); }, 30.0)) << shownNow();
+    passes(20);
+    EXPECT_TRUE(shown("MessageWnd")) << shownNow();
+    EXPECT_TRUE(showsTextOfKey(notice(), "WPEMPTY_INFO_TEXT")) << shownNow();
+    closeNotice();
+    if (HasFatalFailure()) {
+        return;
+    }
+    // A typed name and Return make the player.
+    type("ann");
+    key(SDL_SCANCODE_RETURN);
+    ASSERT_TRUE(waitUntil([&] { return !shown("FirstProfileNameEditWindow"); }, 30.0)) << shownNow();
+    const M3::Profile* profile = M3::TolvaroProfileSystem::checkInstance()->getCurrentProfile();
+    ASSERT_NE(profile, nullptr);
+    EXPECT_EQ(profile->mName, L"ann");
+}
+
+INSTANTIATE_TEST_SUITE_P(Closers, NoticeOverNamePrompt, testing::ValuesIn(kNoticeClosers), closerName);
 
 } // namespace

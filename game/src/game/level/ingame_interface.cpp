@@ -360,6 +360,9 @@ void IngameInterface::renderWindows() {
 }
 
 void IngameInterface::onInput(const AppInputEvent& event) {
+    if (mMessageWnd && mMessageWnd->onInput(event)) {
+        return;
+    }
     if (mOptions && mOptionsWindow && mOptionsWindow->mShown) {
         mOptions->onInput(event);
     }

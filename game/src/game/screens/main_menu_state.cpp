@@ -286,6 +286,9 @@ void MainMenuState::render() {
 }
 
 void MainMenuState::onInput(AppInputEvent& event) {
+    if (mMessageWnd && mMessageWnd->onInput(event)) {
+        return;
+    }
     if (mOptionsWnd) {
         mOptionsWnd->onInput(event);
     }

@@ -165,6 +165,11 @@ void MapState::render() {
 }
 
 void MapState::onInput(AppInputEvent& event) {
+    for (MessageWnd* window : {mMessageWnd, mGameCompleteWnd}) {
+        if (window && window->onInput(event)) {
+            return;
+        }
+    }
     if (mMapInterface && mMapInterface->onInput(event) == 1) {
         return;
     }

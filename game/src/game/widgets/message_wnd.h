@@ -1,8 +1,15 @@
 // A text with one OK button. Its layout script and table can be replaced
 // before building, so one class serves several message windows. The owner
 // draws it; the UI manager's pass skips it.
+//
+// While shown it stays the top window, whatever its owner shows after it
+// (the end of a level, the name prompt), so that the window drawn over the
+// others is the one that takes the clicks; Return and Escape answer it as OK.
 #pragma once
 
+#include "ui/ui_event_listener_interface.h"
+
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -16,10 +23,12 @@ class UIWidget;
 
 namespace M3 {
 
-class MessageWnd {
+struct AppInputEvent;
+
+class MessageWnd : public KX::UIEventListenerInterface {
 public:
     MessageWnd() = default;
-    ~MessageWnd();
+    ~MessageWnd() override;
     MessageWnd(const MessageWnd&) = delete;
     MessageWnd& operator=(const MessageWnd&) = delete;
 
@@ -29,6 +38,12 @@ public:
     // restored from its backup) when one waits; whether it showed one.
     bool showNextNotice();
     void onOk();
+    // The owner's input while the window is shown on top: Return and Escape
+    // close it as OK does, and nothing of the frame reaches what lies under
+    // it. Whether the window took the input.
+    bool onInput(const AppInputEvent& event);
+    // Keeps the shown window above every window shown after it.
+    void onWidgetShown(KX::UIWidget* widget) override;
 
     KX::UIWidget* mWindow = nullptr;
     AE::ISceneNode* mTextNode = nullptr;
@@ -37,6 +52,8 @@ public:
     std::string mTableName;
     // Run after OK has closed the window (a message that leads elsewhere).
     std::function<void()> mOnOk;
+    // Return or Escape when pressed in the frame that showed the window.
+    uint8_t mShowingKey = 0;
 };
 
 } // namespace M3

@@ -265,7 +265,15 @@ void OptionsWnd::toMainMenu() {
     if (!states || states->getPendingState()) {
         return;
     }
-    if (IAppState* menu = states->findState("MainMenuState")) {
+    IAppState* menu = states->findState("MainMenuState");
+    // Opened from the main menu itself, the way there is back to it: the
+    // window closes as its close button closes it, rather than the menu
+    // loading itself again under a window left open.
+    if (menu && states->getCurrentState() == menu) {
+        close();
+        return;
+    }
+    if (menu) {
         states->requestStateSwitch(menu);
     }
 }
