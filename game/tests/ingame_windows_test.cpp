@@ -6,7 +6,9 @@
 #include "level_test_support.h"
 
 #include "function.h"
+#include "game/core/game_field.h"
 #include "game/core/game_field_controller.h"
+#include "game/core/game_field_token_manager.h"
 #include "game/core/game_field_level_loader.h"
 #include "game/core/level_goal.h"
 #include "game/core/level_goals_controller.h"
@@ -536,6 +538,61 @@ TEST_F(IngameWindowsTest, AWonLevelOpensTheFinishedWindowAndALostOneTheFailedWin
     ui()->update(0.01f);
     EXPECT_TRUE(failedWindow()->mShown);
     EXPECT_EQ(failedWindow()->mName, "LevelFailedWnd");
+}
+
+// A token still falling when the level starts to settle lands on two of its
+// colour, and the match it makes scores in the update after the landing. The
+// finished window waits for those points: it opens on the number the panel
+// beside it shows, and no later points part them.
+TEST_F(IngameWindowsTest, TheFinishedWindowWaitsForTheLastCascadeAndShowsThePanelsScore) {
+    ASSERT_EQ(loadLevel(LevelTest::goalXml("LevelGoalScoreNPoints", "mTargetPoints", 1000000)), 0);
+    playUntilPlaying();
+    level->run(1.0f);
+    M3::GameField& field = level->field();
+    ASSERT_EQ(field.getGravityVector().y, 1.0f) << "the layout below lets tokens fall down";
+    level->send(M3::GoalsReached);
+    const float frame = 1.0f / 60.0f;
+    while (level->state() == Flow::Ending && level->mGame->mStates[Flow::Ending].mElapsed < 1.0f - 3.0f * frame) {
+        level->run(frame, frame);
+    }
+    ASSERT_EQ(level->state(), Flow::Ending);
+
+    // Colours 1 to 5 in a pattern without a line; colour 0 only in column 0:
+    // one token on top, three empty cells, two tokens at the bottom.
+    M3::GameFieldTokenManager& tokens = *level->mGame->mTokenManager;
+    M3::GameFieldToken* falling = nullptr;
+    for (int y = 0; y < field.getHeight(); ++y) {
+        for (int x = 0; x < field.getWidth(); ++x) {
+            M3::GameFieldCell* cell = field.getCell(x, y);
+            ASSERT_NE(cell, nullptr);
+            if (cell->mToken) {
+                field.removeToken(cell->mToken, 1);
+            }
+            if (x == 0 && y >= 1 && y <= 3) {
+                continue;
+            }
+            const int colour = x == 0 ? 0 : 1 + (x + 2 * y) % 5;
+            M3::GameFieldToken* token = tokens.createToken(tokens.findPrototype(BoardTest::colours()[size_t(colour)].c_str()));
+            ASSERT_EQ(field.placeToken(cell, token, false), 0);
+            falling = x == 0 && y == 0 ? token : falling;
+        }
+    }
+    const int before = level->stats().mTotalScore;
+    while (level->state() != Flow::Settling && level->state() != Flow::Finished) {
+        level->run(frame, frame);
+    }
+    ASSERT_NE(falling->mState, M3::TokenResting) << "the token has landed before the level settles";
+
+    AE::ISceneNode* shown = ui()->mFinishLevel->mScene->findChild("score_value");
+    for (int i = 0; i < 600 && !finishedWindow()->mShown; ++i) {
+        level->run(frame, frame);
+    }
+    ASSERT_TRUE(finishedWindow()->mShown);
+    EXPECT_EQ(wText(shown), wText(panelScene()->findChild("score_value"))) << "the window and the panel as it opens";
+    level->run(3.0f, frame);
+    ASSERT_GT(level->stats().mTotalScore, before) << "the landed token's line scored";
+    EXPECT_EQ(wText(shown), std::to_string(level->stats().mTotalScore)) << "the window after the last cascade";
+    EXPECT_EQ(wText(panelScene()->findChild("score_value")), wText(shown)) << "the panel after the last cascade";
 }
 
 // The intro locks the UI until play begins. Goals decided before that skip
