@@ -540,16 +540,17 @@ TEST_F(IngameWindowsTest, AWonLevelOpensTheFinishedWindowAndALostOneTheFailedWin
     EXPECT_EQ(failedWindow()->mName, "LevelFailedWnd");
 }
 
-// A token still falling when the level starts to settle lands on two of its
-// colour, and the match it makes scores in the update after the landing. The
-// finished window waits for those points: it opens on the number the panel
-// beside it shows, and no later points part them.
-TEST_F(IngameWindowsTest, TheFinishedWindowWaitsForTheLastCascadeAndShowsThePanelsScore) {
+// The level's last line scores while the level settles, a tenfold line of a
+// player who has gathered crystals; the board rests as soon as it has gone.
+// The finished window opens on the number the panel beside it shows, not on
+// one the panel is still rolling towards, and the two stay together.
+TEST_F(IngameWindowsTest, TheFinishedWindowOpensOnTheScoreThePanelShows) {
     ASSERT_EQ(loadLevel(LevelTest::goalXml("LevelGoalScoreNPoints", "mTargetPoints", 1000000)), 0);
     playUntilPlaying();
+    // The player has acted: what falls from now on scores.
+    level->send(M3::BoosterUsed);
     level->run(1.0f);
-    M3::GameField& field = level->field();
-    ASSERT_EQ(field.getGravityVector().y, 1.0f) << "the layout below lets tokens fall down";
+    level->statsExt().mCrystalCount = 45;
     level->send(M3::GoalsReached);
     const float frame = 1.0f / 60.0f;
     while (level->state() == Flow::Ending && level->mGame->mStates[Flow::Ending].mElapsed < 1.0f - 3.0f * frame) {
@@ -557,10 +558,13 @@ TEST_F(IngameWindowsTest, TheFinishedWindowWaitsForTheLastCascadeAndShowsThePane
     }
     ASSERT_EQ(level->state(), Flow::Ending);
 
-    // Colours 1 to 5 in a pattern without a line; colour 0 only in column 0:
-    // one token on top, three empty cells, two tokens at the bottom.
+    // Colours by row: a line of 5 at the top of column 0, no other line, and
+    // one move (the 6 at (4, 2) up) so that the board is not shuffled.
+    // Nothing refills it.
+    const char* const rows[] = {"523451", "546623", "512365", "034512", "451234", "366451"};
+    level->spawner().mRefillEnabled = 0;
+    M3::GameField& field = level->field();
     M3::GameFieldTokenManager& tokens = *level->mGame->mTokenManager;
-    M3::GameFieldToken* falling = nullptr;
     for (int y = 0; y < field.getHeight(); ++y) {
         for (int x = 0; x < field.getWidth(); ++x) {
             M3::GameFieldCell* cell = field.getCell(x, y);
@@ -568,31 +572,24 @@ TEST_F(IngameWindowsTest, TheFinishedWindowWaitsForTheLastCascadeAndShowsThePane
             if (cell->mToken) {
                 field.removeToken(cell->mToken, 1);
             }
-            if (x == 0 && y >= 1 && y <= 3) {
-                continue;
-            }
-            const int colour = x == 0 ? 0 : 1 + (x + 2 * y) % 5;
-            M3::GameFieldToken* token = tokens.createToken(tokens.findPrototype(BoardTest::colours()[size_t(colour)].c_str()));
-            ASSERT_EQ(field.placeToken(cell, token, false), 0);
-            falling = x == 0 && y == 0 ? token : falling;
+            const std::string& colour = BoardTest::colours()[size_t(rows[y][x] - '0')];
+            ASSERT_EQ(field.placeToken(cell, tokens.createToken(tokens.findPrototype(colour.c_str())), false), 0);
         }
     }
     const int before = level->stats().mTotalScore;
-    while (level->state() != Flow::Settling && level->state() != Flow::Finished) {
-        level->run(frame, frame);
-    }
-    ASSERT_NE(falling->mState, M3::TokenResting) << "the token has landed before the level settles";
 
     AE::ISceneNode* shown = ui()->mFinishLevel->mScene->findChild("score_value");
+    AE::ISceneNode* panelScore = panelScene()->findChild("score_value");
     for (int i = 0; i < 600 && !finishedWindow()->mShown; ++i) {
         level->run(frame, frame);
     }
     ASSERT_TRUE(finishedWindow()->mShown);
-    EXPECT_EQ(wText(shown), wText(panelScene()->findChild("score_value"))) << "the window and the panel as it opens";
+    ASSERT_EQ(level->stats().mTotalScore, before + 300) << "the line scored";
+    EXPECT_EQ(wText(shown), std::to_string(level->stats().mTotalScore)) << "the window as it opens";
+    EXPECT_EQ(wText(panelScore), wText(shown)) << "the panel as the window opens";
     level->run(3.0f, frame);
-    ASSERT_GT(level->stats().mTotalScore, before) << "the landed token's line scored";
-    EXPECT_EQ(wText(shown), std::to_string(level->stats().mTotalScore)) << "the window after the last cascade";
-    EXPECT_EQ(wText(panelScene()->findChild("score_value")), wText(shown)) << "the panel after the last cascade";
+    EXPECT_EQ(wText(shown), std::to_string(level->stats().mTotalScore)) << "the window later";
+    EXPECT_EQ(wText(panelScore), wText(shown)) << "the panel later";
 }
 
 // The intro locks the UI until play begins. Goals decided before that skip

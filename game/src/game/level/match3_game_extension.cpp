@@ -430,26 +430,14 @@ void Match3GameExtension::update(float dt) {
             mBackgroundPicture->layout();
         }
     }
-    if (getCurrent() != Settling) {
-        mBoardAtRest = false;
-        return;
+    if (getCurrent() == Settling) {
+        TokenCensus census;
+        countTokens(census);
+        if (census.canFall == 0 && census.byState[TokenFallPending] == 0 && census.byState[TokenMoving] == 0 &&
+            census.byState[TokenDestroying] == 0 && census.byState[TokenShuffling] == 0) {
+            StateHelper::nextState();
+        }
     }
-    TokenCensus census;
-    countTokens(census);
-    const bool atRest = census.canFall == 0 && census.byState[TokenFallPending] == 0 &&
-                        census.byState[TokenMoving] == 0 && census.byState[TokenDestroying] == 0 &&
-                        census.byState[TokenShuffling] == 0;
-    // The controller looks for matches and the spawner refills before the
-    // tokens move: a token that lands in this update is matched, and a cell
-    // emptied in it is refilled, only in the next. The board has settled,
-    // and its score is final, once it has stayed at rest through a whole
-    // update.
-    if (atRest && mBoardAtRest) {
-        mBoardAtRest = false;
-        StateHelper::nextState();
-        return;
-    }
-    mBoardAtRest = atRest;
 }
 
 void Match3GameExtension::drawFlowState() {
