@@ -9,10 +9,20 @@
 #include "kx_platform.h"
 #include "win32.h"
 
+#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+// An address written as Windows writes %p: the pointer's full width in
+// upper-case hex with no prefix, so that the texts' own "0x" is the only one
+// (glibc's %p adds another and writes null as "(nil)").
+#if UINTPTR_MAX > 0xFFFFFFFFu
+#define KX_ADDRESS "%016" PRIXPTR
+#else
+#define KX_ADDRESS "%08" PRIXPTR
+#endif
 
 namespace KX {
 
@@ -41,15 +51,15 @@ void logStack(void* context) {
         return;
     }
     writeLog("%s", "");
-    writeLog("Stack (top: 0x%p bottom: 0x%p size: 0x%08X):", reinterpret_cast<void*>(top),
-             reinterpret_cast<void*>(bottom), unsigned(top - bottom));
+    writeLog("Stack (top: 0x" KX_ADDRESS " bottom: 0x" KX_ADDRESS " size: 0x%08X):", top, bottom,
+             unsigned(top - bottom));
     if (sp == 0 || sp > top || sp < bottom) {
         writeLog("ERROR: Failed to dump stack");
         return;
     }
     const uint32_t* word = reinterpret_cast<const uint32_t*>(sp);
     while (uintptr_t(word + 7) <= top) {
-        writeLog("0x%p: 0x%08x 0x%08x 0x%08x 0x%08x 0x%08x 0x%08x 0x%08x", static_cast<const void*>(word), word[0],
+        writeLog("0x" KX_ADDRESS ": 0x%08x 0x%08x 0x%08x 0x%08x 0x%08x 0x%08x 0x%08x", uintptr_t(word), word[0],
                  word[1], word[2], word[3], word[4], word[5], word[6]);
         word += 7;
     }
@@ -63,18 +73,17 @@ void logCrashReport(int signal, void* address, void* context) {
     writeLog("%s", "");
     const std::vector<KXP::LoadedModule> modules = KXP::loadedModules();
     const uintptr_t imageBase = modules.empty() ? 0 : modules.front().begin;
-    writeLog("ExceptionAddress:              0x%p", address);
-    writeLog("ExceptionCode:                 %p", reinterpret_cast<void*>(intptr_t(signal)));
-    writeLog("ExceptionFlags:                %p", nullptr);
-    writeLog("ExceptionAddress (0x00400000): 0x%p",
-             reinterpret_cast<void*>(uintptr_t(address) - imageBase + 0x400000));
+    writeLog("ExceptionAddress:              0x" KX_ADDRESS, uintptr_t(address));
+    writeLog("ExceptionCode:                 " KX_ADDRESS, uintptr_t(signal));
+    writeLog("ExceptionFlags:                " KX_ADDRESS, uintptr_t(0));
+    writeLog("ExceptionAddress (0x00400000): 0x" KX_ADDRESS, uintptr_t(address) - imageBase + 0x400000);
     logRegisters(context);
     logStack(context);
     writeLog("%s", "");
     writeLog("Modules: ");
     for (const KXP::LoadedModule& module : modules) {
-        writeLog("%s Handle (0x%p) Address (0x%p-0x%p)", module.path.c_str(), reinterpret_cast<void*>(module.begin),
-                 reinterpret_cast<void*>(module.begin), reinterpret_cast<void*>(module.end));
+        writeLog("%s Handle (0x" KX_ADDRESS ") Address (0x" KX_ADDRESS "-0x" KX_ADDRESS ")", module.path.c_str(),
+                 module.begin, module.begin, module.end);
     }
 }
 
@@ -106,8 +115,8 @@ void writeDumpFile(int signal, void* address) {
 void crashHandler(int signal, void* address, void* context) {
     writeDumpFile(signal, address);
     char text[kFormatBufferSize];
-    formatToBuffer(text, "Unhandled exception at 0x%p. Exception code 0x%p", address,
-                   reinterpret_cast<void*>(intptr_t(signal)));
+    formatToBuffer(text, "Unhandled exception at 0x" KX_ADDRESS ". Exception code 0x" KX_ADDRESS, uintptr_t(address),
+                   uintptr_t(signal));
     MessageBoxA(nullptr, text, "Dump", MB_OKCANCEL);
     if (LogSystem::instance()) {
         logCrashReport(signal, address, context);

@@ -170,6 +170,35 @@ TEST_F(FatalErrorDeathTest, AStackPointerOutsideTheStackIsNeverRead) {
         ::testing::ExitedWithCode(0), "stack refused");
 }
 
+// Every text carries its own "0x" before an address; the address itself is
+// bare upper-case hex of the pointer's width, as Windows writes it.
+TEST_F(FatalErrorDeathTest, AddressesInTheBoxAndTheReportHaveOnePrefix) {
+    KXTest::UserDataScope data;
+    EXPECT_EXIT(
+        {
+            setenv("GLINTMOOR_FATAL", "ok", 1);
+            KXTest::LogCapture log;
+            ucontext_t context;
+            getcontext(&context);
+            KX::crashHandler(SIGSEGV, reinterpret_cast<void*>(uintptr_t(0x12AB34CD)), &context);
+            for (const std::string& line : log.lines()) {
+                if (line.find("0x") != std::string::npos || line.find("Exception") != std::string::npos) {
+                    fprintf(stderr, "%s\n", line.c_str());
+                }
+            }
+            exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        "\\[Dump\\] Unhandled exception at 0x0000000012AB34CD\\. Exception code 0x000000000000000B\n"
+        "(.|\n)*ExceptionAddress: +0x0000000012AB34CD\n"
+        "ExceptionCode: +000000000000000B\n"
+        "ExceptionFlags: +0000000000000000\n"
+        "ExceptionAddress \\(0x00400000\\): 0x[0-9A-F]{16}\n"
+        "Stack \\(top: 0x[0-9A-F]{16} bottom: 0x[0-9A-F]{16} size: 0x[0-9A-F]{8}\\):\n"
+        "0x[0-9A-F]{16}: 0x[0-9a-f]{8} (.|\n)*"
+        "Handle \\(0x[0-9A-F]{16}\\) Address \\(0x[0-9A-F]{16}-0x[0-9A-F]{16}\\)");
+}
+
 TEST_F(FatalErrorDeathTest, MissingSingletonNamesItsClass) {
     EXPECT_EXIT(
         {

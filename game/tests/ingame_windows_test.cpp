@@ -6,7 +6,9 @@
 #include "level_test_support.h"
 
 #include "function.h"
+#include "game/core/game_field.h"
 #include "game/core/game_field_controller.h"
+#include "game/core/game_field_token_manager.h"
 #include "game/core/game_field_level_loader.h"
 #include "game/core/level_goal.h"
 #include "game/core/level_goals_controller.h"
@@ -536,6 +538,58 @@ TEST_F(IngameWindowsTest, AWonLevelOpensTheFinishedWindowAndALostOneTheFailedWin
     ui()->update(0.01f);
     EXPECT_TRUE(failedWindow()->mShown);
     EXPECT_EQ(failedWindow()->mName, "LevelFailedWnd");
+}
+
+// The level's last line scores while the level settles, a tenfold line of a
+// player who has gathered crystals; the board rests as soon as it has gone.
+// The finished window opens on the number the panel beside it shows, not on
+// one the panel is still rolling towards, and the two stay together.
+TEST_F(IngameWindowsTest, TheFinishedWindowOpensOnTheScoreThePanelShows) {
+    ASSERT_EQ(loadLevel(LevelTest::goalXml("LevelGoalScoreNPoints", "mTargetPoints", 1000000)), 0);
+    playUntilPlaying();
+    // The player has acted: what falls from now on scores.
+    level->send(M3::BoosterUsed);
+    level->run(1.0f);
+    level->statsExt().mCrystalCount = 45;
+    level->send(M3::GoalsReached);
+    const float frame = 1.0f / 60.0f;
+    while (level->state() == Flow::Ending && level->mGame->mStates[Flow::Ending].mElapsed < 1.0f - 3.0f * frame) {
+        level->run(frame, frame);
+    }
+    ASSERT_EQ(level->state(), Flow::Ending);
+
+    // Colours by row: a line of 5 at the top of column 0, no other line, and
+    // one move (the 6 at (4, 2) up) so that the board is not shuffled.
+    // Nothing refills it.
+    const char* const rows[] = {"523451", "546623", "512365", "034512", "451234", "366451"};
+    level->spawner().mRefillEnabled = 0;
+    M3::GameField& field = level->field();
+    M3::GameFieldTokenManager& tokens = *level->mGame->mTokenManager;
+    for (int y = 0; y < field.getHeight(); ++y) {
+        for (int x = 0; x < field.getWidth(); ++x) {
+            M3::GameFieldCell* cell = field.getCell(x, y);
+            ASSERT_NE(cell, nullptr);
+            if (cell->mToken) {
+                field.removeToken(cell->mToken, 1);
+            }
+            const std::string& colour = BoardTest::colours()[size_t(rows[y][x] - '0')];
+            ASSERT_EQ(field.placeToken(cell, tokens.createToken(tokens.findPrototype(colour.c_str())), false), 0);
+        }
+    }
+    const int before = level->stats().mTotalScore;
+
+    AE::ISceneNode* shown = ui()->mFinishLevel->mScene->findChild("score_value");
+    AE::ISceneNode* panelScore = panelScene()->findChild("score_value");
+    for (int i = 0; i < 600 && !finishedWindow()->mShown; ++i) {
+        level->run(frame, frame);
+    }
+    ASSERT_TRUE(finishedWindow()->mShown);
+    ASSERT_EQ(level->stats().mTotalScore, before + 300) << "the line scored";
+    EXPECT_EQ(wText(shown), std::to_string(level->stats().mTotalScore)) << "the window as it opens";
+    EXPECT_EQ(wText(panelScore), wText(shown)) << "the panel as the window opens";
+    level->run(3.0f, frame);
+    EXPECT_EQ(wText(shown), std::to_string(level->stats().mTotalScore)) << "the window later";
+    EXPECT_EQ(wText(panelScore), wText(shown)) << "the panel later";
 }
 
 // The intro locks the UI until play begins. Goals decided before that skip

@@ -871,6 +871,14 @@ protected:
             return won;
         }
         picture(walked, won ? "won" : "lost");
+        // The window's score is the panel's: the level ended once its last
+        // cascade had scored.
+        const M3::IngameInterface* in = level()->mIngameInterface;
+        AE::ISceneNode* endScene = won && !unlimited ? (in->mFinishLevel ? in->mFinishLevel->mScene : nullptr)
+                                                     : (in->mLevelFailed ? in->mLevelFailed->mScene : nullptr);
+        EXPECT_EQ(shownText(endScene ? endScene->findChild("score_value") : nullptr), shownScore())
+            << expected << " of " << walked.name() << " and the panel beside it";
+        EXPECT_EQ(shownScore(), number(level()->mLevelStats->mTotalScore)) << "the panel under " << expected;
         expectPicturesInPlace(findWindow(expected), walked.name());
         expectNoEmptyBand(findWindow(expected), walked.name());
         // An endless mode's level ends, won or not, in the failed window's

@@ -3,6 +3,8 @@
 #include "game/core/level_goals_controller.h"
 #include "game/core/level_stats.h"
 #include "game/level/goal_slot_filler.h"
+#include "game/level/in_game_ui.h"
+#include "game/level/ingame_interface.h"
 #include "game/level/level_stats_ext.h"
 #include "game/level/match3_game_extension.h"
 #include "game/widgets/hide_callback_component.h"
@@ -42,6 +44,12 @@ void fillEndCounts(AE::ISceneNode* scene, const Match3GameExtension* game) {
     setSceneText(scene->findChild("cristals_value"), formatSceneInt("%i", stats ? stats->mCrystalCount : 0));
     setSceneText(scene->findChild("score_value"),
                  formatSceneInt("%i", game->mLevelStats ? game->mLevelStats->mTotalScore : 0));
+}
+
+void showFinalScoreOnPanel(IngameInterface* owner) {
+    if (owner && owner->mPanel) {
+        owner->mPanel->showFinalScore();
+    }
 }
 
 void findHideCallbacks(KX::UIWidget* window, std::vector<HideCallbackComponent*>& found) {

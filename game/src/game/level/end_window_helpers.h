@@ -15,12 +15,16 @@ namespace M3 {
 
 class GoalSlotFiller;
 class HideCallbackComponent;
+class IngameInterface;
 class Match3GameExtension;
 
 // Fills the "goals" slots of a window scene with the level's final counts.
 void fillEndGoals(AE::ISceneNode* scene, const GoalSlotFiller& filler, const Match3GameExtension* game);
 // Writes the level's crystals and score into "cristals_value" and "score_value".
 void fillEndCounts(AE::ISceneNode* scene, const Match3GameExtension* game);
+// The panel's score stops rolling at the level's score, the number the
+// window is about to show.
+void showFinalScoreOnPanel(IngameInterface* owner);
 // Every "HideCallbackComponent" of the tree, in tree order.
 void findHideCallbacks(KX::UIWidget* window, std::vector<HideCallbackComponent*>& found);
 // Requests the switch to the map unless a switch is pending.
@@ -37,6 +41,7 @@ void showEndWindowWhenDue(EndWindow& window, float dt) {
     if (window.mShowTimer < window.mShowDelay) {
         return;
     }
+    showFinalScoreOnPanel(window.mOwner);
     fillEndGoals(window.mScene, *window.mFiller, window.mGame);
     fillEndCounts(window.mScene, window.mGame);
     if (window.mWidget) {

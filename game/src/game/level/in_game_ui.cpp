@@ -348,6 +348,21 @@ void InGameUI::updateAdditionalGoal() {
     mAdditionalGoalAchieved = true;
 }
 
+void InGameUI::updateScore(float dt, bool finished) {
+    if (!mScoreNode || !mScoreCounter || !mGame || !mGame->mLevelStats) {
+        return;
+    }
+    mScoreCounter->setTarget(static_cast<float>(mGame->mLevelStats->mTotalScore), 0.0f);
+    if (finished) {
+        mScoreCounter->finish();
+    } else {
+        mScoreCounter->update(dt);
+    }
+    setSceneText(mScoreNode, formatSceneInt("%i", static_cast<int>(mScoreCounter->mShown)));
+}
+
+void InGameUI::showFinalScore() { updateScore(0.0f, true); }
+
 void InGameUI::update(float dt) {
     const bool portrait = isPortraitTarget();
     if (mPortrait != (portrait ? 1 : 0)) {
@@ -355,11 +370,7 @@ void InGameUI::update(float dt) {
     }
     updateGoals(dt);
     updateTimer(dt);
-    if (mScoreNode && mScoreCounter && mGame && mGame->mLevelStats) {
-        mScoreCounter->setTarget(static_cast<float>(mGame->mLevelStats->mTotalScore), 0.0f);
-        mScoreCounter->update(dt);
-        setSceneText(mScoreNode, formatSceneInt("%i", static_cast<int>(mScoreCounter->mShown)));
-    }
+    updateScore(dt, false);
     updateAdditionalGoal();
     if (mBoosterPanel) {
         mBoosterPanel->update(dt);

@@ -49,6 +49,9 @@ public:
     void onLevelLoaded();
     void resetAdditionalGoal();
     void render();
+    // Ends the score's roll on the level's score: an end window that opens
+    // shows the same number as the panel beside it.
+    void showFinalScore();
 
     // "%s : %s" of whole minutes and seconds, each two digits at least.
     static std::string formatTimer(float remaining);
@@ -78,6 +81,7 @@ private:
     AE::ISceneNode* panelScene() const;
     void updateGoals(float dt);
     void updateTimer(float dt);
+    void updateScore(float dt, bool finished);
     void updateAdditionalGoal();
     void setupAdditionalGoal();
     int additionalGoalPoints() const;

@@ -34,4 +34,11 @@ void RollingCounter::update(float dt) {
     mWaiting = false;
 }
 
+void RollingCounter::finish() {
+    mShown = mTarget;
+    mDelayTimer = 0.0f;
+    mWaiting = false;
+    mAccumulator = 0.0f;
+}
+
 } // namespace M3

@@ -8,6 +8,8 @@ class RollingCounter {
 public:
     void setTarget(float value, float delay);
     void update(float dt);
+    // Shows the target at once, as the roll would end.
+    void finish();
 
     float mShown = 0.0f;
     float mTarget = 0.0f;
