@@ -399,9 +399,10 @@ void GameFieldControllerSwap::onGameMessage(GameMessage& message) {
         clearPendingSwaps();
         removeStartMatches();
         mOpening = true;
-    } else if (message.mType == BoosterUsed) {
-        // A booster is the player's first act too: what falls after it
-        // scores as cascades do.
+    } else if (message.mType == BoosterUsed && message.mParam1 == 0) {
+        // A booster fired in play is the player's first act too: what falls
+        // after it scores as cascades do. One the level start applies
+        // (mParam1 set) leaves the opening quiet.
         mOpening = false;
     }
 }

@@ -26,6 +26,11 @@ public:
     int32_t mTotalScore = 0;
     // Set by the first level start and never cleared.
     uint8_t mCounting = 0;
+    // While set, the crystals taken from the board go to the player's purse
+    // and the crystal column only: they, and whatever their going hits,
+    // score no points, and they count for no goal. The crystal magnet
+    // gathers crystals no line was made for.
+    bool mGatheringCrystals = false;
 };
 
 } // namespace M3
