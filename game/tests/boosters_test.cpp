@@ -174,11 +174,6 @@ TEST_F(BoostersTest, TheLevelStartFiresStartBoostersAndLeavesTheOthersInTheirSlo
     EXPECT_EQ(params().mBoosterSlots[1], 4);
     EXPECT_EQ(params().mBoosterSlots[2], -1);
     EXPECT_EQ(level.mLog.count(M3::BoosterUsed), 2);
-    for (const M3::GameMessage& message : level.messages()) {
-        if (message.mType == M3::BoosterUsed) {
-            EXPECT_EQ(message.mParam1, 1) << "applied by the level start, it leaves the opening quiet";
-        }
-    }
 
     setSlots(1, 2, 9);
     load();

@@ -114,20 +114,17 @@ TEST_F(LineRules, CascadesWaitForASameColourArrival) {
     EXPECT_TRUE(log.mMessages.empty()) << "each line once";
 }
 
-// Lines before the player's first act are replaced without points; a
-// booster fired in play is such an act, so what falls after it scores as
-// cascades do. One the level start applies (chosen before the level) is not.
-TEST_F(LineRules, OpeningLinesGoQuietlyUntilABoosterIsUsed) {
+// Lines before the player's first move are replaced without points, also
+// after a booster: boosters alone score nothing.
+TEST_F(LineRules, OpeningLinesGoQuietlyAlsoAfterABooster) {
     struct Case {
         int message;
-        int param1;
         int matches;
         const char* what;
     };
     const Case cases[] = {
-        {GameMessageType::TokenClicked, 0, 0, "a selection leaves the opening"},
-        {GameMessageType::BoosterUsed, 1, 0, "a booster the level start applies leaves it"},
-        {GameMessageType::BoosterUsed, 0, 1, "a booster fired in play ends it"},
+        {GameMessageType::TokenClicked, 0, "a selection leaves the opening"},
+        {GameMessageType::BoosterUsed, 0, "a booster leaves it"},
     };
     for (const Case& c : cases) {
         M3::GameMessage started;
@@ -136,7 +133,6 @@ TEST_F(LineRules, OpeningLinesGoQuietlyUntilABoosterIsUsed) {
         lay({"111", "234"});
         M3::GameMessage act;
         act.mType = c.message;
-        act.mParam1 = c.param1;
         bus.dispatch(act);
         board.field().update(0.0f);
         log.clear();

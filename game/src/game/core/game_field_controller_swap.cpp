@@ -398,12 +398,9 @@ void GameFieldControllerSwap::onGameMessage(GameMessage& message) {
         // into freed clusters and at returned tokens.
         clearPendingSwaps();
         removeStartMatches();
+        // Until the player's first move, lines go without points, also
+        // those that form under a booster's work: boosters alone win nothing.
         mOpening = true;
-    } else if (message.mType == BoosterUsed && message.mParam1 == 0) {
-        // A booster fired in play is the player's first act too: what falls
-        // after it scores as cascades do. One the level start applies
-        // (mParam1 set) leaves the opening quiet.
-        mOpening = false;
     }
 }
 

@@ -27,8 +27,8 @@ public:
     // Set by the first level start and never cleared.
     uint8_t mCounting = 0;
     // While set, the crystals taken from the board go to the player's purse
-    // and the crystal column only: they, and whatever their going hits,
-    // score no points, and they count for no goal. The crystal magnet
+    // and the crystal column only: they score no points, count for no
+    // crystal goal and hit no element or neighbour. The crystal magnet
     // gathers crystals no line was made for.
     bool mGatheringCrystals = false;
 };

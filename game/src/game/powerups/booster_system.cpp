@@ -163,8 +163,6 @@ void BoosterSystem::activateBooster(IBooster* booster) {
         GameMessage message;
         message.mType = BoosterUsed;
         message.mParam0 = GameMessage::fromPointer(booster->getName());
-        // A booster that acts from the level's start leaves the board alone.
-        message.mParam1 = booster->mStartFlag;
         bus->dispatch(message);
     }
     IBoosterFX* effect = findEffect(booster->getName());

@@ -54,8 +54,9 @@ void CrystalCollectorBooster::apply() {
         return;
     }
     // The crystals are gathered, not lined up: they fill the column and the
-    // player's purse but score nothing and count for no goal, or the magnet
-    // alone would win a level before the first swap. They are taken at once,
+    // player's purse but score nothing, count for no gathering goal and
+    // break nothing under or beside them, or the magnet alone would win a
+    // level before the first swap. They are taken at once,
     // so that every crystal is counted inside this call: the effect has
     // shown the gathering already.
     LevelStats* stats = mGame->mLevelStats;
