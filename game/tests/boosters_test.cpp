@@ -14,6 +14,7 @@
 #include "game/powerups/bomb_booster_fx.h"
 #include "game/powerups/booster_fx.h"
 #include "game/powerups/collect_cristals_booster_fx.h"
+#include "game/powerups/crystal_collector_booster.h"
 #include "game/powerups/rush_mode_activator_booster.h"
 #include "game/powerups/rush_mode_booster.h"
 #include "game/powerups/time_booster_fx.h"
@@ -298,15 +299,16 @@ TEST_F(BoostersTest, TheCrystalCollectorGathersEveryCrystalWhenItsEffectEnds) {
     EXPECT_NE(tokenAt(1, 1)->mState, M3::TokenDestroying) << "nothing is gathered before the effect ends";
 
     runBoosters(0.5f);
-    EXPECT_EQ(tokenAt(1, 1)->mState, M3::TokenDestroying);
-    EXPECT_EQ(tokenAt(3, 2)->mState, M3::TokenDestroying);
-    int destroying = 0;
+    // The crystals are taken off their tokens, which stay on the board.
+    int crystals = 0;
     for (int y = 0; y < 4; ++y) {
         for (int x = 0; x < 4; ++x) {
-            destroying += tokenAt(x, y)->mState == M3::TokenDestroying ? 1 : 0;
+            crystals += M3::carriesCrystal(tokenAt(x, y)) ? 1 : 0;
+            EXPECT_EQ(tokenAt(x, y)->mComponentCount, 1) << x << "," << y;
         }
     }
-    EXPECT_EQ(destroying, 2);
+    EXPECT_EQ(crystals, 0);
+    EXPECT_EQ(level.mLog.count(M3::TokenComponentDestroyed), 2) << "each crystal flies to the column";
     EXPECT_TRUE(level.mBoosters.mRunning.empty());
 
     // On a board without crystals it still runs its life and destroys nothing.
@@ -323,6 +325,38 @@ TEST_F(BoostersTest, TheCrystalCollectorGathersEveryCrystalWhenItsEffectEnds) {
     }
 }
 
+// The magnet's crystals were gathered, not lined up: they fill the purse and
+// the crystal multiplier but score nothing and count for no goal, so the
+// magnet alone wins no level. A crystal taken by a line still does both.
+TEST_F(BoostersTest, TheCrystalCollectorsCrystalsScoreNothingAndMeetNoGoal) {
+    configure("<root><CrystalCollectorBooster><Effect><LifeTime value='0.5'/></Effect></CrystalCollectorBooster>"
+              "<CrystalPointsBooster><AdditionalPoints value='200'/></CrystalPointsBooster></root>");
+    params().mEntitiesUpgrades.mEntityScoresPerCrystal = 4;
+    setSlots(2, -1, -1);
+    ASSERT_EQ(level.load("gather_level_xml",
+                         LevelTest::levelXml("ClassicLevelMode", 4, 4,
+                                             LevelTest::goalXml("LevelGoalGatherCrystals", "mTargetNum", 2))),
+              0);
+    addCrystal(tokenAt(1, 1));
+    addCrystal(tokenAt(3, 2));
+    addCrystal(tokenAt(0, 3));
+    M3::LevelStatsExt& stats = level.statsExt();
+    const int scoreBefore = stats.mTotalScore;
+    level.mBoosters.activateBooster(booster(6));
+    runBoosters(0.5f);
+    EXPECT_EQ(stats.mCrystalCount, 3);
+    EXPECT_EQ(stats.mTotalScore, scoreBefore);
+    EXPECT_FALSE(stats.mGatheringCrystals);
+    EXPECT_EQ(level.mLog.count(M3::GoalProgressCrystals), 0);
+    EXPECT_EQ(level.mLog.count(M3::GoalsReached), 0);
+
+    addCrystal(tokenAt(2, 2));
+    field().destroyToken(tokenAt(2, 2), M3::DestroyAutomatic, true, -1.0f);
+    EXPECT_EQ(stats.mCrystalCount, 4);
+    EXPECT_GT(stats.mTotalScore, scoreBefore);
+    EXPECT_EQ(level.mLog.count(M3::GoalProgressCrystals), 1);
+}
+
 TEST_F(BoostersTest, AnEffectWithoutLifeEndsInItsFirstUpdate) {
     configure("<root><CrystalCollectorBooster><Effect/></CrystalCollectorBooster></root>");
     load(3, 3);
@@ -330,7 +364,7 @@ TEST_F(BoostersTest, AnEffectWithoutLifeEndsInItsFirstUpdate) {
     level.mBoosters.activateBooster(booster(6));
     EXPECT_EQ(level.mBoosters.findEffect("CrystalCollectorBooster")->mLife, 0.0f);
     level.mBoosters.update(0.0f);
-    EXPECT_EQ(tokenAt(0, 0)->mState, M3::TokenDestroying);
+    EXPECT_FALSE(M3::carriesCrystal(tokenAt(0, 0)));
     EXPECT_TRUE(level.mBoosters.mRunning.empty());
 }
 

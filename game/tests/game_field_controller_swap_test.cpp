@@ -114,9 +114,9 @@ TEST_F(LineRules, CascadesWaitForASameColourArrival) {
     EXPECT_TRUE(log.mMessages.empty()) << "each line once";
 }
 
-// Lines before the player's first act are replaced without points; a
-// booster is such an act, so what falls after it scores as cascades do.
-TEST_F(LineRules, OpeningLinesGoQuietlyUntilABoosterIsUsed) {
+// Lines before the player's first move are replaced without points, also
+// after a booster: boosters alone score nothing.
+TEST_F(LineRules, OpeningLinesGoQuietlyAlsoAfterABooster) {
     struct Case {
         int message;
         int matches;
@@ -124,7 +124,7 @@ TEST_F(LineRules, OpeningLinesGoQuietlyUntilABoosterIsUsed) {
     };
     const Case cases[] = {
         {GameMessageType::TokenClicked, 0, "a selection leaves the opening"},
-        {GameMessageType::BoosterUsed, 1, "a booster ends it"},
+        {GameMessageType::BoosterUsed, 0, "a booster leaves it"},
     };
     for (const Case& c : cases) {
         M3::GameMessage started;

@@ -10,8 +10,8 @@
 // scored before its first move. Then, per room of the map, the median share
 // won and, with --targets, the difficulty targets the campaign is tuned to.
 //
-//   level_check [--content DIR/] [--plays N] [--seed S] [--think SECONDS] [--openings] [--targets]
-//               [--strict] [--verbose] [LEVEL...]
+//   level_check [--content DIR/] [--plays N] [--seed S] [--think SECONDS] [--openings] [--finished]
+//               [--targets] [--strict] [--verbose] [LEVEL...]
 //
 // Without LEVEL names the campaign is read from the map: every room of the
 // map configuration, every level node of the room's scene. The level files
@@ -20,12 +20,20 @@
 //
 // With --openings each play ends without a swap: the board is shuffled once
 // as it is when it opens without a move, every booster the level offers the
-// player is used and the totems act on whatever that lines up; the first
-// play also lets the level's clock run out. Such a play must neither score
-// before the boosters nor win at all.
+// player is used (those that act from the start through the booster slots,
+// as the start window leaves them, the others as the in-game bar fires them)
+// and the totems act on whatever that lines up; the first play also lets the
+// level's clock run out. Such a play must neither score before the boosters,
+// nor reach the level's points goal, nor win at all.
+//
+// Without --finished the player has what the campaign gave on the way to
+// the level. With --finished it is a player who has finished the campaign
+// and comes back to the level: every booster open, every totem, bonus and
+// upgrade at its highest level, and crystals enough to buy any booster.
 //
 // With --strict the exit status is 1 when a level scores or is won before
-// its first move or without a swap, is never won (without --openings), has no
+// its first move or without a swap, reaches its points goal without a swap,
+// is never won (without --openings), has no
 // limit that can fail, or is a copy of another; and, with --targets when the
 // whole campaign is played, when a difficulty target is missed.
 #include "config_manager.h"
@@ -34,6 +42,7 @@
 #include "game/core/game_field.h"
 #include "game/core/game_field_controller_swap.h"
 #include "game/core/game_field_level_loader.h"
+#include "game/core/game_task_queue.h"
 #include "game/core/level_goal.h"
 #include "game/core/level_goals_controller.h"
 #include "game/core/level_mode.h"
@@ -41,6 +50,7 @@
 #include "game/app/game_level_add_ons.h"
 #include "game/level/match3_game_extension.h"
 #include "game/powerups/booster_system.h"
+#include "game/screens/shop_wnd.h"
 #include "game/screens/start_level_ui.h"
 #include "game/shell/game_message.h"
 #include "game/shell/game_message_dispatcher.h"
@@ -78,6 +88,8 @@ constexpr float kMaxPlaySeconds = 1800.0f;
 // A board that never rests (a creature walking, a queue rolling) is played
 // on after this long.
 constexpr int kMaxWaitFrames = 120;
+// Booster effects and delayed destructions are waited for this long at most.
+constexpr int kMaxSettleFrames = 600;
 
 // The campaign levels without a limit that can fail: endless levels, which
 // end as "Level over" whatever the player did and whose start window says
@@ -104,6 +116,7 @@ struct Options {
     unsigned seed = 1;
     float think = 2.5f;
     bool openings = false;
+    bool finished = false;
     bool targets = false;
     bool strict = false;
     bool verbose = false;
@@ -133,6 +146,8 @@ struct Play {
     bool won = false;
     bool wonBeforeFirstMove = false;
     bool wonWithoutSwap = false;
+    // The level's points goal reached without a swap.
+    bool pointsGoalWithoutSwap = false;
     // What the board scored before the player could move.
     int pointsBeforeFirstMove = 0;
     bool loaded = false;
@@ -227,8 +242,8 @@ std::string withoutComments(const std::string& text) {
 
 class Checker {
 public:
-    Checker(const std::vector<CampaignLevel>& campaign, float think)
-        : mCampaign(campaign), mThinkFrames(static_cast<int>(std::lround(think / kFrame))) {
+    Checker(const std::vector<CampaignLevel>& campaign, float think, bool finished)
+        : mCampaign(campaign), mThinkFrames(static_cast<int>(std::lround(think / kFrame))), mFinished(finished) {
         // The levels play with the game's own bonuses, totems and boosters.
         M3::setLevelAddOns(M3::gameLevelAddOns());
         mProfiles = std::make_unique<M3::TolvaroProfileSystem>();
@@ -244,6 +259,7 @@ public:
         // The player has what the campaign gave on the way here: the totems
         // and bonuses, and the boosters on offer.
         unlockUpTo(level);
+        const unsigned startBoosters = openingOnly ? selectStartBoosters() : 0u;
         // The spawner draws its colours from the clock: each play starts it
         // somewhere else. A board that has finished a level keeps tokens in
         // flight into the next one, so every play gets a fresh board.
@@ -279,12 +295,15 @@ public:
         }
         if (openingOnly) {
             if (playing()) {
-                useBoostersWithoutSwap(waitOutClock);
+                useBoostersWithoutSwap(startBoosters, waitOutClock);
             }
             if (mGame->getFlowState() >= M3::Match3GameExtension::Ending) {
                 result.wonWithoutSwap = finish();
             }
             result.points = score();
+            const int goal = facts().scoreGoal;
+            result.pointsGoalWithoutSwap = goal > 0 && result.points >= goal;
+            result.goals = goalStates();
             result.playTime = playTime();
             return result;
         }
@@ -404,6 +423,21 @@ private:
         }
         return time;
     }
+    // Frames until every booster effect has acted, every delayed destruction
+    // (a gathered crystal, a broken tile) is done and the board has rested,
+    // or the level ends: a booster acts at the end of its effect and what it
+    // breaks goes a moment later.
+    void waitUntilSettled() {
+        for (int frame = 0; frame < kMaxSettleFrames && playing(); ++frame) {
+            const bool busy = !mBoosters.mRunning.empty() ||
+                              (mGame->mTaskQueue && mGame->mTaskQueue->getActiveCount() > 0);
+            if (!busy) {
+                break;
+            }
+            step();
+        }
+        waitUntilQuiet();
+    }
     // Runs the level's ending out; whether it was won.
     bool finish() {
         for (int frame = 0; frame < 60 * 60 && mGame->getFlowState() != M3::Match3GameExtension::Finished; ++frame) {
@@ -414,7 +448,8 @@ private:
     // The profile as the campaign leaves it when the player opens the level:
     // the totems and bonuses of every level won before it, and the boosters
     // of every level up to it (a level's lesson may hand out the booster its
-    // win unlocks). A level off the map gets all the campaign gives.
+    // win unlocks). A level off the map gets all the campaign gives. A player
+    // who has finished the campaign has everything.
     void unlockUpTo(const std::string& level) {
         M3::Profile* profile = mProfiles->getCurrentProfile();
         if (!profile) {
@@ -423,6 +458,10 @@ private:
         M3::ProfileGameplayParams& params = profile->mGamePlayParams;
         params.mEntitiesUpgrades = M3::ProfileGameplayParams::EntitiesUpgrades();
         params.mUnlocks = M3::ProfileGameplayParams::Unlocks();
+        if (mFinished) {
+            finishCampaign(params);
+            return;
+        }
         uint8_t flags[M3::UnlockElementsManager::kFlagCount] = {};
         for (const CampaignLevel& before : mCampaign) {
             const bool last = before.name == level;
@@ -433,21 +472,69 @@ private:
             mUnlocks.unlockUpgradesForLevel(flags, before.name);
         }
     }
-    // Every booster on offer, fired as the start of the level or the
-    // in-game bar fires it, then the totems act on whatever that lines up;
-    // then, when asked, the level's clock runs out with no swap.
-    void useBoostersWithoutSwap(bool waitOutClock) {
+    // Everything a player who has finished the campaign owns: every upgrade
+    // at the highest level the shop sells, every booster and feature open,
+    // and crystals to buy each booster.
+    void finishCampaign(M3::ProfileGameplayParams& params) const {
+        M3::ProfileGameplayParams::EntitiesUpgrades& u = params.mEntitiesUpgrades;
+        for (int32_t* upgrade :
+             {&u.mTotemGreen, &u.mTotemBlue, &u.mTotemWhite, &u.mTotemYellow, &u.mTotemRed, &u.mTotemOrange,
+              &u.mTotemPurple, &u.mEntitySuperMode, &u.mEntityMaxCrystalsOnField, &u.mEntityScoresPerCrystal,
+              &u.mBonusDynamite, &u.mBonusColorBomb, &u.mBonusCoins, &u.mBonusTime, &u.mBonusAvailableMoves,
+              &u.mBonusLightning}) {
+            *upgrade = M3::ShopWnd::kMaxLevel;
+        }
+        M3::ProfileGameplayParams::Unlocks& open = params.mUnlocks;
+        for (bool* unlock : {&open.mRushModeBooster, &open.mCrystalsCountBooster, &open.mCrystalPointsBooster,
+                             &open.mTimeBooster, &open.mBombBooster, &open.mRushModeActivatorBooster,
+                             &open.mCrystalCollectorBooster, &open.mAdditionalGoalsEnable, &open.mKeysWndEnable}) {
+            *unlock = true;
+        }
+        params.mGameCompleted = true;
+        params.mCrystalsCount = 0;
+        for (int kind = 0; kind < M3::BoosterKindCount; ++kind) {
+            const M3::IBooster* booster = mBoosters.getBoosterByKind(kind);
+            params.mCrystalsCount += booster ? booster->mPrice : 0;
+        }
+    }
+    // The boosters on offer that act from the start go into the profile's
+    // slots, as the start window leaves them, so the level start applies
+    // them before it scatters its crystals; the others stay out of the slots.
+    // The kinds put in, one bit each.
+    unsigned selectStartBoosters() {
+        M3::Profile* profile = mProfiles->getCurrentProfile();
+        if (!profile) {
+            return 0u;
+        }
+        M3::ProfileGameplayParams& params = profile->mGamePlayParams;
+        std::fill(std::begin(params.mBoosterSlots), std::end(params.mBoosterSlots), -1);
+        unsigned selected = 0u;
+        int slot = 0;
+        for (int kind = 0; kind < M3::BoosterKindCount && slot < M3::ProfileGameplayParams::kBoosterSlotCount;
+             ++kind) {
+            const M3::IBooster* booster = mBoosters.getBoosterByKind(kind);
+            if (booster && booster->mStartFlag && M3::StartLevelUI::isBoosterUnlocked(params, kind)) {
+                params.mBoosterSlots[slot++] = kind;
+                selected |= 1u << kind;
+            }
+        }
+        return selected;
+    }
+    // Every booster on offer that the level start has not applied, fired as
+    // the in-game bar fires it, then the totems act on whatever that lines
+    // up; then, when asked, the level's clock runs out with no swap.
+    void useBoostersWithoutSwap(unsigned applied, bool waitOutClock) {
         M3::Profile* profile = mProfiles->getCurrentProfile();
         for (int kind = 0; profile && kind < M3::BoosterKindCount && playing(); ++kind) {
             M3::IBooster* booster = mBoosters.getBoosterByKind(kind);
-            if (booster && M3::StartLevelUI::isBoosterUnlocked(profile->mGamePlayParams, kind) &&
-                booster->canActivate()) {
+            if (booster && !(applied & (1u << kind)) &&
+                M3::StartLevelUI::isBoosterUnlocked(profile->mGamePlayParams, kind) && booster->canActivate()) {
                 mBoosters.activateBooster(booster);
-                waitUntilQuiet();
+                waitUntilSettled();
             }
         }
         for (int i = 0; i < 4 && playing(); ++i) {
-            waitUntilQuiet();
+            waitUntilSettled();
         }
         if (!waitOutClock) {
             return;
@@ -468,6 +555,9 @@ private:
             const int state = goal->getStatus();
             text += std::string(text.empty() ? "" : ", ") + goal->getTypeName() + " " +
                     (state >= 0 && state < 3 ? kStates[state] : "?");
+            if (const auto* counting = dynamic_cast<const M3::CountingLevelGoal*>(goal)) {
+                text += " (" + std::to_string(counting->mCounter) + "/" + std::to_string(counting->mTarget) + ")";
+            }
         }
         return text;
     }
@@ -476,6 +566,7 @@ private:
 
     const std::vector<CampaignLevel>& mCampaign;
     const int mThinkFrames;
+    const bool mFinished;
     M3::GameMessageDispatcher mBus;
     // The level's sounds (the move hint's among them) go through it; without
     // an audio device it plays nothing.
@@ -503,6 +594,8 @@ bool parse(int argc, char** argv, Options& options) {
             options.think = std::max(0.0f, std::strtof(argv[++i], nullptr));
         } else if (arg == "--openings") {
             options.openings = true;
+        } else if (arg == "--finished") {
+            options.finished = true;
         } else if (arg == "--targets") {
             options.targets = true;
         } else if (arg == "--strict") {
@@ -513,7 +606,7 @@ bool parse(int argc, char** argv, Options& options) {
             options.levels.push_back(arg);
         } else {
             std::fprintf(stderr, "usage: level_check [--content DIR/] [--plays N] [--seed S] [--think SECONDS] "
-                                 "[--openings] [--targets] [--strict] [--verbose] [LEVEL...]\n");
+                                 "[--openings] [--finished] [--targets] [--strict] [--verbose] [LEVEL...]\n");
             return false;
         }
     }
@@ -681,11 +774,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "level_check: no levels to play\n");
         return 2;
     }
-    Checker checker(campaign, options.think);
+    Checker checker(campaign, options.think, options.finished);
+    if (options.finished) {
+        std::printf("as a player who has finished the campaign\n");
+    }
     int faults = reportCopies(fs, levels);
     std::vector<LevelResult> results;
     if (options.openings) {
-        std::printf("%-18s %5s %6s %7s %7s %8s\n", "level", "room", "plays", "pre-won", "pre-pts", "no-swap");
+        std::printf("%-18s %5s %6s %7s %7s %8s %8s\n", "level", "room", "plays", "pre-won", "pre-pts", "no-swap",
+                    "goal-pts");
     } else {
         std::printf("think %.1f s a move\n", options.think);
         std::printf("%-18s %5s %6s %6s %8s %8s %6s %7s %8s %8s %7s %6s\n", "level", "room", "plays", "won%", "time(s)",
@@ -696,6 +793,7 @@ int main(int argc, char** argv) {
         int preWon = 0;
         int preScored = 0;
         int wonWithoutSwap = 0;
+        int goalWithoutSwap = 0;
         int keys = 0;
         long moves = 0;
         long points = 0;
@@ -714,16 +812,19 @@ int main(int argc, char** argv) {
                 facts = checker.facts();
             }
             const bool noSwapFault = play.wonWithoutSwap && !isEndless(level.name);
-            if (options.verbose || play.pointsBeforeFirstMove > 0 || noSwapFault) {
-                std::printf("  play %d (seed %u): %s, %d moves, %d points, %.0f s, %d before the first move%s%s; %s\n",
+            if (options.verbose || play.pointsBeforeFirstMove > 0 || noSwapFault || play.pointsGoalWithoutSwap) {
+                std::printf("  play %d (seed %u): %s, %d moves, %d points, %.0f s, %d before the first move%s%s%s; %s\n",
                             i, seed, play.won ? "won" : "lost", play.moves, play.points, play.playTime,
                             play.pointsBeforeFirstMove, play.wonBeforeFirstMove ? ", won before the first move" : "",
-                            noSwapFault ? ", won without a swap" : "", play.goals.c_str());
+                            noSwapFault ? ", won without a swap" : "",
+                            play.pointsGoalWithoutSwap ? ", points goal reached without a swap" : "",
+                            play.goals.c_str());
             }
             won += play.won ? 1 : 0;
             preWon += play.wonBeforeFirstMove ? 1 : 0;
             preScored += play.pointsBeforeFirstMove > 0 ? 1 : 0;
             wonWithoutSwap += noSwapFault ? 1 : 0;
+            goalWithoutSwap += play.pointsGoalWithoutSwap ? 1 : 0;
             keys += play.won && facts.extraGoal > 0 && play.points >= facts.extraGoal ? 1 : 0;
             moves += play.moves;
             points += play.points;
@@ -737,8 +838,8 @@ int main(int argc, char** argv) {
         }
         const double n = options.plays;
         if (options.openings) {
-            std::printf("%-18s %5d %6d %7d %7d %8d\n", level.name.c_str(), level.room, options.plays, preWon, preScored,
-                        wonWithoutSwap);
+            std::printf("%-18s %5d %6d %7d %7d %8d %8d\n", level.name.c_str(), level.room, options.plays, preWon,
+                        preScored, wonWithoutSwap, goalWithoutSwap);
         } else {
             const std::string winTimeText = won ? std::to_string(std::lround(winTime / won)) : std::string("-");
             const std::string keyText = facts.extraGoal > 0 ? std::to_string(std::lround(100.0 * keys / n)) + "%" : "-";
@@ -752,14 +853,14 @@ int main(int argc, char** argv) {
         if (!limit.empty()) {
             std::printf("%s %s\n", level.name.c_str(), limit.c_str());
         }
-        if (preWon > 0 || preScored > 0 || wonWithoutSwap > 0 || (won == 0 && !options.openings) || !limit.empty()) {
+        if (preWon > 0 || preScored > 0 || wonWithoutSwap > 0 || goalWithoutSwap > 0 || (won == 0 && !options.openings) || !limit.empty()) {
             ++faults;
         }
     }
     KXP::setTestClock(false);
     if (faults > 0) {
-        std::printf("%d fault(s): levels scored or won before the first move or without a swap, never won, without a "
-                    "limit that can fail, copies or not loaded\n",
+        std::printf("%d fault(s): levels scored or won before the first move or without a swap, whose points goal "
+                    "is reached without a swap, never won, without a limit that can fail, copies or not loaded\n",
                     faults);
     }
     if (options.targets && !options.openings && !results.empty()) {

@@ -88,4 +88,7 @@ filelist = {
     { name = "demo_level_bottle_xml", filename = "/levels/demo_bottle.xml" },
     { name = "demo_level_lines_xml", filename = "/levels/demo_lines.xml" },
     { name = "demo_level_mining_xml", filename = "/levels/demo_mining.xml" },
+    -- A level the crystal magnet wins without a swap for a player who has
+    -- finished the campaign: the level checker's demonstration.
+    { name = "demo_level_magnet_xml", filename = "/levels/demo_magnet.xml" },
 }

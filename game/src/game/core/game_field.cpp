@@ -12,6 +12,7 @@
 #include "game/core/game_field_level_loader.h"
 #include "game/core/game_field_token_manager.h"
 #include "game/core/game_task_queue.h"
+#include "game/core/level_stats.h"
 #include "game/core/match3_game_base.h"
 #include "game/core/match_group.h"
 #include "game/core/regular_grid.h"
@@ -719,6 +720,10 @@ void GameField::notifyAll(NotifyKind kind, GameFieldToken* token, GameFieldToken
     static const int kMessages[4] = {TokenDestroyed, TokenDestroyStarted, TokenComponentDestroyed, TokenRemoved};
     if (reason != DestroySilent) {
         sendTokenMessage(kMessages[kind], token, component);
+    }
+    // A crystal the magnet lifts off its token touches nothing around it.
+    if (mOwner && mOwner->mLevelStats && mOwner->mLevelStats->mGatheringCrystals) {
+        return;
     }
     mIteratingElements = 1;
     // Elements asked for meanwhile are deferred, so the list keeps its

@@ -398,11 +398,9 @@ void GameFieldControllerSwap::onGameMessage(GameMessage& message) {
         // into freed clusters and at returned tokens.
         clearPendingSwaps();
         removeStartMatches();
+        // Until the player's first move, lines go without points, also
+        // those that form under a booster's work: boosters alone win nothing.
         mOpening = true;
-    } else if (message.mType == BoosterUsed) {
-        // A booster is the player's first act too: what falls after it
-        // scores as cascades do.
-        mOpening = false;
     }
 }
 

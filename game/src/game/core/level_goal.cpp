@@ -126,7 +126,7 @@ void LevelGoalGatherCrystals::onGameMessage(GameMessage& message) {
                                             "token_component_crystal_orange", "token_component_crystal_red",
                                             "token_component_crystal_yellow", "token_component_crystal_purple",
                                             "token_component_crystal_white"};
-    if (message.mType != TokenComponentDestroyed) {
+    if (message.mType != TokenComponentDestroyed || (mStats && mStats->mGatheringCrystals)) {
         return;
     }
     const char* name = componentName(message);

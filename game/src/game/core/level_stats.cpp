@@ -11,7 +11,7 @@ void LevelStats::onGameMessage(GameMessage& message) {
     if (message.mType == LevelStarted) {
         mCounting = 1;
     }
-    if (!mCounting) {
+    if (!mCounting || mGatheringCrystals) {
         return;
     }
     switch (message.mType) {

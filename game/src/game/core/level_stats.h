@@ -26,6 +26,11 @@ public:
     int32_t mTotalScore = 0;
     // Set by the first level start and never cleared.
     uint8_t mCounting = 0;
+    // While set, the crystals taken from the board go to the player's purse
+    // and the crystal column only: they score no points, count for no
+    // crystal goal and hit no element or neighbour. The crystal magnet
+    // gathers crystals no line was made for.
+    bool mGatheringCrystals = false;
 };
 
 } // namespace M3

@@ -50,6 +50,9 @@ int LevelStatsExt::getScoreMultiplier() const {
 void LevelStatsExt::addCrystal() {
     // Counted first, so the crystal that completes a step already earns it.
     ++mCrystalCount;
+    if (mGatheringCrystals) {
+        return;
+    }
     int upgrade = 0;
     if (TolvaroProfileSystem* profiles = TolvaroProfileSystem::instance()) {
         if (Profile* profile = profiles->getCurrentProfile()) {

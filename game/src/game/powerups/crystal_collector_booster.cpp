@@ -1,6 +1,7 @@
 #include "game/powerups/crystal_collector_booster.h"
 
 #include "game/core/game_field.h"
+#include "game/core/level_stats.h"
 #include "game/level/match3_game_extension.h"
 #include "game/level/token_crystals_controller.h"
 
@@ -42,15 +43,29 @@ void collectCrystalTokens(const GameField* field, std::vector<TokenCell>& cells)
     forEachCrystalToken(field, [&](const GameFieldCell& cell) { cells.push_back(TokenCell{cell.x, cell.y}); });
 }
 
-void destroyCrystalTokens(GameField* field) {
+void destroyCrystalTokens(GameField* field, bool instant) {
     forEachCrystalToken(field, [&](const GameFieldCell& cell) {
-        field->destroyToken(cell.mToken, DestroyAutomatic, false, -1.0f);
+        field->destroyToken(cell.mToken, DestroyAutomatic, instant, -1.0f);
     });
 }
 
 void CrystalCollectorBooster::apply() {
-    if (mGame && mGame->mField) {
-        destroyCrystalTokens(mGame->mField);
+    if (!mGame || !mGame->mField) {
+        return;
+    }
+    // The crystals are gathered, not lined up: they fill the column and the
+    // player's purse but score nothing, count for no gathering goal and
+    // break nothing under or beside them, or the magnet alone would win a
+    // level before the first swap. They are taken at once,
+    // so that every crystal is counted inside this call: the effect has
+    // shown the gathering already.
+    LevelStats* stats = mGame->mLevelStats;
+    if (stats) {
+        stats->mGatheringCrystals = true;
+    }
+    destroyCrystalTokens(mGame->mField, true);
+    if (stats) {
+        stats->mGatheringCrystals = false;
     }
 }
 

@@ -14,8 +14,9 @@ class GameField;
 bool carriesCrystal(const GameFieldToken* token);
 // The cells of every crystal-carrying token inside the field, cluster by cluster.
 void collectCrystalTokens(const GameField* field, std::vector<TokenCell>& cells);
-// Starts the destruction of every crystal-carrying token inside the field.
-void destroyCrystalTokens(GameField* field);
+// Starts the destruction of every crystal-carrying token inside the field;
+// instant: done at once.
+void destroyCrystalTokens(GameField* field, bool instant = false);
 
 class CrystalCollectorBooster : public IBooster {
 public:
