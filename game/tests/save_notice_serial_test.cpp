@@ -10,6 +10,7 @@
 #include "sdl_events.h"
 #include "shown_texts.h"
 #include "ui/text_manager.h"
+#include "game/level/finish_level_ui.h"
 #include "game/level/ingame_interface.h"
 #include "game/level/match3_game_extension.h"
 #include "game/screens/map_state.h"
