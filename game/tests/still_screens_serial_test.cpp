@@ -222,7 +222,8 @@ TEST_F(StillLevelEnd, TheMapPresentsNothingAtRestOnceAnAchievementHasBeenAnnounc
     const auto* title = dynamic_cast<const AE::TextSceneNode*>(achivments->mPopup->findChild("title"));
     ASSERT_NE(title, nullptr);
     // The strip comes into sight with the achievement's title.
-    ASSERT_TRUE(waitUntil([&] { return strip->mWorldPosition.y >= 0.0f; })) << "no achievement strip came down";
+    ASSERT_TRUE(waitUntil([&] { return strip->mVisible && strip->mWorldPosition.y >= 0.0f; }))
+        << "no achievement strip came down";
     EXPECT_EQ(title->mDisplayText, L"First Steps");
     press("FinishLevelWnd", "btn_continue");
     ASSERT_TRUE(reachState("MapState"));
