@@ -327,6 +327,65 @@ TEST_F(AchivmentsTest, APopupWhoseTitleIsNoTextShowsWithoutIt) {
     EXPECT_EQ(title->mName, "title");
 }
 
+// The shipped popup's glow loops beyond the strip's "show": once a show has
+// played out, or the list was reset in the middle of one, the popup is
+// stopped and hidden, so nothing of it moves or is drawn until the next
+// popup, which shows whole again with its own stage icon.
+TEST_F(AchivmentsTest, APlayedOutPopupIsStoppedAndHiddenUntilTheNext) {
+    std::string scene = kPopupScene;
+    const std::string childs = "<Childs>";
+    scene.insert(scene.find(childs) + childs.size(), R"(
+            <Object type="Group" name="glow">
+                <Parameters X="0" Y="0" scaleX="1" scaleY="1" Enable="1"/>
+                <frames loop="1">
+                    <frame StartFrame="0"><Attributes X="0" Y="0" scaleX="1" scaleY="1"/></frame>
+                    <frame StartFrame="12"><Attributes X="10" Y="0" scaleX="1" scaleY="1"/></frame>
+                    <frame StartFrame="24"><Attributes X="0" Y="0" scaleX="1" scaleY="1"/></frame>
+                </frames>
+            </Object>)");
+    const std::string entry = R"(<entry name="popup" from="0" to="24"/>)";
+    scene.insert(scene.find(entry) + entry.size(), R"(<entry path="/popup/glow" from="0" to="-1" looped="1"/>)");
+    content.add("get_achiv_scene_xml", scene);
+    AchivmentsSystem* system = start({{"DestroyLinesTarget", "", {{1, 0, 0}, {2, 0, 0}}, "Two"}});
+    ASSERT_NE(system->mPopup, nullptr);
+    AE::ISceneNode* glow = system->mPopup->findChild("glow");
+    ASSERT_NE(glow, nullptr);
+    system->update(0.0f);
+    EXPECT_FALSE(system->mPopup->mVisible) << "nothing announced yet";
+
+    const auto expectPutAway = [&](const char* when) {
+        EXPECT_FALSE(system->mPopup->mVisible) << when;
+        const float stoppedAt = glow->mPosX;
+        system->update(0.3f);
+        system->update(0.3f);
+        EXPECT_EQ(glow->mPosX, stoppedAt) << when << ": the glow still moves";
+    };
+    send(message(37));
+    system->update(0.0f);
+    ASSERT_TRUE(system->mShowing);
+    EXPECT_TRUE(system->mPopup->mVisible);
+    system->update(0.25f);
+    EXPECT_GT(glow->mPosX, 0.0f) << "the glow plays while the strip shows";
+    system->update(0.5f);
+    EXPECT_TRUE(system->mPopup->mVisible) << "the strip has not played out";
+    system->update(0.5f);
+    expectPutAway("played out");
+
+    // The second part: shown whole again, with the last stage's icon alone.
+    send(message(37));
+    system->update(0.0f);
+    ASSERT_TRUE(system->mShowing);
+    EXPECT_TRUE(system->mPopup->mVisible);
+    EXPECT_FALSE(visible("icon1"));
+    EXPECT_FALSE(visible("icon2"));
+    EXPECT_TRUE(visible("icon3"));
+    EXPECT_TRUE(visible("title"));
+    system->update(0.5f);
+    system->reset();
+    system->update(0.6f);
+    expectPutAway("reset while showing");
+}
+
 TEST_F(AchivmentsTest, WithoutThePopupSceneTheQueueWaits) {
     AchivmentsSystem* system = start({{"DestroyLinesTarget", "", {{1, 0, 0}}}});
     EXPECT_EQ(system->mPopup, nullptr);

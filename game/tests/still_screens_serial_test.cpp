@@ -15,9 +15,11 @@
 #include "game/screens/level_selection_menu.h"
 #include "game/screens/map_interface.h"
 #include "game/screens/map_state.h"
+#include "game/shell/achivments_system.h"
 #include "game/shell/profile.h"
 #include "game/shell/tolvaro_profile_system.h"
 #include "scene/scene_node.h"
+#include "scene/text_scene_node.h"
 #include "game/screens/tutorial.h"
 #include "kx_d3d8.h"
 #include "ui/ui_manager.h"
@@ -206,5 +208,31 @@ protected:
 };
 
 TEST_F(StillLevelEnd, TheFailedWindowPresentsNothingAtRest) { expectStillEndWindow(false); }
+
+// The first win earns an achievement, whose strip slides down over the
+// level-complete window and back up out of sight. Back on the map, once the
+// strip has gone and the map has settled, nothing is presented any more: the
+// map costs what it costs on a fresh start.
+TEST_F(StillLevelEnd, TheMapPresentsNothingAtRestOnceAnAchievementHasBeenAnnounced) {
+    ASSERT_NE(endWindow(true), nullptr) << "the level-complete window never showed";
+    M3::AchivmentsSystem* achivments = M3::AchivmentsSystem::checkInstance();
+    ASSERT_NE(achivments->mPopup, nullptr);
+    AE::ISceneNode* strip = achivments->mPopup->findChild("popup");
+    ASSERT_NE(strip, nullptr);
+    const auto* title = dynamic_cast<const AE::TextSceneNode*>(achivments->mPopup->findChild("title"));
+    ASSERT_NE(title, nullptr);
+    // The strip comes into sight with the achievement's title.
+    ASSERT_TRUE(waitUntil([&] { return strip->mVisible && strip->mWorldPosition.y >= 0.0f; }))
+        << "no achievement strip came down";
+    EXPECT_EQ(title->mDisplayText, L"First Steps");
+    press("FinishLevelWnd", "btn_continue");
+    ASSERT_TRUE(reachState("MapState"));
+    ASSERT_TRUE(waitUntil([&] { return achivments->mPopupQueue.empty() && strip->mWorldPosition.y < -60.0f; }))
+        << "the achievement strip stays in sight";
+    // The next level's icon opens and the player's icon hops to it.
+    for (int second = 0; second < 20 && presentsOver(30) != 0; ++second) {
+    }
+    EXPECT_EQ(presentsOver(kWatchedPasses), 0u) << "the map at rest after an achievement presented new frames";
+}
 
 } // namespace

@@ -133,6 +133,7 @@ int AchivmentsSystem::getTotalPartsCount() const {
 void AchivmentsSystem::update(float dt) {
     if (mPopup) {
         mPopup->update(dt);
+        putAwayPlayedPopup();
     }
     if (mPopupQueue.empty()) {
         return;
@@ -148,13 +149,33 @@ void AchivmentsSystem::update(float dt) {
     showPopup(*mPopupQueue.front());
 }
 
+// The strip's glow loops for as long as its node plays, after the strip has
+// gone back out of sight too: a popup that has played out is stopped and
+// hidden, so that nothing of it is drawn again until the next one.
+void AchivmentsSystem::putAwayPlayedPopup() {
+    if (!mPopup->mVisible) {
+        return;
+    }
+    AE::Marker* show = mPopup->findMarker("show");
+    if (show && show->mState == AE::Marker::Playing) {
+        return;
+    }
+    if (show) {
+        show->stop(true);
+    }
+    mPopup->setVisible(false);
+}
+
 void AchivmentsSystem::showPopup(CommonAchivment& achivment) {
     if (!mPopup) {
         return;
     }
+    // Shown whole first: the stage icons are then chosen for this achievement.
+    mPopup->setVisible(true);
     fillPopup(achivment);
     AE::Marker* show = mPopup->getMarker("show");
     if (!show) {
+        mPopup->setVisible(false);
         return;
     }
     mDuration = show->getDuration();

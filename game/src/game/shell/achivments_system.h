@@ -62,6 +62,8 @@ public:
 
 private:
     void clear();
+    // Hides the popup once its "show" marker no longer plays.
+    void putAwayPlayedPopup();
     // Queued achievements that a shorter list no longer holds are dropped.
     void pruneQueue();
 };
