@@ -31,7 +31,10 @@ File* LocalReader::open(const std::string& path) {
         return nullptr;
     }
     LocalFile* file = new LocalFile;
-    if (file->open(contentDirectory + path) || file->open(path)) {
+    // Under the content folder, or at a full path the index was given (a
+    // patch in the player's own folder). Never relative to the current
+    // folder: that may be anyone's, and what lies there is not our content.
+    if (file->open(contentDirectory + path) || (path[0] == '/' && file->open(path))) {
         return file;
     }
     delete file;

@@ -1,4 +1,5 @@
-// Loose files: the content folder first, then the path as given.
+// Loose files: under the content folder, then at the path itself when it is
+// a full path; never relative to the current folder.
 #pragma once
 
 #include "file.h"

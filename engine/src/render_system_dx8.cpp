@@ -692,7 +692,44 @@ void RenderSystem::drawLine(const Vector2<float>& from, const Vector2<float>& to
 
 // ---------------------------------------------------------------- shaders
 
-int RenderSystem::createPixelShader(ShaderProgram* program, const char* text) {
+namespace {
+
+// The assembler's complaint, or nothing when it gave none.
+std::string assemblyErrors(ID3DXBuffer* errors) {
+    std::string text = errors ? static_cast<const char*>(errors->GetBufferPointer()) : "";
+    if (errors) {
+        errors->Release();
+    }
+    return text;
+}
+
+std::string assemblyFailureLine(const char* kind, const char* fileName, const std::string& errors) {
+    if (!fileName) {
+        return formatString("ERROR: Failed to create %s shader: %s", kind, errors.c_str());
+    }
+    return formatString("ERROR: Failed to create %s shader from %s: %s", kind, fileName, errors.c_str());
+}
+
+} // namespace
+
+void RenderSystem::reportShaderFailure(const char* fileName, const std::string& line) {
+    if (fileName) {
+        std::lock_guard<std::mutex> lock(mShaderFailuresMutex);
+        if (!mShaderFailures.insert(fileName).second) {
+            return;
+        }
+    }
+    writeLog("%s", line.c_str());
+}
+
+void RenderSystem::forgetShaderFailure(const char* fileName) {
+    if (fileName) {
+        std::lock_guard<std::mutex> lock(mShaderFailuresMutex);
+        mShaderFailures.erase(fileName);
+    }
+}
+
+int RenderSystem::createPixelShader(ShaderProgram* program, const char* text, const char* fileName) {
     RenderDeviceDX8* d = mDevice;
     if (!mPixelShader14 || !program || !text || !d->device) {
         return 1;
@@ -705,13 +742,10 @@ int RenderSystem::createPixelShader(ShaderProgram* program, const char* text) {
     ID3DXBuffer* code = nullptr;
     ID3DXBuffer* errors = nullptr;
     if (FAILED(D3DXAssembleShader(text, static_cast<UINT>(strlen(text)), 0, nullptr, &code, &errors))) {
-        writeLog("ERROR: Failed to create pixel shader: %s",
-                 errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
-        if (errors) {
-            errors->Release();
-        }
+        reportShaderFailure(fileName, assemblyFailureLine("pixel", fileName, assemblyErrors(errors)));
         return 1;
     }
+    forgetShaderFailure(fileName);
     DWORD handle = 0;
     HRESULT hr = d->device->CreatePixelShader(static_cast<const DWORD*>(code->GetBufferPointer()), &handle);
     code->Release();
@@ -723,7 +757,7 @@ int RenderSystem::createPixelShader(ShaderProgram* program, const char* text) {
     return 0;
 }
 
-int RenderSystem::createVertexShader(ShaderProgram* program, const char* text) {
+int RenderSystem::createVertexShader(ShaderProgram* program, const char* text, const char* fileName) {
     RenderDeviceDX8* d = mDevice;
     if (!mVertexShader11 || !program || !text || !d->device) {
         return 1;
@@ -737,13 +771,10 @@ int RenderSystem::createVertexShader(ShaderProgram* program, const char* text) {
     ID3DXBuffer* code = nullptr;
     ID3DXBuffer* errors = nullptr;
     if (FAILED(D3DXAssembleShader(text, static_cast<UINT>(strlen(text)), 0, nullptr, &code, &errors))) {
-        writeLog("ERROR: Failed to create vertex shader: %s",
-                 errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
-        if (errors) {
-            errors->Release();
-        }
+        reportShaderFailure(fileName, assemblyFailureLine("vertex", fileName, assemblyErrors(errors)));
         return 1;
     }
+    forgetShaderFailure(fileName);
     DWORD declaration21[] = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT3), D3DVSD_REG(1, D3DVSDT_D3DCOLOR),
                              D3DVSD_REG(2, D3DVSDT_FLOAT2), D3DVSD_END()};
     DWORD declaration23[] = {D3DVSD_STREAM(0),
@@ -777,17 +808,17 @@ int RenderSystem::createVertexShader(ShaderProgram* program, const char* text) {
 namespace {
 
 int loadShaderFile(RenderSystem* renderSystem, ShaderProgram* program, const char* name,
-                   int (RenderSystem::*create)(ShaderProgram*, const char*)) {
+                   int (RenderSystem::*create)(ShaderProgram*, const char*, const char*)) {
     if (!program || !name) {
         return 1;
     }
     FileSystem* fileSystem = FileSystem::instance();
     char* text = nullptr;
     if (!fileSystem || fileSystem->readFile(name, text) != 0) {
-        writeLog("ERROR. Failed to shader file %s", name);
+        renderSystem->reportShaderFailure(name, formatString("ERROR. Failed to shader file %s", name));
         return 1;
     }
-    int result = (renderSystem->*create)(program, text);
+    int result = (renderSystem->*create)(program, text, name);
     delete[] text;
     return result;
 }

@@ -13,6 +13,8 @@
 
 #include "kx_d3d8.h"
 
+#include <mutex>
+#include <set>
 #include <string>
 
 class Application;
@@ -132,11 +134,18 @@ public:
     void endDistortionComposite();
     void drawLine(const Vector2<float>& from, const Vector2<float>& to, uint32_t argb);
 
-    int createPixelShader(ShaderProgram* program, const char* text);
-    int createVertexShader(ShaderProgram* program, const char* text);
+    // fileName, when given, is the shader file the text came from: a text that
+    // does not assemble is then logged once with the file's name, however
+    // often it is tried, until it builds.
+    int createPixelShader(ShaderProgram* program, const char* text, const char* fileName = nullptr);
+    int createVertexShader(ShaderProgram* program, const char* text, const char* fileName = nullptr);
     // Read the shader text of package "default" and build it: 0 on success.
     int loadPixelShaderFile(ShaderProgram* program, const char* name);
     int loadVertexShaderFile(ShaderProgram* program, const char* name);
+    // Logs the line of a shader file that failed, once per file until it
+    // builds: a broken file tried by every video surface is one line.
+    void reportShaderFailure(const char* fileName, const std::string& line);
+    void forgetShaderFailure(const char* fileName);
     bool releaseShaderProgram(ShaderProgram* program);
     bool setShaderProgram(ShaderProgram* program);
     bool clearShaderProgram();
@@ -183,6 +192,8 @@ private:
     int mVirtualWidth = 0;
     int mVirtualHeight = 0;
     bool mFrameOpen = false;
+    std::mutex mShaderFailuresMutex;
+    std::set<std::string> mShaderFailures;
 };
 
 } // namespace KX

@@ -295,7 +295,18 @@ int VideoSurface::open(const std::string& fileName) {
     if (!mReader) {
         return 1;
     }
-    if (!findTheoraStream() || !readTheoraHeaders() || !checkPicture()) {
+    // A clip that cannot be shown is named, once, with what is wrong with it.
+    if (!findTheoraStream()) {
+        writeLog("ERROR: VideoSurface: %s holds no readable Theora stream", mFileName.c_str());
+        close();
+        return 1;
+    }
+    if (!readTheoraHeaders()) {
+        writeLog("ERROR: VideoSurface: %s has damaged or missing Theora headers", mFileName.c_str());
+        close();
+        return 1;
+    }
+    if (!checkPicture()) {
         close();
         return 1;
     }

@@ -148,9 +148,16 @@ TEST_F(FileSystemTest, LooseFilesStayInsideTheirFolders) {
     ASSERT_TRUE(inside);
     EXPECT_EQ(inside->size(), 2);
 
-    // The content folder first, then the path as given (absolute here).
+    // The content folder first, then a full path as given (a patch file).
     std::unique_ptr<KX::File> absolute(reader.open(other.file("secret.txt").string()));
     EXPECT_TRUE(absolute);
+    {
+        // Never relative to the current folder, which may be anyone's.
+        KXTest::CurrentFolderScope inOther(other.path());
+        EXPECT_EQ(reader.open("secret.txt"), nullptr);
+        EXPECT_EQ(reader.open("media/x.txt"), nullptr);
+        EXPECT_EQ(reader.open("./secret.txt"), nullptr);
+    }
 
     std::string climb = "/../" + other.path().filename().string() + "/secret.txt";
     EXPECT_EQ(reader.open(climb), nullptr);

@@ -366,6 +366,29 @@ TEST_F(SoundManagerTest, LoadsAndPlaysByNameThroughTheFileSystem) {
         }
         EXPECT_TRUE(log.contains("WARNING. Sound not found gone_ogg"));
         EXPECT_TRUE(log.contains("WARNING. Sound not found never_registered_ogg"));
+        // A damaged file is named once, with what is wrong with it.
+        auto linesNaming = [&](const std::string& name) {
+            std::vector<std::string> found;
+            for (const std::string& line : log.lines()) {
+                if (line.find(name) != std::string::npos) {
+                    found.push_back(line);
+                }
+            }
+            return found;
+        };
+        EXPECT_EQ(linesNaming("broken_ogg"),
+                  (std::vector<std::string>{"ERROR: Failed to decode sound broken_ogg: not an Ogg Vorbis stream"}));
+        auto* pieces = new KXTest::PieceReader;
+        pieces->add("/cut.ogg", std::string(stereo.begin(), stereo.end()), 100);
+        files.addReader(pieces);
+        files.registerFile("default", "cut_ogg", "/cut.ogg");
+        KX::SoundDesc cut;
+        cut.name = "cut_ogg";
+        manager.loadSound(cut);
+        // The pieces come three bytes at a time: the read stops at the
+        // piece that reaches the damage.
+        EXPECT_EQ(linesNaming("cut_ogg"), (std::vector<std::string>{"ERROR: Failed to read sound cut_ogg: 102 of " +
+                                                                     std::to_string(stereo.size()) + " bytes"}));
         for (int i = 0; i < 7; ++i) {
             frame(0.016);
         }

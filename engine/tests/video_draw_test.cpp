@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 using KXTest::TheoraClip;
@@ -281,6 +284,41 @@ TEST_F(VideoDrawTest, SurfacesShareOneProgramThatOutlivesEachOfThem) {
     engine.frame([&] { again->draw(); });
     EXPECT_TRUE(closeTo(engine.pixel(50, 20), 0xEA100D, 6)) << std::hex << engine.pixel(50, 20);
     EXPECT_EQ(streamer->destroySurface(again), 0);
+}
+
+TEST_F(VideoDrawTest, ABrokenShaderFileIsNamedOnceHoweverManySurfacesTryIt) {
+    const struct {
+        const char* file;
+        const char* text;
+        const char* line;
+    } broken[] = {
+        {"yuv2rgb_ps", "ps.1.4\ntexld r0, t0\nfrob r0, r1\n",
+         "ERROR: Failed to create pixel shader from yuv2rgb_ps: line 3: unknown instruction 'frob'"},
+        {"yuv2rgb_vs", "vs.1.1\nm4x4 oPos, v0\x01\xff", "ERROR: Failed to create vertex shader from yuv2rgb_vs: "},
+    };
+    for (const auto& b : broken) {
+        SCOPED_TRACE(b.file);
+        addRedAndBlueClips();
+        engine.addFile(b.file, b.text);
+        engine.log->clear();
+        std::vector<KX::VideoSurface*> surfaces;
+        for (int i = 0; i < 6; ++i) {
+            surfaces.push_back(streamer->createSurface(i % 2 ? "red" : "blue"));
+            ASSERT_NE(surfaces.back(), nullptr);
+            EXPECT_FALSE(surfaces.back()->isValid());
+        }
+        std::vector<std::string> named;
+        for (const std::string& line : engine.log->lines()) {
+            if (line.find("shader") != std::string::npos) {
+                named.push_back(line);
+            }
+        }
+        ASSERT_EQ(named.size(), 1u) << "one line for one broken file, not one a surface";
+        EXPECT_EQ(named[0].rfind(b.line, 0), 0u) << named[0];
+        for (KX::VideoSurface* surface : surfaces) {
+            EXPECT_EQ(streamer->destroySurface(surface), 0);
+        }
+    }
 }
 
 } // namespace

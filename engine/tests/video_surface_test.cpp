@@ -267,32 +267,40 @@ TEST_F(VideoSurfaceTest, RefusesFilesItCannotPlayWithALogLine) {
     struct Case {
         const char* name;
         std::string bytes;
-        const char* line; // null: refused without a line
+        const char* line; // null: a name in no package, which the file system leaves unsaid
     };
     const Case cases[] = {
         {"missing", "", nullptr},
-        {"not_ogg", std::string(5000, 'x'), nullptr},
-        {"cut_first_page", clip.substr(0, 60), nullptr},
-        {"first_page_only", clip.substr(0, 200), nullptr},
-        {"cut_in_headers", clip.substr(0, 300), nullptr},
+        {"not_ogg", std::string(5000, 'x'), "ERROR: VideoSurface: not_ogg holds no readable Theora stream"},
+        {"cut_first_page", clip.substr(0, 60), "ERROR: VideoSurface: cut_first_page holds no readable Theora stream"},
+        {"first_page_only", clip.substr(0, 200),
+         "ERROR: VideoSurface: first_page_only has damaged or missing Theora headers"},
+        {"cut_in_headers", clip.substr(0, 300),
+         "ERROR: VideoSurface: cut_in_headers has damaged or missing Theora headers"},
         {"c422", KXTest::flatClip(chroma422, KXTest::kVideoRed), "ERROR: VideoSurface: c422 is not 4:2:0 Y'CbCr"},
         {"c444", KXTest::flatClip(chroma444, KXTest::kVideoRed), "ERROR: VideoSurface: c444 is not 4:2:0 Y'CbCr"},
-        {"no_rate", KXTest::flatClip(noRate, KXTest::kVideoRed), nullptr},
+        {"no_rate", KXTest::flatClip(noRate, KXTest::kVideoRed),
+         "ERROR: VideoSurface: no_rate holds no readable Theora stream"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         if (!c.bytes.empty()) {
             engine.addFile(c.name, c.bytes);
         }
         engine.log->clear();
         KX::VideoSurface surface;
-        EXPECT_EQ(surface.open(c.name), 1) << c.name;
-        EXPECT_FALSE(surface.isOpen()) << c.name;
-        if (c.line) {
-            EXPECT_TRUE(engine.log->contains(c.line)) << c.name;
-        } else {
-            for (const std::string& line : engine.log->lines()) {
-                EXPECT_EQ(line.find("ERROR: VideoSurface"), std::string::npos) << c.name << ": " << line;
+        EXPECT_EQ(surface.open(c.name), 1);
+        EXPECT_FALSE(surface.isOpen());
+        std::vector<std::string> errors;
+        for (const std::string& line : engine.log->lines()) {
+            if (line.find("ERROR: VideoSurface") != std::string::npos) {
+                errors.push_back(line);
             }
+        }
+        if (c.line) {
+            EXPECT_EQ(errors, std::vector<std::string>{c.line}) << "one line that names the file";
+        } else {
+            EXPECT_TRUE(errors.empty());
         }
     }
     KX::VideoSurface unnamed;

@@ -40,6 +40,40 @@ protected:
         const KX::Vector2<float> c = widgetCentre(button);
         click(int(c.x), int(c.y));
     }
+
+    // The first level's icon, where the player sees it, then Play: the game
+    // says the level cannot be loaded over it, on top, and its OK leads back
+    // to the map.
+    void playFirstLevelAndBeToldItCannotBeLoaded() {
+        M3::LevelSelectionMenu* menu = map()->getLevelSelectionMenu();
+        ASSERT_NE(menu, nullptr);
+        M3::MapLevel* first = menu->findLevel("level_1_1_lvl");
+        ASSERT_NE(first, nullptr);
+        ASSERT_TRUE(first->mUnlocked);
+        AE::ISceneNode* icon = first->getClickNode();
+        ASSERT_NE(icon, nullptr);
+        const KX::Vector2<float> size = AE::getNodeBoundsSize(icon);
+        passes(30);
+        click(int(icon->mWorldPosition.x + size.x / 2.0f), int(icon->mWorldPosition.y + size.y / 2.0f));
+        M3::StartLevelUI* start = menu->getStartLevelUI();
+        ASSERT_TRUE(start->isVisible()) << "the icon opened no start window";
+        passes(30);
+        press(start->getWidget()->findChild("btn_play"));
+        ASSERT_TRUE(waitForState("GameState"));
+
+        M3::IngameInterface* windows = level()->mIngameInterface;
+        ASSERT_NE(windows->mMessageWnd, nullptr);
+        KX::UIWidget* message = windows->mMessageWnd->mWindow;
+        ASSERT_NE(message, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return message->mShown && message->mTransparency >= 1.0f; }, 30.0))
+            << "the player was left before a board that cannot be played without a word";
+        EXPECT_TRUE(showsTextOfKey(message, "LEVEL_LOAD_FAILED_INFO_TEXT"));
+        EXPECT_EQ(KX::UIManager::checkInstance()->getTopVisibleWidget(), message);
+        EXPECT_FALSE(windows->isFieldEnabled());
+        passes(10);
+        press(message->findChild("btn_ok"));
+        ASSERT_TRUE(waitForState("MapState")) << "OK did not lead back to the map";
+    }
 };
 
 TEST_F(BrokenLevel, ThePlayerIsToldAndGoesBackToTheMap) {
@@ -65,37 +99,37 @@ TEST_F(BrokenLevel, ThePlayerIsToldAndGoesBackToTheMap) {
         }
         KX::FileSystem::checkInstance()->registerFile("default", "level_1_1_lvl", folder.file(file).string());
 
-        // The first level's icon, where the player sees it, then Play.
-        M3::LevelSelectionMenu* menu = map()->getLevelSelectionMenu();
-        ASSERT_NE(menu, nullptr);
-        M3::MapLevel* first = menu->findLevel("level_1_1_lvl");
-        ASSERT_NE(first, nullptr);
-        ASSERT_TRUE(first->mUnlocked);
-        AE::ISceneNode* icon = first->getClickNode();
-        ASSERT_NE(icon, nullptr);
-        const KX::Vector2<float> size = AE::getNodeBoundsSize(icon);
-        passes(30);
-        click(int(icon->mWorldPosition.x + size.x / 2.0f), int(icon->mWorldPosition.y + size.y / 2.0f));
-        M3::StartLevelUI* start = menu->getStartLevelUI();
-        ASSERT_TRUE(start->isVisible()) << "the icon opened no start window";
-        passes(30);
-        press(start->getWidget()->findChild("btn_play"));
-        ASSERT_TRUE(waitForState("GameState"));
-
-        // Over the level: what went wrong, on top, and its OK is the way on.
-        M3::IngameInterface* windows = level()->mIngameInterface;
-        ASSERT_NE(windows->mMessageWnd, nullptr);
-        KX::UIWidget* message = windows->mMessageWnd->mWindow;
-        ASSERT_NE(message, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return message->mShown && message->mTransparency >= 1.0f; }, 30.0))
-            << "the player was left before an empty board without a word";
-        EXPECT_TRUE(showsTextOfKey(message, "LEVEL_LOAD_FAILED_INFO_TEXT"));
-        EXPECT_EQ(KX::UIManager::checkInstance()->getTopVisibleWidget(), message);
-        EXPECT_FALSE(windows->isFieldEnabled());
-        passes(10);
-        press(message->findChild("btn_ok"));
-        ASSERT_TRUE(waitForState("MapState")) << "OK did not lead back to the map";
+        playFirstLevelAndBeToldItCannotBeLoaded();
+        if (HasFatalFailure()) {
+            return;
+        }
     }
+}
+
+// The red gems' scene, damaged: a level with red gems would start with them
+// invisible, and "destroy 10 red gems" could never be won. The log names the
+// file, and the level is refused as a level whose file is damaged.
+TEST_F(BrokenLevel, ATokenSceneThatCannotBeLoadedIsNamedAndTheLevelDoesNotStart) {
+    ASSERT_TRUE(waitForState("MapState"));
+    KXTest::LogCapture log;
+    KXTest::TempDir folder;
+    const std::string good = KXTest::readFile(KXTest::buildDir() / "media" / "scenes" / "tokens" / "token_red.xml");
+    ASSERT_GT(good.size(), 200u);
+    folder.write("token_red.xml", good.substr(0, good.size() / 2));
+    KX::FileSystem::checkInstance()->registerFile("default", "token_red_xml", folder.file("token_red.xml").string());
+
+    playFirstLevelAndBeToldItCannotBeLoaded();
+    std::vector<std::string> named;
+    for (const std::string& line : log.lines()) {
+        if (line.find("token_red_xml") != std::string::npos) {
+            named.push_back(line);
+        }
+    }
+    ASSERT_EQ(named.size(), 2u) << "the damaged file once, and the level it stops once";
+    EXPECT_EQ(named[0].rfind("ERROR: Failed to parse scene 'token_red_xml': ", 0), 0u) << named[0];
+    EXPECT_EQ(named[1],
+              "[ERROR] GameFieldLevelLoader::loadLevel level level_1_1_lvl cannot be played: the scene token_red_xml "
+              "of its token token_red could not be loaded");
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -185,7 +186,14 @@ TEST_F(LogoSequenceTest, APictureThatIsNoPngLeavesTheLogoWithoutSprite) {
     state.load();
     ASSERT_EQ(state.getLogos().size(), 1u);
     EXPECT_EQ(state.getLogos()[0].sprite, nullptr);
-    EXPECT_FALSE(log.contains("Failed to load logo picture pic.png"));
+    std::vector<std::string> named;
+    for (const std::string& line : log.lines()) {
+        if (line.find("pic.png") != std::string::npos) {
+            named.push_back(line);
+        }
+    }
+    EXPECT_EQ(named, std::vector<std::string>{"ERROR: The logo picture pic.png is not a PNG image"})
+        << "the dark screen is explained once, by the file's name";
 }
 
 class LogoPictureTest : public KXTest::EngineFixture {};

@@ -30,6 +30,10 @@ std::string configXml(const std::string& speed, const std::string& colours, cons
 
 // Ball scenes with one 64 by 64 child: balls of radius 32.
 AE::ISceneNode* ballScene(const std::string& name) {
+    // The gems get a bare scene: a level whose gems have no scene is refused.
+    if (name.rfind("token_", 0) == 0) {
+        return new AE::ISceneNode();
+    }
     if (name.find("queue_ball_xml") == std::string::npos) {
         return nullptr;
     }

@@ -35,8 +35,12 @@ std::string destroyByType(const std::string& type, int target) {
            std::to_string(target) + "\"/></mValue></mParams_1></mParams>";
 }
 
-// Doors get a scene with their opening marker; nothing else has a scene.
+// Doors get a scene with their opening marker, the gems a bare one (a level
+// whose gems have no scene is refused); nothing else has a scene.
 AE::ISceneNode* doorScene(const std::string& name) {
+    if (name.rfind("token_", 0) == 0) {
+        return new AE::ISceneNode();
+    }
     if (name != "door_xml") {
         return nullptr;
     }

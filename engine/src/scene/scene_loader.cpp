@@ -16,8 +16,6 @@
 
 #include <pugixml.hpp>
 
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -260,7 +258,9 @@ void forEachFrame(const pugi::xml_node& object, ISceneNode* node, Visit visit) {
     }
 }
 
-void readWholeFile(KX::File* file, std::vector<char>& buffer) {
+// False, with the file named in the log, when the file stops short: half a
+// scene is no scene.
+bool readWholeFile(KX::File* file, const std::string& name, std::vector<char>& buffer) {
     int size = file->size();
     buffer.assign(size > 0 ? size_t(size) + 1 : 1, 0);
     size_t filled = 0;
@@ -273,6 +273,11 @@ void readWholeFile(KX::File* file, std::vector<char>& buffer) {
     }
     buffer.resize(filled + 1);
     buffer[filled] = 0;
+    if (size > 0 && filled < size_t(size)) {
+        KX::writeLog("ERROR: Failed to read scene '%s': %zu of %i bytes", name.c_str(), filled, size);
+        return false;
+    }
+    return true;
 }
 
 // The sprite scripts one scene load has run, kept for the rest of that load:
@@ -316,26 +321,24 @@ ISceneNode* loadScene(const std::string& name) {
 
 bool loadSceneFile(ISceneNode*& root, const std::string& name, pugi::xml_document& document) {
     root = nullptr;
+    // A scene is content: a name the file system does not know is no scene,
+    // never a path to try in the current folder.
     KX::File* file = KX::FileSystem::checkInstance()->openFile("default", name);
+    if (file == nullptr) {
+        return false;
+    }
     std::vector<char> buffer;
-    if (file != nullptr) {
-        readWholeFile(file, buffer);
-        delete file;
-    } else {
-        // A name the file system does not know is tried as a file path (an
-        // editor's scene opened by hand). Failing both quietly gives no scene.
-        std::ifstream loose(name, std::ios::binary);
-        if (!loose) {
-            return false;
-        }
-        buffer.assign(std::istreambuf_iterator<char>(loose), std::istreambuf_iterator<char>());
-        if (loose.bad()) {
-            return false;
-        }
-        buffer.push_back(0);
+    const bool whole = readWholeFile(file, name, buffer);
+    delete file;
+    if (!whole) {
+        return false;
     }
     pugi::xml_parse_result parsed = document.load_buffer_inplace(buffer.data(), buffer.size() - 1);
     if (!parsed) {
+        // The scene is gone from the screen; the log says which file is
+        // damaged and where, once.
+        KX::writeLog("ERROR: Failed to parse scene '%s': %s at byte %lld", name.c_str(), parsed.description(),
+                     static_cast<long long>(parsed.offset));
         return false;
     }
     root = buildScene(name, document.child("Scene"));

@@ -146,8 +146,20 @@ bool OggVorbisStream::open(const std::string& name) {
         got += size_t(read);
     }
     delete file;
+    // A damaged sound is named, once, with what is wrong with it; what was
+    // read of a file that stops short still plays as far as it goes.
+    const size_t whole = bytes.size();
+    if (got < whole) {
+        writeLog("ERROR: Failed to read sound %s: %zu of %zu bytes", name.c_str(), got, whole);
+    }
     bytes.resize(got);
-    return openMemory(std::move(bytes));
+    if (!openMemory(std::move(bytes))) {
+        if (got == whole) {
+            writeLog("ERROR: Failed to decode sound %s: not an Ogg Vorbis stream", name.c_str());
+        }
+        return false;
+    }
+    return true;
 }
 
 bool OggVorbisStream::openMemory(std::vector<char> bytes) {

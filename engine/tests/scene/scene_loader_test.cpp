@@ -2,6 +2,8 @@
 // markers, and the files that must not load.
 #include "animationeditor/scene_node_animation.h"
 #include "engine_fixture.h"
+#include "file.h"
+#include "file_system.h"
 #include "ogg_vorbis_encoder.h"
 #include "particles/particle_fx.h"
 #include "scene/marker.h"
@@ -18,7 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -137,23 +142,68 @@ TEST_F(SceneLoaderTest, NestedObjectsKeysAndMarkers) {
     EXPECT_FLOAT_EQ(group->mPosX, 10.0f);
 }
 
-TEST_F(SceneLoaderTest, FilesThatDoNotLoadGiveNoScene) {
-    addFile("broken_xml", "<Scene><Object name='x'>");
-    EXPECT_EQ(AE::loadScene("broken_xml"), nullptr);
+TEST_F(SceneLoaderTest, FilesThatDoNotLoadGiveNoSceneAndADamagedOneIsNamedOnce) {
+    const std::string whole = "<Scene><Object name='x'/><Object name='y'/></Scene>";
+    const struct {
+        const char* name;
+        std::string bytes;
+    } damaged[] = {
+        {"cut_xml", whole.substr(0, whole.size() / 2)},
+        {"garbage_xml", std::string("\x01\x7f<<GLN\xff\xfe", 10)},
+        {"unclosed_xml", "<Scene><Object name='x'>"},
+    };
+    for (const auto& d : damaged) {
+        SCOPED_TRACE(d.name);
+        addFile(d.name, d.bytes);
+        log->clear();
+        EXPECT_EQ(AE::loadScene(d.name), nullptr);
+        std::vector<std::string> lines = log->lines();
+        ASSERT_EQ(lines.size(), 1u) << "one line for one damaged file";
+        EXPECT_EQ(lines[0].find("ERROR: Failed to parse scene '" + std::string(d.name) + "': "), 0u) << lines[0];
+    }
+
+    // A file that stops short is named with what was read of it (the
+    // pieces come three bytes at a time, up to the damage).
+    auto* pieces = new KXTest::PieceReader;
+    pieces->add("/short.xml", whole, 10);
+    KX::FileSystem::checkInstance()->addReader(pieces);
+    KX::FileSystem::checkInstance()->registerFile("default", "short_xml", "/short.xml");
+    log->clear();
+    EXPECT_EQ(AE::loadScene("short_xml"), nullptr);
+    EXPECT_EQ(log->lines(), (std::vector<std::string>{"ERROR: Failed to read scene 'short_xml': 12 of " +
+                                                      std::to_string(whole.size()) + " bytes"}));
+
+    log->clear();
     EXPECT_EQ(AE::loadScene("no_such_scene_xml"), nullptr);
-    EXPECT_FALSE(log->contains("no_such_scene_xml")) << "the loader itself logs nothing";
-    // A name the file system does not list is opened as a file path.
-    content.write("loose.xml", "<Scene><Object name='x'/></Scene>");
-    std::unique_ptr<ISceneNode> loose(AE::loadScene(content.file("loose.xml").string()));
-    ASSERT_NE(loose, nullptr);
-    ASSERT_EQ(loose->mChildren.size(), 1u);
-    EXPECT_EQ(loose->mChildren[0]->mName, "x");
-    content.write("loose_broken.xml", "<Scene><Object name='x'>");
-    EXPECT_EQ(AE::loadScene(content.file("loose_broken.xml").string()), nullptr);
+    EXPECT_FALSE(log->contains("no_such_scene_xml")) << "a name in no package is the caller's to report";
     addFile("empty_xml", "<Other/>");
     std::unique_ptr<ISceneNode> empty(AE::loadScene("empty_xml"));
     ASSERT_NE(empty, nullptr) << "a document without a Scene is an empty scene";
     EXPECT_TRUE(empty->mChildren.empty());
+}
+
+TEST_F(SceneLoaderTest, AScenePlantedInTheCurrentFolderIsNeverRead) {
+    // Another account's open folder, with files under the names of scenes and
+    // of a content path that the content lacks.
+    KXTest::TempDir open;
+    const std::string planted = "<Scene><Object name='planted'/></Scene>";
+    open.write("token_red_xml", planted);
+    std::filesystem::create_directories(open.file("scenes"));
+    open.write("scenes/token_red.xml", planted);
+    KX::FileSystem::checkInstance()->registerFile("default", "token_red_xml", "scenes/token_red.xml");
+    KXTest::CurrentFolderScope inside(open.path());
+
+    EXPECT_EQ(AE::loadScene("token_red_xml"), nullptr) << "the index names no file of the content";
+    EXPECT_EQ(AE::loadScene("./token_red_xml"), nullptr);
+    EXPECT_EQ(std::unique_ptr<KX::File>(KX::FileSystem::checkInstance()->openFile("default", "token_red_xml")),
+              nullptr);
+
+    // The same name in the content is read from there.
+    addFile("token_red_xml", "<Scene><Object name='ours'/></Scene>");
+    std::unique_ptr<ISceneNode> ours(AE::loadScene("token_red_xml"));
+    ASSERT_NE(ours, nullptr);
+    ASSERT_EQ(ours->mChildren.size(), 1u);
+    EXPECT_EQ(ours->mChildren[0]->mName, "ours");
 }
 
 TEST_F(SceneLoaderTest, SpritesFromTexturesAndTablesAndFailedSprites) {

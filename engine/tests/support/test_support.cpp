@@ -177,6 +177,16 @@ EnvScope::~EnvScope() {
     }
 }
 
+CurrentFolderScope::CurrentFolderScope(const std::filesystem::path& folder)
+    : mSaved(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+}
+
+CurrentFolderScope::~CurrentFolderScope() {
+    std::error_code error;
+    std::filesystem::current_path(mSaved, error);
+}
+
 std::string foreignFolder(const TempDir& parent, const char* name, unsigned mode) {
     const std::string path = parent.file(name).string();
     if (mkdir(path.c_str(), mode_t(mode)) != 0 || chmod(path.c_str(), mode_t(mode)) != 0) {

@@ -120,6 +120,18 @@ private:
     bool mHad = false;
 };
 
+// Makes the given folder the process's current folder for the scope.
+class CurrentFolderScope {
+public:
+    explicit CurrentFolderScope(const std::filesystem::path& folder);
+    ~CurrentFolderScope();
+    CurrentFolderScope(const CurrentFolderScope&) = delete;
+    CurrentFolderScope& operator=(const CurrentFolderScope&) = delete;
+
+private:
+    std::filesystem::path mSaved;
+};
+
 // A folder made in parent with the given mode and given to another account
 // (65534); empty where this process cannot give one away (it is not root).
 std::string foreignFolder(const TempDir& parent, const char* name, unsigned mode);

@@ -56,6 +56,41 @@ int readLevelInfo(const char* name, const LevelInfo& previous, LevelInfo& next) 
     return 0;
 }
 
+// The scene file of a token the level places or spawns that could not be
+// loaded, or null: such tokens would be invisible, and a level whose goal
+// counts them could never be won. Pre-placed "<RND>" tokens come from the
+// spawnable ones and are not looked at apart.
+const std::string* findMissingTokenScene(const GameFieldTokenManager& tokens, const LevelInfo& info,
+                                         std::string& token) {
+    std::vector<std::string> names;
+    for (const LevelInfo::CellInfo& entry : info.mCells) {
+        if (!entry.mTokenPrototype.empty() && entry.mTokenPrototype != "<RND>") {
+            names.push_back(entry.mTokenPrototype);
+        }
+    }
+    for (const LevelInfo::TokenSpawnInfo& spawn : info.mSpawnableTokensInfo) {
+        if (spawn.mMaximumCountOnField != 0) {
+            names.push_back(spawn.mTokenPrototypeName);
+        }
+    }
+    if (info.mSpawnableTokensInfo.empty()) {
+        for (int i = 0; i < GameFieldTokenSpawner::kDefaultColourCount; ++i) {
+            names.emplace_back(GameFieldTokenSpawner::defaultColour(i));
+        }
+    }
+    if (!info.mPrimaryToken.empty()) {
+        names.push_back(info.mPrimaryToken);
+    }
+    for (const std::string& name : names) {
+        const TokenPrototype* prototype = tokens.findPrototype(name.c_str());
+        if (const std::string* scene = prototype ? tokens.findMissingScene(*prototype) : nullptr) {
+            token = name;
+            return scene;
+        }
+    }
+    return nullptr;
+}
+
 // The field at the level's size, empty, and the spawner back to the seven
 // default colours.
 void resetField(Match3GameBase& owner, const LevelInfo& info) {
@@ -220,6 +255,13 @@ int GameFieldLevelLoader::loadLevel(const char* name) {
     const int code = readLevelInfo(name, mLevelInfo, next);
     if (code != 0) {
         return code;
+    }
+    std::string token;
+    if (const std::string* scene = findMissingTokenScene(*owner->mTokenManager, next, token)) {
+        KX::writeLog("[ERROR] GameFieldLevelLoader::loadLevel level %s cannot be played: the scene %s of its token "
+                     "%s could not be loaded",
+                     name, scene->c_str(), token.c_str());
+        return 1;
     }
     mLevelInfo = std::move(next);
     const LevelInfo& info = mLevelInfo;

@@ -17,8 +17,9 @@ class GameFieldLevelLoader {
 public:
     explicit GameFieldLevelLoader(Match3GameBase* owner) : mOwner(owner) {}
 
-    // 0 when the level was built; 1 for a null name or a size below 1 by 1
-    // or beyond what the board can hold; otherwise the failed read's code.
+    // 0 when the level was built; 1 for a null name, a size below 1 by 1 or
+    // beyond what the board can hold, or a token it places or spawns whose
+    // scene could not be loaded; otherwise the failed read's code.
     // Nothing of the board changes unless it returns 0.
     int loadLevel(const char* name);
     // A prototype whose top layer can spawn, or null when there is none.

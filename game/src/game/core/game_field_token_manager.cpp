@@ -11,6 +11,7 @@
 #include "sprite.h"
 #include "sprite_manager.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace M3 {
@@ -69,6 +70,7 @@ GameFieldTokenManager::~GameFieldTokenManager() {
         delete entry.second;
     }
     builders().clear();
+    mMissingScenes.clear();
     mTokenComponentDefs.clear();
 }
 
@@ -76,6 +78,17 @@ const GameFieldTokenComponentDef* GameFieldTokenManager::findComponentDef(const 
     for (const GameFieldTokenComponentDef& def : mTokenComponentDefs) {
         if (def.mName == name) {
             return &def;
+        }
+    }
+    return nullptr;
+}
+
+const std::string* GameFieldTokenManager::findMissingScene(const TokenPrototype& prototype) const {
+    for (int i = 0; i < prototype.mLayerCount && i < GameFieldToken::kMaxLayers; ++i) {
+        const GameFieldTokenComponent* layer = prototype.mLayers[i];
+        const GameFieldTokenComponentDef* def = layer ? layer->mDef : nullptr;
+        if (def && std::find(mMissingScenes.begin(), mMissingScenes.end(), def) != mMissingScenes.end()) {
+            return &def->mScene;
         }
     }
     return nullptr;
@@ -106,6 +119,9 @@ void GameFieldTokenManager::createResourcePrototypes() {
         ComponentResource* resource = new ComponentResource();
         resource->mDef = &def;
         resource->mScene = loadBoardScene(def.mScene);
+        if (!resource->mScene && !def.mScene.empty() && getBoardSceneLoader()) {
+            mMissingScenes.push_back(&def);
+        }
         resource->mLightMap = createLightMap(def);
         startScene(resource);
         mResourceCache.mPrototypes.push_back(resource);

@@ -70,6 +70,10 @@ public:
     const std::vector<TokenPrototype>& getPrototypes() const { return mPrototypes; }
     const std::vector<GameFieldTokenComponentDef>& getComponentDefs() const { return mTokenComponentDefs; }
     const GameFieldTokenComponentDef* findComponentDef(const std::string& name) const;
+    // The scene file of the first layer of the prototype that names a scene
+    // the scene loader could not load, or null when every layer has its
+    // scene (or no loader is installed, as in headless runs).
+    const std::string* findMissingScene(const TokenPrototype& prototype) const;
 
     RecycleCache<GameFieldTokenComponent> mComponentCache;
     RecycleCache<ComponentResource> mResourceCache;
@@ -86,6 +90,8 @@ private:
     void attachScene(GameFieldTokenComponent* component, GameFieldToken* token);
 
     std::vector<GameFieldTokenComponentDef> mTokenComponentDefs;
+    // Definitions whose scene was named but could not be loaded.
+    std::vector<const GameFieldTokenComponentDef*> mMissingScenes;
     TokenPool mPool;
     std::vector<GameFieldTokenPrototypeDef> mTokenPrototypesDef;
     std::vector<TokenPrototype> mPrototypes;

@@ -25,7 +25,7 @@ namespace M3 {
 
 namespace {
 
-const char* const kDefaultColours[7] = {"token_blue",   "token_green",  "token_orange", "token_red",
+const char* const kDefaultColours[GameFieldTokenSpawner::kDefaultColourCount] = {"token_blue",   "token_green",  "token_orange", "token_red",
                                         "token_yellow", "token_purple", "token_white"};
 
 int gravityKind(const GameField* field) {
@@ -34,6 +34,10 @@ int gravityKind(const GameField* field) {
 }
 
 } // namespace
+
+const char* GameFieldTokenSpawner::defaultColour(int index) {
+    return index >= 0 && index < kDefaultColourCount ? kDefaultColours[index] : nullptr;
+}
 
 GameFieldTokenSpawner::GameFieldTokenSpawner(Match3GameBase* owner) : mOwner(owner) {
     mNoMoreMovesScene = loadBoardScene("no_more_moves_xml");

@@ -48,6 +48,10 @@ public:
     // taken all the same (a spawn list of one colour cannot avoid it).
     static constexpr int kMaxFreeDraws = 32;
 
+    // The colours spawned on a level that names none.
+    static constexpr int kDefaultColourCount = 7;
+    static const char* defaultColour(int index);
+
     explicit GameFieldTokenSpawner(Match3GameBase* owner);
     ~GameFieldTokenSpawner() override;
 

@@ -165,6 +165,8 @@ void LogoState::loadLogo(LogoItem& item, const std::string& name, bool localized
     KX::FileSystem::checkInstance()->registerFile(kPackage, name, picturePath(name, localized, language));
     // A missing picture stops in the image loader's fatal report.
     if (!KX::isPngFile(name, kPackage)) {
+        // The screen stays dark for the logo's time; the log says why.
+        KX::writeLog("ERROR: The logo picture %s is not a PNG image", name.c_str());
         return;
     }
     KX::PngImage* image = new KX::PngImage;
