@@ -8,6 +8,7 @@
 #include "function.h"
 #include "game/core/game_field.h"
 #include "game/core/game_field_controller.h"
+#include "game/core/game_field_controller_swap.h"
 #include "game/core/game_field_token_manager.h"
 #include "game/core/game_field_level_loader.h"
 #include "game/core/level_goal.h"
@@ -547,8 +548,10 @@ TEST_F(IngameWindowsTest, AWonLevelOpensTheFinishedWindowAndALostOneTheFailedWin
 TEST_F(IngameWindowsTest, TheFinishedWindowOpensOnTheScoreThePanelShows) {
     ASSERT_EQ(loadLevel(LevelTest::goalXml("LevelGoalScoreNPoints", "mTargetPoints", 1000000)), 0);
     playUntilPlaying();
-    // The player has acted: what falls from now on scores.
-    level->send(M3::BoosterUsed);
+    // The player has moved: what falls from now on scores.
+    auto* swap = dynamic_cast<M3::GameFieldControllerSwap*>(level->mGame->mSwapController);
+    ASSERT_NE(swap, nullptr);
+    swap->mOpening = false;
     level->run(1.0f);
     level->statsExt().mCrystalCount = 45;
     level->send(M3::GoalsReached);

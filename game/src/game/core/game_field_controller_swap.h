@@ -139,7 +139,8 @@ public:
     AvailableMoveList mAvailableMoves;
     // Start-match scans run by the last level start.
     int32_t mStartScans = 0;
-    // From the level's start until the player's first move or booster: the
+    // From the level's start until the player's first move (a booster does
+    // not end it, so boosters alone score nothing): the
     // lines that form meanwhile (a shuffle of a first board without a move,
     // tokens the fill could not keep apart) are replaced, not scored.
     bool mOpening = false;
