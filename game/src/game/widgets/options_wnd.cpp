@@ -233,6 +233,10 @@ void OptionsWnd::close() {
         mWindow->hide();
     }
     mOpen = false;
+    keepVolumes();
+}
+
+void OptionsWnd::keepVolumes() {
     TolvaroProfileSystem* profiles = TolvaroProfileSystem::instance();
     if (!profiles) {
         return;
@@ -274,11 +278,18 @@ void OptionsWnd::toMainMenu() {
         return;
     }
     if (menu) {
+        // The window goes with the screen it leaves: the volumes the player
+        // hears now are kept, as the close button keeps them.
+        keepVolumes();
         states->requestStateSwitch(menu);
     }
 }
 
 void OptionsWnd::toMap() {
+    // In a level the way to the map asks first and then leaves with the
+    // window still open: the volumes set so far are kept before the
+    // question, as the close button keeps them.
+    keepVolumes();
     if (mController) {
         mController->onToMap();
     }

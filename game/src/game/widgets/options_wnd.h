@@ -54,6 +54,8 @@ public:
 
 private:
     void setOwnCursor(bool own);
+    // The sliders' volumes into the player's settings, saved.
+    void keepVolumes();
 };
 
 } // namespace M3
