@@ -300,6 +300,7 @@ public:
             if (mGame->getFlowState() >= M3::Match3GameExtension::Ending) {
                 result.wonWithoutSwap = finish();
             }
+            result.won = result.wonBeforeFirstMove || result.wonWithoutSwap;
             result.points = score();
             const int goal = facts().scoreGoal;
             result.pointsGoalWithoutSwap = goal > 0 && result.points >= goal;
