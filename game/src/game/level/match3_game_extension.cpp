@@ -434,10 +434,21 @@ void Match3GameExtension::update(float dt) {
         TokenCensus census;
         countTokens(census);
         if (census.canFall == 0 && census.byState[TokenFallPending] == 0 && census.byState[TokenMoving] == 0 &&
-            census.byState[TokenDestroying] == 0 && census.byState[TokenShuffling] == 0) {
+            census.byState[TokenDestroying] == 0 && census.byState[TokenShuffling] == 0 && !powersAtWork()) {
             StateHelper::nextState();
         }
     }
+}
+
+bool Match3GameExtension::powersAtWork() const {
+    // A totem fired by the last cascade, a bonus or a booster effect still
+    // running, or a destruction still queued acts on a board at rest: the
+    // level's score is final, and the end window may show it, only once
+    // they are done.
+    if (mTaskQueue && mTaskQueue->getActiveCount() > 0) {
+        return true;
+    }
+    return mPowerups && mPowerups->atWork(*this);
 }
 
 void Match3GameExtension::drawFlowState() {

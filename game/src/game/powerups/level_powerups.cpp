@@ -5,6 +5,7 @@
 #include "game/powerups/bonus_token_components.h"
 #include "game/powerups/booster.h"
 #include "game/powerups/booster_system.h"
+#include "game/powerups/totem.h"
 #include "game/powerups/totems_manager.h"
 #include "game/powerups/totems_panel.h"
 
@@ -104,6 +105,22 @@ public:
 
     bool hasBonus(const Match3GameExtension& game, const GameFieldToken* token) override {
         return game.mBonusManager && game.mBonusManager->findBonusInMatch(token);
+    }
+
+    bool atWork(const Match3GameExtension& game) override {
+        if (game.mBonusManager && !game.mBonusManager->getRunning().empty()) {
+            return true;
+        }
+        if (game.mTotemsManager) {
+            for (int index = 1; index < TotemsManager::kSlots; ++index) {
+                const ITotem* totem = game.mTotemsManager->getTotem(index);
+                if (totem && totem->isActive()) {
+                    return true;
+                }
+            }
+        }
+        const BoosterSystem* boosters = BoosterSystem::instance();
+        return boosters && boosters->mGame == &game && !boosters->mRunning.empty();
     }
 
     IBooster* findBooster(const char* name) override {
