@@ -107,20 +107,14 @@ public:
         return game.mBonusManager && game.mBonusManager->findBonusInMatch(token);
     }
 
-    bool atWork(const Match3GameExtension& game) override {
-        if (game.mBonusManager && !game.mBonusManager->getRunning().empty()) {
-            return true;
-        }
-        if (game.mTotemsManager) {
-            for (int index = 1; index < TotemsManager::kSlots; ++index) {
-                const ITotem* totem = game.mTotemsManager->getTotem(index);
-                if (totem && totem->isActive()) {
-                    return true;
-                }
+    bool totemAtWork(const Match3GameExtension& game) override {
+        for (int index = 1; game.mTotemsManager && index < TotemsManager::kSlots; ++index) {
+            const ITotem* totem = game.mTotemsManager->getTotem(index);
+            if (totem && totem->isActive()) {
+                return true;
             }
         }
-        const BoosterSystem* boosters = BoosterSystem::instance();
-        return boosters && boosters->mGame == &game && !boosters->mRunning.empty();
+        return false;
     }
 
     IBooster* findBooster(const char* name) override {
