@@ -551,7 +551,9 @@ TEST_F(IngameWindowsTest, TheFinishedWindowOpensOnTheScoreThePanelShows) {
     ASSERT_EQ(loadLevel(LevelTest::goalXml("LevelGoalScoreNPoints", "mTargetPoints", 1000000)), 0);
     playUntilPlaying();
     // The player has moved: what falls from now on scores.
-    static_cast<M3::GameFieldControllerSwap&>(level->controller()).mOpening = false;
+    auto* swap = dynamic_cast<M3::GameFieldControllerSwap*>(level->mGame->mSwapController);
+    ASSERT_NE(swap, nullptr);
+    swap->mOpening = false;
     level->run(1.0f);
     level->statsExt().mCrystalCount = 45;
     level->send(M3::GoalsReached);
