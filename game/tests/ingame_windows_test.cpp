@@ -24,6 +24,8 @@
 #include "game/level/ingame_menu.h"
 #include "game/level/level_failed_ui.h"
 #include "game/level/rolling_counter.h"
+#include "game/powerups/totem.h"
+#include "game/powerups/totems_manager.h"
 #include "game/widgets/confirm_wnd.h"
 #include "game/widgets/message_wnd.h"
 #include "game/widgets/modal_ui_shader.h"
@@ -591,6 +593,42 @@ TEST_F(IngameWindowsTest, TheFinishedWindowOpensOnTheScoreThePanelShows) {
     EXPECT_EQ(wText(shown), std::to_string(level->stats().mTotalScore)) << "the window as it opens";
     EXPECT_EQ(wText(panelScore), wText(shown)) << "the panel as the window opens";
     level->run(3.0f, frame);
+    EXPECT_EQ(wText(shown), std::to_string(level->stats().mTotalScore)) << "the window later";
+    EXPECT_EQ(wText(panelScore), wText(shown)) << "the panel later";
+}
+
+// A totem fired by the level's last cascade still runs when the board has
+// come to rest: the yellow one adds its points some time after it fires. The
+// level ends, and its window opens, only once it has, so the window and the
+// panel show the score with them and it changes no more.
+TEST_F(IngameWindowsTest, ATotemFiredByTheLastCascadeScoresBeforeTheFinishedWindowOpens) {
+    ASSERT_EQ(loadLevel(LevelTest::goalXml("LevelGoalScoreNPoints", "mTargetPoints", 1000000)), 0);
+    level->upgrades().mTotemYellow = 4;
+    playUntilPlaying();
+    level->send(M3::GoalsReached);
+    const float frame = 1.0f / 60.0f;
+    while (level->state() == Flow::Ending && level->mGame->mStates[Flow::Ending].mElapsed < 1.0f - 3.0f * frame) {
+        level->run(frame, frame);
+    }
+    ASSERT_EQ(level->state(), Flow::Ending);
+    M3::ITotem* yellow = level->mGame->mTotemsManager->getTotem(M3::TotemsManager::Yellow);
+    ASSERT_NE(yellow, nullptr);
+    yellow->tryActivate();
+    ASSERT_TRUE(yellow->isActive());
+    const int before = level->stats().mTotalScore;
+
+    AE::ISceneNode* shown = ui()->mFinishLevel->mScene->findChild("score_value");
+    AE::ISceneNode* panelScore = panelScene()->findChild("score_value");
+    for (int i = 0; i < 600 && !finishedWindow()->mShown; ++i) {
+        level->run(frame, frame);
+    }
+    ASSERT_TRUE(finishedWindow()->mShown);
+    EXPECT_FALSE(yellow->isActive());
+    EXPECT_EQ(level->stats().mTotalScore, before + 35000) << "the totem's points as the window opens";
+    EXPECT_EQ(wText(shown), std::to_string(level->stats().mTotalScore)) << "the window as it opens";
+    EXPECT_EQ(wText(panelScore), wText(shown)) << "the panel as the window opens";
+    level->run(3.0f, frame);
+    EXPECT_EQ(level->stats().mTotalScore, before + 35000) << "nothing scores after the window opened";
     EXPECT_EQ(wText(shown), std::to_string(level->stats().mTotalScore)) << "the window later";
     EXPECT_EQ(wText(panelScore), wText(shown)) << "the panel later";
 }

@@ -39,6 +39,9 @@ public:
     virtual void renderBonuses(Match3GameExtension& game) = 0;
     virtual void renderTotemsAndBoosters(Match3GameExtension& game) = 0;
     virtual bool hasBonus(const Match3GameExtension& game, const GameFieldToken* token) = 0;
+    // Whether a totem of the level is still running its phases: it may yet
+    // break tokens or add points.
+    virtual bool totemAtWork(const Match3GameExtension& game) = 0;
 
     // The booster bar: the booster of a name (null for none), whether it
     // acts from the level's start, whether it can act now, and firing it.

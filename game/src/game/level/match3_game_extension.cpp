@@ -430,15 +430,20 @@ void Match3GameExtension::update(float dt) {
             mBackgroundPicture->layout();
         }
     }
+    // A totem fired by the last cascade acts on a board at rest, a moment
+    // later: the level's score is final, and the end window may show it,
+    // only once the totem is done.
     if (getCurrent() == Settling) {
         TokenCensus census;
         countTokens(census);
         if (census.canFall == 0 && census.byState[TokenFallPending] == 0 && census.byState[TokenMoving] == 0 &&
-            census.byState[TokenDestroying] == 0 && census.byState[TokenShuffling] == 0) {
+            census.byState[TokenDestroying] == 0 && census.byState[TokenShuffling] == 0 && !totemAtWork()) {
             StateHelper::nextState();
         }
     }
 }
+
+bool Match3GameExtension::totemAtWork() const { return mPowerups && mPowerups->totemAtWork(*this); }
 
 void Match3GameExtension::drawFlowState() {
     const int32_t state = getCurrent();

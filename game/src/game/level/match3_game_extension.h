@@ -117,6 +117,8 @@ public:
     void handleInput(const AppInputEvent& event);
     void initStateCallbacks();
     void countTokens(TokenCensus& census) const;
+    // Whether a totem is still running its phases.
+    bool totemAtWork() const;
     // Queues a destroy for every visible token carrying a bonus; the count.
     int detonateVisibleBonuses();
     void shutdown();

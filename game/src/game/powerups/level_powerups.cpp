@@ -5,6 +5,7 @@
 #include "game/powerups/bonus_token_components.h"
 #include "game/powerups/booster.h"
 #include "game/powerups/booster_system.h"
+#include "game/powerups/totem.h"
 #include "game/powerups/totems_manager.h"
 #include "game/powerups/totems_panel.h"
 
@@ -104,6 +105,16 @@ public:
 
     bool hasBonus(const Match3GameExtension& game, const GameFieldToken* token) override {
         return game.mBonusManager && game.mBonusManager->findBonusInMatch(token);
+    }
+
+    bool totemAtWork(const Match3GameExtension& game) override {
+        for (int index = 1; game.mTotemsManager && index < TotemsManager::kSlots; ++index) {
+            const ITotem* totem = game.mTotemsManager->getTotem(index);
+            if (totem && totem->isActive()) {
+                return true;
+            }
+        }
+        return false;
     }
 
     IBooster* findBooster(const char* name) override {
