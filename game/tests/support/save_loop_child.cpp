@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 int main(int argc, char** argv) {
     const bool stopAtFirstName = argc > 1 && std::strcmp(argv[1], "stop-at-first-name") == 0;
@@ -26,7 +27,14 @@ int main(int argc, char** argv) {
     M3::TolvaroProfileSystem profiles;
     // Each start carries on from the round on disk, as a player's progress does.
     const M3::Profile* start = profiles.getCurrentProfile();
+    // A test that died before killing it (a time-out, an interrupted run)
+    // leaves it to the init process: it stops there rather than save on for
+    // ever in a folder nobody cleans.
+    const pid_t parent = getppid();
     for (int round = start ? start->mGamePlayParams.mCrystalsCount + 1 : 1;; ++round) {
+        if (getppid() != parent) {
+            return 3;
+        }
         if (round % 5 == 0) {
             if (stopAtFirstName) {
                 KXP::injectFileFault(KXP::FileCall::Open, EIO, "profiles_list.dat.tmp");
