@@ -43,7 +43,10 @@ void logRegisters(void* context) {
              (unsigned long long)r.rsp);
 }
 
-void logStack(void* context) {
+// The dump reads the raw words of the stack from the saved pointer up,
+// whatever frames lie there: the address sanitizer's guard bytes between
+// locals are words like any other to it.
+__attribute__((no_sanitize("address"))) void logStack(void* context) {
     const uintptr_t sp = uintptr_t(KXP::savedRegisters(context).rsp);
     uintptr_t bottom = 0;
     uintptr_t top = 0;
