@@ -201,6 +201,26 @@ protected:
     KX::UIWidget* finishedWindow() { return ui()->mFinishLevel->mWidget; }
     KX::UIWidget* failedWindow() { return ui()->mLevelFailed->mWidget; }
     AE::ISceneNode* panelScene() { return M3::sceneOfWidget(panel()->mPanel); }
+    // Plays the level's ending frame by frame up to its last few frames, so
+    // that what happens next happens while the level settles.
+    void runEndingToItsLastFrames() {
+        while (level->state() == Flow::Ending && level->mGame->mStates[Flow::Ending].mElapsed < 1.0f - 3.0f * kFrame) {
+            level->run(kFrame, kFrame);
+        }
+    }
+    void runUntilTheFinishedWindowShows() {
+        for (int i = 0; i < 600 && !finishedWindow()->mShown; ++i) {
+            level->run(kFrame, kFrame);
+        }
+    }
+    // The finished window shows the level's score, and the panel beside it
+    // the same number.
+    void expectWindowAndPanelShowTheScore(const char* when) {
+        const std::string shown = wText(ui()->mFinishLevel->mScene->findChild("score_value"));
+        EXPECT_EQ(shown, std::to_string(level->stats().mTotalScore)) << "the window " << when;
+        EXPECT_EQ(wText(panelScene()->findChild("score_value")), shown) << "the panel " << when;
+    }
+    static constexpr float kFrame = 1.0f / 60.0f;
 
     KX::LexBindedFunctionManager functions;
     KX::UIManager uiManager;
@@ -557,10 +577,7 @@ TEST_F(IngameWindowsTest, TheFinishedWindowOpensOnTheScoreThePanelShows) {
     level->run(1.0f);
     level->statsExt().mCrystalCount = 45;
     level->send(M3::GoalsReached);
-    const float frame = 1.0f / 60.0f;
-    while (level->state() == Flow::Ending && level->mGame->mStates[Flow::Ending].mElapsed < 1.0f - 3.0f * frame) {
-        level->run(frame, frame);
-    }
+    runEndingToItsLastFrames();
     ASSERT_EQ(level->state(), Flow::Ending);
 
     // Colours by row: a line of 5 at the top of column 0, no other line, and
@@ -583,18 +600,12 @@ TEST_F(IngameWindowsTest, TheFinishedWindowOpensOnTheScoreThePanelShows) {
     }
     const int before = level->stats().mTotalScore;
 
-    AE::ISceneNode* shown = ui()->mFinishLevel->mScene->findChild("score_value");
-    AE::ISceneNode* panelScore = panelScene()->findChild("score_value");
-    for (int i = 0; i < 600 && !finishedWindow()->mShown; ++i) {
-        level->run(frame, frame);
-    }
+    runUntilTheFinishedWindowShows();
     ASSERT_TRUE(finishedWindow()->mShown);
     ASSERT_EQ(level->stats().mTotalScore, before + 300) << "the line scored";
-    EXPECT_EQ(wText(shown), std::to_string(level->stats().mTotalScore)) << "the window as it opens";
-    EXPECT_EQ(wText(panelScore), wText(shown)) << "the panel as the window opens";
-    level->run(3.0f, frame);
-    EXPECT_EQ(wText(shown), std::to_string(level->stats().mTotalScore)) << "the window later";
-    EXPECT_EQ(wText(panelScore), wText(shown)) << "the panel later";
+    expectWindowAndPanelShowTheScore("as it opens");
+    level->run(3.0f, kFrame);
+    expectWindowAndPanelShowTheScore("later");
 }
 
 // A totem fired by the level's last cascade still runs when the board has
@@ -606,10 +617,7 @@ TEST_F(IngameWindowsTest, ATotemFiredByTheLastCascadeScoresBeforeTheFinishedWind
     level->upgrades().mTotemYellow = 4;
     playUntilPlaying();
     level->send(M3::GoalsReached);
-    const float frame = 1.0f / 60.0f;
-    while (level->state() == Flow::Ending && level->mGame->mStates[Flow::Ending].mElapsed < 1.0f - 3.0f * frame) {
-        level->run(frame, frame);
-    }
+    runEndingToItsLastFrames();
     ASSERT_EQ(level->state(), Flow::Ending);
     M3::ITotem* yellow = level->mGame->mTotemsManager->getTotem(M3::TotemsManager::Yellow);
     ASSERT_NE(yellow, nullptr);
@@ -617,20 +625,14 @@ TEST_F(IngameWindowsTest, ATotemFiredByTheLastCascadeScoresBeforeTheFinishedWind
     ASSERT_TRUE(yellow->isActive());
     const int before = level->stats().mTotalScore;
 
-    AE::ISceneNode* shown = ui()->mFinishLevel->mScene->findChild("score_value");
-    AE::ISceneNode* panelScore = panelScene()->findChild("score_value");
-    for (int i = 0; i < 600 && !finishedWindow()->mShown; ++i) {
-        level->run(frame, frame);
-    }
+    runUntilTheFinishedWindowShows();
     ASSERT_TRUE(finishedWindow()->mShown);
     EXPECT_FALSE(yellow->isActive());
     EXPECT_EQ(level->stats().mTotalScore, before + 35000) << "the totem's points as the window opens";
-    EXPECT_EQ(wText(shown), std::to_string(level->stats().mTotalScore)) << "the window as it opens";
-    EXPECT_EQ(wText(panelScore), wText(shown)) << "the panel as the window opens";
-    level->run(3.0f, frame);
+    expectWindowAndPanelShowTheScore("as it opens");
+    level->run(3.0f, kFrame);
     EXPECT_EQ(level->stats().mTotalScore, before + 35000) << "nothing scores after the window opened";
-    EXPECT_EQ(wText(shown), std::to_string(level->stats().mTotalScore)) << "the window later";
-    EXPECT_EQ(wText(panelScore), wText(shown)) << "the panel later";
+    expectWindowAndPanelShowTheScore("later");
 }
 
 // The intro locks the UI until play begins. Goals decided before that skip
