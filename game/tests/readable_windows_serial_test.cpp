@@ -2,7 +2,8 @@
 // The panel beside the board keeps to the column left of it, and a level
 // with a time limit shows the time left while one without shows no clock;
 // the finished and failed windows show every text on top, inside its box,
-// readable against what is drawn behind it.
+// readable against what is drawn behind it, and so does the banner that
+// drops over the board as a new player wins the first level.
 #include "game/core/game_field.h"
 #include "game/core/level_goal.h"
 #include "game/core/level_goals_controller.h"
@@ -21,6 +22,7 @@
 #include "ui/ui_manager.h"
 #include "played_game_fixture.h"
 #include "shown_texts.h"
+#include "walking_player.h"
 
 #include <gtest/gtest.h>
 
@@ -265,6 +267,82 @@ TEST_F(InGamePanel, TheFailedWindowShowsEveryTextOnTopAndItsBannerLeavesWithIt) 
     for (const ShownText& t : onScreen()) {
         ADD_FAILURE() << "still drawn after Restart: " << describe(t);
     }
+}
+
+// A new player, full screen as a new profile starts, on the first level:
+// the welcome read, the level won with real swaps.
+class FirstWin : public WalkingPlayer {
+protected:
+    bool startsFullScreen() const override { return true; }
+
+    // The pixels of the rectangle that change when the node is not drawn,
+    // the frames drawn with the clock standing still.
+    int drawnPixels(AE::ISceneNode* node, const KX::Rect& r) {
+        runMainLoopPass();
+        runMainLoopPass();
+        const std::vector<uint32_t> with = frame();
+        node->mVisible = false;
+        runMainLoopPass();
+        runMainLoopPass();
+        const std::vector<uint32_t> without = frame();
+        node->mVisible = true;
+        runMainLoopPass();
+        int changed = 0;
+        for (int y = std::max(0, int(r.top)); y < std::min(768, int(r.bottom)); ++y) {
+            for (int x = std::max(0, int(r.left)); x < std::min(1024, int(r.right)); ++x) {
+                const size_t i = size_t(y * 1024 + x);
+                changed += i < with.size() && i < without.size() && !pixelsNear(with[i], without[i], 24) ? 1 : 0;
+            }
+        }
+        return changed;
+    }
+};
+
+// The banner that drops over the board as the goals are reached says, in
+// words the player reads, that the level is won, before the finished window
+// comes over it.
+TEST_F(FirstWin, TheBannerOverTheBoardSaysTheLevelIsWon) {
+    ASSERT_TRUE(waitForMode(true)) << "no full screen for a new profile";
+    ASSERT_TRUE(reachState("MapState"));
+    ASSERT_TRUE(openLevel(CampaignLevel{1}));
+    answerLessons();
+    ASSERT_FALSE(HasFatalFailure());
+    // One pass after each move: the play stops as the goals are reached.
+    playMoves(60, [&] { return biggestMove(); }, [] { return false; }, 1);
+    ASSERT_TRUE(level()->mLevelWon) << "the moves did not win the level; on screen: " << describeScreen();
+
+    M3::FinishLevelUI* finished = level()->mIngameInterface->mFinishLevel;
+    AE::ISceneNode* banner = finished->mLevelCompleteScene;
+    ASSERT_NE(banner, nullptr);
+    AE::ISceneNode* words = M3::childOf(banner, "title");
+    ASSERT_NE(words, nullptr);
+    // Come to rest on the screen: where it stood a step before.
+    float lastX = -1e9f;
+    float lastY = -1e9f;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const float x = words->mWorldMatrix.m[2][0];
+            const float y = words->mWorldMatrix.m[2][1];
+            const bool resting = visibleInScene(words) && y > 0.0f && y < 768.0f && x == lastX && y == lastY;
+            lastX = x;
+            lastY = y;
+            return resting;
+        },
+        10.0))
+        << "the banner does not come down";
+    ASSERT_FALSE(isShown(finished->mWidget)) << "the finished window covers the banner before it has come down";
+
+    std::vector<ShownText> texts;
+    collectTexts("banner", banner, texts);
+    ASSERT_EQ(texts.size(), 1u) << "the banner shows no words";
+    const ShownText& shown = texts[0];
+    EXPECT_EQ(narrow(shown.text), "Well done!");
+    const std::vector<uint32_t> pixels = frame();
+    ASSERT_FALSE(pixels.empty());
+    expectReadable(texts, pixels);
+    // What was measured is what is drawn: the words' pixels go with them.
+    EXPECT_GT(drawnPixels(words, shown.glyphs), 100) << "the words are not drawn where they are measured: "
+                                                     << describe(shown);
 }
 
 // What the player reads of each goal in the panel: its name (a picture, or
