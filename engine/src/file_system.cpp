@@ -5,6 +5,7 @@
 #include "config_manager.h"
 #include "file.h"
 #include "kxp_reader.h"
+#include "local_file.h"
 #include "local_reader.h"
 #include "log_system.h"
 #include "lua_script_2.h"
@@ -25,6 +26,15 @@ constexpr DWORD kPathBufferSize = 4096;
 [[noreturn]] void fail(const std::string& description, int line) {
     assertFailed("KX", description, "file_system", line);
     breakpointTrap();
+}
+
+File* openAtFullPath(const std::string& path) {
+    LocalFile* file = new LocalFile;
+    if (file->open(path)) {
+        return file;
+    }
+    delete file;
+    return nullptr;
 }
 
 } // namespace
@@ -91,7 +101,12 @@ bool FileSystem::isRegistered(const std::string& package, const std::string& nam
 
 void FileSystem::registerFile(const std::string& package, const std::string& name, const std::string& path) {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    mIndex[package][name] = path;
+    mIndex[package][name] = IndexEntry{path, false};
+}
+
+void FileSystem::registerFullPath(const std::string& package, const std::string& name, const std::string& path) {
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    mIndex[package][name] = IndexEntry{path, true};
 }
 
 File* FileSystem::openFile(const std::string& requestedPackage, const std::string& name) {
@@ -120,14 +135,23 @@ File* FileSystem::openFile(const std::string& requestedPackage, const std::strin
         }
     }
 
-    const std::string& path = nameEntry->second;
-    for (FileReader* reader : mReaders) {
-        File* file = reader->open(path);
-        if (file) {
-            // Content that turns out broken stops the program in its reader;
-            // the fatal report then names the file.
+    const std::string& path = nameEntry->second.path;
+    // Only a file the game entered by its full path is opened as one; every
+    // other path is a content name, which the readers look up in the content.
+    if (nameEntry->second.fullPath) {
+        if (File* file = openAtFullPath(path)) {
             noteContentFile(name, packageEntry->first);
             return file;
+        }
+    } else {
+        for (FileReader* reader : mReaders) {
+            File* file = reader->open(path);
+            if (file) {
+                // Content that turns out broken stops the program in its reader;
+                // the fatal report then names the file.
+                noteContentFile(name, packageEntry->first);
+                return file;
+            }
         }
     }
     writeLog("WARNING: Failed to find '%s' in package '%s'. Content directory: %s", name.c_str(),
@@ -218,7 +242,7 @@ void FileSystem::loadDirectoryFileList(const std::string& directory) {
         }
         script.closeTable();
         // The package script is found like any other file, by its own name.
-        mIndex["default"][name] = name;
+        mIndex["default"][name] = IndexEntry{name, false};
         loadPackageScript(name);
     }
     script.closeTable();
@@ -263,7 +287,7 @@ void FileSystem::loadPackageScript(const std::string& scriptName) {
             fail("The package script " + scriptName + ": the entry \"" + name + "\" has no \"filename\"", 154);
         }
         script.closeTable();
-        mIndex[package][name] = fileName;
+        mIndex[package][name] = IndexEntry{fileName, false};
     }
     script.closeTable();
 }

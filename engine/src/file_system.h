@@ -2,6 +2,9 @@
 // file system keeps the index that turns the pair into a path (built from
 // "filelist.lua" and the package scripts it names) and asks its readers, in
 // order, to open that path: the package archive, the zip archive, loose files.
+// Those are the content's; a file outside it (a patch in the player's own
+// folder) is entered by its full path with registerFullPath and opened there
+// alone.
 #pragma once
 
 #include "singleton.h"
@@ -42,7 +45,12 @@ public:
     // no reader can open gives null and a warning.
     File* openFile(const std::string& package, const std::string& name);
     bool isRegistered(const std::string& package, const std::string& name);
+    // Enters a content path, which the readers look up in the content only.
     void registerFile(const std::string& package, const std::string& name, const std::string& path);
+    // Enters a file of the game's own outside the content (a patch in the
+    // player's folder) by its full path: it is opened at that path, and the
+    // content readers are not asked for it.
+    void registerFullPath(const std::string& package, const std::string& name, const std::string& path);
 
     // Rebuilds the whole index from "filelist.lua" for the current platform.
     void loadFilesLocationInfo();
@@ -74,7 +82,11 @@ private:
     void loadDirectoryFileList(const std::string& directory);
     void loadPackageScript(const std::string& script);
 
-    typedef std::map<std::string, std::string> NameMap;
+    struct IndexEntry {
+        std::string path;
+        bool fullPath = false; // entered by registerFullPath
+    };
+    typedef std::map<std::string, IndexEntry> NameMap;
 
     std::recursive_mutex mMutex;
     std::vector<FileReader*> mReaders;

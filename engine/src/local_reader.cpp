@@ -27,14 +27,17 @@ bool climbsOut(const std::string& path) {
 } // namespace
 
 File* LocalReader::open(const std::string& path) {
-    if (path.empty() || climbsOut(path)) {
+    // Without a content folder there are no loose files: the name alone would
+    // be looked up at the root of the file system or in the current folder.
+    if (path.empty() || contentDirectory.empty() || climbsOut(path)) {
         return nullptr;
     }
+    // Under the content folder only. Content names begin with "/", but they
+    // are never paths of the machine: a file the content folder lacks is
+    // missing, not looked for at the root. Files the game enters by their
+    // full path (patches) the file system opens itself.
     LocalFile* file = new LocalFile;
-    // Under the content folder, or at a full path the index was given (a
-    // patch in the player's own folder). Never relative to the current
-    // folder: that may be anyone's, and what lies there is not our content.
-    if (file->open(contentDirectory + path) || (path[0] == '/' && file->open(path))) {
+    if (file->open(contentDirectory + path)) {
         return file;
     }
     delete file;

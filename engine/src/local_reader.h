@@ -1,5 +1,5 @@
-// Loose files: under the content folder, then at the path itself when it is
-// a full path; never relative to the current folder.
+// Loose files under the content folder, and nowhere else: never at the path
+// itself, neither as a full path nor relative to the current folder.
 #pragma once
 
 #include "file.h"

@@ -710,7 +710,24 @@ std::string assemblyFailureLine(const char* kind, const char* fileName, const st
     return formatString("ERROR: Failed to create %s shader from %s: %s", kind, fileName, errors.c_str());
 }
 
+// A shader file ends with a line feed like any text file; one whose last line
+// stops without it has been cut, though what is left may still assemble
+// (a comment or a number cut short reads as a whole one).
+bool endsMidLine(const char* text) {
+    const size_t length = strlen(text);
+    return length > 0 && text[length - 1] != '\n';
+}
+
 } // namespace
+
+bool RenderSystem::refuseCutShaderFile(const char* text, const char* fileName) {
+    if (!fileName || !endsMidLine(text)) {
+        return false;
+    }
+    reportShaderFailure(fileName,
+                        formatString("ERROR: Shader file %s is cut short: its last line has no line feed", fileName));
+    return true;
+}
 
 void RenderSystem::reportShaderFailure(const char* fileName, const std::string& line) {
     if (fileName) {
@@ -745,6 +762,10 @@ int RenderSystem::createPixelShader(ShaderProgram* program, const char* text, co
         reportShaderFailure(fileName, assemblyFailureLine("pixel", fileName, assemblyErrors(errors)));
         return 1;
     }
+    if (refuseCutShaderFile(text, fileName)) {
+        code->Release();
+        return 1;
+    }
     forgetShaderFailure(fileName);
     DWORD handle = 0;
     HRESULT hr = d->device->CreatePixelShader(static_cast<const DWORD*>(code->GetBufferPointer()), &handle);
@@ -772,6 +793,10 @@ int RenderSystem::createVertexShader(ShaderProgram* program, const char* text, c
     ID3DXBuffer* errors = nullptr;
     if (FAILED(D3DXAssembleShader(text, static_cast<UINT>(strlen(text)), 0, nullptr, &code, &errors))) {
         reportShaderFailure(fileName, assemblyFailureLine("vertex", fileName, assemblyErrors(errors)));
+        return 1;
+    }
+    if (refuseCutShaderFile(text, fileName)) {
+        code->Release();
         return 1;
     }
     forgetShaderFailure(fileName);

@@ -146,6 +146,9 @@ public:
     // builds: a broken file tried by every video surface is one line.
     void reportShaderFailure(const char* fileName, const std::string& line);
     void forgetShaderFailure(const char* fileName);
+    // True (logged once) when the text of a shader file stops in the middle
+    // of its last line: the file was cut, whatever the assembler made of it.
+    bool refuseCutShaderFile(const char* text, const char* fileName);
     bool releaseShaderProgram(ShaderProgram* program);
     bool setShaderProgram(ShaderProgram* program);
     bool clearShaderProgram();

@@ -287,6 +287,7 @@ int VideoSurface::open(const std::string& fileName) {
         close();
     }
     mFileName = fileName;
+    mCutShortNamed = false;
     if (!mExternal && !mData) {
         mData = new VideoSurfaceData; // closed before: the old planes went with it
     }
@@ -657,6 +658,22 @@ void VideoSurface::rewind(bool clearUploaded) {
     }
 }
 
+// At the end of the file the stream's last page, which marks its end, has
+// come in whole. When it has not, the file was cut: its last frames are gone
+// and the video ends (or loops) early, which nothing else would tell.
+void VideoSurface::nameIfCutShort() {
+    const VideoCodec& c = *mCodec;
+    if (mCutShortNamed || !c.haveStream || !c.haveSync) {
+        return;
+    }
+    const bool partPageLeft = c.sync.fill > c.sync.returned;
+    if (c.stream.e_o_s && !partPageLeft) {
+        return;
+    }
+    writeLog("ERROR: VideoSurface: %s is cut short: the file ends before its Theora stream does", mFileName.c_str());
+    mCutShortNamed = true;
+}
+
 void VideoSurface::update() {
     std::lock_guard<std::recursive_mutex> lock(mDecodeMutex);
     if (!mOpen || mEnded || paused || !(mPlaying || mFrameCount == 0)) {
@@ -719,6 +736,7 @@ int VideoSurface::decodeFrame() {
         if (readChunk()) {
             continue;
         }
+        nameIfCutShort();
         // A file without a single frame would rewind for ever.
         if (!looping || rewound) {
             mEnded = true;

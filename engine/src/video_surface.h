@@ -112,6 +112,7 @@ private:
     bool ensureDecoder();
     void releaseDecoder();
     void rewind(bool clearUploaded);
+    void nameIfCutShort();
     void startPlayback();
     int decodeFrame();
     void copyPlanes();
@@ -135,6 +136,7 @@ private:
     bool mOpen = false;
     bool mEnded = false;
     bool mPlaying = false;
+    bool mCutShortNamed = false; // once per opened file, not once per loop
     uint32_t mFrameCount = 0;
     float mCurrentTime = 0.0f;
     float mTimeOffset = 0.0f;

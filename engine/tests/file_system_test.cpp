@@ -148,9 +148,10 @@ TEST_F(FileSystemTest, LooseFilesStayInsideTheirFolders) {
     ASSERT_TRUE(inside);
     EXPECT_EQ(inside->size(), 2);
 
-    // The content folder first, then a full path as given (a patch file).
-    std::unique_ptr<KX::File> absolute(reader.open(other.file("secret.txt").string()));
-    EXPECT_TRUE(absolute);
+    // Content names begin with "/" but are never paths of the machine: a
+    // name that is also the full path of a file outside the content is not
+    // looked up there.
+    EXPECT_EQ(reader.open(other.file("secret.txt").string()), nullptr);
     {
         // Never relative to the current folder, which may be anyone's.
         KXTest::CurrentFolderScope inOther(other.path());
@@ -168,6 +169,48 @@ TEST_F(FileSystemTest, LooseFilesStayInsideTheirFolders) {
     // A name that merely contains dots is fine.
     content.write("a..b.txt", "dots");
     EXPECT_TRUE(std::unique_ptr<KX::File>(reader.open("/a..b.txt")));
+    {
+        // No content folder, no loose files.
+        KXTest::ContentFolderScope none("");
+        EXPECT_EQ(reader.open("/inside.txt"), nullptr);
+        EXPECT_EQ(reader.open(content.file("inside.txt").string()), nullptr);
+    }
+}
+
+// Content is looked up in the content only; the one way to a file outside it
+// is the full path the game itself enters (a patch in the player's folder).
+TEST_F(FileSystemTest, OnlyTheFullPathsTheGameEntersAreOpenedAsFullPaths) {
+    KXTest::TempDir outside;
+    outside.write("token_red.xml", "outside");
+    const std::string fullPath = outside.file("token_red.xml").string();
+    KX::FileSystem fs;
+    // A content name that happens to be the full path of a file elsewhere.
+    fs.registerFile("default", "token_red_xml", fullPath);
+    fs.registerFullPath("default", "patched_xml", fullPath);
+    fs.registerFullPath("default", "gone_xml", outside.file("gone.xml").string());
+
+    EXPECT_EQ(fs.openFile("default", "token_red_xml"), nullptr);
+    EXPECT_TRUE(log.contains("WARNING: Failed to find 'token_red_xml' in package 'default'. Content directory: " +
+                             KX::contentDirectory));
+    std::unique_ptr<KX::File> patched(fs.openFile("default", "patched_xml"));
+    ASSERT_TRUE(patched);
+    EXPECT_EQ(readAll(patched.get()), "outside");
+    EXPECT_EQ(fs.openFile("default", "gone_xml"), nullptr);
+    EXPECT_TRUE(log.contains("WARNING: Failed to find 'gone_xml' in package 'default'. Content directory: " +
+                             KX::contentDirectory));
+
+    // A full path is opened at that path alone: the content's file of the
+    // same name is not taken instead of a missing patch.
+    content.write(fullPath.substr(1), "content");
+    content.write(outside.file("gone.xml").string().substr(1), "content");
+    EXPECT_EQ(fs.openFile("default", "gone_xml"), nullptr);
+    std::unique_ptr<KX::File> inContent(fs.openFile("default", "token_red_xml"));
+    ASSERT_TRUE(inContent);
+    EXPECT_EQ(readAll(inContent.get()), "content");
+
+    // Entering the name again as content drops its full path.
+    fs.registerFile("default", "patched_xml", "/nowhere.xml");
+    EXPECT_EQ(fs.openFile("default", "patched_xml"), nullptr);
 }
 
 TEST_F(FileSystemTest, LooseFilesReadSeekAndTell) {

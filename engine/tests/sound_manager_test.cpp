@@ -398,6 +398,97 @@ TEST_F(SoundManagerTest, LoadsAndPlaysByNameThroughTheFileSystem) {
     KX::zipArchivePath = savedZip;
 }
 
+// Where each page of an Ogg file starts, read from the page headers alone.
+std::vector<size_t> oggPageStarts(const std::vector<char>& bytes) {
+    std::vector<size_t> starts;
+    size_t at = 0;
+    while (at + 27 <= bytes.size() && std::string(bytes.data() + at, 4) == "OggS") {
+        starts.push_back(at);
+        const size_t segments = static_cast<unsigned char>(bytes[at + 26]);
+        size_t body = 0;
+        for (size_t i = 0; i < segments && at + 27 + i < bytes.size(); ++i) {
+            body += static_cast<unsigned char>(bytes[at + 27 + i]);
+        }
+        at += 27 + segments + body;
+    }
+    return starts;
+}
+
+// Damage the decoder plays through without a word: a page whose bytes are
+// flipped is skipped, and a file cut short ends at its last whole page. Each
+// is named when the sound loads; what is whole still plays.
+TEST_F(SoundManagerTest, DamagedMusicIsNamedWhenItLoadsAndPlaysAsFarAsItIsWhole) {
+    KXTest::TempDir content;
+    KXTest::ContentFolderScope contentFolder(content.path().string() + "/");
+    // A tone under noise, which fills pages as music does (a pure tone packs
+    // a second into one page).
+    std::vector<float> samples = KXTest::makeTone(60000, 2, 44100, 440.0f, 0.3f);
+    uint32_t seed = 12345;
+    for (float& sample : samples) {
+        seed = seed * 1664525u + 1013904223u;
+        sample += float(seed >> 8) / float(1u << 24) * 0.4f - 0.2f;
+    }
+    const std::string encoded = KXTest::encodeOggVorbis(samples, 2, 44100);
+    const std::vector<char> music(encoded.begin(), encoded.end());
+    const std::vector<size_t> pages = oggPageStarts(music);
+    ASSERT_GE(pages.size(), 6u);
+    // Sixteen bytes flipped a quarter into a page well after the headers.
+    const size_t hit = pages.size() / 2;
+    const size_t flipAt = pages[hit] + (pages[hit + 1] - pages[hit]) / 4;
+    std::vector<char> flipped = music;
+    for (size_t i = flipAt; i < flipAt + 16; ++i) {
+        flipped[i] = char(~flipped[i]);
+    }
+    const size_t half = music.size() / 2;
+    size_t lastWholeBeforeHalf = 0;
+    for (size_t start : pages) {
+        if (start <= half) {
+            lastWholeBeforeHalf = start;
+        }
+    }
+    const struct {
+        const char* name;
+        std::vector<char> bytes;
+        std::string line; // "" for none
+    } files[] = {
+        {"whole_ogg", music, ""},
+        {"half_ogg", std::vector<char>(music.begin(), music.begin() + long(half)),
+         "ERROR: Failed to decode sound half_ogg: the stream is cut short after byte " +
+             std::to_string(lastWholeBeforeHalf)},
+        {"last_page_lost_ogg", std::vector<char>(music.begin(), music.begin() + long(pages.back())),
+         "ERROR: Failed to decode sound last_page_lost_ogg: the stream is cut short after byte " +
+             std::to_string(pages.back())},
+        {"flipped_ogg", flipped,
+         "ERROR: Failed to decode sound flipped_ogg: damaged page at byte " + std::to_string(pages[hit])},
+    };
+    KX::FileSystem fileSystem;
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        content.write(f.name, std::string(f.bytes.begin(), f.bytes.end()));
+        fileSystem.registerFile("default", f.name, std::string("/") + f.name);
+        log.clear();
+        KX::SoundDesc desc;
+        desc.name = f.name;
+        desc.group = 1;
+        desc.loop = true;
+        const int id = manager.loadSound(desc);
+        ASSERT_NE(id, 0);
+        std::vector<std::string> named;
+        for (const std::string& line : log.lines()) {
+            if (line.find(f.name) != std::string::npos) {
+                named.push_back(line);
+            }
+        }
+        EXPECT_EQ(named, f.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{f.line});
+        EXPECT_GT(manager.getResource(id)->getChunkCount(), 0) << "what is whole still plays";
+        const int handle = manager.playSoundId(id);
+        EXPECT_TRUE(manager.isPlaying(handle));
+        EXPECT_GT(peak(4096), 1000);
+        manager.stopSound(handle);
+        manager.releaseSound(id);
+    }
+}
+
 // Runs in a fresh process, so OpenAL meets the impossible driver list first.
 int runWithoutAudioDevice() {
     setenv("ALSOFT_DRIVERS", "no_such_driver", 1);

@@ -287,17 +287,36 @@ TEST_F(VideoDrawTest, SurfacesShareOneProgramThatOutlivesEachOfThem) {
 }
 
 TEST_F(VideoDrawTest, ABrokenShaderFileIsNamedOnceHoweverManySurfacesTryIt) {
+    auto source = [](const char* name) {
+        return KXTest::readFile(KXTest::sourceDir() / "content" / "media" / "shaders" / (std::string(name) + ".txt"));
+    };
+    const std::string pixel = source("yuv2rgb_ps");
+    const std::string vertex = source("yuv2rgb_vs");
+    ASSERT_NE(pixel.find("// stage 1"), std::string::npos);
+    // Each file at most every other row: a file is named again only once it
+    // has built in between.
     const struct {
         const char* file;
-        const char* text;
-        const char* line;
+        std::string text;
+        std::string start;
+        std::string end;
     } broken[] = {
         {"yuv2rgb_ps", "ps.1.4\ntexld r0, t0\nfrob r0, r1\n",
-         "ERROR: Failed to create pixel shader from yuv2rgb_ps: line 3: unknown instruction 'frob'"},
-        {"yuv2rgb_vs", "vs.1.1\nm4x4 oPos, v0\x01\xff", "ERROR: Failed to create vertex shader from yuv2rgb_vs: "},
+         "ERROR: Failed to create pixel shader from yuv2rgb_ps: line 3: unknown instruction 'frob'", ""},
+        {"yuv2rgb_vs", "vs.1.1\nm4x4 oPos, v0\x01\xff", "ERROR: Failed to create vertex shader from yuv2rgb_vs: ", ""},
+        // Files cut in half: what is left assembles, but never writes the
+        // program's result.
+        {"yuv2rgb_ps", pixel.substr(0, pixel.size() / 2), "ERROR: Failed to create pixel shader from yuv2rgb_ps: line ",
+         ": the program ends without writing r0"},
+        {"yuv2rgb_vs", vertex.substr(0, vertex.size() / 2),
+         "ERROR: Failed to create vertex shader from yuv2rgb_vs: line ", ": the program ends without writing oPos"},
+        // Cut inside a comment: a whole program as far as the assembler can
+        // tell, but one that reads the chroma and never uses it.
+        {"yuv2rgb_ps", pixel.substr(0, pixel.find("// stage 1") + 12),
+         "ERROR: Shader file yuv2rgb_ps is cut short: its last line has no line feed", ""},
     };
     for (const auto& b : broken) {
-        SCOPED_TRACE(b.file);
+        SCOPED_TRACE(b.file + (": " + b.text));
         addRedAndBlueClips();
         engine.addFile(b.file, b.text);
         engine.log->clear();
@@ -309,12 +328,15 @@ TEST_F(VideoDrawTest, ABrokenShaderFileIsNamedOnceHoweverManySurfacesTryIt) {
         }
         std::vector<std::string> named;
         for (const std::string& line : engine.log->lines()) {
-            if (line.find("shader") != std::string::npos) {
+            if (line.find(b.file) != std::string::npos) {
                 named.push_back(line);
             }
         }
         ASSERT_EQ(named.size(), 1u) << "one line for one broken file, not one a surface";
-        EXPECT_EQ(named[0].rfind(b.line, 0), 0u) << named[0];
+        EXPECT_EQ(named[0].rfind(b.start, 0), 0u) << named[0];
+        EXPECT_TRUE(named[0].size() >= b.end.size() &&
+                    named[0].compare(named[0].size() - b.end.size(), b.end.size(), b.end) == 0)
+            << named[0];
         for (KX::VideoSurface* surface : surfaces) {
             EXPECT_EQ(streamer->destroySurface(surface), 0);
         }

@@ -352,6 +352,54 @@ TEST_F(VideoSurfaceTest, TruncatedFramesAndAVanishedFileEndThePlayback) {
     EXPECT_EQ(looped.getFrameCount(), 0u);
 }
 
+// A file cut short plays what it holds and ends or loops early; without a
+// word that looks like a video meant to be short. The stream's last page
+// marks its end, so a file that runs out before it is named, once however
+// often it loops.
+TEST_F(VideoSurfaceTest, AClipCutShortIsNamedOnceWhenItsFileRunsOut) {
+    TheoraClip clip;
+    clip.frames = 3;
+    const std::string bytes = KXTest::flatClip(clip, KXTest::kVideoRed);
+    const size_t lastPage = bytes.rfind("OggS");
+    ASSERT_NE(lastPage, std::string::npos);
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool cut;
+    } clips[] = {
+        {"whole", bytes, false},
+        {"cut_in_a_page", bytes.substr(0, bytes.size() - 40), true},
+        {"cut_before_its_last_page", bytes.substr(0, lastPage), true},
+    };
+    for (const auto& c : clips) {
+        SCOPED_TRACE(c.name);
+        engine.addFile(c.name, c.bytes);
+        engine.log->clear();
+        KX::VideoSurface surface;
+        ASSERT_EQ(surface.open(c.name), 0);
+        surface.looping = true;
+        for (int i = 0; i < 12 && !surface.isEnded() && surface.isOpen(); ++i) {
+            clock.advance(0.041);
+            surface.update();
+            consumeFrame(surface);
+        }
+        std::vector<std::string> named;
+        for (const std::string& line : engine.log->lines()) {
+            if (line.find(c.name) != std::string::npos) {
+                named.push_back(line);
+            }
+        }
+        if (c.cut) {
+            EXPECT_EQ(named, std::vector<std::string>{"ERROR: VideoSurface: " + std::string(c.name) +
+                                                      " is cut short: the file ends before its Theora stream does"});
+        } else {
+            EXPECT_TRUE(named.empty()) << named.front();
+            EXPECT_FALSE(surface.isEnded()) << "the whole clip loops";
+            EXPECT_GE(surface.getFrameCount(), 1u);
+        }
+    }
+}
+
 TEST_F(VideoSurfaceTest, ExternalDataOfAnotherSizeIsDroppedOnTheCpuPath) {
     TheoraClip small;
     engine.addFile("small", KXTest::flatClip(small, KXTest::kVideoRed));

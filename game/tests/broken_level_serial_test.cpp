@@ -97,7 +97,7 @@ TEST_F(BrokenLevel, ThePlayerIsToldAndGoesBackToTheMap) {
         if (damage.bytes) {
             folder.write(file, damage.body);
         }
-        KX::FileSystem::checkInstance()->registerFile("default", "level_1_1_lvl", folder.file(file).string());
+        KX::FileSystem::checkInstance()->registerFullPath("default", "level_1_1_lvl", folder.file(file).string());
 
         playFirstLevelAndBeToldItCannotBeLoaded();
         if (HasFatalFailure()) {
@@ -116,7 +116,8 @@ TEST_F(BrokenLevel, ATokenSceneThatCannotBeLoadedIsNamedAndTheLevelDoesNotStart)
     const std::string good = KXTest::readFile(KXTest::buildDir() / "media" / "scenes" / "tokens" / "token_red.xml");
     ASSERT_GT(good.size(), 200u);
     folder.write("token_red.xml", good.substr(0, good.size() / 2));
-    KX::FileSystem::checkInstance()->registerFile("default", "token_red_xml", folder.file("token_red.xml").string());
+    KX::FileSystem::checkInstance()->registerFullPath("default", "token_red_xml",
+                                                      folder.file("token_red.xml").string());
 
     playFirstLevelAndBeToldItCannotBeLoaded();
     std::vector<std::string> named;

@@ -337,7 +337,7 @@ TEST_F(GameApplicationTest, TheGameCursorFollowsTheMouseUnlessThePlayerChoseTheS
 
     KXTest::TempDir sprites;
     sprites.write("cursor.lua", "cursor = { Image0 = \"cursor_png\" }\n");
-    KX::FileSystem::checkInstance()->registerFile("default", "cursor_sprites", sprites.file("cursor.lua").string());
+    KX::FileSystem::checkInstance()->registerFullPath("default", "cursor_sprites", sprites.file("cursor.lua").string());
     game->init();
     KX::Sprite* cursor = game->getCursorSprite();
     ASSERT_NE(cursor, nullptr);

@@ -47,7 +47,7 @@ TEST(LessonMaskDraw, TheShadeDarkensAllButTheHoleAsItFadesIn) {
     // The hole's sprite, 200 by 100.
     KXTest::TempDir scripts;
     scripts.write("mask.lua", "hole = { Size = { 200, 100 } }\n");
-    KX::FileSystem::checkInstance()->registerFile("default", "mask_sprites", scripts.file("mask.lua").string());
+    KX::FileSystem::checkInstance()->registerFullPath("default", "mask_sprites", scripts.file("mask.lua").string());
     M3::LessonMask* mask = new M3::LessonMask;
     mask->addHole("hole", 0, false, KX::Vector2<float>(400.0f, 300.0f));
     mask->rebuildShade();

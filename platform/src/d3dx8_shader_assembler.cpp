@@ -21,6 +21,7 @@ struct Assembler {
     std::string body;
     std::map<int, std::string> defs; // constants given by "def"
     int maxTemps = 0;
+    bool writesResult = false; // r0 of a pixel program, oPos of a vertex program
 
     bool fail(const std::string& message) {
         char prefix[64];
@@ -431,11 +432,15 @@ struct Assembler {
             return false;
         }
         body += "    " + dst + "." + mask + " = " + expr + "." + mask + ";\n";
+        if (dst == (pixel ? "r0" : "kxOPos")) {
+            writesResult = true;
+        }
         return true;
     }
 
     bool assemble(const std::string& text) {
         bool sawVersion = false;
+        int lastLine = 1; // the last line holding anything, comments too
         size_t pos = 0;
         while (pos <= text.size()) {
             size_t end = text.find('\n', pos);
@@ -445,6 +450,9 @@ struct Assembler {
             std::string raw = text.substr(pos, end - pos);
             pos = end + 1;
             ++line;
+            if (!trim(raw).empty()) {
+                lastLine = line;
+            }
             // ';' and "//" start comments.
             size_t cut = raw.find(';');
             size_t slashes = raw.find("//");
@@ -472,6 +480,12 @@ struct Assembler {
         }
         if (!sawVersion) {
             return fail("missing shader version");
+        }
+        // A program that never writes its result draws nothing of its own:
+        // most often a text that stops early.
+        if (!writesResult) {
+            line = lastLine;
+            return fail(pixel ? "the program ends without writing r0" : "the program ends without writing oPos");
         }
         return true;
     }

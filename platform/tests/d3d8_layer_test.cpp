@@ -61,6 +61,10 @@ TEST(ShaderAssembler, RefusesWhatItDoesNotKnowNamingTheLine) {
         {"vs.1.1\ntexld r0, t0\n", "line 2: unknown instruction 'texld'"},
         {"vs.1.1\nm4x4 oPos, v0, c94\n", "line 2: matrix registers out of range"},
         {"ps.1.4\nmov t0, v0\n", "line 2: register 't0' cannot be written"},
+        // A program that never writes its result, as a text cut early leaves it.
+        {"ps.1.4\ndef c0, 1, 2, 3, 4\ntexld r1, t0\n", "line 3: the program ends without writing r0"},
+        {"ps.1.4\n// the colour comes la", "line 2: the program ends without writing r0"},
+        {"vs.1.1\nmov oD0, v1\nmov oT0, v2\n\n", "line 3: the program ends without writing oPos"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(assembleError(c.text), c.message) << c.text;

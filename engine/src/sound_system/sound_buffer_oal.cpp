@@ -3,6 +3,7 @@
 #include "log_system.h"
 #include "sound_system/sound_device_oal.h"
 
+#include "fatal_error.h"
 #include "file.h"
 #include "file_system.h"
 #include "kx_platform.h"
@@ -53,6 +54,50 @@ void reorderFiveOne(char* bytes, int byteCount) {
         f[4] = rl;
         f[5] = rr;
     }
+}
+
+// What is wrong with the pages of a whole Ogg file, or "" when nothing is.
+// Every page carries a checksum, and the last one ends its stream: a page
+// that fails its checksum has damaged bytes, and a file that stops before
+// its stream's end has been cut. The decoder notices neither: it skips the
+// one, takes the last whole page for the end of the other, and plays on.
+std::string oggPageDamage(const char* bytes, int64_t size) {
+    constexpr int64_t kFeed = 65536;
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    std::string damage;
+    int64_t pageEnd = 0; // where the last whole page ends
+    int64_t fed = 0;
+    bool ended = false;
+    while (damage.empty()) {
+        ogg_page page;
+        int result = ogg_sync_pageout(&sync, &page);
+        if (result > 0) {
+            pageEnd += page.header_len + page.body_len;
+            ended = ogg_page_eos(&page) != 0;
+            continue;
+        }
+        if (result < 0) {
+            damage = formatString("damaged page at byte %lld", static_cast<long long>(pageEnd));
+            break;
+        }
+        if (fed == size) {
+            break;
+        }
+        const int64_t piece = std::min(kFeed, size - fed);
+        char* buffer = ogg_sync_buffer(&sync, long(piece));
+        if (!buffer) {
+            break;
+        }
+        std::memcpy(buffer, bytes + fed, size_t(piece));
+        ogg_sync_wrote(&sync, long(piece));
+        fed += piece;
+    }
+    if (damage.empty() && (pageEnd < size || !ended)) {
+        damage = formatString("the stream is cut short after byte %lld", static_cast<long long>(pageEnd));
+    }
+    ogg_sync_clear(&sync);
+    return damage;
 }
 
 } // namespace
@@ -158,6 +203,14 @@ bool OggVorbisStream::open(const std::string& name) {
             writeLog("ERROR: Failed to decode sound %s: not an Ogg Vorbis stream", name.c_str());
         }
         return false;
+    }
+    // A stream that opens may still be damaged further on, where the decoder
+    // would skip or stop in silence; what is whole still plays.
+    if (got == whole) {
+        const std::string damage = oggPageDamage(mBytes.data(), int64_t(mBytes.size()));
+        if (!damage.empty()) {
+            writeLog("ERROR: Failed to decode sound %s: %s", name.c_str(), damage.c_str());
+        }
     }
     return true;
 }

@@ -78,7 +78,7 @@ void PatchInfo::apply(RemotePatchSystem& system) {
             KX::writeLog("WARNING: Patch file %s is missing; the packaged file stays", path.c_str());
             continue;
         }
-        fs->registerFile("default", toResourceName(info.mFileName), path);
+        fs->registerFullPath("default", toResourceName(info.mFileName), path);
     }
     system.save();
 }
