@@ -445,6 +445,14 @@ void Match3GameExtension::update(float dt) {
 
 bool Match3GameExtension::totemAtWork() const { return mPowerups && mPowerups->totemAtWork(*this); }
 
+void Match3GameExtension::giveBackPlayTime(float seconds) {
+    const int32_t state = getCurrent();
+    if (!mLevelStats || (state >= Ending && state <= Finished)) {
+        return;
+    }
+    mLevelStats->mPlayTime = std::max(0.0f, mLevelStats->mPlayTime - seconds);
+}
+
 void Match3GameExtension::drawFlowState() {
     const int32_t state = getCurrent();
     if (state >= 0 && state < FlowStateCount && mDrawCallbacks[state]) {
