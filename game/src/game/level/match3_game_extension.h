@@ -176,6 +176,8 @@ public:
     AE::ISceneNode* mStartAnimation = nullptr;
     // Crystals of this level already added to the profile.
     int32_t mCrystalsKept = 0;
+    // The board was at rest at the end of the last update while settling.
+    bool mBoardAtRest = false;
 
 private:
     // Adds the crystals gathered since the last call to the profile.
