@@ -9,6 +9,8 @@
 #include "game/core/game_field.h"
 #include "game/core/game_field_controller.h"
 #include "game/core/game_field_controller_swap.h"
+#include "game/core/game_field_token_component.h"
+#include "game/core/game_field_token_component_def.h"
 #include "game/core/game_field_token_manager.h"
 #include "game/core/game_field_level_loader.h"
 #include "game/core/level_goal.h"
@@ -24,6 +26,10 @@
 #include "game/level/ingame_menu.h"
 #include "game/level/level_failed_ui.h"
 #include "game/level/rolling_counter.h"
+#include "game/level/token_crystals_controller.h"
+#include "game/powerups/bonus_manager.h"
+#include "game/powerups/booster.h"
+#include "game/powerups/collect_cristals_booster_fx.h"
 #include "game/powerups/totem.h"
 #include "game/powerups/totems_manager.h"
 #include "game/widgets/confirm_wnd.h"
@@ -145,6 +151,19 @@ protected:
     ~IngameWindowsTest() override { level.reset(); }
 
     void addContent(BoardTest::Content& content) {
+        // The colours, a crystal of each and the dynamite, which the boosters
+        // put on tokens; neither is ever spawned.
+        std::vector<BoardTest::ComponentEntry> layers;
+        for (size_t i = 0; i < BoardTest::colours().size(); ++i) {
+            BoardTest::ComponentEntry crystal{"token_component_crystal_" + BoardTest::colours()[i].substr(6),
+                                              static_cast<int>(i), true, ""};
+            crystal.spawnChance = 0;
+            layers.push_back(crystal);
+        }
+        BoardTest::ComponentEntry dynamite{"token_bonus_dynamite", -1, true, ""};
+        dynamite.spawnChance = 0;
+        layers.push_back(dynamite);
+        content.add("token_prototypes_xml", BoardTest::coloursWith(layers, {}));
         content.addPlainLayouts(
             {{"options_wnd_ui", "OptionsWnd"}, {"info_wnd_ui", "InfoWnd"}, {"start_level_ui_ui", "StartLevelWnd"}});
         content.add("panel_scene_xml",
@@ -632,6 +651,113 @@ TEST_F(IngameWindowsTest, ATotemFiredByTheLastCascadeScoresBeforeTheFinishedWind
     expectWindowAndPanelShowTheScore("as it opens");
     level->run(3.0f, kFrame);
     EXPECT_EQ(level->stats().mTotalScore, before + 35000) << "nothing scores after the window opened";
+    expectWindowAndPanelShowTheScore("later");
+}
+
+// Played with Crystal Rain, the Bomb and the Crystal Magnet: crystals on the
+// board, the Bomb's dynamite, the magnet's crystals in the multiplier. The
+// level's last token to land, one of Crystal Rain's crystals, completes a
+// line; the board finds lines before its tokens move, so that line is found
+// an update after the landing, and the tokens above it fall into a second
+// line a moment later. The level ends, and its window opens, only once both
+// have scored: window and panel show the level's score, and it changes no
+// more.
+TEST_F(IngameWindowsTest, TheLastTokenToLandScoresItsLineBeforeTheFinishedWindowOpensWithTheThreeBoosters) {
+    M3::ProfileGameplayParams& params = level->profile()->mGamePlayParams;
+    params.mEntitiesUpgrades.mEntityScoresPerCrystal = 4;
+    params.mEntitiesUpgrades.mBonusDynamite = 1;
+    const int kinds[] = {1, 4, 6};  // Crystal Rain, the Bomb, the Crystal Magnet
+    std::copy(std::begin(kinds), std::end(kinds), params.mBoosterSlots);
+    const std::string effects = "<root><BombBooster><BombCount value='2'/><Effect><LifeTime value='0.5'/></Effect>"
+                                "</BombBooster><CrystalCollectorBooster><Effect><LifeTime value='0.5'/></Effect>"
+                                "</CrystalCollectorBooster></root>";
+    level->mBoosters.loadConfig(effects.data(), effects.size());
+    // The bonuses a level offers are read when its controller is built.
+    level->mGame.reset();
+    level->mGame = std::make_unique<M3::Match3GameExtension>();
+    level->mGame->init();
+    ASSERT_EQ(loadLevel(LevelTest::goalXml("LevelGoalScoreNPoints", "mTargetPoints", 1000000)), 0);
+    const int rained = level->crystals().countCrystals();
+    EXPECT_GT(rained, 0) << "Crystal Rain put no crystal on the board";
+    EXPECT_EQ(rained, level->crystals().getMaxCrystals());
+    playUntilPlaying();
+    auto* swap = dynamic_cast<M3::GameFieldControllerSwap*>(level->mGame->mSwapController);
+    ASSERT_NE(swap, nullptr);
+    swap->mOpening = false;
+    level->run(1.0f);
+    // The bar fires the Bomb and the magnet on the board at rest.
+    for (int kind : {4, 6}) {
+        M3::IBooster* booster = level->mBoosters.getBoosterByKind(kind);
+        ASSERT_NE(booster, nullptr);
+        level->mBoosters.activateBooster(booster);
+    }
+    M3::GameField& field = level->field();
+    int dynamites = 0;
+    for (int y = 0; y < field.getHeight(); ++y) {
+        for (int x = 0; x < field.getWidth(); ++x) {
+            const M3::GameFieldToken* token = field.getCell(x, y)->mToken;
+            const M3::GameFieldTokenComponent* top = token ? token->mComponents[token->mComponentCount - 1] : nullptr;
+            dynamites += top && top->mDef && top->mDef->mName == "token_bonus_dynamite" ? 1 : 0;
+        }
+    }
+    EXPECT_GT(dynamites, 0) << "the Bomb's dynamite";
+    const auto* magnet =
+        static_cast<const M3::CollectCristalsBoosterFX*>(level->mBoosters.findEffect("CrystalCollectorBooster"));
+    ASSERT_NE(magnet, nullptr);
+    EXPECT_EQ(int(magnet->mCells.size()), level->crystals().countCrystals()) << "the magnet takes every crystal";
+    level->run(1.0f);
+    EXPECT_TRUE(level->mBoosters.mRunning.empty()) << "the boosters are done";
+    EXPECT_GT(level->statsExt().mCrystalCount, 0);
+    // The level is won on a board at rest.
+    Flow::TokenCensus census;
+    for (int i = 0; i < 600; ++i) {
+        level->mGame->countTokens(census);
+        if (census.byState[M3::TokenResting] == census.tokens) {
+            break;
+        }
+        level->run(kFrame, kFrame);
+    }
+    ASSERT_EQ(census.byState[M3::TokenResting], census.tokens);
+    level->send(M3::GoalsReached);
+    runEndingToItsLastFrames();
+    ASSERT_EQ(level->state(), Flow::Ending);
+
+    // Colours by row, no line: the one token of column 0, with a crystal,
+    // falls three cells and lands in row 4 beside two of its colour. The
+    // tokens above that line then fall into a second one. Nothing refills
+    // the board.
+    const char* const rows[] = {".23456", "452316", ".31645", ".55123", ".44512", "623451"};
+    level->spawner().mRefillEnabled = 0;
+    M3::GameFieldTokenManager& tokens = *level->mGame->mTokenManager;
+    for (int y = 0; y < field.getHeight(); ++y) {
+        for (int x = 0; x < field.getWidth(); ++x) {
+            M3::GameFieldCell* cell = field.getCell(x, y);
+            ASSERT_NE(cell, nullptr);
+            if (cell->mToken) {
+                field.removeToken(cell->mToken, 1);
+            }
+            if (rows[y][x] == '.') {
+                continue;
+            }
+            const std::string& colour = BoardTest::colours()[size_t(rows[y][x] - '0')];
+            ASSERT_EQ(field.placeToken(cell, tokens.createToken(tokens.findPrototype(colour.c_str())), false), 0);
+        }
+    }
+    M3::GameFieldToken* last = field.getCell(0, 1)->mToken;
+    last->mStagedDefs[last->mComponentCount] = tokens.findComponentDef("token_component_crystal_red");
+    ++last->mComponentCount;
+    tokens.acquireComponents(last);
+    const int before = level->stats().mTotalScore;
+    const int crystals = level->statsExt().mCrystalCount;
+
+    runUntilTheFinishedWindowShows();
+    ASSERT_TRUE(finishedWindow()->mShown);
+    ASSERT_GT(level->stats().mTotalScore, before) << "the line scored before the window opened";
+    EXPECT_EQ(level->statsExt().mCrystalCount, crystals + 1) << "its crystal was gathered";
+    const int atWindow = level->stats().mTotalScore;
+    expectWindowAndPanelShowTheScore("as it opens");
+    level->run(3.0f, kFrame);
+    EXPECT_EQ(level->stats().mTotalScore, atWindow) << "nothing scores after the window opened";
     expectWindowAndPanelShowTheScore("later");
 }
 

@@ -7,6 +7,10 @@
 #include "game/level/in_game_ui.h"
 #include "game/level/ingame_booster_panel.h"
 #include "game/level/ingame_interface.h"
+#include "game/core/game_field_token_component.h"
+#include "game/core/game_field_token_manager.h"
+#include "game/powerups/bonus.h"
+#include "game/powerups/bonus_manager.h"
 #include "game/powerups/booster_fx.h"
 #include "game/powerups/booster_system.h"
 #include "game/powerups/time_booster_fx.h"
@@ -25,6 +29,8 @@
 #include "ui/ui_widget.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -86,6 +92,75 @@ protected:
         ASSERT_TRUE(untilPlaying());
         passes(30);
     }
+    // The layer the bonus manager gives a token for the time bonus.
+    const M3::GameFieldTokenComponent* timeBonusLayer() const {
+        for (const M3::GameFieldTokenComponent* layer : level()->mTokenManager->mComponentCache.mPrototypes) {
+            const char* name = M3::BonusManager::bonusNameOfComponent(layer);
+            if (name && std::strcmp(name, "BonusTime") == 0) {
+                return layer;
+            }
+        }
+        return nullptr;
+    }
+    // Whether a time bonus waits on the board or is at work.
+    bool timeBonusInPlay() const {
+        const M3::BonusManager* bonuses = level()->mBonusManager;
+        for (const M3::IBonus* running : bonuses->getRunning()) {
+            if (std::strcmp(running->getName(), "BonusTime") == 0) {
+                return true;
+            }
+        }
+        const M3::GameField* field = level()->mField;
+        for (int y = 0; y < field->getHeight(); ++y) {
+            for (int x = 0; x < field->getWidth(); ++x) {
+                const char* name = bonuses->findBonusInMatch(field->getCell(x, y)->mToken);
+                if (name && std::strcmp(name, "BonusTime") == 0) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+    // A time bonus on the plain token farthest from the move, as a match of
+    // four gives one.
+    void putTimeBonusAwayFrom(const Move& move) {
+        std::vector<M3::GameFieldToken*> candidates;
+        M3::BonusManager::collectBonusCandidates(level()->mField, candidates, -1);
+        M3::GameFieldToken* farthest = nullptr;
+        int distance = -1;
+        for (M3::GameFieldToken* token : candidates) {
+            const int d = std::min(std::abs(token->mCell.x - move.ax) + std::abs(token->mCell.y - move.ay),
+                                   std::abs(token->mCell.x - move.bx) + std::abs(token->mCell.y - move.by));
+            if (d > distance) {
+                distance = d;
+                farthest = token;
+            }
+        }
+        if (farthest) {
+            level()->mBonusManager->giveBonus(farthest, timeBonusLayer());
+        }
+    }
+
+    // The clock as each pass leaves it once the level is no longer played:
+    // as the win shows it, then every pass after.
+    void afterPass() override {
+        if (!mWatchClock || level()->getFlowState() == Flow::Playing) {
+            return;
+        }
+        if (mClockAtWin < 0) {
+            mClockAtWin = shownSeconds();
+            mPlayTimeAtWin = level()->mLevelStats->mPlayTime;
+            mTimeBonusAtWin = timeBonusInPlay();
+            return;
+        }
+        mClockAfterWin.push_back(shownSeconds());
+    }
+    bool mWatchClock = false;
+    int mClockAtWin = -1;
+    float mPlayTimeAtWin = 0.0f;
+    bool mTimeBonusAtWin = false;
+    std::vector<int> mClockAfterWin;
+
     // A player's click on the middle of a widget, of its click area when
     // it has one.
     void clickWidget(KX::UIWidget* w) {
@@ -308,6 +383,52 @@ TEST_F(LevelWindow, ABoosterSlotIsTheTileItDrawsAndTakesClicksAllOverIt) {
     click(int(r.right) - 4, int(r.bottom) - 4);
     passes(3);
     EXPECT_TRUE(bar->mSlots[0].used) << "a click near the tile's corner did not use the booster";
+}
+
+// A player who has finished the campaign wins the first level some seconds
+// in, with a time bonus on the board: the level's end sets it off, and the
+// seconds it gives come after the level was decided. The clock shows the time
+// left at the win and keeps it while the finished window is up; it never
+// jumps back to the level's full limit.
+TEST_F(LevelWindow, TheClockKeepsTheTimeLeftAtTheWinThroughTheEndWindow) {
+    ASSERT_TRUE(waitForState("GameState"));
+    ASSERT_TRUE(untilPlaying());
+    finishLessons();
+    M3::ProfileGameplayParams::EntitiesUpgrades& upgrades =
+        M3::TolvaroProfileSystem::checkInstance()->getCurrentProfile()->mGamePlayParams.mEntitiesUpgrades;
+    upgrades.mEntityMaxCrystalsOnField = 4;
+    upgrades.mEntityScoresPerCrystal = 4;
+    upgrades.mBonusTime = 4;
+    playInPlaceOfTheStartupLevel("level_1_1_lvl");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(timeBonusLayer(), nullptr);
+    passes(150);  // five seconds on the clock before the first move
+    ASSERT_GT(shownSeconds(), 0) << "level 1 shows no clock";
+    ASSERT_LT(shownSeconds(), 120) << "the clock does not run";
+
+    mWatchClock = true;
+    playMoves(40, [&]() -> std::optional<Move> {
+        const std::optional<Move> move = biggestMove();
+        if (move && !timeBonusInPlay()) {
+            putTimeBonusAwayFrom(*move);
+        }
+        return move;
+    });
+    ASSERT_TRUE(level()->mLevelWon) << "the first level was not won in 40 moves";
+    open("FinishLevelWnd");
+    ASSERT_FALSE(HasFatalFailure());
+    passes(90);
+    mWatchClock = false;
+
+    ASSERT_TRUE(mTimeBonusAtWin) << "no time bonus was left to go off at the win";
+    EXPECT_EQ(mClockAtWin, int(120.0f - mPlayTimeAtWin)) << "the clock at the win shows another time than was left";
+    EXPECT_LT(mClockAtWin, 120);
+    ASSERT_FALSE(mClockAfterWin.empty());
+    for (size_t i = 0; i < mClockAfterWin.size(); ++i) {
+        ASSERT_EQ(mClockAfterWin[i], mClockAtWin)
+            << "the clock showed " << mClockAtWin << " s left at the win and " << mClockAfterWin[i] << " s "
+            << i + 1 << " frames later";
+    }
 }
 
 } // namespace

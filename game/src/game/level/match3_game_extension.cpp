@@ -430,20 +430,39 @@ void Match3GameExtension::update(float dt) {
             mBackgroundPicture->layout();
         }
     }
+    if (getCurrent() != Settling) {
+        mBoardAtRest = false;
+        return;
+    }
     // A totem fired by the last cascade acts on a board at rest, a moment
     // later: the level's score is final, and the end window may show it,
     // only once the totem is done.
-    if (getCurrent() == Settling) {
-        TokenCensus census;
-        countTokens(census);
-        if (census.canFall == 0 && census.byState[TokenFallPending] == 0 && census.byState[TokenMoving] == 0 &&
-            census.byState[TokenDestroying] == 0 && census.byState[TokenShuffling] == 0 && !totemAtWork()) {
-            StateHelper::nextState();
-        }
+    TokenCensus census;
+    countTokens(census);
+    const bool atRest = census.canFall == 0 && census.byState[TokenFallPending] == 0 &&
+                        census.byState[TokenMoving] == 0 && census.byState[TokenDestroying] == 0 &&
+                        census.byState[TokenShuffling] == 0 && !totemAtWork();
+    // The controller looks for lines and the spawner refills before the
+    // tokens move: a token that lands in this update completes its line,
+    // and a cell emptied in it is refilled, only in the next. The board has
+    // settled once it has stayed at rest through a whole update.
+    if (atRest && mBoardAtRest) {
+        mBoardAtRest = false;
+        StateHelper::nextState();
+        return;
     }
+    mBoardAtRest = atRest;
 }
 
 bool Match3GameExtension::totemAtWork() const { return mPowerups && mPowerups->totemAtWork(*this); }
+
+void Match3GameExtension::giveBackPlayTime(float seconds) {
+    const int32_t state = getCurrent();
+    if (!mLevelStats || (state >= Ending && state <= Finished)) {
+        return;
+    }
+    mLevelStats->mPlayTime = std::max(0.0f, mLevelStats->mPlayTime - seconds);
+}
 
 void Match3GameExtension::drawFlowState() {
     const int32_t state = getCurrent();

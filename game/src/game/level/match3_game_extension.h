@@ -119,6 +119,10 @@ public:
     void countTokens(TokenCensus& census) const;
     // Whether a totem is still running its phases.
     bool totemAtWork() const;
+    // Takes seconds off the level's play time, not below 0, while the
+    // level's result is open: once its goals are decided the clock keeps
+    // the time that was left then.
+    void giveBackPlayTime(float seconds);
     // Queues a destroy for every visible token carrying a bonus; the count.
     int detonateVisibleBonuses();
     void shutdown();
@@ -172,6 +176,8 @@ public:
     AE::ISceneNode* mStartAnimation = nullptr;
     // Crystals of this level already added to the profile.
     int32_t mCrystalsKept = 0;
+    // The board was at rest at the end of the last update while settling.
+    bool mBoardAtRest = false;
 
 private:
     // Adds the crystals gathered since the last call to the profile.

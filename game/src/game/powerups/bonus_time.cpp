@@ -1,6 +1,5 @@
 #include "game/powerups/bonus_time.h"
 
-#include "game/core/level_stats.h"
 #include "game/level/match3_game_extension.h"
 #include "game/shell/profile_gameplay_params.h"
 
@@ -67,13 +66,11 @@ void BonusTime::onEffect() {
     mAction.restart();
     mFlyingThing.setEmission(false);
     mFlightStart = mFlightEnd;
-    LevelStats* stats = mGame ? mGame->mLevelStats : nullptr;
-    if (!stats) {
+    if (!mGame) {
         return;
     }
     const ProfileGameplayParams* params = currentParams();
-    const float given = timeGiven(params ? params->mEntitiesUpgrades.mBonusTime : 0);
-    stats->mPlayTime = std::max(0.0f, stats->mPlayTime - given);
+    mGame->giveBackPlayTime(timeGiven(params ? params->mEntitiesUpgrades.mBonusTime : 0));
 }
 
 void BonusTime::stop() {

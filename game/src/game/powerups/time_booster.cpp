@@ -1,10 +1,7 @@
 #include "game/powerups/time_booster.h"
 
-#include "game/core/level_stats.h"
 #include "game/level/match3_game_extension.h"
 #include "sound_system/sound_manager.h"
-
-#include <algorithm>
 
 namespace M3 {
 
@@ -17,8 +14,7 @@ void TimeBooster::apply() {
     if (!mGame || !mGame->mLevelStats) {
         return;
     }
-    LevelStats* stats = mGame->mLevelStats;
-    stats->mPlayTime = std::max(0.0f, stats->mPlayTime - static_cast<float>(mTimeIncrement));
+    mGame->giveBackPlayTime(static_cast<float>(mTimeIncrement));
     if (KX::SoundManager* sounds = KX::SoundManager::instance()) {
         sounds->playSound("booster_time_sound");
     }

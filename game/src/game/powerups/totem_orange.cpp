@@ -1,6 +1,5 @@
 #include "game/powerups/totem_orange.h"
 
-#include "game/core/level_stats.h"
 #include "game/level/match3_game_extension.h"
 #include "game/powerups/totems_manager.h"
 #include "game/shell/save_game_input_serializer.h"
@@ -45,9 +44,8 @@ void TotemOrange::onPhase(int phase) {
         playSound("totem_orange_sound");
         break;
     case AddTime:
-        if (LevelStats* stats = mGame ? mGame->mLevelStats : nullptr) {
-            const float left = stats->mPlayTime - secondsForLevel(level());
-            stats->mPlayTime = left > 0.0f ? left : 0.0f;
+        if (mGame) {
+            mGame->giveBackPlayTime(secondsForLevel(level()));
         }
         startBasic(ActionKey, mParameters.mFlyingThingEndPosition);
         break;
