@@ -707,7 +707,8 @@ std::string assemblyFailureLine(const char* kind, const char* fileName, const st
     if (!fileName) {
         return formatString("ERROR: Failed to create %s shader: %s", kind, errors.c_str());
     }
-    return formatString("ERROR: Failed to create %s shader from %s: %s", kind, fileName, errors.c_str());
+    // The assembler's text names the line; the file goes in front of it.
+    return formatString("ERROR: Failed to create %s shader: %s: %s", kind, fileName, errors.c_str());
 }
 
 // A shader file ends with a line feed like any text file; one whose last line

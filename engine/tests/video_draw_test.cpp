@@ -302,14 +302,14 @@ TEST_F(VideoDrawTest, ABrokenShaderFileIsNamedOnceHoweverManySurfacesTryIt) {
         std::string end;
     } broken[] = {
         {"yuv2rgb_ps", "ps.1.4\ntexld r0, t0\nfrob r0, r1\n",
-         "ERROR: Failed to create pixel shader from yuv2rgb_ps: line 3: unknown instruction 'frob'", ""},
-        {"yuv2rgb_vs", "vs.1.1\nm4x4 oPos, v0\x01\xff", "ERROR: Failed to create vertex shader from yuv2rgb_vs: ", ""},
+         "ERROR: Failed to create pixel shader: yuv2rgb_ps: line 3: unknown instruction 'frob'", ""},
+        {"yuv2rgb_vs", "vs.1.1\nm4x4 oPos, v0\x01\xff", "ERROR: Failed to create vertex shader: yuv2rgb_vs: ", ""},
         // Files cut in half: what is left assembles, but never writes the
         // program's result.
-        {"yuv2rgb_ps", pixel.substr(0, pixel.size() / 2), "ERROR: Failed to create pixel shader from yuv2rgb_ps: line ",
+        {"yuv2rgb_ps", pixel.substr(0, pixel.size() / 2), "ERROR: Failed to create pixel shader: yuv2rgb_ps: line ",
          ": the program ends without writing r0"},
         {"yuv2rgb_vs", vertex.substr(0, vertex.size() / 2),
-         "ERROR: Failed to create vertex shader from yuv2rgb_vs: line ", ": the program ends without writing oPos"},
+         "ERROR: Failed to create vertex shader: yuv2rgb_vs: line ", ": the program ends without writing oPos"},
         // Cut inside a comment: a whole program as far as the assembler can
         // tell, but one that reads the chroma and never uses it.
         {"yuv2rgb_ps", pixel.substr(0, pixel.find("// stage 1") + 12),
