@@ -19,8 +19,8 @@ void setTestClockCounts(int64_t counts);
 void advanceTestClock(double seconds);
 
 // The lParam of a WM_CLOSE that no window event asked for: the system asked
-// the game to end (a signal such as SIGTERM or Ctrl+C, or the session
-// ending), not the window manager's close of the window.
+// the game to end (a signal such as SIGTERM, SIGHUP or Ctrl+C, or the
+// session ending), not the window manager's close of the window.
 constexpr LPARAM kCloseAskedBySystem = 1;
 
 // The SDL window behind a window handle, for the render system and input.

@@ -1,5 +1,6 @@
-// SIGTERM and SIGINT ask the game to close, as the window's close does; a
-// message box being shown is ended so that the close is not held up by it.
+// SIGTERM, SIGINT and SIGHUP ask the game to close, as the window's close
+// does; a message box being shown is ended so that the close is not held up
+// by it.
 #include "session_end.h"
 
 #include <SDL.h>
@@ -66,6 +67,13 @@ void installSessionEndHandlers() {
         sigemptyset(&action.sa_mask);
         sigaction(SIGTERM, &action, nullptr);
         sigaction(SIGINT, &action, nullptr);
+        // SIGHUP comes when the terminal the game was started from closes,
+        // and right after SIGTERM when a desktop session ends. A game
+        // started to outlive its terminal (nohup) keeps it ignored.
+        struct sigaction hangUp;
+        if (sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN) {
+            sigaction(SIGHUP, &action, nullptr);
+        }
     });
 }
 

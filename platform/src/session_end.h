@@ -1,7 +1,8 @@
 // Shared inside the platform layer: the ways the game is asked to end from
-// outside its window procedure. SIGTERM and SIGINT (a logout, `kill`, Ctrl+C)
-// ask for a close even while a message box holds the main thread; a window
-// destroyed by another program, or the X server gone, closes the game too.
+// outside its window procedure. SIGTERM, SIGINT and SIGHUP (a logout, `kill`,
+// Ctrl+C, the terminal closed) ask for a close even while a message box holds
+// the main thread; a window destroyed by another program, or the X server
+// gone, closes the game too.
 #pragma once
 
 #include <sys/types.h>
@@ -11,8 +12,9 @@ struct SDL_Window;
 
 namespace KXP {
 
-// Installs the SIGTERM and SIGINT handlers (once; SDL is told to keep its
-// own off). Each signal asks for a close and ends a message box being shown.
+// Installs the SIGTERM, SIGINT and SIGHUP handlers (once; SDL is told to keep
+// its own off; SIGHUP stays ignored when the game was started with it
+// ignored). Each signal asks for a close and ends a message box being shown.
 void installSessionEndHandlers();
 // Whether a signal has asked the game to end (stays true once asked).
 bool sessionEndAsked();

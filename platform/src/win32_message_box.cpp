@@ -1,6 +1,6 @@
 // Message boxes on SDL2. SDL draws an X11 box in a child process of its own;
 // that child is tied to our life so that no box outlives the game, and a
-// SIGTERM or SIGINT ends it so that the game can close.
+// SIGTERM, SIGINT or SIGHUP ends it so that the game can close.
 #include "kx_platform.h"
 #include "session_end.h"
 #include "win32.h"
