@@ -135,13 +135,15 @@ TEST_F(LevelPlay, TheStartUpDemoLevelIsPlayedToItsEndWithTheMouse) {
     }
     EXPECT_GE(stats->mTotalScore, 120);
     EXPECT_GE(moves, 1);
-    const int crystals = stats->mCrystalCount;
-    EXPECT_GE(crystals, 2);
 
     for (int i = 0; i < 600 && level()->getFlowState() != Flow::Finished; ++i) {
         pass();
     }
     ASSERT_EQ(level()->getFlowState(), Flow::Finished);
+    // The last cascade may still gather crystals while the level settles:
+    // the profile gets every crystal of the level, counted once it is over.
+    const int crystals = stats->mCrystalCount;
+    EXPECT_GE(crystals, 2);
     EXPECT_TRUE(level()->mLevelWon);
     EXPECT_EQ(level()->mIngameInterface->mResult, M3::LevelWon);
     EXPECT_EQ(level()->mIngameInterface->mWonLevelName, "demo_level_classic_xml");
