@@ -239,6 +239,27 @@ protected:
         EXPECT_EQ(shown, std::to_string(level->stats().mTotalScore)) << "the window " << when;
         EXPECT_EQ(wText(panelScene()->findChild("score_value")), shown) << "the panel " << when;
     }
+    // Lays the board out by rows of colour digits, '.' for an empty cell,
+    // with nothing refilling it.
+    void placeRows(const char* const rows[]) {
+        level->spawner().mRefillEnabled = 0;
+        M3::GameField& field = level->field();
+        M3::GameFieldTokenManager& tokens = *level->mGame->mTokenManager;
+        for (int y = 0; y < field.getHeight(); ++y) {
+            for (int x = 0; x < field.getWidth(); ++x) {
+                M3::GameFieldCell* cell = field.getCell(x, y);
+                ASSERT_NE(cell, nullptr);
+                if (cell->mToken) {
+                    field.removeToken(cell->mToken, 1);
+                }
+                if (rows[y][x] == '.') {
+                    continue;
+                }
+                const std::string& colour = BoardTest::colours()[size_t(rows[y][x] - '0')];
+                ASSERT_EQ(field.placeToken(cell, tokens.createToken(tokens.findPrototype(colour.c_str())), false), 0);
+            }
+        }
+    }
     static constexpr float kFrame = 1.0f / 60.0f;
 
     KX::LexBindedFunctionManager functions;
@@ -603,19 +624,9 @@ TEST_F(IngameWindowsTest, TheFinishedWindowOpensOnTheScoreThePanelShows) {
     // one move (the 6 at (4, 2) up) so that the board is not shuffled.
     // Nothing refills it.
     const char* const rows[] = {"523451", "546623", "512365", "034512", "451234", "366451"};
-    level->spawner().mRefillEnabled = 0;
-    M3::GameField& field = level->field();
-    M3::GameFieldTokenManager& tokens = *level->mGame->mTokenManager;
-    for (int y = 0; y < field.getHeight(); ++y) {
-        for (int x = 0; x < field.getWidth(); ++x) {
-            M3::GameFieldCell* cell = field.getCell(x, y);
-            ASSERT_NE(cell, nullptr);
-            if (cell->mToken) {
-                field.removeToken(cell->mToken, 1);
-            }
-            const std::string& colour = BoardTest::colours()[size_t(rows[y][x] - '0')];
-            ASSERT_EQ(field.placeToken(cell, tokens.createToken(tokens.findPrototype(colour.c_str())), false), 0);
-        }
+    placeRows(rows);
+    if (HasFatalFailure()) {
+        return;
     }
     const int before = level->stats().mTotalScore;
 
@@ -727,22 +738,11 @@ TEST_F(IngameWindowsTest, TheLastTokenToLandScoresItsLineBeforeTheFinishedWindow
     // tokens above that line then fall into a second one. Nothing refills
     // the board.
     const char* const rows[] = {".23456", "452316", ".31645", ".55123", ".44512", "623451"};
-    level->spawner().mRefillEnabled = 0;
-    M3::GameFieldTokenManager& tokens = *level->mGame->mTokenManager;
-    for (int y = 0; y < field.getHeight(); ++y) {
-        for (int x = 0; x < field.getWidth(); ++x) {
-            M3::GameFieldCell* cell = field.getCell(x, y);
-            ASSERT_NE(cell, nullptr);
-            if (cell->mToken) {
-                field.removeToken(cell->mToken, 1);
-            }
-            if (rows[y][x] == '.') {
-                continue;
-            }
-            const std::string& colour = BoardTest::colours()[size_t(rows[y][x] - '0')];
-            ASSERT_EQ(field.placeToken(cell, tokens.createToken(tokens.findPrototype(colour.c_str())), false), 0);
-        }
+    placeRows(rows);
+    if (HasFatalFailure()) {
+        return;
     }
+    M3::GameFieldTokenManager& tokens = *level->mGame->mTokenManager;
     M3::GameFieldToken* last = field.getCell(0, 1)->mToken;
     last->mStagedDefs[last->mComponentCount] = tokens.findComponentDef("token_component_crystal_red");
     ++last->mComponentCount;
