@@ -9,6 +9,7 @@
 #include "game/level/ingame_interface.h"
 #include "game/core/game_field_token_component.h"
 #include "game/core/game_field_token_manager.h"
+#include "game/level/level_stats_ext.h"
 #include "game/powerups/bonus.h"
 #include "game/powerups/bonus_manager.h"
 #include "game/powerups/booster_fx.h"
@@ -21,6 +22,7 @@
 #include "game/shell/game_message.h"
 #include "game/shell/game_message_dispatcher.h"
 #include "game/shell/profile.h"
+#include "board_messages.h"
 #include "played_game_fixture.h"
 #include "shown_pictures.h"
 #include "sprite.h"
@@ -345,6 +347,60 @@ TEST_F(LevelWindow, TheTimeBoosterPutsItsSecondsBackOnTheClockAndItsSparklesEnd)
     EXPECT_FALSE(effect->mEffect->effectIsDead()) << "no sparkles while the booster acts";
     passes(120);
     EXPECT_TRUE(effect->mEffect->effectIsDead()) << "the sparkles stay four seconds after the booster";
+}
+
+// Bright Crystals bought in the start window: each crystal the player's
+// moves gather scores a few crystals' points, and the level plays on with
+// the panel's score short of its goal (level 50 asks 13000 points). A
+// crystal is worth a few crystals, not a level.
+TEST_F(LevelWindow, ACrystalUnderBrightCrystalsIsWorthAFewCrystalsNotALevel) {
+    ASSERT_TRUE(waitForState("GameState"));
+    ASSERT_TRUE(untilPlaying());
+    playInPlaceOfTheStartupLevel("level_1_50_lvl");
+    ASSERT_FALSE(HasFatalFailure());
+    M3::ProfileGameplayParams& params = M3::TolvaroProfileSystem::checkInstance()->getCurrentProfile()->mGamePlayParams;
+    params.mUnlocks.mCrystalPointsBooster = true;
+    params.mCrystalsCount = 100000;
+    for (int32_t& slot : params.mBoosterSlots) {
+        slot = -1;
+    }
+    const int brightCrystalsKind = 2;
+    replayWithBooster(brightCrystalsKind);
+    ASSERT_FALSE(HasFatalFailure());
+    auto* stats = static_cast<M3::LevelStatsExt*>(level()->mLevelStats);
+    ASSERT_EQ(stats->mCrystalCount, 0);
+    const int crystalPoints =
+        M3::LevelStatsExt::basePointsPerCrystal(params.mEntitiesUpgrades.mEntityScoresPerCrystal);
+    ASSERT_GT(crystalPoints, 0);
+
+    // Each crystal's score, counted in crystals at the multiplier of the
+    // moment: the score that comes with the crystal count's step.
+    std::vector<double> worth;
+    int counted = 0;
+    BoardTest::MessageLog scores;
+    scores.mOnMessage = [&](M3::GameMessage& message) {
+        if (message.mType == M3::PointsAdded && stats->mCrystalCount != counted) {
+            counted = stats->mCrystalCount;
+            worth.push_back(double(message.mParam0) / (crystalPoints * stats->getScoreMultiplier()));
+        }
+    };
+    M3::subscribeToGameBus(&scores);
+    playMoves(40, [&] { return findMove(); }, [&] { return stats->mCrystalCount > 0; });
+    M3::unsubscribeFromGameBus(&scores);
+
+    ASSERT_FALSE(worth.empty()) << "forty moves gathered no crystal";
+    for (double crystals : worth) {
+        EXPECT_GT(crystals, 1.0) << "Bright Crystals added nothing to a crystal";
+        EXPECT_LE(crystals, 5.0) << "a crystal under Bright Crystals scored " << crystals << " crystals' points";
+    }
+    const AE::TextSceneNode* score = dynamic_cast<AE::TextSceneNode*>(panel()->mScoreNode);
+    ASSERT_NE(score, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return score->mDisplayText == std::to_wstring(stats->mTotalScore); }, 5.0))
+        << "the panel shows " << std::string(score->mDisplayText.begin(), score->mDisplayText.end());
+    const int shown = std::stoi(score->mDisplayText);
+    EXPECT_GE(shown, crystalPoints * 2) << "the panel shows no crystal's points";
+    EXPECT_LT(shown, 13000) << "the crystals won the level";
+    EXPECT_EQ(level()->getFlowState(), Flow::Playing);
 }
 
 // A booster slot of the bar is the tile it draws: its size is the tile's,

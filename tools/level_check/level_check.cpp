@@ -11,7 +11,7 @@
 // won and, with --targets, the difficulty targets the campaign is tuned to.
 //
 //   level_check [--content DIR/] [--plays N] [--seed S] [--think SECONDS] [--openings] [--finished]
-//               [--targets] [--strict] [--verbose] [LEVEL...]
+//               [--booster NAME]... [--boosters-config FILE] [--targets] [--strict] [--verbose] [LEVEL...]
 //
 // Without LEVEL names the campaign is read from the map: every room of the
 // map configuration, every level node of the room's scene. The level files
@@ -31,11 +31,27 @@
 // and comes back to the level: every booster open, every totem, bonus and
 // upgrade at its highest level, and crystals enough to buy any booster.
 //
+// With --booster NAME (a booster's name, "CrystalPointsBooster", or its kind,
+// 0 to 6; given again for more boosters) each level that the campaign has
+// opened the booster for by then is played as above twice over, on the same
+// draws: without a booster, and with that one used as a player uses it. A
+// booster that acts from the start goes into a slot, as the start window
+// leaves it; one of the in-game bar is fired at its first chance: as soon as
+// the player looks at the board and it can act, the extra time once the
+// level's clock has run as long as it gives back. Endless levels are left
+// out. For each level it prints the share won without and with the booster,
+// and for each room the medians of both over the room's levels where the
+// booster is open, and the rise. A booster helps; it does not win: a rise of
+// more than 20 points is a fault. --boosters-config FILE reads the boosters'
+// prices and strengths from FILE over the content's "boosters_config_xml".
+//
 // With --strict the exit status is 1 when a level scores or is won before
 // its first move or without a swap, reaches its points goal without a swap,
-// is never won (without --openings), has no
-// limit that can fail, or is a copy of another; and, with --targets when the
-// whole campaign is played, when a difficulty target is missed.
+// is never won (without --openings and --booster), has no
+// limit that can fail, or is a copy of another; with --booster, when a
+// booster raises a room's median share won by more than 20 points; and, with
+// --targets when the whole campaign is played, when a difficulty target is
+// missed.
 #include "config_manager.h"
 #include "file_system.h"
 #include "game/core/available_move.h"
@@ -50,6 +66,7 @@
 #include "game/app/game_level_add_ons.h"
 #include "game/level/match3_game_extension.h"
 #include "game/powerups/booster_system.h"
+#include "game/powerups/time_booster.h"
 #include "game/screens/shop_wnd.h"
 #include "game/screens/start_level_ui.h"
 #include "game/shell/game_message.h"
@@ -109,6 +126,9 @@ const RoomTarget kRoomTargets[] = {{0.85, 1.0}, {0.60, 0.85}, {0.35, 0.70}};
 constexpr double kLevelFloor = 0.25;
 constexpr double kLevelCeiling = 0.97;
 constexpr int kLastFreeLevel = 10;
+// A booster helps; it does not win: it raises no room's median share won by
+// more than this.
+constexpr double kMaxBoosterRise = 0.20;
 
 struct Options {
     std::string content;
@@ -120,6 +140,10 @@ struct Options {
     bool targets = false;
     bool strict = false;
     bool verbose = false;
+    // The boosters played with, by name or kind, each against the same
+    // plays without.
+    std::vector<std::string> boosters;
+    std::string boostersConfig;
     std::vector<std::string> levels;
 };
 
@@ -252,14 +276,48 @@ public:
         mUnlocks.loadConfig();
     }
 
-    Play play(const std::string& level, unsigned seed, bool openingOnly, bool waitOutClock) {
+    // The boosters' settings over those of the content.
+    void loadBoostersConfig(const std::string& text) { mBoosters.loadConfig(text.data(), text.size()); }
+
+    // The kind of a booster given by its name or its kind number; -1 for
+    // neither.
+    int boosterKind(const std::string& nameOrKind) const {
+        for (int kind = 0; kind < M3::BoosterKindCount; ++kind) {
+            const M3::IBooster* booster = mBoosters.getBoosterByKind(kind);
+            if (nameOrKind == std::to_string(kind) || (booster && nameOrKind == booster->getName())) {
+                return kind;
+            }
+        }
+        return -1;
+    }
+    std::string boosterName(int kind) const {
+        const M3::IBooster* booster = mBoosters.getBoosterByKind(kind);
+        return booster ? booster->getName() : std::to_string(kind);
+    }
+
+    // Whether the campaign has opened the booster kind for the player who
+    // opens the level.
+    bool boosterOpen(const std::string& level, int kind) {
+        unlockUpTo(level);
+        const M3::Profile* profile = mProfiles->getCurrentProfile();
+        return profile && M3::StartLevelUI::isBoosterUnlocked(profile->mGamePlayParams, kind);
+    }
+
+    // One play of the level; with a booster kind (not -1) the player uses
+    // that booster as a player does.
+    Play play(const std::string& level, unsigned seed, bool openingOnly, bool waitOutClock, int booster = -1) {
         Play result;
         std::mt19937 random(seed);
         KX::crtSrand(seed);
         // The player has what the campaign gave on the way here: the totems
         // and bonuses, and the boosters on offer.
         unlockUpTo(level);
-        const unsigned startBoosters = openingOnly ? selectStartBoosters() : 0u;
+        const unsigned startBoosters = openingOnly ? selectStartBoosters() : selectBooster(booster);
+        // A booster of the in-game bar, until the player fires it.
+        M3::IBooster* barBooster = nullptr;
+        if (!openingOnly && booster >= 0 && !(startBoosters & (1u << booster))) {
+            barBooster = mBoosters.getBoosterByKind(booster);
+        }
         // The spawner draws its colours from the clock: each play starts it
         // somewhere else. A board that has finished a level keeps tokens in
         // flight into the next one, so every play gets a fresh board.
@@ -310,9 +368,19 @@ public:
         }
         time = 0.0f;
         while (playing() && result.moves < kMaxMoves && time < kMaxPlaySeconds) {
-            // The player looks at the board before every move; the level's
-            // clock runs meanwhile.
+            // The player fires the bar's booster at its first chance, and
+            // looks at the board before every move; the level's clock runs
+            // meanwhile.
+            const bool fired = barBooster && firstChance(*barBooster);
+            if (fired) {
+                fireFromBar(booster);
+                barBooster = nullptr;
+            }
             time += think();
+            if (fired) {
+                // What the booster broke falls before the player moves.
+                time += waitUntilQuiet();
+            }
             if (!playing()) {
                 break;
             }
@@ -521,6 +589,40 @@ private:
         }
         return selected;
     }
+    // The profile's slots hold the one booster kind played with (none for
+    // -1), as the start window leaves them; the level start applies it when
+    // it acts from the start. The kind put in, one bit, when it is such.
+    unsigned selectBooster(int kind) {
+        M3::Profile* profile = mProfiles->getCurrentProfile();
+        if (!profile) {
+            return 0u;
+        }
+        M3::ProfileGameplayParams& params = profile->mGamePlayParams;
+        std::fill(std::begin(params.mBoosterSlots), std::end(params.mBoosterSlots), -1);
+        const M3::IBooster* booster = mBoosters.getBoosterByKind(kind);
+        if (!booster) {
+            return 0u;
+        }
+        params.mBoosterSlots[0] = kind;
+        return booster->mStartFlag ? 1u << kind : 0u;
+    }
+    // Whether a player would fire the bar's booster now: it can act, and the
+    // extra time has as much of the level's clock to give back as it gives.
+    bool firstChance(const M3::IBooster& booster) const {
+        if (!booster.canActivate()) {
+            return false;
+        }
+        const auto* time = dynamic_cast<const M3::TimeBooster*>(&booster);
+        return !time || playTime() >= static_cast<float>(time->mTimeIncrement);
+    }
+    // The in-game bar fires the booster of the slot: the slot empties, the
+    // booster acts through its effect while the player looks at the board.
+    void fireFromBar(int kind) {
+        if (M3::Profile* profile = mProfiles->getCurrentProfile()) {
+            M3::removeSelectedBooster(profile->mGamePlayParams, kind);
+        }
+        mBoosters.activateBooster(mBoosters.getBoosterByKind(kind));
+    }
     // Every booster on offer that the level start has not applied, fired as
     // the in-game bar fires it, then the totems act on whatever that lines
     // up; then, when asked, the level's clock runs out with no swap.
@@ -603,13 +705,52 @@ bool parse(int argc, char** argv, Options& options) {
             options.strict = true;
         } else if (arg == "--verbose") {
             options.verbose = true;
+        } else if (arg == "--booster" && hasValue) {
+            options.boosters.push_back(argv[++i]);
+        } else if (arg == "--boosters-config" && hasValue) {
+            options.boostersConfig = argv[++i];
         } else if (!arg.empty() && arg[0] != '-') {
             options.levels.push_back(arg);
         } else {
             std::fprintf(stderr, "usage: level_check [--content DIR/] [--plays N] [--seed S] [--think SECONDS] "
-                                 "[--openings] [--finished] [--targets] [--strict] [--verbose] [LEVEL...]\n");
+                                 "[--openings] [--finished] [--booster NAME]... [--boosters-config FILE] "
+                                 "[--targets] [--strict] [--verbose] [LEVEL...]\n");
             return false;
         }
+    }
+    if (!options.boosters.empty() && (options.openings || options.targets)) {
+        std::fprintf(stderr, "level_check: --booster plays whole levels and has no targets: "
+                             "not with --openings or --targets\n");
+        return false;
+    }
+    return true;
+}
+
+// The text of a boosters configuration file, checked to be one; false, with
+// the reason on stderr, when it is missing, unreadable or not one.
+bool readBoostersConfig(const std::string& path, std::string& text) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        std::fprintf(stderr, "level_check: cannot read the boosters configuration %s\n", path.c_str());
+        return false;
+    }
+    char buffer[4096];
+    size_t got = 0;
+    text.clear();
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        text.append(buffer, got);
+    }
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        std::fprintf(stderr, "level_check: cannot read the boosters configuration %s\n", path.c_str());
+        return false;
+    }
+    pugi::xml_document document;
+    if (!document.load_buffer(text.data(), text.size()) || !document.child("root")) {
+        std::fprintf(stderr, "level_check: the boosters configuration %s is not a \"root\" XML document\n",
+                     path.c_str());
+        return false;
     }
     return true;
 }
@@ -723,6 +864,106 @@ int reportTargets(const std::vector<LevelResult>& results) {
     return missed;
 }
 
+// Plays of one level, without a booster or with one.
+struct Tally {
+    bool loaded = true;
+    int won = 0;
+    long points = 0;
+};
+
+Tally playMany(Checker& checker, const CampaignLevel& level, const Options& options, int booster) {
+    Tally tally;
+    for (int i = 0; i < options.plays; ++i) {
+        const unsigned seed = options.seed + static_cast<unsigned>(i) * 7919u;
+        const Play play = checker.play(level.name, seed, false, false, booster);
+        if (!play.loaded) {
+            tally.loaded = false;
+            return tally;
+        }
+        if (options.verbose) {
+            std::printf("  play %d (seed %u)%s: %s, %d moves, %d points, %.0f s; %s\n", i, seed,
+                        booster >= 0 ? (" with " + checker.boosterName(booster)).c_str() : "",
+                        play.won ? "won" : "lost", play.moves, play.points, play.playTime, play.goals.c_str());
+        }
+        tally.won += play.won ? 1 : 0;
+        tally.points += play.points;
+    }
+    return tally;
+}
+
+struct BoosterShare {
+    int room = 0;
+    int kind = 0;
+    double without = 0.0;
+    double with = 0.0;
+};
+
+// Each level played without a booster and, on the same draws, with each
+// booster asked for that the campaign has opened by then; then for each
+// booster and room the median shares won and the rise. The count of faults:
+// levels that do not load, rooms whose median a booster raises too far.
+int compareBoosters(Checker& checker, const std::vector<CampaignLevel>& levels, const Options& options,
+                    const std::vector<int>& kinds) {
+    int faults = 0;
+    std::vector<BoosterShare> shares;
+    std::printf("think %.1f s a move\n", options.think);
+    std::printf("%-18s %5s %-24s %6s %6s %6s %8s %8s\n", "level", "room", "booster", "plays", "won%", "with%",
+                "points", "with-pts");
+    for (const CampaignLevel& level : levels) {
+        // Endless levels are won whatever the player does.
+        if (isEndless(level.name)) {
+            continue;
+        }
+        std::vector<int> open;
+        for (int kind : kinds) {
+            if (checker.boosterOpen(level.name, kind)) {
+                open.push_back(kind);
+            }
+        }
+        if (open.empty()) {
+            continue;
+        }
+        const Tally without = playMany(checker, level, options, -1);
+        if (!without.loaded) {
+            std::printf("%-18s does not load\n", level.name.c_str());
+            ++faults;
+            continue;
+        }
+        const double n = options.plays;
+        for (int kind : open) {
+            const Tally with = playMany(checker, level, options, kind);
+            std::printf("%-18s %5d %-24s %6d %5.0f%% %5.0f%% %8.0f %8.0f\n", level.name.c_str(), level.room,
+                        checker.boosterName(kind).c_str(), options.plays, 100.0 * without.won / n,
+                        100.0 * with.won / n, without.points / n, with.points / n);
+            shares.push_back({level.room, kind, without.won / n, with.won / n});
+        }
+    }
+    for (int kind : kinds) {
+        std::map<int, std::pair<std::vector<double>, std::vector<double>>> rooms;
+        for (const BoosterShare& share : shares) {
+            if (share.kind == kind) {
+                rooms[share.room].first.push_back(share.without);
+                rooms[share.room].second.push_back(share.with);
+            }
+        }
+        if (rooms.empty()) {
+            std::printf("%s: open in none of the levels played\n", checker.boosterName(kind).c_str());
+        }
+        for (const auto& [room, both] : rooms) {
+            // In whole points, as printed.
+            const long without = std::lround(100.0 * median(both.first));
+            const long with = std::lround(100.0 * median(both.second));
+            const long most = std::lround(100.0 * kMaxBoosterRise);
+            const bool tooFar = with - without > most;
+            std::printf("room %d, %s: %zu levels, median won %ld%% without, %ld%% with: %+ld points%s\n", room,
+                        checker.boosterName(kind).c_str(), both.first.size(), without, with, with - without,
+                        tooFar ? (", more than " + std::to_string(most)).c_str() : "");
+            faults += tooFar ? 1 : 0;
+        }
+    }
+    return faults;
+}
+
 std::string orDash(int value) { return value > 0 ? std::to_string(value) : std::string("-"); }
 
 std::string limitText(const LevelFacts& facts) {
@@ -776,10 +1017,38 @@ int main(int argc, char** argv) {
         return 2;
     }
     Checker checker(campaign, options.think, options.finished);
+    if (!options.boostersConfig.empty()) {
+        std::string text;
+        if (!readBoostersConfig(options.boostersConfig, text)) {
+            return 2;
+        }
+        checker.loadBoostersConfig(text);
+    }
+    std::vector<int> boosterKinds;
+    for (const std::string& name : options.boosters) {
+        const int kind = checker.boosterKind(name);
+        if (kind < 0) {
+            std::fprintf(stderr, "level_check: no booster %s\n", name.c_str());
+            return 2;
+        }
+        if (std::find(boosterKinds.begin(), boosterKinds.end(), kind) == boosterKinds.end()) {
+            boosterKinds.push_back(kind);
+        }
+    }
     if (options.finished) {
         std::printf("as a player who has finished the campaign\n");
     }
     int faults = reportCopies(fs, levels);
+    if (!boosterKinds.empty()) {
+        faults += compareBoosters(checker, levels, options, boosterKinds);
+        KXP::setTestClock(false);
+        if (faults > 0) {
+            std::printf("%d fault(s): copies, levels not loaded or rooms whose median share won a booster raises "
+                        "by more than %ld points\n",
+                        faults, std::lround(100.0 * kMaxBoosterRise));
+        }
+        return options.strict && faults > 0 ? 1 : 0;
+    }
     std::vector<LevelResult> results;
     if (options.openings) {
         std::printf("%-18s %5s %6s %7s %7s %8s %8s\n", "level", "room", "plays", "pre-won", "pre-pts", "no-swap",

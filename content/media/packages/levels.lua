@@ -91,4 +91,7 @@ filelist = {
     -- A level the crystal magnet wins without a swap for a player who has
     -- finished the campaign: the level checker's demonstration.
     { name = "demo_level_magnet_xml", filename = "/levels/demo_magnet.xml" },
+    -- A points level that a Bright Crystals strong enough to make one crystal
+    -- worth a level wins: the level checker's booster demonstration.
+    { name = "demo_level_crystal_points_xml", filename = "/levels/demo_crystal_points.xml" },
 }
