@@ -42,14 +42,19 @@
 // out. For each level it prints the share won without and with the booster,
 // and for each room the medians of both over the room's levels where the
 // booster is open, and the rise. A booster helps; it does not win: a rise of
-// more than 20 points is a fault. --boosters-config FILE reads the boosters'
-// prices and strengths from FILE over the content's "boosters_config_xml".
+// more than 20 points is a fault, and so is, on a level with a points goal,
+// a booster whose extra points (the mean points with it less the mean
+// without, over the same draws) are more than the goal: the booster alone
+// would reach it, however few of the room's levels ask for points.
+// --boosters-config FILE reads the boosters' prices and strengths from FILE
+// over the content's "boosters_config_xml".
 //
 // With --strict the exit status is 1 when a level scores or is won before
 // its first move or without a swap, reaches its points goal without a swap,
 // is never won (without --openings and --booster), has no
 // limit that can fail, or is a copy of another; with --booster, when a
-// booster raises a room's median share won by more than 20 points; and, with
+// booster raises a room's median share won by more than 20 points or brings
+// more extra points than a level's points goal; and, with
 // --targets when the whole campaign is played, when a difficulty target is
 // missed.
 #include "config_manager.h"
@@ -869,6 +874,8 @@ struct Tally {
     bool loaded = true;
     int won = 0;
     long points = 0;
+    // What the level asks.
+    LevelFacts facts;
 };
 
 Tally playMany(Checker& checker, const CampaignLevel& level, const Options& options, int booster) {
@@ -879,6 +886,9 @@ Tally playMany(Checker& checker, const CampaignLevel& level, const Options& opti
         if (!play.loaded) {
             tally.loaded = false;
             return tally;
+        }
+        if (i == 0) {
+            tally.facts = checker.facts();
         }
         if (options.verbose) {
             std::printf("  play %d (seed %u)%s: %s, %d moves, %d points, %.0f s; %s\n", i, seed,
@@ -901,7 +911,8 @@ struct BoosterShare {
 // Each level played without a booster and, on the same draws, with each
 // booster asked for that the campaign has opened by then; then for each
 // booster and room the median shares won and the rise. The count of faults:
-// levels that do not load, rooms whose median a booster raises too far.
+// levels that do not load, levels whose points goal a booster's extra points
+// alone pass, rooms whose median a booster raises too far.
 int compareBoosters(Checker& checker, const std::vector<CampaignLevel>& levels, const Options& options,
                     const std::vector<int>& kinds) {
     int faults = 0;
@@ -936,6 +947,15 @@ int compareBoosters(Checker& checker, const std::vector<CampaignLevel>& levels, 
                         checker.boosterName(kind).c_str(), options.plays, 100.0 * without.won / n,
                         100.0 * with.won / n, without.points / n, with.points / n);
             shares.push_back({level.room, kind, without.won / n, with.won / n});
+            // The points the booster brings on the same draws: more than the
+            // goal, and the booster wins the level by itself.
+            const double extra = (with.points - without.points) / n;
+            const int goal = without.facts.scoreGoal;
+            if (goal > 0 && extra > goal) {
+                std::printf("%s wins %s: %.0f extra points a play, more than its points goal of %d\n",
+                            checker.boosterName(kind).c_str(), level.name.c_str(), extra, goal);
+                ++faults;
+            }
         }
     }
     for (int kind : kinds) {
@@ -1043,8 +1063,8 @@ int main(int argc, char** argv) {
         faults += compareBoosters(checker, levels, options, boosterKinds);
         KXP::setTestClock(false);
         if (faults > 0) {
-            std::printf("%d fault(s): copies, levels not loaded or rooms whose median share won a booster raises "
-                        "by more than %ld points\n",
+            std::printf("%d fault(s): copies, levels not loaded, levels whose points goal a booster's extra points "
+                        "pass or rooms whose median share won a booster raises by more than %ld points\n",
                         faults, std::lround(100.0 * kMaxBoosterRise));
         }
         return options.strict && faults > 0 ? 1 : 0;
