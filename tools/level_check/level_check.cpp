@@ -42,8 +42,8 @@
 // out. For each level it prints the share won without and with the booster,
 // and for each room the medians of both over the room's levels where the
 // booster is open, and the rise. A booster helps; it does not win: a rise of
-// more than 20 points is a fault, and so is, on a level with a points goal,
-// a booster whose extra points (the mean points with it less the mean
+// more than 20 points is a fault, and so is, on a level that asks for points
+// alone, a booster whose extra points (the mean points with it less the mean
 // without, over the same draws) are more than the goal: the booster alone
 // would reach it, however few of the room's levels ask for points.
 // --boosters-config FILE reads the boosters' prices and strengths from FILE
@@ -169,6 +169,9 @@ struct LevelFacts {
     int playSeconds = 0;
     // The level mode ends as "Level over" instead of failing.
     bool unlimited = false;
+    // A goal besides the points, the limits and the clock (a path, tokens
+    // to destroy, crystals to gather...): the points do not decide alone.
+    bool otherGoal = false;
 };
 
 struct Play {
@@ -450,6 +453,8 @@ public:
                 facts.limitMoves = moves->mTarget;
             } else if (const auto* clock = dynamic_cast<const M3::LevelGoalPlayNSeconds*>(goal)) {
                 facts.playSeconds = clock->mTarget;
+            } else {
+                facts.otherGoal = true;
             }
         }
         return facts;
@@ -948,9 +953,11 @@ int compareBoosters(Checker& checker, const std::vector<CampaignLevel>& levels, 
                         100.0 * with.won / n, without.points / n, with.points / n);
             shares.push_back({level.room, kind, without.won / n, with.won / n});
             // The points the booster brings on the same draws: more than the
-            // goal, and the booster wins the level by itself.
+            // goal of a level that asks for points alone, and the booster
+            // wins the level by itself. Where another goal decides, a player
+            // passes the points on the way.
             const double extra = (with.points - without.points) / n;
-            const int goal = without.facts.scoreGoal;
+            const int goal = without.facts.otherGoal ? 0 : without.facts.scoreGoal;
             if (goal > 0 && extra > goal) {
                 std::printf("%s wins %s: %.0f extra points a play, more than its points goal of %d\n",
                             checker.boosterName(kind).c_str(), level.name.c_str(), extra, goal);
